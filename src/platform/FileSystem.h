@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovrik::platform {
+
+struct IoError {
+    int code = 0; // errno-style, 0 when unknown
+    std::string message;
+};
+
+// Whole-file access. Paths are absolute, UTF-8.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual std::string homeDirectory() const = 0;
+    // True when any entry (file, folder, link, even a dangling one) exists at `path`.
+    virtual bool exists(const std::string& path) const = 0;
+    virtual bool isDirectory(const std::string& path) const = 0;
+    virtual std::optional<std::string> read(const std::string& path, IoError* error = nullptr) const = 0;
+    // Replaces the file in one rename from a temporary file in the same folder, after syncing it,
+    // keeping an existing file's permissions; a symbolic link is written through to its target.
+    virtual bool writeAtomically(const std::string& path, std::string_view data, IoError* error = nullptr) = 0;
+    virtual bool write(const std::string& path, std::string_view data, IoError* error = nullptr) = 0;
+    // Creates the folder and missing parents; an existing folder is not an error.
+    virtual bool createDirectories(const std::string& path, IoError* error = nullptr) = 0;
+    virtual bool remove(const std::string& path, IoError* error = nullptr) = 0;
+};
+
+} // namespace ovrik::platform
