@@ -48,7 +48,8 @@ std::vector<Row> rows() {
 const std::map<std::string, NamedKey::Entry, std::less<>>& NamedKey::table() {
     static const auto t = [] {
         std::map<std::string, Entry, std::less<>> m;
-        for (auto& row : rows()) m.emplace(row.token, Entry{text::fromUtf32(std::u32string(1, row.character)), row.glyph});
+        for (auto& row : rows())
+            m.emplace(row.token, Entry{text::fromUtf32(std::u32string(1, row.character)), row.glyph});
         return m;
     }();
     return t;

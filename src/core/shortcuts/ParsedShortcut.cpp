@@ -81,5 +81,6 @@ bool operator<(const ParsedShortcut& a, const ParsedShortcut& b) {
 
 size_t std::hash<ovrik::ParsedShortcut>::operator()(const ovrik::ParsedShortcut& s) const noexcept {
     size_t h = std::hash<uint64_t>{}(s.modifiers);
-    return h ^ (std::hash<std::string>{}(ovrik::text::canonicalForm(s.key)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    size_t k = std::hash<std::string>{}(ovrik::text::canonicalForm(s.key));
+    return h ^ (k + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }

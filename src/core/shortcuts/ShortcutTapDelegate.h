@@ -26,7 +26,8 @@ public:
     virtual void paletteToggleTriggered() = 0;
     // A key-down during a session, with the tap's key character (absent when the key types
     // none) and the event's full flags. True swallows the key-down.
-    virtual bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode, uint64_t flags) = 0;
+    virtual bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode,
+                                uint64_t flags) = 0;
     // A modifier of the chord that started the session was released.
     virtual void modifiersReleased() = 0;
 };

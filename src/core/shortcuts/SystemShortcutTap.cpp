@@ -138,8 +138,10 @@ KeyVerdict SystemShortcutTap::keyDown(const platform::KeyEvent& event) {
         }
     }
     if (delegate->isPaletteOpen()) return KeyVerdict::pass;
-    if (delegate->isSessionActive())
-        return delegate->sessionKeyDown(character, event.keyCode, flags) ? KeyVerdict::swallow : KeyVerdict::pass;
+    if (delegate->isSessionActive()) {
+        const bool swallow = delegate->sessionKeyDown(character, event.keyCode, flags);
+        return swallow ? KeyVerdict::swallow : KeyVerdict::pass;
+    }
     if (!character) return KeyVerdict::pass;
 
     if (auto it = findChord(spaceShortcuts_, *character, flags); it != spaceShortcuts_.end()) {

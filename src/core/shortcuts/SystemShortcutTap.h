@@ -16,7 +16,8 @@ namespace ovrik {
 // only walks small maps and asks its delegate. It never logs a key.
 class SystemShortcutTap : public ShortcutTap, private platform::KeyEventHandler {
 public:
-    SystemShortcutTap(std::weak_ptr<ShortcutTapDelegate> delegate, std::shared_ptr<platform::KeyEventSource> source);
+    SystemShortcutTap(std::weak_ptr<ShortcutTapDelegate> delegate,
+                      std::shared_ptr<platform::KeyEventSource> source);
     ~SystemShortcutTap() override;
     SystemShortcutTap(const SystemShortcutTap&) = delete;
     SystemShortcutTap& operator=(const SystemShortcutTap&) = delete;

@@ -16,7 +16,8 @@ std::string firstCharacter(std::string_view s) {
     if (s.empty()) return {};
     // A lone ASCII character that no combining mark follows is a cluster on its own (CR LF is
     // the one ASCII pair that forms a single cluster).
-    if (s.size() == 1 || (isAscii(s.substr(0, 2)) && s.substr(0, 2) != "\r\n")) return std::string(s.substr(0, 1));
+    const auto pair = s.substr(0, 2);
+    if (s.size() == 1 || (isAscii(pair) && pair != "\r\n")) return std::string(s.substr(0, 1));
     auto b = graphemeBoundaries(s);
     return std::string(s.substr(0, b.size() > 1 ? b[1] : s.size()));
 }

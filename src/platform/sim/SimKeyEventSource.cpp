@@ -46,9 +46,12 @@ std::unique_ptr<platform::KeyEventTap> SimKeyEventSource::createTap(platform::Ke
 
 bool SimKeyEventSource::tapEnabled() const { return tap_ && tap_->enabled_; }
 
-platform::KeyInterest SimKeyEventSource::interest() const { return tap_ ? tap_->interest_ : platform::KeyInterest{}; }
+platform::KeyInterest SimKeyEventSource::interest() const {
+    return tap_ ? tap_->interest_ : platform::KeyInterest{};
+}
 
-KeyVerdict SimKeyEventSource::press(int64_t keyCode, std::string characters, uint64_t extraFlags, bool isRepeat) {
+KeyVerdict SimKeyEventSource::press(int64_t keyCode, std::string characters, uint64_t extraFlags,
+                                    bool isRepeat) {
     return keyDown({keyCode, modifiers_ | extraFlags, std::move(characters), isRepeat});
 }
 
@@ -79,7 +82,8 @@ bool SimKeyEventSource::receives(const platform::KeyEvent& event) const {
     std::transform(typed.begin(), typed.end(), typed.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const uint64_t held = event.flags & platform::KeyFlags::chordMask;
-    return std::any_of(tap_->interest_.chords.begin(), tap_->interest_.chords.end(), [&](const platform::KeyChord& c) {
+    const auto& chords = tap_->interest_.chords;
+    return std::any_of(chords.begin(), chords.end(), [&](const platform::KeyChord& c) {
         return c.modifiers == held && (c.keyCode ? *c.keyCode == event.keyCode : c.character == typed);
     });
 }

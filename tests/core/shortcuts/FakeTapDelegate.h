@@ -31,7 +31,8 @@ public:
     }
     void spaceShortcutTriggered(int position) override { note("desktop " + std::to_string(position)); }
     void paletteToggleTriggered() override { note("palette"); }
-    bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode, uint64_t flags) override {
+    bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode,
+                        uint64_t flags) override {
         char hex[32];
         std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(flags));
         note("session " + (character ? "'" + *character + "'" : std::string("none")) + " " +

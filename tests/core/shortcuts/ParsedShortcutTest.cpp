@@ -139,7 +139,8 @@ TEST(ParsedShortcut, MatchesOnlyTheChordModifiers) {
         {command | shift | option, false},
         {command, false},
     };
-    for (const auto& [flags, expected] : cases) EXPECT_EQ(chord.matches(flags), expected) << std::hex << flags;
+    for (const auto& [flags, expected] : cases)
+        EXPECT_EQ(chord.matches(flags), expected) << std::hex << flags;
 }
 
 TEST(NamedKey, Lookups) {
@@ -162,7 +163,8 @@ TEST(NamedKey, Lookups) {
 
     for (int n = 1; n <= 20; ++n) {
         std::string token = "f" + std::to_string(n);
-        EXPECT_EQ(NamedKey::character(token), text::fromUtf32(std::u32string(1, static_cast<char32_t>(0xF703 + n))));
+        const char32_t character = static_cast<char32_t>(0xF703 + n);
+        EXPECT_EQ(NamedKey::character(token), text::fromUtf32(std::u32string(1, character)));
         EXPECT_EQ(NamedKey::glyph(*NamedKey::character(token)), "F" + std::to_string(n));
     }
     // Every key code leads to a token whose character the glyph lookup finds again.

@@ -21,14 +21,15 @@ using Delivery = sim::SimKeyEventSource::Delivery;
 
 namespace {
 
-constexpr uint64_t capsLock = 0x10000, shift = 0x20000, control = 0x40000, option = 0x80000, command = 0x100000;
-constexpr uint64_t numericPad = 0x200000, function = 0x800000;
+constexpr uint64_t capsLock = 0x10000, shift = 0x20000, control = 0x40000, option = 0x80000;
+constexpr uint64_t command = 0x100000, numericPad = 0x200000, function = 0x800000;
 // Virtual key codes of the keys typed below.
+const std::string createFailure = "failed to create event tap (missing Accessibility permission?)";
 constexpr int64_t kA = 0, kT = 17, k1 = 18, k2 = 19, kK = 40, kX = 7, kTab = 48, kSpace = 49, kLeft = 123;
 
 ParsedShortcut chord(const std::vector<std::string>& tokens) { return *ParsedShortcut::parse(tokens); }
 
-std::pair<const ParsedShortcut, ShortcutBinding> binding(const std::string& name, const std::vector<std::string>& tokens) {
+ShortcutMap::value_type binding(const std::string& name, const std::vector<std::string>& tokens) {
     return {chord(tokens), ShortcutBinding{name, "com.example." + name, chord(tokens)}};
 }
 
@@ -52,12 +53,14 @@ protected:
             binding("Arrows", {"control", "left"}),
             binding("Xcode", {"control", "command", "x"}),
         });
-        tap->update(SpaceShortcutMap{{chord({"control", "command", "1"}), 1}, {chord({"control", "command", "2"}), 2}});
+        tap->update(SpaceShortcutMap{{chord({"control", "command", "1"}), 1},
+                                     {chord({"control", "command", "2"}), 2}});
         tap->update(std::optional<ParsedShortcut>(chord({"option", "space"})));
     }
 
-    std::vector<std::pair<platform::LogLevel, std::string>> logLines() const {
-        std::vector<std::pair<platform::LogLevel, std::string>> out;
+    using LogLines = std::vector<std::pair<platform::LogLevel, std::string>>;
+    LogLines logLines() const {
+        LogLines out;
         for (const auto& r : sink->records()) out.emplace_back(r.level, r.message);
         return out;
     }
@@ -75,76 +78,60 @@ protected:
 TEST_F(ShortcutTapTest, KeyDownRulesApplyInOrder) {
     build();
     ASSERT_TRUE(tap->start());
+    // What the tap finds when the key goes down.
+    enum : unsigned { none = 0, recording = 1, session = 2, paletteOpen = 4, declines = 8, repeat = 16 };
     struct Case {
         const char* name;
-        bool recording = false, session = false, palette = false, sessionAnswer = true;
+        unsigned state;
         int64_t keyCode;
         std::string chars;
         uint64_t flags;
-        bool repeat = false;
         KeyVerdict verdict;
-        std::vector<std::string> calls;
+        std::string call; // empty: the delegate hears nothing
     };
     const auto pass = KeyVerdict::pass, swallow = KeyVerdict::swallow;
+    const uint64_t lockPadFn = capsLock | numericPad | function;
     const Case cases[] = {
-        {.name = "search chord", .keyCode = kSpace, .chars = " ", .flags = option, .verdict = swallow, .calls = {"palette"}},
-        {.name = "search chord with lock, pad and fn flags", .keyCode = kSpace, .chars = " ",
-         .flags = option | capsLock | numericPad | function, .verdict = swallow, .calls = {"palette"}},
-        {.name = "space found by key code whatever it types", .keyCode = kSpace, .chars = "\u00A0", .flags = option,
-         .verdict = swallow, .calls = {"palette"}},
-        {.name = "another key typing a space", .keyCode = 93, .chars = " ", .flags = option, .verdict = pass, .calls = {}},
-        {.name = "search chord with shift added", .keyCode = kSpace, .chars = " ", .flags = option | shift,
-         .verdict = pass, .calls = {}},
-        {.name = "search chord closes the open switcher", .palette = true, .keyCode = kSpace, .chars = " ",
-         .flags = option, .verdict = swallow, .calls = {"palette"}},
-        {.name = "open switcher lets a desktop chord through", .palette = true, .keyCode = k1, .chars = "1",
-         .flags = control | command, .verdict = pass, .calls = {}},
-        {.name = "open switcher lets an application chord through", .palette = true, .keyCode = kT, .chars = "t",
-         .flags = option, .verdict = pass, .calls = {}},
-        {.name = "session takes the search chord", .session = true, .keyCode = kSpace, .chars = " ", .flags = option,
-         .verdict = swallow, .calls = {"session ' ' 49 80000"}},
-        {.name = "session takes a desktop chord", .session = true, .keyCode = k1, .chars = "1",
-         .flags = control | command, .verdict = swallow, .calls = {"session '1' 18 140000"}},
-        {.name = "session takes its own chord repeated", .session = true, .keyCode = kT, .chars = "t",
-         .flags = option | capsLock, .repeat = true, .verdict = swallow, .calls = {"session 't' 17 90000"}},
-        {.name = "session takes a key without character", .session = true, .keyCode = 200, .chars = "", .flags = 0,
-         .verdict = swallow, .calls = {"session none 200 0"}},
-        {.name = "session lets a key through", .session = true, .sessionAnswer = false, .keyCode = kTab,
-         .chars = "\t", .flags = 0, .verdict = pass, .calls = {"session '\t' 48 0"}},
-        {.name = "open switcher comes before a session", .session = true, .palette = true, .keyCode = kSpace,
-         .chars = " ", .flags = option, .verdict = pass, .calls = {}},
-        {.name = "recording lets a chord through", .recording = true, .keyCode = kT, .chars = "t", .flags = option,
-         .verdict = pass, .calls = {}},
-        {.name = "recording lets the search chord through", .recording = true, .keyCode = kSpace, .chars = " ",
-         .flags = option, .verdict = pass, .calls = {}},
-        {.name = "recording wins over a session", .recording = true, .session = true, .keyCode = kTab, .chars = "\t",
-         .flags = 0, .verdict = pass, .calls = {}},
-        {.name = "desktop chord", .keyCode = k1, .chars = "1", .flags = control | command, .verdict = swallow,
-         .calls = {"desktop 1"}},
-        {.name = "desktop chord with caps lock", .keyCode = k1, .chars = "1", .flags = control | command | capsLock,
-         .verdict = swallow, .calls = {"desktop 1"}},
-        {.name = "chord in both maps is the desktop's", .keyCode = k2, .chars = "2", .flags = control | command,
-         .verdict = swallow, .calls = {"desktop 2"}},
-        {.name = "application chord", .keyCode = kT, .chars = "t", .flags = option, .verdict = swallow,
-         .calls = {"app Terminal 17"}},
-        {.name = "application chord typed as a capital", .keyCode = kK, .chars = "K", .flags = command | shift,
-         .verdict = swallow, .calls = {"app Keys 40"}},
-        {.name = "application chord by key code", .keyCode = kLeft, .chars = "", .flags = control, .verdict = swallow,
-         .calls = {"app Arrows 123"}},
-        {.name = "decomposed accent matches", .keyCode = 50, .chars = "E\u0301", .flags = option, .verdict = swallow,
-         .calls = {"app Accents 50"}},
-        {.name = "extra modifier", .keyCode = kT, .chars = "t", .flags = option | shift, .verdict = pass, .calls = {}},
-        {.name = "no character", .keyCode = 200, .chars = "", .flags = option, .verdict = pass, .calls = {}},
-        {.name = "plain key", .keyCode = kA, .chars = "a", .flags = 0, .verdict = pass, .calls = {}},
+        {"search chord", none, kSpace, " ", option, swallow, "palette"},
+        {"search chord with lock, pad and fn", none, kSpace, " ", option | lockPadFn, swallow, "palette"},
+        {"space found by code whatever it types", none, kSpace, "\u00A0", option, swallow, "palette"},
+        {"another key typing a space", none, 93, " ", option, pass, ""},
+        {"search chord with shift added", none, kSpace, " ", option | shift, pass, ""},
+        {"search chord closes the open switcher", paletteOpen, kSpace, " ", option, swallow, "palette"},
+        {"open switcher passes a desktop chord", paletteOpen, k1, "1", control | command, pass, ""},
+        {"open switcher passes an application chord", paletteOpen, kT, "t", option, pass, ""},
+        {"open switcher comes before a session", paletteOpen | session, kSpace, " ", option, pass, ""},
+        {"session takes the search chord", session, kSpace, " ", option, swallow, "session ' ' 49 80000"},
+        {"session takes a desktop chord", session, k1, "1", control | command, swallow,
+         "session '1' 18 140000"},
+        {"session takes its chord repeated", session | repeat, kT, "t", option | capsLock, swallow,
+         "session 't' 17 90000"},
+        {"session takes a key without character", session, 200, "", 0, swallow, "session none 200 0"},
+        {"session lets a key through", session | declines, kTab, "\t", 0, pass, "session '\t' 48 0"},
+        {"recording passes a chord", recording, kT, "t", option, pass, ""},
+        {"recording passes the search chord", recording, kSpace, " ", option, pass, ""},
+        {"recording comes before a session", recording | session, kTab, "\t", 0, pass, ""},
+        {"desktop chord", none, k1, "1", control | command, swallow, "desktop 1"},
+        {"desktop chord with caps lock", none, k1, "1", control | command | capsLock, swallow, "desktop 1"},
+        {"chord in both maps is the desktop's", none, k2, "2", control | command, swallow, "desktop 2"},
+        {"application chord", none, kT, "t", option, swallow, "app Terminal 17"},
+        {"application chord typed as a capital", none, kK, "K", command | shift, swallow, "app Keys 40"},
+        {"application chord by key code", none, kLeft, "", control, swallow, "app Arrows 123"},
+        {"decomposed accent matches", none, 50, "E\u0301", option, swallow, "app Accents 50"},
+        {"extra modifier", none, kT, "t", option | shift, pass, ""},
+        {"no character", none, 200, "", option, pass, ""},
+        {"plain key", none, kA, "a", 0, pass, ""},
     };
     for (const auto& c : cases) {
-        ShortcutRecording::isActive = c.recording;
-        delegate->sessionActive = c.session;
-        delegate->paletteOpen = c.palette;
-        delegate->sessionAnswer = c.sessionAnswer;
+        ShortcutRecording::isActive = c.state & recording;
+        delegate->sessionActive = c.state & session;
+        delegate->paletteOpen = c.state & paletteOpen;
+        delegate->sessionAnswer = !(c.state & declines);
         delegate->calls.clear();
-        EXPECT_EQ(source->keyDown({c.keyCode, c.flags, c.chars, c.repeat}), c.verdict) << c.name;
-        EXPECT_EQ(delegate->calls, c.calls) << c.name;
+        const bool isRepeat = c.state & repeat;
+        EXPECT_EQ(source->keyDown({c.keyCode, c.flags, c.chars, isRepeat}), c.verdict) << c.name;
+        const auto expected = c.call.empty() ? std::vector<std::string>{} : std::vector{c.call};
+        EXPECT_EQ(delegate->calls, expected) << c.name;
     }
     // The tap sees every keystroke of the session, passwords included: none may reach the log.
     EXPECT_TRUE(sink->records().empty());
@@ -204,8 +191,7 @@ TEST_F(ShortcutTapTest, StartAndStop) {
 
     desktop->injectFailure("KeyEventSource.createTap");
     EXPECT_FALSE(tap->start());
-    EXPECT_EQ(logLines(), (std::vector<std::pair<platform::LogLevel, std::string>>{
-                              {platform::LogLevel::Error, "failed to create event tap (missing Accessibility permission?)"}}));
+    EXPECT_EQ(logLines(), (LogLines{{platform::LogLevel::Error, createFailure}}));
     EXPECT_TRUE(tap->start());
 
     // A plain stop forgets the engaged chord: its release after a restart reports nothing.
@@ -232,10 +218,12 @@ TEST_F(ShortcutTapTest, WatchdogStep) {
         {"enabled", false, false, false, true, {}, 1},
         {"re-enabled", true, false, false, true, {{LogLevel::Info, "watchdog re-enabled tap"}}, 1},
         {"recreated", true, true, false, true,
-         {{LogLevel::Info, "re-enable failed; recreating tap"}, {LogLevel::Info, "watchdog recreated tap (ok=1)"}}, 2},
+         {{LogLevel::Info, "re-enable failed; recreating tap"},
+          {LogLevel::Info, "watchdog recreated tap (ok=1)"}},
+         2},
         {"recreation refused", true, true, true, false,
          {{LogLevel::Info, "re-enable failed; recreating tap"},
-          {LogLevel::Error, "failed to create event tap (missing Accessibility permission?)"},
+          {LogLevel::Error, createFailure},
           {LogLevel::Info, "watchdog recreated tap (ok=0)"}},
          1},
     };
@@ -300,8 +288,11 @@ TEST_F(ShortcutTapTest, ReleaseWhileTapIsOffEndsTheSessionWhenItIsBack) {
         };
         build();
         ASSERT_TRUE(tap->start());
-        auto watchdog = runtime->scheduleTimer(platform::millis(500), true, platform::millis(50), [this] { tap->ensureEnabled(); });
-        auto at = [&](long long ms, platform::Task task) { runtime->main().asyncAfter(platform::millis(ms), std::move(task)); };
+        auto watchdog = runtime->scheduleTimer(platform::millis(500), true, platform::millis(50),
+                                               [this] { tap->ensureEnabled(); });
+        auto at = [&](long long ms, platform::Task task) {
+            runtime->main().asyncAfter(platform::millis(ms), std::move(task));
+        };
 
         source->setModifiers(option);
         source->press(kT, "t");
@@ -343,7 +334,7 @@ TEST_F(ShortcutTapTest, AsksForTheChordsAndForEveryKeyOnlyDuringASession) {
     EXPECT_EQ(source->interest(), (platform::KeyInterest{expected, false, false}));
 
     tap->update(std::optional<ParsedShortcut>(chord({"command", "escape"})));
-    expected.erase(expected.begin() + (std::find(expected.begin(), expected.end(), KeyChord{option, kSpace, ""}) - expected.begin()));
+    std::erase(expected, KeyChord{option, kSpace, ""});
     expected.push_back({command, std::nullopt, "\x1B"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(source->interest().chords, expected);
