@@ -2,6 +2,7 @@
 
 #include "platform/Geometry.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,14 @@ struct WindowRecord {
     std::optional<Rect> bounds;
 };
 
+// A process as the window server names it when bringing it forward.
+using ProcessSerial = uint64_t;
+
+// The 256 bytes of an event record posted to a process.
+using EventRecord = std::array<uint8_t, 256>;
+
+inline constexpr int kFullscreenSpaceType = 4;
+
 // The window server: displays, their desktops, and the windows on them, for every process.
 // Calls may be made from any thread. A failed query answers with an absent or empty value.
 class WindowServer {
@@ -44,6 +53,22 @@ public:
     virtual std::optional<std::vector<WindowRecord>> queryWindows(const std::vector<uint32_t>& numbers) = 0;
     // The window's title property, when it has one.
     virtual std::optional<std::string> windowTitleProperty(uint32_t number) = 0;
+
+    // The desktop shown on a display; 0 when the display is unknown.
+    virtual uint64_t currentSpace(const std::string& display) = 0;
+    // The type of a desktop: kFullscreenSpaceType for a full-screen application's desktop.
+    virtual int spaceType(uint64_t space) = 0;
+    // The desktops holding a window (its own first); absent on failure.
+    virtual std::optional<std::vector<uint64_t>> spacesForWindow(uint32_t number) = 0;
+
+    // The serial of a running process; absent when there is none.
+    virtual std::optional<ProcessSerial> processForPid(int32_t pid) = 0;
+    // Makes the process frontmost with that window in front. Desktops may follow the window.
+    virtual bool setFrontProcess(ProcessSerial process, uint32_t window, uint32_t options) = 0;
+    // Delivers an event record to the process.
+    virtual bool postEventRecord(ProcessSerial process, const EventRecord& record) = 0;
+    // Records the process as the one in front when the desktop is shown next.
+    virtual bool setSpaceFrontProcess(uint64_t space, ProcessSerial process) = 0;
 };
 
 } // namespace ovrik::platform

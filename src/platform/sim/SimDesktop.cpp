@@ -91,6 +91,11 @@ size_t SimDesktop::addDisplay(std::optional<std::string> identifier, std::vector
     return displays_.size() - 1;
 }
 
+void SimDesktop::setMainDisplay(size_t display) {
+    std::lock_guard lock(mutex_);
+    mainDisplay_ = display;
+}
+
 void SimDesktop::setCurrentSpace(size_t display, uint64_t space) {
     std::lock_guard lock(mutex_);
     if (display < displays_.size()) displays_[display].current = space;
@@ -98,7 +103,91 @@ void SimDesktop::setCurrentSpace(size_t display, uint64_t space) {
 
 uint64_t SimDesktop::currentSpace(size_t display) const {
     std::lock_guard lock(mutex_);
+    applyDueLocked();
     return display < displays_.size() ? displays_[display].current : 0;
+}
+
+void SimDesktop::applyDueLocked() const {
+    auto now = runtime_->now();
+    std::stable_sort(pending_.begin(), pending_.end(), [](auto& a, auto& b) { return a.at < b.at; });
+    size_t applied = 0;
+    for (auto& p : pending_) {
+        if (p.at > now) break;
+        if (p.display < displays_.size()) displays_[p.display].current = p.space;
+        ++applied;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(applied));
+}
+
+void SimDesktop::scheduleSwitchLocked(MonoTime at, size_t display, uint64_t space) {
+    pending_.push_back({at, display, space});
+}
+
+std::optional<size_t> SimDesktop::displayOfSpaceLocked(uint64_t space) const {
+    for (size_t i = 0; i < displays_.size(); ++i)
+        if (std::find(displays_[i].spaces.begin(), displays_[i].spaces.end(), space) != displays_[i].spaces.end())
+            return i;
+    return std::nullopt;
+}
+
+void SimDesktop::receiveBurstLocked(const std::vector<platform::GestureEvent>& events) {
+    bursts_.push_back(events);
+    int gestures = 0;
+    double sign = 0;
+    for (auto& e : events) {
+        auto phase = e.integerFields.find(132);
+        if (phase != e.integerFields.end() && phase->second == 1) ++gestures;
+        if (auto f = e.doubleFields.find(124); f != e.doubleFields.end()) sign = f->second > 0 ? 1 : -1;
+    }
+    recordLocked("gestures n=" + std::to_string(gestures) + (sign > 0 ? " sign=+" : " sign=-"));
+    applyDueLocked();
+    // The desktop under the pointer moves.
+    size_t display = 0;
+    for (size_t i = 0; i < displays_.size(); ++i)
+        if (pointer_ && displays_[i].bounds.contains(*pointer_)) display = i;
+    if (display >= displays_.size() || gestures == 0) return;
+    int moved = gestures;
+    if (!scriptedSwipes_.empty()) {
+        moved = scriptedSwipes_.front() < 0 ? gestures : scriptedSwipes_.front();
+        scriptedSwipes_.pop_front();
+    }
+    if (switching_.swipesStall) moved = 0;
+    auto& d = displays_[display];
+    auto it = std::find(d.spaces.begin(), d.spaces.end(), d.current);
+    if (it == d.spaces.end()) return;
+    long index = it - d.spaces.begin();
+    auto at = runtime_->now() + switching_.swipeDelay;
+    for (int k = 1; k <= moved; ++k) {
+        long next = index + (sign > 0 ? k : -k);
+        if (next < 0 || next >= static_cast<long>(d.spaces.size())) break;
+        scheduleSwitchLocked(at + switching_.stepInterval * (k - 1), display, d.spaces[static_cast<size_t>(next)]);
+    }
+}
+
+void SimDesktop::scriptSwipes(std::vector<int> moved) {
+    std::lock_guard lock(mutex_);
+    scriptedSwipes_.assign(moved.begin(), moved.end());
+}
+
+std::vector<std::vector<platform::GestureEvent>> SimDesktop::gestureBursts() const {
+    std::lock_guard lock(mutex_);
+    return bursts_;
+}
+
+std::optional<platform::Point> SimDesktop::pointer() const {
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+void SimDesktop::setPointer(std::optional<platform::Point> location) {
+    std::lock_guard lock(mutex_);
+    pointer_ = location;
+}
+
+std::optional<int32_t> SimDesktop::spaceFrontProcess(uint64_t space) const {
+    std::lock_guard lock(mutex_);
+    auto it = spaceFront_.find(space);
+    return it == spaceFront_.end() ? std::nullopt : std::optional(it->second);
 }
 
 void SimDesktop::setSpaceType(uint64_t space, int type) {
@@ -114,6 +203,7 @@ int SimDesktop::spaceType(uint64_t space) const {
 
 std::vector<SimDisplay> SimDesktop::displays() const {
     std::lock_guard lock(mutex_);
+    applyDueLocked();
     return displays_;
 }
 
@@ -224,6 +314,7 @@ SimProcess* SimDesktop::processLocked(int32_t pid) {
 }
 
 bool SimDesktop::onCurrentSpaceLocked(const SimWindow& w) const {
+    applyDueLocked();
     return std::any_of(displays_.begin(), displays_.end(), [&](const SimDisplay& d) { return d.current == w.space; });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/Displays.h"
 #include "platform/InstalledApplications.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -23,6 +24,16 @@ struct SimDisplay {
     std::vector<uint64_t> spaces;
     uint64_t current = 0;
     platform::Rect bounds{0, 0, 1440, 900}; // global display space
+    std::optional<platform::Rect> visibleFrame; // screen space; the whole frame when unset
+};
+
+// How the desktop answers gesture bursts and raises of windows on other desktops.
+struct SimSwitching {
+    Duration swipeDelay = platform::millis(120); // from the burst to the first desktop change
+    Duration stepInterval{0};                    // between the desktops a burst passes (0: one jump)
+    bool swipesStall = false;                    // bursts never move anything
+    bool raiseFollowsWindow = true;              // bringing a window forward shows its desktop
+    Duration raiseDelay = platform::millis(100);
 };
 
 struct SimProcess {
@@ -95,9 +106,11 @@ public:
     int callCount(const std::string& point) const;
 
     // --- Scripting the situation ---
-    // Adds a display with these desktops, the first one current. Returns its index.
+    // Adds a display with these desktops, the first one current. Returns its index. The first
+    // display added is the main one unless setMainDisplay says otherwise.
     size_t addDisplay(std::optional<std::string> identifier, std::vector<uint64_t> spaces,
                       platform::Rect bounds = {0, 0, 1440, 900});
+    void setMainDisplay(size_t display);
     void setCurrentSpace(size_t display, uint64_t space);
     uint64_t currentSpace(size_t display) const;
     void setSpaceType(uint64_t space, int type);
@@ -122,6 +135,14 @@ public:
     void setFocusedWindow(int32_t pid, std::optional<uint32_t> number);
     // Whether window queries can report frames.
     void setBoundsAvailable(bool available);
+    SimSwitching& switching() { return switching_; }
+    // The desktops the next bursts actually move, one entry per burst (then: as asked).
+    void scriptSwipes(std::vector<int> moved);
+    std::vector<std::vector<platform::GestureEvent>> gestureBursts() const;
+    std::optional<platform::Point> pointer() const;
+    void setPointer(std::optional<platform::Point> location);
+    std::optional<int32_t> spaceFrontProcess(uint64_t space) const;
+
     // Remote-token attempts made so far.
     uint64_t tokenAttempts() const;
 
@@ -133,6 +154,18 @@ private:
     friend class SimAccessibility;
     friend class SimWindowServer;
     friend class SimWorkspace;
+    friend class SimDisplays;
+
+    // Desktop changes that take effect at a virtual time, seen by every query made then or later.
+    struct PendingSwitch {
+        MonoTime at;
+        size_t display;
+        uint64_t space;
+    };
+    void applyDueLocked() const;
+    void scheduleSwitchLocked(MonoTime at, size_t display, uint64_t space);
+    std::optional<size_t> displayOfSpaceLocked(uint64_t space) const;
+    void receiveBurstLocked(const std::vector<platform::GestureEvent>& events);
 
     SimWindow* findLocked(uint32_t number);
     const SimWindow* findLocked(uint32_t number) const;
@@ -142,13 +175,14 @@ private:
     void recordLocked(std::string entry) { journal_.push_back(std::move(entry)); }
 
     std::shared_ptr<SimRuntime> runtime_;
-    mutable std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_; // recursive: queries apply due desktop changes first
     std::vector<std::string> journal_;
     std::map<std::string, int> failures_;
     std::map<std::string, Duration> delays_;
     std::map<std::string, int> calls_;
 
-    std::vector<SimDisplay> displays_;
+    // Mutable: a query applies the desktop changes that have come due.
+    mutable std::vector<SimDisplay> displays_;
     std::map<uint64_t, int> spaceTypes_;
     std::deque<SimProcess> processes_;
     std::vector<SimWindow> windows_; // stacking order, front first
@@ -156,6 +190,13 @@ private:
     std::map<int32_t, uint64_t> nextTokenId_;
     std::optional<int32_t> frontmost_;
     bool boundsAvailable_ = true;
+    size_t mainDisplay_ = 0;
+    mutable std::vector<PendingSwitch> pending_;
+    SimSwitching switching_;
+    std::deque<int> scriptedSwipes_;
+    std::vector<std::vector<platform::GestureEvent>> bursts_;
+    std::optional<platform::Point> pointer_ = platform::Point{720, 450};
+    std::map<uint64_t, int32_t> spaceFront_;
     uint64_t tokenAttempts_ = 0;
 };
 
