@@ -1,7 +1,5 @@
 #include "core/theming/SystemPalette.h"
 
-#include "platform/SystemAppearance.h"
-
 #include <mutex>
 
 namespace ovrik {
@@ -70,6 +68,15 @@ SystemPalette SystemPalette::current() {
 void SystemPalette::setCurrent(const SystemPalette& palette) {
     std::lock_guard lock(currentMutex);
     currentStorage() = palette;
+}
+
+std::unique_ptr<platform::SystemAppearance::Observation>
+SystemPalette::follow(const std::shared_ptr<platform::SystemAppearance>& appearance) {
+    setCurrent(from(*appearance));
+    std::weak_ptr<platform::SystemAppearance> weak = appearance;
+    return appearance->observe([weak] {
+        if (auto a = weak.lock()) setCurrent(from(*a));
+    });
 }
 
 } // namespace ovrik
