@@ -12,7 +12,8 @@ using namespace ovrik;
 namespace {
 
 void require(bool condition) {
-    if (!condition) std::abort();
+    if (!condition)
+        std::abort();
 }
 
 void checkTheme(const Theme& t) {
@@ -32,14 +33,20 @@ void checkTheme(const Theme& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (auto bytes = ThemeSeed::base64urlDecode(text)) require(ThemeSeed::base64urlDecode(ThemeSeed::base64url(*bytes)) == bytes);
-    if (auto seed = ThemeSeed::fromCompactCode(text)) checkTheme(Theme::fromSeed(*seed));
-    if (auto t = Theme::fromFullCode(text)) checkTheme(*t);
+    if (auto bytes = ThemeSeed::base64urlDecode(text))
+        require(ThemeSeed::base64urlDecode(ThemeSeed::base64url(*bytes)) == bytes);
+    if (auto seed = ThemeSeed::fromCompactCode(text))
+        checkTheme(Theme::fromSeed(*seed));
+    if (auto t = Theme::fromFullCode(text))
+        checkTheme(*t);
     if (auto t = Theme::fromLegacyShareCode(text)) {
         require(t->borderWidth >= 0 && t->borderWidth <= 3);
         checkTheme(*t);
     }
-    if (auto t = Theme::fromPasteCode(text)) checkTheme(*t);
-    if (auto c = Color::fromHex(text)) require(Color::fromHex(c->hexString()) == Color::fromBytes(c->sRGBBytes()[0], c->sRGBBytes()[1], c->sRGBBytes()[2]));
+    if (auto t = Theme::fromPasteCode(text))
+        checkTheme(*t);
+    if (auto c = Color::fromHex(text))
+        require(Color::fromHex(c->hexString()) ==
+                Color::fromBytes(c->sRGBBytes()[0], c->sRGBBytes()[1], c->sRGBBytes()[2]));
     return 0;
 }

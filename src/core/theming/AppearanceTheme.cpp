@@ -8,7 +8,8 @@ namespace ovrik {
 namespace {
 
 std::optional<Theme> decodedCustom(const Appearance& appearance) {
-    if (!appearance.customThemeCode) return std::nullopt;
+    if (!appearance.customThemeCode)
+        return std::nullopt;
     return Theme::fromPasteCode(*appearance.customThemeCode);
 }
 
@@ -23,8 +24,8 @@ ResolvedTheme followSystem(const Appearance& appearance) {
     r.borderWidth = 1;
     r.accent = tint;
     r.accentEnd = Theme::defaultAccentEnd(tint);
-    r.accentText =
-        tint.contrastRatio(Color::white()) >= tint.contrastRatio(Color::black()) ? Color::white() : Color::black();
+    r.accentText = tint.contrastRatio(Color::white()) >= tint.contrastRatio(Color::black()) ? Color::white()
+                                                                                            : Color::black();
     r.text = Color::system(SystemColor::primaryText);
     r.textSecondary = Color::system(SystemColor::secondaryText);
     r.marker = DesignSystem::Colors::positive();
@@ -41,21 +42,27 @@ ResolvedTheme followSystem(const Appearance& appearance) {
 
 std::optional<Theme> activeTheme(const Appearance& appearance) {
     switch (appearance.themePreset) {
-    case ThemePreset::followSystem: return std::nullopt;
-    case ThemePreset::custom: return decodedCustom(appearance).value_or(Theme::tokyoNight());
-    default: return builtIn(appearance.themePreset);
+    case ThemePreset::followSystem:
+        return std::nullopt;
+    case ThemePreset::custom:
+        return decodedCustom(appearance).value_or(Theme::tokyoNight());
+    default:
+        return builtIn(appearance.themePreset);
     }
 }
 
 Theme editingTheme(const Appearance& appearance) {
-    if (auto custom = decodedCustom(appearance)) return *custom;
-    if (auto preset = builtIn(appearance.themePreset)) return *preset;
+    if (auto custom = decodedCustom(appearance))
+        return *custom;
+    if (auto preset = builtIn(appearance.themePreset))
+        return *preset;
     return Theme::tokyoNight();
 }
 
 ResolvedTheme resolved(const Appearance& appearance) {
     auto active = activeTheme(appearance);
-    if (!active) return followSystem(appearance);
+    if (!active)
+        return followSystem(appearance);
     // Built-in themes go through the same repair as custom ones.
     const Theme t = active->legibilized();
     ResolvedTheme r;

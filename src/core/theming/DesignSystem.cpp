@@ -28,9 +28,9 @@ const Color& DesignSystem::Colors::hairline() {
 }
 
 const LinearGradient& DesignSystem::Gradients::control() {
-    static const LinearGradient g = LinearGradient::evenlySpaced(
-        {Color::system(SystemColor::indigo), Color::system(SystemColor::purple)}, UnitPoint::topLeading(),
-        UnitPoint::bottomTrailing());
+    static const LinearGradient g =
+        LinearGradient::evenlySpaced({Color::system(SystemColor::indigo), Color::system(SystemColor::purple)},
+                                     UnitPoint::topLeading(), UnitPoint::bottomTrailing());
     return g;
 }
 const Color& DesignSystem::Gradients::controlSolid() {
@@ -46,32 +46,50 @@ const LinearGradient& DesignSystem::Gradients::brand() {
 
 std::string_view label(HUDTint tint) {
     switch (tint) {
-    case HUDTint::system: return "Follow System";
-    case HUDTint::blue: return "Blue";
-    case HUDTint::purple: return "Purple";
-    case HUDTint::pink: return "Pink";
-    case HUDTint::red: return "Red";
-    case HUDTint::orange: return "Orange";
-    case HUDTint::green: return "Green";
-    case HUDTint::graphite: return "Graphite";
+    case HUDTint::system:
+        return "Follow System";
+    case HUDTint::blue:
+        return "Blue";
+    case HUDTint::purple:
+        return "Purple";
+    case HUDTint::pink:
+        return "Pink";
+    case HUDTint::red:
+        return "Red";
+    case HUDTint::orange:
+        return "Orange";
+    case HUDTint::green:
+        return "Green";
+    case HUDTint::graphite:
+        return "Graphite";
     }
     return {};
 }
 
 std::optional<Color> color(HUDTint tint) {
     switch (tint) {
-    case HUDTint::system: return std::nullopt;
-    case HUDTint::blue: return Color::system(SystemColor::blue);
-    case HUDTint::purple: return Color::system(SystemColor::purple);
-    case HUDTint::pink: return Color::system(SystemColor::pink);
-    case HUDTint::red: return Color::system(SystemColor::red);
-    case HUDTint::orange: return Color::system(SystemColor::orange);
-    case HUDTint::green: return Color::system(SystemColor::green);
-    case HUDTint::graphite: return Color::system(SystemColor::gray);
+    case HUDTint::system:
+        return std::nullopt;
+    case HUDTint::blue:
+        return Color::system(SystemColor::blue);
+    case HUDTint::purple:
+        return Color::system(SystemColor::purple);
+    case HUDTint::pink:
+        return Color::system(SystemColor::pink);
+    case HUDTint::red:
+        return Color::system(SystemColor::red);
+    case HUDTint::orange:
+        return Color::system(SystemColor::orange);
+    case HUDTint::green:
+        return Color::system(SystemColor::green);
+    case HUDTint::graphite:
+        return Color::system(SystemColor::gray);
     }
     return std::nullopt;
 }
 
-Color swatch(HUDTint tint) { return color(tint).value_or(Color::system(SystemColor::accent)); }
+Color swatch(HUDTint tint) {
+    return color(tint).value_or(Color::system(SystemColor::accent));
+}
 
 } // namespace ovrik

@@ -4,14 +4,17 @@
 
 namespace ovrik {
 
-bool ResolvedTheme::showsThroughBacking() const { return translucent || transparency > 0.001; }
+bool ResolvedTheme::showsThroughBacking() const {
+    return translucent || transparency > 0.001;
+}
 
 double ResolvedTheme::cardFillOpacity() const {
     return std::clamp((translucent ? 0.62 : 1.0) - transparency, 0.25, 1.0);
 }
 
 LinearGradient ResolvedTheme::cardGradient() const {
-    return LinearGradient::evenlySpaced({cardTop, cardBottom}, UnitPoint::topLeading(), UnitPoint::bottomTrailing());
+    return LinearGradient::evenlySpaced({cardTop, cardBottom}, UnitPoint::topLeading(),
+                                        UnitPoint::bottomTrailing());
 }
 
 LinearGradient ResolvedTheme::borderGradient() const {
@@ -20,7 +23,8 @@ LinearGradient ResolvedTheme::borderGradient() const {
 }
 
 LinearGradient ResolvedTheme::selectionGradient() const {
-    return LinearGradient::evenlySpaced({accent, accentEnd}, UnitPoint::topLeading(), UnitPoint::bottomTrailing());
+    return LinearGradient::evenlySpaced({accent, accentEnd}, UnitPoint::topLeading(),
+                                        UnitPoint::bottomTrailing());
 }
 
 Color ResolvedTheme::selectionSlot() const {
@@ -29,11 +33,13 @@ Color ResolvedTheme::selectionSlot() const {
 
 LinearGradient ResolvedTheme::selectionSpecular() const {
     return LinearGradient::evenlySpaced(
-        {Color::white().withOpacity(0.22), Color::white().withOpacity(0.04), Color::clear()}, UnitPoint::top(),
-        UnitPoint::bottom());
+        {Color::white().withOpacity(0.22), Color::white().withOpacity(0.04), Color::clear()},
+        UnitPoint::top(), UnitPoint::bottom());
 }
 
-Color ResolvedTheme::selectionInk() const { return selectionFilled ? accentText : text; }
+Color ResolvedTheme::selectionInk() const {
+    return selectionFilled ? accentText : text;
+}
 
 Color ResolvedTheme::selectionInkSecondary() const {
     return selectionFilled ? accentText.withOpacity(0.8) : textSecondary;
@@ -45,7 +51,8 @@ ResolvedTheme ResolvedTheme::adjustedForAccessibility(bool reduceTransparency, b
         r.translucent = false;
         r.transparency = 0;
     }
-    if (increaseContrast) r.borderWidth = std::max(1.0, r.borderWidth) + 1;
+    if (increaseContrast)
+        r.borderWidth = std::max(1.0, r.borderWidth) + 1;
     return r;
 }
 
@@ -64,7 +71,8 @@ SelectionBackground ResolvedTheme::selectionBackground(double cornerRadius) cons
         s.shadows = {SelectionBackground::Shadow{accent.withOpacity(0.45), 0.9 * cornerRadius},
                      SelectionBackground::Shadow{accentEnd.withOpacity(0.3), 1.7 * cornerRadius}};
     else
-        s.shadows = {SelectionBackground::Shadow{Color::clear(), 0}, SelectionBackground::Shadow{Color::clear(), 0}};
+        s.shadows = {SelectionBackground::Shadow{Color::clear(), 0},
+                     SelectionBackground::Shadow{Color::clear(), 0}};
     return s;
 }
 

@@ -23,7 +23,7 @@ struct ResolvedTheme {
     Color textSecondary;
     Color marker;
     std::optional<ColorScheme> preferredScheme; // absent: follow the desktop
-    bool usesSystemGlass = false; // the card is the desktop's translucent material, not painted
+    bool usesSystemGlass = false;               // the card is the desktop's translucent material, not painted
     bool translucent = false;
     bool selectionFilled = false;
     bool selectionGlow = true;

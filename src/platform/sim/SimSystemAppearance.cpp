@@ -4,9 +4,11 @@ namespace ovrik::sim {
 
 class SimSystemAppearance::SimObservation : public Observation {
 public:
-    SimObservation(std::weak_ptr<Observers> observers, std::uint64_t id) : observers_(std::move(observers)), id_(id) {}
+    SimObservation(std::weak_ptr<Observers> observers, std::uint64_t id)
+        : observers_(std::move(observers)), id_(id) {}
     ~SimObservation() override {
-        if (auto o = observers_.lock()) o->erase(id_);
+        if (auto o = observers_.lock())
+            o->erase(id_);
     }
 
 private:
@@ -14,23 +16,27 @@ private:
     std::uint64_t id_;
 };
 
-std::unique_ptr<platform::SystemAppearance::Observation> SimSystemAppearance::observe(std::function<void()> onChange) {
+std::unique_ptr<platform::SystemAppearance::Observation>
+SimSystemAppearance::observe(std::function<void()> onChange) {
     auto id = nextId_++;
     (*observers_)[id] = std::move(onChange);
     return std::make_unique<SimObservation>(observers_, id);
 }
 
 void SimSystemAppearance::setState(const State& state) {
-    if (state == state_) return;
+    if (state == state_)
+        return;
     state_ = state;
     // Observers still registered when the notice runs hear of it; one that ended meanwhile does not.
     std::weak_ptr<Observers> weak = observers_;
     runtime_.main().async([weak] {
         auto observers = weak.lock();
-        if (!observers) return;
+        if (!observers)
+            return;
         auto ids = *observers;
         for (auto& [id, callback] : ids)
-            if (observers->contains(id)) callback();
+            if (observers->contains(id))
+                callback();
     });
 }
 

@@ -56,24 +56,27 @@ TEST(AppearanceTheme, FollowSystemSelectionTextReadsOnTheTint) {
         SystemPalette::Rgba desktopAccent;
         Color expected;
     };
-    for (const auto& c : {Case{HUDTint::system, {0.1, 0.1, 0.4, 1}, Color::white()},
-                          Case{HUDTint::system, {1, 1, 0.5, 1}, Color::black()},
-                          Case{HUDTint::blue, {0.1, 0.1, 0.4, 1}, Color::black()}, // 0, 122, 255: 4.0:1 on white
-                          Case{HUDTint::graphite, {1, 1, 0.5, 1}, Color::black()}}) {
+    for (const auto& c :
+         {Case{HUDTint::system, {0.1, 0.1, 0.4, 1}, Color::white()},
+          Case{HUDTint::system, {1, 1, 0.5, 1}, Color::black()},
+          Case{HUDTint::blue, {0.1, 0.1, 0.4, 1}, Color::black()}, // 0, 122, 255: 4.0:1 on white
+          Case{HUDTint::graphite, {1, 1, 0.5, 1}, Color::black()}}) {
         SystemPalette::setCurrent(SystemPalette(SystemPalette::Look{.accent = c.desktopAccent}));
         Appearance a = with(ThemePreset::followSystem);
         a.accent = c.tint;
         ResolvedTheme r = resolved(a);
         EXPECT_EQ(r.accent, swatch(c.tint));
         EXPECT_EQ(r.accentText, c.expected) << label(c.tint);
-        EXPECT_EQ(r.accentEnd.hexString(), Theme::defaultAccentEnd(SystemPalette::current().resolve(r.accent)).hexString());
+        EXPECT_EQ(r.accentEnd.hexString(),
+                  Theme::defaultAccentEnd(SystemPalette::current().resolve(r.accent)).hexString());
     }
     SystemPalette::setCurrent(SystemPalette());
 }
 
 TEST(AppearanceTheme, UnusableCustomCodesFallBackToTokyoNight) {
     const ResolvedTheme tokyo = resolved(with(ThemePreset::tokyoNight));
-    for (const auto& code : std::initializer_list<std::optional<std::string>>{std::nullopt, "", "ctd1_!!", "12, 34"}) {
+    for (const auto& code :
+         std::initializer_list<std::optional<std::string>>{std::nullopt, "", "ctd1_!!", "12, 34"}) {
         Appearance a = with(ThemePreset::custom, code);
         EXPECT_EQ(resolved(a), tokyo);
         EXPECT_EQ(activeTheme(a), Theme::tokyoNight());

@@ -1,5 +1,5 @@
-#include "core/theming/ColorPrinting.h"
 #include "core/theming/DesignSystem.h"
+#include "core/theming/ColorPrinting.h"
 #include "core/theming/SystemPalette.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,8 @@ TEST(DesignSystem, NamedColoursFollowTheLookButTheBrandDoesNot) {
 
 TEST(DesignSystem, Gradients) {
     using G = DesignSystem::Gradients;
-    EXPECT_EQ(G::control(), (LinearGradient{{{Color::system(SystemColor::indigo), 0}, {Color::system(SystemColor::purple), 1}},
+    EXPECT_EQ(G::control(), (LinearGradient{{{Color::system(SystemColor::indigo), 0},
+                                             {Color::system(SystemColor::purple), 1}},
                                             {0, 0},
                                             {1, 1}}));
     EXPECT_EQ(G::controlSolid(), Color::system(SystemColor::indigo));

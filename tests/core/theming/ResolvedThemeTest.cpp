@@ -1,5 +1,5 @@
-#include "core/theming/ColorPrinting.h"
 #include "core/theming/ResolvedTheme.h"
+#include "core/theming/ColorPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,9 @@ TEST(ResolvedTheme, CardFillAndShowThrough) {
         double fillOpacity;
         bool showsThrough;
     };
-    for (const auto& c : {Case{true, 0, 0.62, true}, Case{false, 0.7, 0.3, true}, Case{true, 0.5, 0.25, true},
-                          Case{false, 0, 1.0, false}, Case{false, 0.001, 0.999, false},
-                          Case{false, 0.0011, 0.9989, true}}) {
+    for (const auto& c :
+         {Case{true, 0, 0.62, true}, Case{false, 0.7, 0.3, true}, Case{true, 0.5, 0.25, true},
+          Case{false, 0, 1.0, false}, Case{false, 0.001, 0.999, false}, Case{false, 0.0011, 0.9989, true}}) {
         ResolvedTheme r = painted(c.translucent, c.transparency);
         EXPECT_DOUBLE_EQ(r.cardFillOpacity(), c.fillOpacity) << c.translucent << " " << c.transparency;
         EXPECT_EQ(r.showsThroughBacking(), c.showsThrough) << c.translucent << " " << c.transparency;
@@ -70,7 +70,8 @@ TEST(ResolvedTheme, GradientsAndInks) {
     r.border = Color::srgb(0.2, 0.3, 0.4);
     EXPECT_EQ(r.cardGradient(), (LinearGradient{{{r.cardTop, 0}, {r.cardBottom, 1}}, {0, 0}, {1, 1}}));
     EXPECT_EQ(r.borderGradient(),
-              (LinearGradient{{{r.border.withOpacity(0.9), 0}, {r.border.withOpacity(0.5), 1}}, {0.5, 0}, {0.5, 1}}));
+              (LinearGradient{
+                  {{r.border.withOpacity(0.9), 0}, {r.border.withOpacity(0.5), 1}}, {0.5, 0}, {0.5, 1}}));
     EXPECT_EQ(r.selectionGradient(), (LinearGradient{{{r.accent, 0}, {r.accentEnd, 1}}, {0, 0}, {1, 1}}));
     EXPECT_EQ(r.selectionSpecular(), (LinearGradient{{{Color::white().withOpacity(0.22), 0},
                                                       {Color::white().withOpacity(0.04), 0.5},
@@ -121,10 +122,13 @@ TEST(ResolvedTheme, SelectionBackgroundRecipe) {
             EXPECT_EQ(s.stroke->gradient, r.selectionGradient());
         }
         if (c.glow) {
-            EXPECT_EQ(s.shadows[0], (SelectionBackground::Shadow{r.accent.withOpacity(0.45), 0.9 * c.radius}));
-            EXPECT_EQ(s.shadows[1], (SelectionBackground::Shadow{r.accentEnd.withOpacity(0.3), 1.7 * c.radius}));
+            EXPECT_EQ(s.shadows[0],
+                      (SelectionBackground::Shadow{r.accent.withOpacity(0.45), 0.9 * c.radius}));
+            EXPECT_EQ(s.shadows[1],
+                      (SelectionBackground::Shadow{r.accentEnd.withOpacity(0.3), 1.7 * c.radius}));
         } else {
-            for (const auto& shadow : s.shadows) EXPECT_EQ(shadow, (SelectionBackground::Shadow{Color::clear(), 0}));
+            for (const auto& shadow : s.shadows)
+                EXPECT_EQ(shadow, (SelectionBackground::Shadow{Color::clear(), 0}));
         }
     }
 }

@@ -1,5 +1,5 @@
-#include "core/theming/ColorPrinting.h"
 #include "core/theming/SystemPalette.h"
+#include "core/theming/ColorPrinting.h"
 #include "platform/sim/SimRuntime.h"
 #include "platform/sim/SimSystemAppearance.h"
 
@@ -15,7 +15,8 @@ protected:
     void TearDown() override { SystemPalette::setCurrent(SystemPalette()); }
 
     std::shared_ptr<sim::SimRuntime> runtime = std::make_shared<sim::SimRuntime>();
-    std::shared_ptr<sim::SimSystemAppearance> appearance = std::make_shared<sim::SimSystemAppearance>(*runtime);
+    std::shared_ptr<sim::SimSystemAppearance> appearance =
+        std::make_shared<sim::SimSystemAppearance>(*runtime);
 };
 
 TEST_F(SystemPaletteTest, SystemColoursFollowTheDesktopsLook) {
@@ -71,7 +72,8 @@ TEST_F(SystemPaletteTest, ResolveLeavesOtherColoursAlone) {
     SystemPalette dark(SystemPalette::Look{.dark = true});
     for (const Color& c : {Color::white(), Color::srgb(0.1, 0.2, 0.3, 0.4), Color::hsb(0.5, 0.5, 0.5)})
         EXPECT_EQ(dark.resolve(c), c);
-    EXPECT_NE(dark.resolve(Color::system(SystemColor::gray)), SystemPalette().resolve(Color::system(SystemColor::gray)));
+    EXPECT_NE(dark.resolve(Color::system(SystemColor::gray)),
+              SystemPalette().resolve(Color::system(SystemColor::gray)));
 }
 
 } // namespace

@@ -14,7 +14,9 @@ platform::Rgba rgba(const QColor& c) {
     return {s.redF(), s.greenF(), s.blueF(), s.alphaF()};
 }
 
-QPalette currentPalette() { return QGuiApplication::palette(); }
+QPalette currentPalette() {
+    return QGuiApplication::palette();
+}
 
 } // namespace
 
@@ -23,10 +25,12 @@ QPalette currentPalette() { return QGuiApplication::palette(); }
 class QtSystemAppearance::PaletteWatcher : public QObject {
 public:
     explicit PaletteWatcher(std::weak_ptr<Observers> observers) : observers_(std::move(observers)) {
-        if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
+        if (auto* app = QCoreApplication::instance())
+            app->installEventFilter(this);
     }
     ~PaletteWatcher() override {
-        if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        if (auto* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -34,7 +38,8 @@ public:
             if (auto observers = observers_.lock()) {
                 auto snapshot = *observers;
                 for (auto& [id, callback] : snapshot)
-                    if (observers->contains(id)) callback();
+                    if (observers->contains(id))
+                        callback();
             }
         }
         return QObject::eventFilter(watched, event);
@@ -46,9 +51,11 @@ private:
 
 class QtSystemAppearance::QtObservation : public Observation {
 public:
-    QtObservation(std::weak_ptr<Observers> observers, std::uint64_t id) : observers_(std::move(observers)), id_(id) {}
+    QtObservation(std::weak_ptr<Observers> observers, std::uint64_t id)
+        : observers_(std::move(observers)), id_(id) {}
     ~QtObservation() override {
-        if (auto o = observers_.lock()) o->erase(id_);
+        if (auto o = observers_.lock())
+            o->erase(id_);
     }
 
 private:
@@ -66,7 +73,9 @@ bool QtSystemAppearance::isDark() const {
     return p.color(QPalette::Window).lightnessF() < p.color(QPalette::WindowText).lightnessF();
 }
 
-platform::Rgba QtSystemAppearance::accentColor() const { return rgba(currentPalette().color(QPalette::Highlight)); }
+platform::Rgba QtSystemAppearance::accentColor() const {
+    return rgba(currentPalette().color(QPalette::Highlight));
+}
 
 platform::Rgba QtSystemAppearance::primaryTextColor() const {
     return rgba(currentPalette().color(QPalette::WindowText));
@@ -76,7 +85,8 @@ platform::Rgba QtSystemAppearance::secondaryTextColor() const {
     return rgba(currentPalette().color(QPalette::PlaceholderText));
 }
 
-std::unique_ptr<platform::SystemAppearance::Observation> QtSystemAppearance::observe(std::function<void()> onChange) {
+std::unique_ptr<platform::SystemAppearance::Observation>
+QtSystemAppearance::observe(std::function<void()> onChange) {
     auto id = nextId_++;
     (*observers_)[id] = std::move(onChange);
     return std::make_unique<QtObservation>(observers_, id);
