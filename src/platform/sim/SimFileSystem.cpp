@@ -143,6 +143,7 @@ bool SimFileSystem::isDirectory(const std::string& path) const {
 }
 
 std::optional<std::string> SimFileSystem::read(const std::string& path, platform::IoError* error) const {
+    journal_.push_back("read " + path);
     if (failInjected(Operation::read, error)) return std::nullopt;
     int err = 0;
     auto at = resolve(path, true, &err);
