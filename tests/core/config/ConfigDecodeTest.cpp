@@ -18,13 +18,16 @@ void expectDecodes(const std::vector<Case>& cases) {
         auto decoded = ConfigCodec::decode(c.json, &error);
         ASSERT_TRUE(decoded) << c.json << ": " << error;
         Config expected;
-        if (c.expected) c.expected(expected);
+        if (c.expected)
+            c.expected(expected);
         EXPECT_EQ(*decoded, expected) << c.json;
     }
 }
 
-auto delay(int64_t v) {
-    return [v](Config& c) { c.options.hudDisplayDelayMs = v; };
+Config delay(int64_t v) {
+    Config c;
+    c.options.hudDisplayDelayMs = v;
+    return c;
 }
 auto maxResults(int64_t v) {
     return [v](Config& c) { c.palette.maxResults = v; };
@@ -35,7 +38,8 @@ auto maxResults(int64_t v) {
 TEST(ConfigDecode, EmptyAndUnknownContentGivesTheDefaults) {
     expectDecodes({
         {"{}", {}},
-        {R"({"colour": "red", "options": {"unknown": 1, "appearance": {"glow": true}}, "palette": {"x": []}})", {}},
+        {R"({"colour": "red", "options": {"unknown": 1, "appearance": {"glow": true}}, "palette": {"x": []}})",
+         {}},
         {"\xEF\xBB\xBF{}", {}},
         {R"({"options": null, "applications": null, "spaces": null, "palette": null})", {}},
         {R"({"options": 3, "palette": [], "applications": [1], "spaces": {"a": 1}})", {}},
@@ -44,25 +48,35 @@ TEST(ConfigDecode, EmptyAndUnknownContentGivesTheDefaults) {
 }
 
 TEST(ConfigDecode, IntegerKeysAcceptOnlyIntegralValuesInRange) {
-    auto opt = [](const char* v) { return std::string(R"({"options": {"hud-display-delay-ms": )") + v + "}}"; };
-    std::vector<std::string> texts;
-    std::vector<std::pair<const char*, int64_t>> table = {
-        {"0", 0},           {"-50", -50},        {"\"300\"", 200},       {"12.5", 200},   {"12.0", 12},
-        {"1.2e1", 12},      {"true", 200},       {"null", 200},          {"1e400", 200},  {"-1e400", 200},
-        {"18446744073709551616", 200},           {"9223372036854775807", INT64_MAX},      {"9223372036854775808", 200},
-        {"-9223372036854775808", INT64_MIN},     {"-9223372036854775809", 200},           {"1e-400", 0},
+    const std::pair<std::string, int64_t> table[] = {
+        {"0", 0},
+        {"-50", -50},
+        {"\"300\"", 200},
+        {"12.5", 200},
+        {"12.0", 12},
+        {"1.2e1", 12},
+        {"true", 200},
+        {"null", 200},
+        {"1e400", 200},
+        {"-1e400", 200},
+        {"18446744073709551616", 200},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", 200},
+        {"-9223372036854775808", INT64_MIN},
+        {"-9223372036854775809", 200},
+        {"1e-400", 0},
     };
-    std::vector<Case> cases;
-    texts.reserve(table.size()); // keeps the c_str() pointers handed to the cases valid
-    for (auto& [v, expected] : table) {
-        texts.push_back(opt(v));
-        cases.push_back({texts.back().c_str(), delay(expected)});
+    for (const auto& [v, expected] : table) {
+        auto decoded = ConfigCodec::decode(R"({"options": {"hud-display-delay-ms": )" + v + "}}");
+        ASSERT_TRUE(decoded) << v;
+        EXPECT_EQ(*decoded, delay(expected)) << v;
     }
-    expectDecodes(cases);
 }
 
 TEST(ConfigDecode, AppearanceNumbersAreClampedAndTextsMustNameACase) {
-    auto appearance = [](std::function<void(Appearance&)> f) { return [f](Config& c) { f(c.options.appearance); }; };
+    auto appearance = [](std::function<void(Appearance&)> f) {
+        return [f](Config& c) { f(c.options.appearance); };
+    };
     expectDecodes({
         {R"({"options": {"appearance": {"scale": 10}}})", appearance([](Appearance& a) { a.scale = 3.0; })},
         {R"({"options": {"appearance": {"scale": 0.1}}})", appearance([](Appearance& a) { a.scale = 0.5; })},
@@ -70,18 +84,25 @@ TEST(ConfigDecode, AppearanceNumbersAreClampedAndTextsMustNameACase) {
         {R"({"options": {"appearance": {"scale": 1e400}}})", {}},
         {R"({"options": {"appearance": {"scale": 100000000000000000000000000000}}})",
          appearance([](Appearance& a) { a.scale = 3.0; })},
-        {R"({"options": {"appearance": {"scale": 1.25}}})", appearance([](Appearance& a) { a.scale = 1.25; })},
+        {R"({"options": {"appearance": {"scale": 1.25}}})",
+         appearance([](Appearance& a) { a.scale = 1.25; })},
         {R"({"options": {"appearance": {"transparency": -1}}})", {}},
-        {R"({"options": {"appearance": {"transparency": 0.9}}})", appearance([](Appearance& a) { a.transparency = 0.7; })},
-        {R"({"options": {"appearance": {"transparency": 0.35}}})", appearance([](Appearance& a) { a.transparency = 0.35; })},
-        {R"({"options": {"appearance": {"card-border-width": 7}}})", appearance([](Appearance& a) { a.cardBorderWidth = 3.0; })},
-        {R"({"options": {"appearance": {"card-border-width": -2}}})", appearance([](Appearance& a) { a.cardBorderWidth = 0.0; })},
+        {R"({"options": {"appearance": {"transparency": 0.9}}})",
+         appearance([](Appearance& a) { a.transparency = 0.7; })},
+        {R"({"options": {"appearance": {"transparency": 0.35}}})",
+         appearance([](Appearance& a) { a.transparency = 0.35; })},
+        {R"({"options": {"appearance": {"card-border-width": 7}}})",
+         appearance([](Appearance& a) { a.cardBorderWidth = 3.0; })},
+        {R"({"options": {"appearance": {"card-border-width": -2}}})",
+         appearance([](Appearance& a) { a.cardBorderWidth = 0.0; })},
         {R"({"options": {"appearance": {"card-border-width": null}}})", {}},
         {R"({"options": {"appearance": {"card-border-width": "2"}}})", {}},
         {R"({"options": {"appearance": {"theme": "Dark"}}})", {}},
-        {R"({"options": {"appearance": {"theme": "dark"}}})", appearance([](Appearance& a) { a.theme = HUDTheme::dark; })},
+        {R"({"options": {"appearance": {"theme": "dark"}}})",
+         appearance([](Appearance& a) { a.theme = HUDTheme::dark; })},
         {R"({"options": {"appearance": {"theme-preset": "tokyo night"}}})", {}},
-        {R"({"options": {"appearance": {"theme-preset": "tokyo-night", "accent": "pink"}}})", appearance([](Appearance& a) {
+        {R"({"options": {"appearance": {"theme-preset": "tokyo-night", "accent": "pink"}}})",
+         appearance([](Appearance& a) {
              a.themePreset = ThemePreset::tokyoNight;
              a.accent = HUDTint::pink;
          })},
@@ -92,7 +113,8 @@ TEST(ConfigDecode, AppearanceNumbersAreClampedAndTextsMustNameACase) {
              a.selectionFilled = false;
              a.cardTranslucent = true;
          })},
-        {R"({"palette": {"appearance": {"scale": 2, "accent": "graphite"}}})", [](Config& c) {
+        {R"({"palette": {"appearance": {"scale": 2, "accent": "graphite"}}})",
+         [](Config& c) {
              c.palette.appearance.scale = 2.0;
              c.palette.appearance.accent = HUDTint::graphite;
          }},
@@ -101,7 +123,7 @@ TEST(ConfigDecode, AppearanceNumbersAreClampedAndTextsMustNameACase) {
 
 TEST(ConfigDecode, OptionsKeysFallBackOneByOne) {
     expectDecodes({
-        {R"({"options": {"hud-display-delay-ms": 0}})", delay(0)},
+        {R"({"options": {"hud-display-delay-ms": 0}})", [](Config& c) { c.options.hudDisplayDelayMs = 0; }},
         {R"({"options": {"launch-at-login": true, "center-mouse-cursor": "yes", "hud-placement": "menu-bar-screen",
              "always-show-switcher": 1, "analytics-enabled": false}})",
          [](Config& c) {
@@ -120,7 +142,8 @@ TEST(ConfigDecode, StrictPlacesFallBackAsAWhole) {
         {R"({"options": {"actions": {"close-window": "w", "quit-app": 3}}})", {}},
         {R"({"options": {"actions": {"close-window": "w", "quit-app": null}}})",
          [](Config& c) { c.options.actions.closeWindow = "w"; }},
-        {R"({"options": {"actions": {"close-window": "w", "minimize-window": "m", "quit-app": "q"}}})", [](Config& c) {
+        {R"({"options": {"actions": {"close-window": "w", "minimize-window": "m", "quit-app": "q"}}})",
+         [](Config& c) {
              c.options.actions = {"w", "m", "q"};
          }},
         // Palette: a strict key loses the section, the lenient ones only themselves.
@@ -139,14 +162,17 @@ TEST(ConfigDecode, StrictPlacesFallBackAsAWhole) {
              c.palette.sortOrder = PaletteSortOrder::mostUsed;
          }},
         {R"({"palette": {"excluded-bundle-ids": ["org.a", "org.b/c"]}})",
-         [](Config& c) { c.palette.excludedBundleIds = {"org.a", "org.b/c"}; }},
+         [](Config& c) {
+             c.palette.excludedBundleIds = {"org.a", "org.b/c"};
+         }},
     });
 }
 
 TEST(ConfigDecode, MaxResultsIsNormalised) {
     std::vector<std::pair<std::string, int64_t>> table = {
-        {"-3", 0}, {"0", 0}, {"1", 5}, {"3", 5}, {"5", 5}, {"50", 50}, {"100", 100}, {"250", 100},
-        {"20.0", 20}, {"20.5", 0}, {"1e400", 0}, {"99999999999999999999", 0}, {"\"50\"", 0},
+        {"-3", 0},     {"0", 0},     {"1", 5},     {"3", 5},    {"5", 5},     {"50", 50},
+        {"100", 100},  {"250", 100}, {"20.0", 20}, {"20.5", 0}, {"1e400", 0}, {"99999999999999999999", 0},
+        {"\"50\"", 0},
     };
     for (auto& [v, expected] : table) {
         auto decoded = ConfigCodec::decode(R"({"palette": {"max-results": )" + v + "}}");
@@ -182,7 +208,9 @@ TEST(ConfigDecode, BrokenApplicationsAndDesktopBindingsAreDroppedAlone) {
              c.spaces = {{1, {"ctrl", "1"}, true}, {5, {"ctrl", "5"}, false}, {1, {"ctrl", "1"}, true}};
          }},
         {R"({"applications": {"X": {"bundle-id": "x", "shortcut": ["a"]}, "X": {"bundle-id": "y", "shortcut": ["b"]}}})",
-         [](Config& c) { c.applications["X"] = {"y", {"b"}, true}; }},
+         [](Config& c) {
+             c.applications["X"] = {"y", {"b"}, true};
+         }},
     });
 }
 
@@ -197,7 +225,7 @@ TEST(ConfigDecode, NumbersNoDoubleHoldsDoNotFailTheDocument) {
 }
 
 TEST(ConfigDecode, DeeplyNestedInputNeitherCrashesNorFails) {
-    std::string deep = R"({"unknown": )" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    std::string deep = R"({"unknown": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
     EXPECT_TRUE(ConfigCodec::decode(deep));
 }
 

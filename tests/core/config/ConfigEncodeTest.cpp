@@ -27,15 +27,23 @@ Config everythingSet() {
     o.alwaysShowSwitcher = true;
     o.hudDisplayDelayMs = -50;
     o.hudPlacement = HUDPlacement::menuBarScreen;
-    o.appearance = {0.75, HUDTheme::dark, false, HUDTint::graphite, ThemePreset::custom, "ctd2_abc/def", 0.1, true, false, true, 2.5};
+    o.appearance = {
+        0.75,  HUDTheme::dark, false, HUDTint::graphite, ThemePreset::custom, "ctd2_abc/def", 0.1, true,
+        false, true,           2.5};
     o.actions = {"w", "m", "q"};
     o.checkForUpdates = false;
     o.analyticsEnabled = false;
     c.applications["Terminal"] = {"org.gnome.Terminal", {"option", "t"}, true};
     c.applications["Éditeur/Text"] = {"org.example/editor", {"command", "shift", "e"}, false};
     c.spaces = {{2, {"control", "2"}, true}, {1, {"control", "1"}, false}, {2, {"control", "2"}, true}};
-    c.palette = {false, {"command", "k"}, HUDPlacement::menuBarScreen, {}, {"org.a", "org.b"},
-                 PaletteSortOrder::mostUsed, PaletteMatchScope::titleOnly, 25};
+    c.palette = {false,
+                 {"command", "k"},
+                 HUDPlacement::menuBarScreen,
+                 {},
+                 {"org.a", "org.b"},
+                 PaletteSortOrder::mostUsed,
+                 PaletteMatchScope::titleOnly,
+                 25};
     c.palette.appearance.scale = 1.5;
     c.palette.appearance.cardBorderWidth = 0.0;
     return c;
@@ -101,10 +109,10 @@ TEST(ConfigEncode, OptionalsPresentAreWrittenInSortedOrderAndNothingIsNull) {
     EXPECT_NE(text.find(R"("bundle-id": "org.example/editor")"), std::string::npos);
     EXPECT_NE(text.find(R"("custom-theme-code": "ctd2_abc/def")"), std::string::npos);
     EXPECT_NE(text.find(R"("Éditeur/Text")"), std::string::npos);
-    const char* appearanceOrder[] = {"\"accent\"", "\"card-border-width\"", "\"card-translucent\"",
-                                     "\"custom-theme-code\"", "\"scale\"", "\"selection-filled\"",
-                                     "\"selection-glow\"", "\"theme\"", "\"theme-preset\"", "\"transparency\"",
-                                     "\"truncate-titles\"", "\"center-mouse-cursor\""};
+    const char* appearanceOrder[] = {
+        "\"accent\"",       "\"card-border-width\"", "\"card-translucent\"", "\"custom-theme-code\"",
+        "\"scale\"",        "\"selection-filled\"",  "\"selection-glow\"",   "\"theme\"",
+        "\"theme-preset\"", "\"transparency\"",      "\"truncate-titles\"",  "\"center-mouse-cursor\""};
     size_t at = text.find("\"appearance\"");
     for (const char* key : appearanceOrder) {
         size_t next = text.find(key, at);
@@ -112,7 +120,8 @@ TEST(ConfigEncode, OptionalsPresentAreWrittenInSortedOrderAndNothingIsNull) {
         EXPECT_GT(next, at) << key;
         at = next;
     }
-    const char* entryOrder[] = {"\"Terminal\"", "\"bundle-id\"", "\"enabled\"", "\"shortcut\"", "\"Éditeur/Text\""};
+    const char* entryOrder[] = {"\"Terminal\"", "\"bundle-id\"", "\"enabled\"", "\"shortcut\"",
+                                "\"Éditeur/Text\""};
     at = 0;
     for (const char* key : entryOrder) {
         size_t next = text.find(key, at);
@@ -157,7 +166,8 @@ TEST(ConfigEncode, TextThatIsNotUtf8IsRepairedInsteadOfFailing) {
     ASSERT_TRUE(back);
     ASSERT_EQ(back->applications.count("Bad\uFFFD name"), 1u);
     EXPECT_EQ(back->applications.at("Bad\uFFFD name").bundleId, "org.bad\uFFFD");
-    EXPECT_EQ(back->applications.at("Bad\uFFFD name").shortcut, (std::vector<std::string>{"option", "\uFFFD"}));
+    EXPECT_EQ(back->applications.at("Bad\uFFFD name").shortcut,
+              (std::vector<std::string>{"option", "\uFFFD"}));
     EXPECT_EQ(back->options.actions.closeWindow, "\uFFFD");
     EXPECT_EQ(encoded(*back), text);
 }

@@ -7,7 +7,8 @@ using namespace ovrik;
 namespace {
 template <class E> std::vector<std::string> rawValues() {
     std::vector<std::string> out;
-    for (E e : allCases<E>()) out.emplace_back(rawValue(e));
+    for (E e : allCases<E>())
+        out.emplace_back(rawValue(e));
     return out;
 }
 using Names = std::vector<std::string>;
@@ -16,11 +17,12 @@ using Names = std::vector<std::string>;
 TEST(ConfigEnums, CasesInDeclarationOrderWithTheirRawValues) {
     EXPECT_EQ(rawValues<HUDPlacement>(), (Names{"mouse-screen", "menu-bar-screen"}));
     EXPECT_EQ(rawValues<HUDTheme>(), (Names{"system", "light", "dark"}));
-    EXPECT_EQ(rawValues<HUDTint>(), (Names{"system", "blue", "purple", "pink", "red", "orange", "green", "graphite"}));
+    EXPECT_EQ(rawValues<HUDTint>(),
+              (Names{"system", "blue", "purple", "pink", "red", "orange", "green", "graphite"}));
     EXPECT_EQ(rawValues<ThemePreset>(),
-              (Names{"follow-system", "tokyo-night", "catppuccin-mocha", "gruvbox", "everforest", "kanagawa", "monokai-pro",
-                     "solarized-dark", "synthwave", "frostglass", "emberglass", "nightglass", "catppuccin-latte",
-                     "rose-pine-dawn", "solarized-light", "gruvbox-light", "custom"}));
+              (Names{"follow-system", "tokyo-night", "catppuccin-mocha", "gruvbox", "everforest", "kanagawa",
+                     "monokai-pro", "solarized-dark", "synthwave", "frostglass", "emberglass", "nightglass",
+                     "catppuccin-latte", "rose-pine-dawn", "solarized-light", "gruvbox-light", "custom"}));
     EXPECT_EQ(rawValues<PaletteSortOrder>(), (Names{"app-grouped", "alphabetical", "most-used"}));
     EXPECT_EQ(rawValues<PaletteMatchScope>(), (Names{"title-and-app", "title-only", "app-only"}));
     EXPECT_EQ(allCases<ThemePreset>().front(), ThemePreset::followSystem);
@@ -46,8 +48,9 @@ TEST(ConfigDefaults, MatchTheDocumentedValues) {
 
     const Options& o = Options::defaultValue();
     EXPECT_EQ(c.options, o);
-    EXPECT_TRUE(o.centerMouseCursor && o.launchApplication && o.hotReloadConfig && o.includeMinimizedWindows &&
-                o.reverseCycleWithShift && o.checkForUpdates && o.analyticsEnabled);
+    EXPECT_TRUE(o.centerMouseCursor && o.launchApplication && o.hotReloadConfig &&
+                o.includeMinimizedWindows && o.reverseCycleWithShift && o.checkForUpdates &&
+                o.analyticsEnabled);
     EXPECT_FALSE(o.launchAtLogin || o.alwaysShowSwitcher);
     EXPECT_EQ(o.hudDisplayDelayMs, 200);
     EXPECT_EQ(o.hudPlacement, HUDPlacement::mouseScreen);
@@ -62,7 +65,8 @@ TEST(ConfigDefaults, MatchTheDocumentedValues) {
     EXPECT_EQ(a.accent, HUDTint::system);
     EXPECT_EQ(a.themePreset, ThemePreset::followSystem);
     EXPECT_EQ(a.transparency, 0.0);
-    EXPECT_FALSE(a.customThemeCode || a.selectionFilled || a.selectionGlow || a.cardTranslucent || a.cardBorderWidth);
+    EXPECT_FALSE(a.customThemeCode || a.selectionFilled || a.selectionGlow || a.cardTranslucent ||
+                 a.cardBorderWidth);
 
     const CommandPaletteConfig& p = CommandPaletteConfig::defaultValue();
     EXPECT_EQ(c.palette, p);
@@ -86,8 +90,12 @@ TEST(ConfigEquality, IsMemberwiseAndReachesNestedValues) {
         [](Config& c) { c.options.actions.quitApp = "q"; },
         [](Config& c) { c.palette.appearance.selectionGlow = false; },
         [](Config& c) { c.palette.shortcut.push_back("x"); },
-        [](Config& c) { c.applications["Mail"] = {"com.mail", {"cmd", "m"}}; },
-        [](Config& c) { c.spaces.push_back({1, {"ctrl", "1"}}); },
+        [](Config& c) {
+            c.applications["Mail"] = {"com.mail", {"cmd", "m"}};
+        },
+        [](Config& c) {
+            c.spaces.push_back({1, {"ctrl", "1"}});
+        },
     };
     for (size_t i = 0; i < edits.size(); ++i) {
         Config changed;

@@ -22,8 +22,8 @@ protected:
     test::TempHome home;
     test::PumpedRuntime runtime;
     std::shared_ptr<linux_::PosixFileSystem> fs = std::make_shared<linux_::PosixFileSystem>();
-    std::shared_ptr<FileConfigStore> store =
-        std::make_shared<FileConfigStore>(runtime, fs, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
+    std::shared_ptr<FileConfigStore> store = std::make_shared<FileConfigStore>(
+        runtime, fs, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
     std::vector<Config> changes;
 };
 
@@ -36,7 +36,8 @@ TEST_F(FileConfigStoreOnDiskTest, TheDefaultFileIsWrittenUnderHome) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, ConfigCodec::encode(Config{}));
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(store->directoryURL())) names.push_back(e.path().filename());
+    for (auto& e : std::filesystem::directory_iterator(store->directoryURL()))
+        names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"config.json"});
 }
 

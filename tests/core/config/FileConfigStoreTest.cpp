@@ -1,5 +1,5 @@
-#include "core/config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
+#include "core/config/ConfigCodec.h"
 #include "core/support/Log.h"
 #include "platform/sim/CapturingLogSink.h"
 #include "platform/sim/SimDirectoryWatcher.h"
@@ -84,7 +84,8 @@ TEST_F(FileConfigStoreTest, FirstStartWritesTheDefaultFileAndCallsNothing) {
     EXPECT_EQ(fs->read(kFile), encoded(Config{}));
     store->reload();
     EXPECT_TRUE(changes.empty());
-    EXPECT_EQ(configLines(), std::vector<std::string>{"no config file at " + kFile + "; generating a default one"});
+    EXPECT_EQ(configLines(),
+              std::vector<std::string>{"no config file at " + kFile + "; generating a default one"});
     EXPECT_EQ(log->records().front().level, platform::LogLevel::Info);
 }
 
@@ -109,7 +110,8 @@ TEST_F(FileConfigStoreTest, SaveRewritesTheFileAndReportsOnlyRealChanges) {
     ASSERT_TRUE(store->createDefaultIfMissing());
     fs->clearJournal();
     EXPECT_TRUE(store->save(Config{}));
-    EXPECT_EQ(fs->journal(), (std::vector<std::string>{"createDirectories " + kFolder, "writeAtomically " + kFile}));
+    EXPECT_EQ(fs->journal(),
+              (std::vector<std::string>{"createDirectories " + kFolder, "writeAtomically " + kFile}));
     EXPECT_TRUE(changes.empty());
 
     Config edited = withDelay(350);
@@ -129,14 +131,20 @@ TEST_F(FileConfigStoreTest, AFailedSaveLogsAndKeepsTheConfigurationInForce) {
         std::string reason;
     };
     const Case cases[] = {
-        {"disk full", [](sim::SimFileSystem& f) { f.injectFailure(sim::SimFileSystem::Operation::writeAtomically, ENOSPC); },
+        {"disk full",
+         [](sim::SimFileSystem& f) {
+             f.injectFailure(sim::SimFileSystem::Operation::writeAtomically, ENOSPC);
+         },
          "No space left on device"},
-        {"read-only folder", [](sim::SimFileSystem& f) { f.setPermissions(kFolder, 0555); }, "Permission denied"},
-        {"folder cannot be made", [](sim::SimFileSystem& f) {
+        {"read-only folder", [](sim::SimFileSystem& f) { f.setPermissions(kFolder, 0555); },
+         "Permission denied"},
+        {"folder cannot be made",
+         [](sim::SimFileSystem& f) {
              f.remove(kFile);
              f.remove(kFolder);
              f.write("/home/user/.config/ovrik", "a file in the way");
-         }, "Not a directory"},
+         },
+         "Not a directory"},
     };
     for (const auto& c : cases) {
         fs = std::make_shared<sim::SimFileSystem>();
@@ -151,7 +159,9 @@ TEST_F(FileConfigStoreTest, AFailedSaveLogsAndKeepsTheConfigurationInForce) {
         EXPECT_EQ(store->current(), withDelay(1)) << c.name;
         EXPECT_TRUE(changes.empty()) << c.name;
         EXPECT_EQ(fs->read(kFile), before) << c.name;
-        EXPECT_EQ(configLines(), std::vector<std::string>{"failed to save config to " + kFile + ": " + c.reason}) << c.name;
+        EXPECT_EQ(configLines(),
+                  std::vector<std::string>{"failed to save config to " + kFile + ": " + c.reason})
+            << c.name;
         ASSERT_FALSE(log->records().empty());
         EXPECT_EQ(log->records().back().level, platform::LogLevel::Error);
     }
@@ -178,11 +188,19 @@ TEST_F(FileConfigStoreTest, AFileThatCannotBeReadOrDecodedLeavesEverythingAsItWa
         platform::LogLevel level;
     };
     const Case cases[] = {
-        {[&] { editByHand("{\"options\": "); }, "failed to decode config: not valid JSON: unexpected end of input at line 1, column 13; keeping current config", platform::LogLevel::Error},
-        {[&] { editByHand("[]"); }, "failed to decode config: the top-level value is not a JSON object; keeping current config", platform::LogLevel::Error},
-        {[&] { fs->setPermissions(kFile, 0200); }, "no config file at " + kFile + "; keeping current config", platform::LogLevel::Info},
-        {[&] { fs->remove(kFile); }, "no config file at " + kFile + "; keeping current config", platform::LogLevel::Info},
-        {[&] { fs->remove(kFile), fs->createDirectories(kFile); }, "no config file at " + kFile + "; keeping current config", platform::LogLevel::Info},
+        {[&] { editByHand("{\"options\": "); },
+         "failed to decode config: not valid JSON: unexpected end of input at line 1, column 13; keeping "
+         "current config",
+         platform::LogLevel::Error},
+        {[&] { editByHand("[]"); },
+         "failed to decode config: the top-level value is not a JSON object; keeping current config",
+         platform::LogLevel::Error},
+        {[&] { fs->setPermissions(kFile, 0200); }, "no config file at " + kFile + "; keeping current config",
+         platform::LogLevel::Info},
+        {[&] { fs->remove(kFile); }, "no config file at " + kFile + "; keeping current config",
+         platform::LogLevel::Info},
+        {[&] { fs->remove(kFile), fs->createDirectories(kFile); },
+         "no config file at " + kFile + "; keeping current config", platform::LogLevel::Info},
     };
     for (const auto& c : cases) {
         c.arrange();
@@ -246,7 +264,8 @@ TEST_F(FileConfigStoreTest, ADeletedFileIsReportedAndNotRecreated) {
     startedAndWatching();
     ASSERT_TRUE(fs->remove(kFile));
     rt->advanceSeconds(1);
-    EXPECT_EQ(configLines(), std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
+    EXPECT_EQ(configLines(),
+              std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
     EXPECT_FALSE(fs->exists(kFile));
     EXPECT_EQ(store->current(), Config{});
 }
@@ -299,7 +318,8 @@ TEST_F(FileConfigStoreTest, AFolderRemovedAndMadeAgainIsNotFollowedUntilTheWatch
     ASSERT_TRUE(fs->remove(kFile));
     ASSERT_TRUE(fs->remove(kFolder));
     rt->advanceSeconds(1);
-    EXPECT_EQ(configLines(), std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
+    EXPECT_EQ(configLines(),
+              std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
 
     ASSERT_TRUE(fs->createDirectories(kFolder));
     editByHand(encoded(withDelay(9)));
@@ -327,7 +347,8 @@ TEST_F(FileConfigStoreTest, AFolderMovedAwayKeepsItsWatch) {
     ASSERT_TRUE(fs->write("/home/user/.config/ovrik.old/config.json", encoded(withDelay(12))));
     rt->advanceSeconds(1);
     EXPECT_EQ(reads(), 1u); // the old folder still reports; its path no longer holds the file
-    EXPECT_EQ(configLines(), std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
+    EXPECT_EQ(configLines(),
+              std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
 }
 
 TEST_F(FileConfigStoreTest, ALinkedConfigurationFileIsReadAndWrittenThroughItsTarget) {

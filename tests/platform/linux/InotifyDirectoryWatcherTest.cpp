@@ -19,7 +19,8 @@ protected:
     std::unique_ptr<platform::DirectoryWatch> watchFolder() {
         return watcher.watch(folder, [this] {
             ++events;
-            if (std::this_thread::get_id() != testThread) ++offThread;
+            if (std::this_thread::get_id() != testThread)
+                ++offThread;
         });
     }
 
@@ -39,8 +40,8 @@ TEST_F(InotifyDirectoryWatcherTest, ChangesInsideTheFolderArriveOnTheMainQueue) 
     auto watch = watchFolder();
     ASSERT_TRUE(watch);
     const std::function<void()> changes[] = {
-        [&] { ASSERT_TRUE(fs.write(folder + "/config.json", "a")); },             // created, written
-        [&] { ASSERT_TRUE(fs.writeAtomically(folder + "/config.json", "b")); },   // renamed over
+        [&] { ASSERT_TRUE(fs.write(folder + "/config.json", "a")); },           // created, written
+        [&] { ASSERT_TRUE(fs.writeAtomically(folder + "/config.json", "b")); }, // renamed over
         [&] { ASSERT_EQ(std::rename((folder + "/config.json").c_str(), home.file("out").c_str()), 0); },
         [&] { ASSERT_EQ(std::rename(home.file("out").c_str(), (folder + "/config.json").c_str()), 0); },
         [&] { ASSERT_TRUE(fs.remove(folder + "/config.json")); },
@@ -74,12 +75,16 @@ TEST_F(InotifyDirectoryWatcherTest, NothingIsDeliveredAfterCancelOrDestruction) 
         ASSERT_TRUE(fs.write(folder + "/f" + std::to_string(destroy), "x"));
         // Wait until the reader has queued its deliveries without running them, then stop.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (runtime.pendingCount() == queued && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        while (runtime.pendingCount() == queued && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         ASSERT_GT(runtime.pendingCount(), queued);
-        if (destroy) watch.reset();
-        else watch->cancel();
+        if (destroy)
+            watch.reset();
+        else
+            watch->cancel();
         runtime.pumpUntil([&] { return runtime.pendingCount() == 0; });
         EXPECT_EQ(events, 0);
-        if (watch) watch->cancel(); // a second cancel is harmless
+        if (watch)
+            watch->cancel(); // a second cancel is harmless
     }
 }

@@ -26,7 +26,8 @@ protected:
     }
     std::vector<std::string> entries(const std::string& folder) {
         std::vector<std::string> out;
-        for (auto& e : fsys::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        for (auto& e : fsys::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -124,7 +125,8 @@ TEST_F(PosixFileSystemTest, AtomicReplaceWritesThroughSymbolicLinks) {
 }
 
 TEST_F(PosixFileSystemTest, AReadOnlyFolderRefusesTheReplacementAndKeepsTheFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root";
     std::string folder = home.file("locked");
     ASSERT_TRUE(fs.createDirectories(folder));
     ASSERT_TRUE(fs.write(folder + "/config.json", "kept"));
@@ -142,7 +144,8 @@ TEST_F(PosixFileSystemTest, AReaderNeverSeesAPartlyReplacedFile) {
     ASSERT_TRUE(fs.writeAtomically(file, a));
     std::atomic<bool> writing{true};
     std::thread writer([&] {
-        for (int i = 0; i < 40; ++i) EXPECT_TRUE(fs.writeAtomically(file, i % 2 ? a : b));
+        for (int i = 0; i < 40; ++i)
+            EXPECT_TRUE(fs.writeAtomically(file, i % 2 ? a : b));
         writing = false;
     });
     int reads = 0, torn = 0;
@@ -150,7 +153,8 @@ TEST_F(PosixFileSystemTest, AReaderNeverSeesAPartlyReplacedFile) {
         auto text = fs.read(file);
         ASSERT_TRUE(text);
         ++reads;
-        if (!(*text == a || *text == b)) ++torn;
+        if (!(*text == a || *text == b))
+            ++torn;
     }
     writer.join();
     EXPECT_EQ(torn, 0);

@@ -2,10 +2,10 @@
 
 #include "platform/Runtime.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -48,8 +48,10 @@ public:
                 task();
                 continue;
             }
-            if (now >= deadline) return false;
-            changed_.wait_until(lock, tasks_.empty() ? deadline : std::min(deadline, tasks_.begin()->first.first));
+            if (now >= deadline)
+                return false;
+            changed_.wait_until(lock,
+                                tasks_.empty() ? deadline : std::min(deadline, tasks_.begin()->first.first));
         }
         return true;
     }
@@ -64,7 +66,9 @@ private:
     public:
         PumpedQueue(PumpedRuntime& rt, std::string label) : rt_(rt), label_(std::move(label)) {}
         const std::string& label() const override { return label_; }
-        void enqueue(platform::Duration delay, platform::Task task) override { rt_.submit(this, delay, std::move(task)); }
+        void enqueue(platform::Duration delay, platform::Task task) override {
+            rt_.submit(this, delay, std::move(task));
+        }
         bool isCurrent() const override { return rt_.running_ == this; }
 
     private:
@@ -80,7 +84,9 @@ private:
     class SteadyClock : public platform::Clock {
     public:
         platform::MonoTime now() const override { return std::chrono::steady_clock::now() - origin_; }
-        std::chrono::system_clock::time_point wallNow() const override { return std::chrono::system_clock::now(); }
+        std::chrono::system_clock::time_point wallNow() const override {
+            return std::chrono::system_clock::now();
+        }
         void sleep(platform::Duration d) override { std::this_thread::sleep_for(d); }
 
     private:
@@ -100,9 +106,12 @@ private:
     void arm(const std::shared_ptr<PumpedTimer>& timer, platform::Duration interval, bool repeats) {
         main_->asyncAfter(interval, [this, weak = std::weak_ptr<PumpedTimer>(timer), interval, repeats] {
             auto t = weak.lock();
-            if (!t || !t->valid) return;
-            if (repeats) arm(t, interval, repeats);
-            else t->valid = false;
+            if (!t || !t->valid)
+                return;
+            if (repeats)
+                arm(t, interval, repeats);
+            else
+                t->valid = false;
             t->task();
         });
     }

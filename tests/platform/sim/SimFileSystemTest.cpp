@@ -1,5 +1,5 @@
-#include "platform/sim/SimDirectoryWatcher.h"
 #include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimDirectoryWatcher.h"
 #include "platform/sim/SimRuntime.h"
 
 #include <cerrno>
