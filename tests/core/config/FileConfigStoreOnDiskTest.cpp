@@ -2,9 +2,11 @@
 #include "core/config/FileConfigStore.h"
 #include "platform/linux/InotifyDirectoryWatcher.h"
 #include "platform/linux/PosixFileSystem.h"
-#include "platform/linux/PumpedRuntime.h"
+#include "platform/qt/QtRuntime.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -19,8 +21,16 @@ protected:
         store->onChange = [this](const Config& c) { changes.push_back(c); };
     }
 
+    // Runs the program's main loop until `done` holds or ten seconds have passed.
+    bool runUntil(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
     test::TempHome home;
-    test::PumpedRuntime runtime;
+    qt::QtRuntime runtime;
     std::shared_ptr<linux_::PosixFileSystem> fs = std::make_shared<linux_::PosixFileSystem>();
     std::shared_ptr<FileConfigStore> store = std::make_shared<FileConfigStore>(
         runtime, fs, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
@@ -49,7 +59,7 @@ TEST_F(FileConfigStoreOnDiskTest, AnEditByHandIsPickedUp) {
         std::ofstream out(store->fileURL(), std::ios::trunc);
         out << R"({"options": {"hud-display-delay-ms": 450}, "spaces": [{"position": 2, "shortcut": ["control", "2"]}]})";
     }
-    ASSERT_TRUE(runtime.pumpUntil([&] { return !changes.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !changes.empty(); }));
     EXPECT_EQ(store->current().options.hudDisplayDelayMs, 450);
     ASSERT_EQ(store->current().spaces.size(), 1u);
     store->stopWatching();
