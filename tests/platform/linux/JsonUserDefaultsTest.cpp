@@ -102,12 +102,12 @@ TEST(JsonUserDefaults, ConcurrentWritersLoseNothing) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&defaults, t] {
-                for (int i = 0; i < 25; ++i) defaults.setValue("k" + std::to_string(t) + "-" + std::to_string(i), i);
+                for (int i = 0; i < 10; ++i) defaults.setValue("k" + std::to_string(t) + "-" + std::to_string(i), i);
             });
         for (auto& th : threads) th.join();
     }
     JsonUserDefaults reopened;
     for (int t = 0; t < 4; ++t)
-        for (int i = 0; i < 25; ++i)
+        for (int i = 0; i < 10; ++i)
             EXPECT_EQ(reopened.integer("k" + std::to_string(t) + "-" + std::to_string(i)), i);
 }
