@@ -14,8 +14,10 @@ JsonUserDefaults::JsonUserDefaults(std::string path) : path_(path.empty() ? defa
 std::string JsonUserDefaults::defaultPath() {
     std::string base;
     // Relative values are invalid and ignored, as for every XDG base folder.
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') base = state;
-    else base = PosixFileSystem().homeDirectory() + "/.local/state";
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        base = state;
+    else
+        base = PosixFileSystem().homeDirectory() + "/.local/state";
     return base + "/ovrik/defaults.json";
 }
 
@@ -30,7 +32,8 @@ void JsonUserDefaults::load() {
 bool JsonUserDefaults::store() const {
     PosixFileSystem files;
     return files.createDirectories(std::filesystem::path(path_).parent_path().string()) &&
-           files.writeAtomically(path_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+           files.writeAtomically(
+               path_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 std::optional<nlohmann::json> JsonUserDefaults::value(const std::string& key) const {
