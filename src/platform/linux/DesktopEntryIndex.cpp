@@ -301,8 +301,9 @@ void DesktopEntryIndex::scan() const {
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
             // The id of applications/vendor/app.desktop is vendor-app.
-            std::string id = fs::relative(file, dir, ec).string();
-            if (ec || id.size() <= kSuffix.size()) continue;
+            // Lexically: an entry that is a link to a file elsewhere keeps the id of its own name.
+            std::string id = file.lexically_relative(dir).string();
+            if (id.size() <= kSuffix.size()) continue;
             id.resize(id.size() - kSuffix.size());
             std::replace(id.begin(), id.end(), '/', '-');
             if (entries_.contains(id)) continue;

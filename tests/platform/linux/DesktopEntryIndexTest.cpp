@@ -148,15 +148,18 @@ TEST_F(IndexTest, EarlierFoldersWinAndSubfoldersJoinTheId) {
     writeFile(system + "/vendor/tools/calc.desktop", entry("Calc"));
     writeFile(system + "/notes.txt", entry("Not an entry"));
     writeFile(system + "/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\n");
+    writeFile(home.file("elsewhere/real.desktop"), entry("Linked"));
+    std::filesystem::create_symlink(home.file("elsewhere/real.desktop"), system + "/linked.desktop");
 
     EXPECT_EQ(nameOf(index.application("org.example.Mail")), "My Mail");
     EXPECT_EQ(nameOf(index.application("vendor-tools-calc")), "Calc");
+    EXPECT_EQ(nameOf(index.application("linked")), "Linked");
     EXPECT_EQ(index.application("vendor-tools-calc")->location, system + "/vendor/tools/calc.desktop");
     for (const char* missing : {"notes", "link", "calc", "../share-system/applications/link", ""})
         EXPECT_EQ(index.application(missing), std::nullopt) << missing;
     std::vector<std::string> ids;
     for (auto& app : index.all()) ids.push_back(app.bundleId);
-    EXPECT_EQ(ids, (std::vector<std::string>{"org.example.Mail", "vendor-tools-calc"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"linked", "org.example.Mail", "vendor-tools-calc"}));
 }
 
 TEST_F(IndexTest, ChangesInTheFoldersAreSeenByTheNextLookup) {
