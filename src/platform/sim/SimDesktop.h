@@ -88,7 +88,9 @@ struct SimObserverState {
 // through the journal of calls. Failures and delays are injected per named point.
 //
 // The model is safe to use from several threads (the lock-stress tests call into it from real
-// threads); the scripting helpers and the interfaces all take its one lock.
+// threads); the scripting helpers and the interfaces all take its one lock. What involves the
+// virtual-time runtime (delays, delayed desktop changes, deliveries to the main queue) belongs
+// to the test thread.
 class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
 public:
     explicit SimDesktop(std::shared_ptr<SimRuntime> runtime);
