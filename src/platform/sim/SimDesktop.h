@@ -73,6 +73,9 @@ struct SimWindow {
     uint64_t tokenId = 0; // assigned when added
     // Bumped when the application replaces the window's element: older handles go stale.
     uint8_t generation = 0;
+    // A second element that answers with the same window number, listed right after the first
+    // (in "AXWindows" and by the next token id), as some applications have.
+    bool duplicateElement = false;
 };
 
 // The subscriptions of one accessibility observer; the model sees them as long as the observer
@@ -166,6 +169,7 @@ public:
     // The element of a window, as accessibility names it.
     static platform::AXElement windowElement(int32_t pid, uint32_t number, uint8_t generation = 0);
     static platform::AXElement closeButtonElement(int32_t pid, uint32_t number);
+    static platform::AXElement duplicateElement(int32_t pid, uint32_t number);
 
 private:
     friend class SimAccessibility;
