@@ -18,16 +18,60 @@ std::string orderKey(std::string_view s) { return isAscii(s) ? std::string(s) : 
 
 bool isTrimmed(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
 
+// Each text's place in the sorted list of distinct texts.
+std::vector<int> ranks(const std::vector<std::string>& keys) {
+    std::vector<int> byText(keys.size());
+    for (size_t i = 0; i < byText.size(); ++i) byText[i] = static_cast<int>(i);
+    auto key = [&](int i) -> const std::string& { return keys[static_cast<size_t>(i)]; };
+    std::sort(byText.begin(), byText.end(), [&](int a, int b) { return key(a) < key(b); });
+    std::vector<int> rank(keys.size());
+    int next = 0;
+    for (size_t k = 0; k < byText.size(); ++k) {
+        if (k > 0 && key(byText[k - 1]) != key(byText[k])) ++next;
+        rank[static_cast<size_t>(byText[k])] = next;
+    }
+    return rank;
+}
+
+// A title match is preferred to an equally good application-name match by 5 points either way.
+std::optional<int> combine(PaletteMatchScope scope, std::optional<int> t, std::optional<int> a) {
+    switch (scope) {
+    case PaletteMatchScope::titleOnly:
+        if (t) return *t + 5;
+        return std::nullopt;
+    case PaletteMatchScope::appOnly:
+        return a;
+    case PaletteMatchScope::titleAndApp:
+        if (t) return a ? std::max(*t + 5, *a) : *t + 5;
+        if (a) return *a - 5;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-PaletteRanker::Row::Row(PaletteViewModel::Item it)
-    : item(std::move(it)), title(item.windowTitle), app(item.appName), titleOrder(orderKey(item.windowTitle)),
-      appOrder(orderKey(item.appName)) {}
-
-void PaletteRanker::setRows(const std::vector<PaletteViewModel::Item>& items) {
-    rows_.clear();
-    rows_.reserve(items.size());
-    for (const auto& item : items) rows_.emplace_back(item);
+void PaletteRanker::setWindows(std::vector<PaletteItem> windows) {
+    pool_ = std::make_shared<const std::vector<PaletteItem>>(std::move(windows));
+    const auto& items = *pool_;
+    titles_.clear();
+    titles_.reserve(items.size());
+    std::vector<std::string> appKeys, titleKeys;
+    appKeys.reserve(items.size());
+    titleKeys.reserve(items.size());
+    for (const auto& item : items) {
+        titles_.emplace_back(item.windowTitle);
+        appKeys.push_back(orderKey(item.appName));
+        titleKeys.push_back(orderKey(item.windowTitle));
+    }
+    appRank_ = ranks(appKeys);
+    titleRank_ = ranks(titleKeys);
+    appNames_.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        size_t r = static_cast<size_t>(appRank_[i]);
+        if (r >= appNames_.size()) appNames_.resize(r + 1);
+        if (appNames_[r].empty() && !items[i].appName.empty()) appNames_[r] = FuzzyText(items[i].appName);
+    }
 }
 
 std::string PaletteRanker::trimmedQuery(std::string_view query) {
@@ -39,77 +83,56 @@ std::string PaletteRanker::trimmedQuery(std::string_view query) {
     return text::fromUtf32(std::u32string_view(cps).substr(b, e - b));
 }
 
-std::optional<int> PaletteRanker::rank(const Row& row, const FuzzyText& query, PaletteMatchScope scope) {
-    switch (scope) {
-    case PaletteMatchScope::titleOnly:
-        if (auto t = FuzzyMatcher::score(query, row.title)) return *t + 5;
-        return std::nullopt;
-    case PaletteMatchScope::appOnly:
-        return FuzzyMatcher::score(query, row.app);
-    case PaletteMatchScope::titleAndApp: {
-        auto t = FuzzyMatcher::score(query, row.title);
-        auto a = FuzzyMatcher::score(query, row.app);
-        if (t) return a ? std::max(*t + 5, *a) : *t + 5;
-        if (a) return *a - 5;
-        return std::nullopt;
-    }
-    }
-    return std::nullopt;
+std::optional<int> PaletteRanker::rank(const PaletteItem& item, std::string_view query, PaletteMatchScope scope) {
+    std::optional<int> t, a;
+    if (scope != PaletteMatchScope::appOnly) t = FuzzyMatcher::score(query, item.windowTitle);
+    if (scope != PaletteMatchScope::titleOnly) a = FuzzyMatcher::score(query, item.appName);
+    return combine(scope, t, a);
 }
 
 const std::vector<int>& PaletteRanker::order(std::string_view rawQuery, const Options& options,
                                              const std::map<std::string, long long>& counts) {
     scratch_.clear();
     std::string query = trimmedQuery(rawQuery);
-    const int n = static_cast<int>(rows_.size());
-    // Every comparison ends on the position in the window list, so the sorts below are stable.
-    auto byApp = [this](const Scored& x, const Scored& y) {
-        int c = rows_[static_cast<size_t>(x.index)].appOrder.compare(rows_[static_cast<size_t>(y.index)].appOrder);
-        return c;
-    };
-    auto byTitle = [this](const Scored& x, const Scored& y) {
-        return rows_[static_cast<size_t>(x.index)].titleOrder.compare(rows_[static_cast<size_t>(y.index)].titleOrder);
-    };
+    const auto& items = *pool_;
+    const int n = static_cast<int>(items.size());
+    auto app = [this](int i) { return appRank_[static_cast<size_t>(i)]; };
+    auto title = [this](int i) { return titleRank_[static_cast<size_t>(i)]; };
     if (!query.empty()) {
+        // Higher scores first, then application names.
         FuzzyText prepared(query);
-        for (int i = 0; i < n; ++i)
-            if (auto s = rank(rows_[static_cast<size_t>(i)], prepared, options.matchScope))
-                scratch_.push_back({*s, i});
-        std::sort(scratch_.begin(), scratch_.end(), [&](const Scored& x, const Scored& y) {
-            if (x.key != y.key) return x.key > y.key;
-            if (int c = byApp(x, y)) return c < 0;
-            return x.index < y.index;
-        });
+        const auto scope = options.matchScope;
+        appScores_.assign(appNames_.size(), std::nullopt);
+        if (scope != PaletteMatchScope::titleOnly)
+            for (size_t r = 0; r < appNames_.size(); ++r) appScores_[r] = FuzzyMatcher::score(prepared, appNames_[r]);
+        for (int i = 0; i < n; ++i) {
+            std::optional<int> t;
+            if (scope != PaletteMatchScope::appOnly) t = FuzzyMatcher::score(prepared, titles_[static_cast<size_t>(i)]);
+            if (auto s = combine(scope, t, appScores_[static_cast<size_t>(app(i))]))
+                scratch_.push_back({-static_cast<long long>(*s), app(i), 0, i});
+        }
     } else {
         for (int i = 0; i < n; ++i) {
-            long long key = 0;
-            if (options.sortOrder == PaletteSortOrder::mostUsed) {
-                const auto& bundleId = rows_[static_cast<size_t>(i)].item.bundleId;
-                if (bundleId) {
-                    auto it = counts.find(*bundleId);
-                    if (it != counts.end()) key = it->second;
-                }
-            }
-            scratch_.push_back({key, i});
-        }
-        std::sort(scratch_.begin(), scratch_.end(), [&](const Scored& x, const Scored& y) {
-            int c = 0;
             switch (options.sortOrder) {
             case PaletteSortOrder::appGrouped:
-                if (!(c = byApp(x, y))) c = byTitle(x, y);
+                scratch_.push_back({app(i), title(i), 0, i});
                 break;
             case PaletteSortOrder::alphabetical:
-                if (!(c = byTitle(x, y))) c = byApp(x, y);
+                scratch_.push_back({title(i), app(i), 0, i});
                 break;
-            case PaletteSortOrder::mostUsed:
-                if (x.key != y.key) return x.key > y.key;
-                if (!(c = byApp(x, y))) c = byTitle(x, y);
+            case PaletteSortOrder::mostUsed: {
+                long long count = 0;
+                if (const auto& bundleId = items[static_cast<size_t>(i)].bundleId) {
+                    auto it = counts.find(*bundleId);
+                    if (it != counts.end()) count = it->second;
+                }
+                scratch_.push_back({-count, app(i), title(i), i});
                 break;
             }
-            if (c) return c < 0;
-            return x.index < y.index;
-        });
+            }
+        }
     }
+    std::sort(scratch_.begin(), scratch_.end());
     if (options.maxResults > 0 && scratch_.size() > static_cast<size_t>(options.maxResults))
         scratch_.resize(static_cast<size_t>(options.maxResults));
     order_.clear();
@@ -117,13 +140,9 @@ const std::vector<int>& PaletteRanker::order(std::string_view rawQuery, const Op
     return order_;
 }
 
-std::vector<PaletteViewModel::Item> PaletteRanker::rank(std::string_view query, const Options& options,
-                                                        const std::map<std::string, long long>& counts) {
-    const auto& positions = order(query, options, counts);
-    std::vector<PaletteViewModel::Item> out;
-    out.reserve(positions.size());
-    for (int i : positions) out.push_back(rows_[static_cast<size_t>(i)].item);
-    return out;
+PaletteItems PaletteRanker::rank(std::string_view query, const Options& options,
+                                 const std::map<std::string, long long>& counts) {
+    return PaletteItems(pool_, order(query, options, counts));
 }
 
 } // namespace ovrik

@@ -2,9 +2,10 @@
 
 #include "core/palette/FuzzyMatcher.h"
 #include "core/palette/NeighbourTypes.h"
-#include "core/palette/PaletteViewModel.h"
+#include "core/palette/PaletteItem.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,8 @@ namespace ovrik {
 
 // Turns the windows of an opening into the palette's rows: scored and ordered for a query,
 // sorted by the configured order without one, then cut to the result limit. Each window's texts
-// are prepared once when the window list arrives; a keystroke then costs one or two integer
-// walks per window and reuses its buffers.
+// are prepared once when the window list arrives; a keystroke then costs one integer walk per
+// window (and one per distinct application name) and reuses its buffers.
 class PaletteRanker {
 public:
     struct Options {
@@ -24,36 +25,41 @@ public:
         int maxResults = 0; // 0 or less: no limit
     };
 
-    // A window with its texts ready for matching and for ordering.
-    struct Row {
-        explicit Row(PaletteViewModel::Item item);
-        PaletteViewModel::Item item;
-        FuzzyText title, app;
-        std::string titleOrder, appOrder; // composed (NFC) forms, compared by code point
-    };
-
     // Replaces the window list (in scan order).
-    void setRows(const std::vector<PaletteViewModel::Item>& items);
-    const std::vector<Row>& rows() const { return rows_; }
+    void setWindows(std::vector<PaletteItem> windows);
+    const std::vector<PaletteItem>& windows() const { return *pool_; }
 
-    // The row's score under a scope for an already trimmed query, or absent when it does not match.
-    static std::optional<int> rank(const Row& row, const FuzzyText& query, PaletteMatchScope scope);
+    // A window's score under a scope for an already trimmed query, or absent when it does not match.
+    static std::optional<int> rank(const PaletteItem& item, std::string_view query, PaletteMatchScope scope);
     // The query without space separators and tabs at either end (line breaks stay).
     static std::string trimmedQuery(std::string_view query);
 
-    // Positions into rows(), best first. `counts` is read only for the most-used order.
+    // Positions into windows(), best first. `counts` is read only for the most-used order.
     const std::vector<int>& order(std::string_view query, const Options& options,
                                   const std::map<std::string, long long>& counts);
-    // The rows themselves, in that order.
-    std::vector<PaletteViewModel::Item> rank(std::string_view query, const Options& options,
-                                             const std::map<std::string, long long>& counts);
+    // The listed rows, in that order, sharing the window list.
+    PaletteItems rank(std::string_view query, const Options& options, const std::map<std::string, long long>& counts);
 
 private:
+    // Sort keys, compared in order; the last is the position in the window list, which makes
+    // every sort stable.
     struct Scored {
-        long long key; // score for a query, switch count for the most-used order
-        int index;
+        long long first;
+        int second, third, index;
+        bool operator<(const Scored& o) const {
+            if (first != o.first) return first < o.first;
+            if (second != o.second) return second < o.second;
+            if (third != o.third) return third < o.third;
+            return index < o.index;
+        }
     };
-    std::vector<Row> rows_;
+    std::shared_ptr<const std::vector<PaletteItem>> pool_ = std::make_shared<const std::vector<PaletteItem>>();
+    std::vector<FuzzyText> titles_;
+    // Each window's place among all application names and among all titles (canonically equal
+    // texts share one), so that sorting compares integers, and each distinct name is scored once.
+    std::vector<int> appRank_, titleRank_;
+    std::vector<FuzzyText> appNames_; // by rank
+    std::vector<std::optional<int>> appScores_;
     std::vector<Scored> scratch_;
     std::vector<int> order_;
 };

@@ -1,20 +1,13 @@
 #include "core/palette/PaletteViewModel.h"
 
-#include "core/text/Text.h"
-
 namespace ovrik {
-
-bool PaletteViewModel::Item::operator==(const Item& other) const {
-    return id == other.id && text::canonicallyEqual(windowTitle, other.windowTitle) &&
-           text::canonicallyEqual(appName, other.appName);
-}
 
 void PaletteViewModel::setQuery(std::string query) {
     query_ = std::move(query);
     changed.emit(Property::query);
 }
 
-void PaletteViewModel::setItems(std::vector<Item> items) {
+void PaletteViewModel::setItems(PaletteItems items) {
     items_ = std::move(items);
     changed.emit(Property::items);
 }

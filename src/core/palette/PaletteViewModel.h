@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/palette/NeighbourTypes.h"
+#include "core/palette/PaletteItem.h"
 #include "core/support/Signal.h"
-#include "platform/InstalledApplications.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,25 +15,12 @@ namespace ovrik {
 // long as the controller and is reused by every opening; closing clears nothing. Main thread.
 class PaletteViewModel {
 public:
-    // One window of one application.
-    struct Item {
-        uint32_t id = 0; // the window's number: the row's identity
-        int32_t pid = 0;
-        std::string windowTitle;
-        std::string appName;
-        std::optional<platform::IconRef> icon;
-        std::optional<Rect> bounds;
-        std::optional<std::string> bundleId;
-
-        // Rows are the same when they show the same window with the same texts; the process,
-        // icon, frame and identifier take no part.
-        bool operator==(const Item& other) const;
-    };
+    using Item = PaletteItem;
 
     enum class Property { query, items, selection, appearance, isPresented, isLoading };
 
     const std::string& query() const { return query_; }
-    const std::vector<Item>& items() const { return items_; }
+    const PaletteItems& items() const { return items_; }
     int selection() const { return selection_; }
     const Appearance& appearance() const { return appearance_; }
     bool isPresented() const { return isPresented_; }
@@ -41,7 +28,7 @@ public:
 
     // Every write is announced, changed or not, as the views expect of a published property.
     void setQuery(std::string query);
-    void setItems(std::vector<Item> items);
+    void setItems(PaletteItems items);
     void setSelection(int selection);
     void setAppearance(Appearance appearance);
     void setPresented(bool presented);
@@ -51,7 +38,7 @@ public:
 
 private:
     std::string query_;
-    std::vector<Item> items_;
+    PaletteItems items_;
     int selection_ = 0;
     Appearance appearance_;
     bool isPresented_ = false;

@@ -1,12 +1,13 @@
 #include "core/palette/PaletteRanker.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace ovrik;
 
 namespace {
 
-using Item = PaletteViewModel::Item;
+using Item = PaletteItem;
 
 Item item(uint32_t id, std::string title, std::string app, std::optional<std::string> bundleId = std::nullopt) {
     Item it;
@@ -18,7 +19,7 @@ Item item(uint32_t id, std::string title, std::string app, std::optional<std::st
     return it;
 }
 
-std::vector<uint32_t> ids(const std::vector<Item>& items) {
+std::vector<uint32_t> ids(const PaletteItems& items) {
     std::vector<uint32_t> out;
     for (const auto& i : items) out.push_back(i.id);
     return out;
@@ -27,7 +28,7 @@ std::vector<uint32_t> ids(const std::vector<Item>& items) {
 std::vector<uint32_t> ranked(const std::vector<Item>& snapshot, std::string_view query, PaletteRanker::Options o,
                              const std::map<std::string, long long>& counts = {}) {
     PaletteRanker r;
-    r.setRows(snapshot);
+    r.setWindows(snapshot);
     return ids(r.rank(query, o, counts));
 }
 
@@ -53,8 +54,12 @@ TEST(PaletteRanker, ScoresARowByScope) {
         {"notes", "Mail", "zz", S::titleAndApp, std::nullopt},
     };
     for (const auto& c : cases) {
-        PaletteRanker::Row row(item(1, c.title, c.app));
-        EXPECT_EQ(PaletteRanker::rank(row, FuzzyText(c.query), c.scope), c.score) << c.title << " / " << c.query;
+        // Alone, and among other windows of the same application, whose name is scored once.
+        EXPECT_EQ(PaletteRanker::rank(item(1, c.title, c.app), c.query, c.scope), c.score) << c.title << " / " << c.query;
+        PaletteRanker r;
+        r.setWindows({item(1, "zzz", c.app), item(2, c.title, c.app)});
+        auto listed = ids(r.rank(c.query, {c.scope, PaletteSortOrder::appGrouped, 0}, {}));
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), 2u) != listed.end(), c.score.has_value());
     }
 }
 

@@ -20,6 +20,10 @@ TEST(PaletteViewModel, ItemsAreEqualByWindowAndTexts) {
     auto c = a;
     c.id = 8;
     EXPECT_NE(a, c);
+    // A list compares row by row, whatever pool its rows come from.
+    auto pool = std::make_shared<const std::vector<PaletteItem>>(std::vector<PaletteItem>{c, b});
+    EXPECT_EQ(PaletteItems(pool, {1}), PaletteItems({a}));
+    EXPECT_NE(PaletteItems(pool, {0, 1}), PaletteItems({a, c}));
 }
 
 TEST(PaletteViewModel, StartsEmptyAndAnnouncesEveryWrite) {
