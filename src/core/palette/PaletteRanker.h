@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/config/ConfigEnums.h"
 #include "core/palette/FuzzyMatcher.h"
-#include "core/palette/NeighbourTypes.h"
 #include "core/palette/PaletteItem.h"
 
 #include <map>
@@ -22,7 +22,7 @@ public:
     struct Options {
         PaletteMatchScope matchScope = PaletteMatchScope::titleAndApp;
         PaletteSortOrder sortOrder = PaletteSortOrder::appGrouped;
-        int maxResults = 0; // 0 or less: no limit
+        int64_t maxResults = 0; // 0 or less: no limit
     };
 
     // Replaces the window list (in scan order).

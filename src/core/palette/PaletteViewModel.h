@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/Appearance.h"
 #include "core/palette/NeighbourTypes.h"
 #include "core/palette/PaletteItem.h"
 #include "core/support/Signal.h"
