@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/palette/NeighbourTypes.h"
+#include "platform/Geometry.h"
 #include "platform/InstalledApplications.h"
 
 #include <cstddef>
@@ -20,7 +20,7 @@ struct PaletteItem {
     std::string windowTitle;
     std::string appName;
     std::optional<platform::IconRef> icon;
-    std::optional<Rect> bounds;
+    std::optional<platform::Rect> bounds;
     std::optional<std::string> bundleId;
 
     // Rows are the same when they show the same window with the same texts; the process, icon,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/palette/NeighbourTypes.h"
+#include "platform/Geometry.h"
 #include "platform/InstalledApplications.h"
 
 #include <cstdint>
@@ -24,7 +24,7 @@ struct PaletteWindow {
     uint32_t id = 0;
     int32_t pid = 0;
     std::optional<std::string> title;
-    std::optional<Rect> bounds;
+    std::optional<platform::Rect> bounds;
 };
 
 // What the palette needs of the running applications and their windows. The composition root

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/Appearance.h"
-#include "core/palette/NeighbourTypes.h"
+#include "platform/Geometry.h"
 #include "core/palette/PaletteItem.h"
 #include "core/support/Signal.h"
 

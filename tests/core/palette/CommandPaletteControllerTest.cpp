@@ -112,7 +112,7 @@ protected:
         };
         source->windowsByPid = {
             {kOwnPid, {{1, kOwnPid, "Settings", std::nullopt}}},
-            {10, {{100, 10, "Inbox", Rect{0, 0, 800, 600}}, {101, 10, "Drafts", std::nullopt}}},
+            {10, {{100, 10, "Inbox", platform::Rect{0, 0, 800, 600}}, {101, 10, "Drafts", std::nullopt}}},
             {11, {{110, 11, "notes.txt", std::nullopt}}},
             {12, {{120, 12, "agent", std::nullopt}}},
             {13, {{130, 13, std::nullopt, std::nullopt}}},
@@ -154,7 +154,7 @@ TEST_F(CommandPaletteControllerTest, FirstOpeningLoadsThenListsRegularApplicatio
     EXPECT_EQ(model().selection(), 0);
     EXPECT_EQ(model().items()[2].windowTitle, "");
     EXPECT_EQ(model().items()[2].appName, "Tool");
-    EXPECT_EQ(model().items()[1].bounds, (Rect{0, 0, 800, 600}));
+    EXPECT_EQ(model().items()[1].bounds, (platform::Rect{0, 0, 800, 600}));
     EXPECT_EQ(model().items()[1].bundleId, "org.mail");
 }
 

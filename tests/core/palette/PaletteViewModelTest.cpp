@@ -13,7 +13,7 @@ TEST(PaletteViewModel, ItemsAreEqualByWindowAndTexts) {
     auto b = a;
     b.pid = 2;
     b.icon = platform::IconRef{"mail", ""};
-    b.bounds = Rect{1, 2, 3, 4};
+    b.bounds = platform::Rect{1, 2, 3, 4};
     b.bundleId = "org.mail";
     b.windowTitle = "cafe\xCC\x81"; // canonically the same title
     EXPECT_EQ(a, b);
