@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unordered_map>
 
 namespace ovrik {
@@ -67,6 +69,29 @@ CharacterInfo cachedDescription(std::string_view g) {
     return info;
 }
 
+// Byte offsets of the text's characters, plus its length. When no code point of the text can
+// join a neighbour under the segmentation rules (grapheme-break class Other, Control or LF, and
+// no CR), every code point is a character of its own and the segmenter is not needed; otherwise
+// it decides.
+std::vector<size_t> characterBoundaries(std::string_view text) {
+    if (!text::isValidUtf8(text)) return text::graphemeBoundaries(text);
+    std::vector<size_t> out;
+    out.reserve(text.size() + 1);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        out.push_back(i);
+        UChar32 c;
+        U8_NEXT_UNSAFE(bytes, i, c);
+        if (c == '\r') return text::graphemeBoundaries(text);
+        if (c >= 0x80) {
+            int kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+            if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF) return text::graphemeBoundaries(text);
+        }
+    }
+    out.push_back(text.size());
+    return out;
+}
+
 } // namespace
 
 FuzzyText::FuzzyText(std::string_view text) {
@@ -94,7 +119,7 @@ void FuzzyText::appendAscii(std::string_view text) {
 }
 
 void FuzzyText::appendUnicode(std::string_view text) {
-    auto bounds = text::graphemeBoundaries(text);
+    auto bounds = characterBoundaries(text);
     size_t n = bounds.size() - 1;
     std::vector<uint32_t> keys;
     std::vector<uint8_t> bonus;

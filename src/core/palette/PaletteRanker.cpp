@@ -3,6 +3,7 @@
 #include "core/text/Text.h"
 
 #include <algorithm>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 
 namespace ovrik {
@@ -14,7 +15,15 @@ bool isAscii(std::string_view s) {
 }
 
 // Texts are ordered by the code points of their composed forms; UTF-8 byte order is that order.
-std::string orderKey(std::string_view s) { return isAscii(s) ? std::string(s) : text::nfc(s); }
+std::string orderKey(std::string_view s) {
+    if (isAscii(s)) return std::string(s);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status) && text::isValidUtf8(s) &&
+        nfc->isNormalizedUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())), status) && U_SUCCESS(status))
+        return std::string(s);
+    return text::nfc(s);
+}
 
 bool isTrimmed(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
 
