@@ -24,7 +24,7 @@ int px(double v) { return static_cast<int>(std::lround(v)); }
 PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCallbacks callbacks,
                          PaletteViewSettings settings, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), callbacks_(std::move(callbacks)), settings_(settings),
-      shownQuery_(model_->query()) {
+      shownQuery_(model_->query()), shownSelection_(model_->selection()) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +117,11 @@ void PaletteView::onModelChanged(PaletteViewModel::Property property) {
         break;
     case P::selection:
         list_->viewport()->update();
-        list_->revealSelection();
+        // Only a different row scrolls: new rows under the same index leave the list where it is.
+        if (model_->selection() != shownSelection_) {
+            shownSelection_ = model_->selection();
+            list_->revealSelection();
+        }
         break;
     case P::appearance: rebuildLook(); break;
     case P::isPresented: animatePresentation(); break;

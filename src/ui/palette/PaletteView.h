@@ -61,6 +61,7 @@ private:
     QGraphicsOpacityEffect* fade_ = nullptr;
     QPropertyAnimation* fadeAnimation_ = nullptr;
     std::string shownQuery_;
+    int shownSelection_ = 0;
     Connection connection_;
 };
 

@@ -34,13 +34,18 @@ private:
 
 QtPalettePanelHost::QtPalettePanelHost(std::shared_ptr<platform::Workspace> workspace,
                                        std::shared_ptr<platform::Displays> displays,
-                                       std::function<PaletteViewSettings()> settings)
-    : workspace_(std::move(workspace)), displays_(std::move(displays)), settings_(std::move(settings)) {}
+                                       std::shared_ptr<platform::SystemAppearance> appearance)
+    : workspace_(std::move(workspace)), displays_(std::move(displays)), appearance_(std::move(appearance)) {}
+
+PaletteViewSettings QtPalettePanelHost::settings() const {
+    if (!appearance_) return {};
+    return {appearance_->reduceMotion(), appearance_->reduceTransparency(), appearance_->increaseContrast()};
+}
 
 std::shared_ptr<PalettePanelHandle> QtPalettePanelHost::makePanel(std::shared_ptr<PaletteViewModel> model,
                                                                   PaletteViewCallbacks callbacks,
                                                                   std::function<void()> onResignKey) {
-    auto* view = new PaletteView(model, std::move(callbacks), settings_ ? settings_() : PaletteViewSettings{});
+    auto* view = new PaletteView(model, std::move(callbacks), settings());
     auto* panel = new PalettePanel(std::move(model), view, workspace_, displays_);
     panel->onResignKey = std::move(onResignKey);
     return std::make_shared<PanelHandle>(panel);
@@ -50,7 +55,7 @@ void QtPalettePanelHost::warmUpView() {
     auto model = std::make_shared<PaletteViewModel>();
     PaletteViewCallbacks quiet;
     quiet.isPreview = true;
-    PaletteView view(model, quiet, settings_ ? settings_() : PaletteViewSettings{});
+    PaletteView view(model, quiet, settings());
     view.ensurePolished();
     view.adjustSize();
     (void)view.sizeHint();

@@ -2,10 +2,10 @@
 
 #include "core/palette/PalettePanelHost.h"
 #include "platform/Displays.h"
+#include "platform/SystemAppearance.h"
 #include "platform/Workspace.h"
 #include "ui/palette/PaletteView.h"
 
-#include <functional>
 #include <memory>
 
 namespace ovrik {
@@ -13,8 +13,9 @@ namespace ovrik {
 // Builds the palette's Qt panels around palette views.
 class QtPalettePanelHost : public PalettePanelHost {
 public:
+    // Without a system appearance the views use full motion, transparency and normal contrast.
     QtPalettePanelHost(std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<platform::Displays> displays,
-                       std::function<PaletteViewSettings()> settings = {});
+                       std::shared_ptr<platform::SystemAppearance> appearance = nullptr);
 
     std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model,
                                                   PaletteViewCallbacks callbacks,
@@ -24,7 +25,8 @@ public:
 private:
     std::shared_ptr<platform::Workspace> workspace_;
     std::shared_ptr<platform::Displays> displays_;
-    std::function<PaletteViewSettings()> settings_;
+    PaletteViewSettings settings() const;
+    std::shared_ptr<platform::SystemAppearance> appearance_;
 };
 
 } // namespace ovrik

@@ -192,4 +192,9 @@ TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
     EXPECT_GE(last.top(), 0);
     // The least movement: the selected row sits at the bottom edge, not the top.
     EXPECT_GT(last.top(), list->viewport()->height() / 2);
+    // New rows under the same selected index leave the list where it is.
+    list->verticalScrollBar()->setValue(0);
+    model->setItems(many);
+    model->setSelection(29);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
