@@ -3,6 +3,7 @@
 #include "core/palette/FuzzyMatcher.h"
 #include "core/text/Text.h"
 #include "ui/palette/HighlightRuns.h"
+#include "ui/palette/PaletteListAccessible.h"
 #include "ui/palette/PaletteSymbols.h"
 
 #include <QIcon>
@@ -58,6 +59,7 @@ QList<QTextLayout::FormatRange> elidedFormats(const std::vector<std::pair<int, i
 
 PaletteList::PaletteList(std::shared_ptr<PaletteViewModel> model, std::function<void(int)> onPick, QWidget* parent)
     : QAbstractScrollArea(parent), model_(std::move(model)), onPick_(std::move(onPick)) {
+    installPaletteListAccessibility();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus);
@@ -135,6 +137,19 @@ int PaletteList::rowAt(QPoint p) const {
 QString PaletteList::emptyText() const {
     if (!model_->items().empty()) return {};
     return model_->isLoading() ? QStringLiteral("Loading windows\u2026") : QStringLiteral("No matching windows");
+}
+
+QString PaletteList::accessibleLabel(int i) const {
+    const auto& item = model_->items()[static_cast<size_t>(i)];
+    QString app = QString::fromStdString(text::sanitizeUtf8(item.appName));
+    if (item.windowTitle.empty()) return app;
+    return QString::fromStdString(text::sanitizeUtf8(item.windowTitle)) + QStringLiteral(", ") + app;
+}
+
+int PaletteList::verticalScrollBarValue() const { return verticalScrollBar()->value(); }
+
+void PaletteList::pick(int i) const {
+    if (onPick_) onPick_(i);
 }
 
 void PaletteList::revealSelection() {

@@ -30,6 +30,12 @@ public:
     int rowAt(QPoint viewportPoint) const;
     // The texts of the empty state now shown, empty while rows are listed.
     QString emptyText() const;
+    // What assistive technologies read for row i: the title, ", " and the application name, or
+    // the application name alone for a window without a title.
+    QString accessibleLabel(int i) const;
+    const std::shared_ptr<PaletteViewModel>& model() const { return model_; }
+    int verticalScrollBarValue() const;
+    void pick(int i) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PaletteSearchField.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -197,4 +198,21 @@ TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
     model->setItems(many);
     model->setSelection(29);
     EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PaletteViewTest, RowsAreButtonsForAssistiveTechnologies) {
+    model->setItems(sampleRows());
+    model->setSelection(1);
+    PaletteView view(model, recorder.callbacks(true));
+    view.grab();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 5);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Inbox \u2014 Thunderbird, Thunderbird"));
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name), QStringLiteral("xterm")); // untitled: the application alone
+    EXPECT_EQ(list->child(0)->role(), QAccessible::Button);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    EXPECT_TRUE(list->child(1)->state().selected);
+    list->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"pick 3"});
 }
