@@ -221,44 +221,47 @@ void PaletteList::paintEvent(QPaintEvent*) {
 }
 
 void PaletteList::paintSelection(QPainter& p, const QRectF& r) {
-    const double radius = 9 * scale_;
+    const auto background = look_.theme.selectionBackground(9 * scale_);
+    const double radius = background.cornerRadius;
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
-    if (look_.selectionGlow) {
-        // Halos only outside the row, so they do not tint what is drawn on it.
-        p.save();
-        QPainterPath outside;
-        outside.addRect(r.adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius));
-        p.setClipPath(outside.subtracted(path));
-        // Two soft halos without offset, the accent close in and the gradient's end further out.
-        struct Halo {
-            QColor color;
-            double opacity, spread;
-        };
-        for (const Halo& h : {Halo{look_.accentEnd, 0.3, 1.7 * radius}, Halo{look_.accent, 0.45, 0.9 * radius}}) {
-            const int steps = 6;
-            for (int k = steps; k >= 1; --k) {
-                double grow = h.spread * k / steps;
-                QColor c = h.color;
-                c.setAlphaF(static_cast<float>(h.opacity / steps * 0.6));
-                QPainterPath halo;
-                halo.addRoundedRect(r.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), radius + grow / 2,
-                                    radius + grow / 2);
-                p.fillPath(halo, c);
-            }
+    // Two soft shadows without offset, only outside the row so they do not tint what is on it;
+    // the toolkit has no blur here, so each is a few widening translucent rings.
+    p.save();
+    QPainterPath outside;
+    outside.addRect(r.adjusted(-3 * radius, -3 * radius, 3 * radius, 3 * radius));
+    p.setClipPath(outside.subtracted(path));
+    for (auto it = background.shadows.rbegin(); it != background.shadows.rend(); ++it) {
+        if (it->radius <= 0) continue;
+        const int steps = 6;
+        for (int k = steps; k >= 1; --k) {
+            double grow = it->radius * k / steps;
+            QColor c = toQColor(it->color);
+            c.setAlphaF(c.alphaF() / steps);
+            QPainterPath halo;
+            halo.addRoundedRect(r.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), radius + grow / 2, radius + grow / 2);
+            p.fillPath(halo, c);
         }
-        p.restore();
     }
-    QLinearGradient gradient(r.topLeft(), r.topRight());
-    gradient.setColorAt(0, look_.accent);
-    gradient.setColorAt(1, look_.accentEnd);
-    if (look_.selectionFilled) {
-        p.fillPath(path, gradient);
-    } else {
-        QColor wash = look_.accent;
-        wash.setAlphaF(0.14f);
-        p.fillPath(path, wash);
-        p.strokePath(path, QPen(QBrush(gradient), 1.5 * scale_));
+    p.restore();
+    if (background.fill) {
+        p.fillPath(path, gradientBrush(*background.fill, r));
+        if (background.specular) {
+            p.save();
+            p.setCompositionMode(QPainter::CompositionMode_Plus);
+            p.fillPath(path, gradientBrush(*background.specular, r));
+            p.restore();
+        }
+    }
+    if (background.slot) p.fillPath(path, toQColor(*background.slot));
+    if (background.stroke) {
+        const auto& s = *background.stroke;
+        QPainterPath inner;
+        QRectF ir = r.adjusted(s.inset, s.inset, -s.inset, -s.inset);
+        inner.addRoundedRect(ir, std::max(0.0, radius - s.inset), std::max(0.0, radius - s.inset));
+        QPen pen(gradientBrush(s.gradient, r), s.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(s.miterLimit);
+        p.strokePath(inner, pen);
     }
 }
 
@@ -282,7 +285,7 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
         icon.paint(&p, iconRect.toRect());
     } else {
         QPixmap symbol = paletteSymbol(QStringLiteral("macwindow"), static_cast<int>(std::lround(16 * s)),
-                                       selected ? look_.selectionInkSecondary() : look_.textSecondary);
+                                       selected ? look_.selectionInkSecondary : look_.textSecondary);
         p.drawPixmap(QPointF(iconRect.center().x() - symbol.width() / 2.0, iconRect.center().y() - symbol.height() / 2.0),
                      symbol);
     }
@@ -298,13 +301,13 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
                item, selected);
 
     p.setFont(paletteFont(11 * s));
-    p.setPen(selected ? look_.selectionInkSecondary() : look_.textSecondary);
+    p.setPen(selected ? look_.selectionInkSecondary : look_.textSecondary);
     QString app = appMetrics.elidedText(QString::fromStdString(text::sanitizeUtf8(item.appName)), Qt::ElideRight, titleWidth());
     p.drawText(QRectF(textLeft, columnTop + titleHeight + 1, titleWidth(), appMetrics.lineSpacing()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, app);
 
     if (selected) {
-        QColor ink = look_.selectionInk();
+        QColor ink = look_.selectionInk;
         ink.setAlphaF(ink.alphaF() * 0.9f);
         p.setFont(paletteFont(11 * s, QFont::DemiBold));
         p.setPen(ink);
@@ -316,11 +319,11 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
 void PaletteList::paintTitle(QPainter& p, const QRect& r, const PaletteItem& item, bool selected) {
     const QString title = displayTitle(item);
     const QFont font = paletteFont(14 * scale_, selected ? QFont::Medium : QFont::Normal);
-    const QColor base = selected ? look_.selectionInk() : look_.text;
+    const QColor base = selected ? look_.selectionInk : look_.text;
     // Matched characters, for the query exactly as typed; none on a filled selection.
     std::vector<std::pair<int, int>> ranges;
     const std::string& query = model_->query();
-    if (!query.empty() && !(selected && look_.selectionFilled)) {
+    if (!query.empty() && !(selected && look_.selectionFilled())) {
         std::string t = title.toStdString();
         if (auto positions = FuzzyMatcher::matchedIndices(query, t)) ranges = highlightRanges(t, *positions);
     }

@@ -1,33 +1,30 @@
 #pragma once
 
 #include "core/config/Appearance.h"
+#include "core/theming/ResolvedTheme.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QFont>
+#include <QRectF>
 
 namespace ovrik {
 
-// The colours and flags the palette view paints with, worked out from the palette's appearance
-// and the desktop's accessibility settings.
+// The resolved theme of the palette's appearance, adjusted for the desktop's accessibility
+// settings, with the colours the view paints with in the toolkit's form.
 struct PaletteLook {
+    ResolvedTheme theme;
     QColor cardTop, cardBottom, border, accent, accentEnd, accentText, text, textSecondary;
-    double borderWidth = 1;
-    bool translucent = false, selectionFilled = false, selectionGlow = true;
-    double transparency = 0;
+    QColor selectionInk, selectionInkSecondary;
 
     static PaletteLook from(const Appearance& appearance, bool reduceTransparency, bool increaseContrast);
-
-    // (0.62 translucent, else 1) minus the transparency, within 0.25 to 1.
-    double cardFillOpacity() const;
-    bool showsThroughBacking() const { return translucent || transparency > 0.001; }
-    QColor selectionInk() const { return selectionFilled ? accentText : text; }
-    QColor selectionInkSecondary() const;
+    double borderWidth() const { return theme.borderWidth; }
+    bool selectionFilled() const { return theme.selectionFilled; }
 };
 
-} // namespace ovrik
-
-#include <QFont>
-
-namespace ovrik {
+QColor toQColor(const Color& color);
+// A gradient laid over a rectangle by its unit points.
+QBrush gradientBrush(const LinearGradient& gradient, const QRectF& over);
 
 // The system font at a size in device-independent pixels (the view's sizes are given in points
 // of a 72-dpi screen), in a weight.

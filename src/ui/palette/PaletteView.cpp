@@ -146,34 +146,31 @@ void PaletteView::animatePresentation() {
 void PaletteView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double s = scale(), radius = 16 * s;
-    const double inset = look_.borderWidth / 2;
+    const auto& theme = look_.theme;
+    const double radius = 16 * scale();
+    const double inset = theme.borderWidth / 2;
     QRectF card = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath path;
     path.addRoundedRect(card, radius, radius);
-    QLinearGradient fill(card.topLeft(), card.bottomRight());
-    fill.setColorAt(0, look_.cardTop);
-    fill.setColorAt(1, look_.cardBottom);
-    if (look_.showsThroughBacking()) {
-        // A translucent backing stands in for the desktop's material, with the themed card over it.
-        QColor backing = look_.cardBottom;
-        backing.setAlphaF(0.55f);
-        p.fillPath(path, backing);
-        p.setOpacity(look_.cardFillOpacity());
-        p.fillPath(path, fill);
+    // The desktop offers no blurred material to a toolkit window: the card's own colours, nearly
+    // opaque so that text stays legible over anything, stand in for it.
+    auto material = [&] {
+        p.setOpacity(0.92);
+        p.fillPath(path, gradientBrush(theme.cardGradient(), card));
+        p.setOpacity(1);
+    };
+    if (theme.usesSystemGlass) {
+        material();
+    } else if (theme.showsThroughBacking()) {
+        material();
+        p.setOpacity(theme.cardFillOpacity());
+        p.fillPath(path, gradientBrush(theme.cardGradient(), card));
         p.setOpacity(1);
     } else {
-        p.fillPath(path, fill);
+        p.fillPath(path, gradientBrush(theme.cardGradient(), card));
     }
-    if (look_.borderWidth > 0) {
-        QColor top = look_.border, bottom = look_.border;
-        top.setAlphaF(top.alphaF() * 0.9f);
-        bottom.setAlphaF(bottom.alphaF() * 0.5f);
-        QLinearGradient stroke(card.topLeft(), card.bottomLeft());
-        stroke.setColorAt(0, top);
-        stroke.setColorAt(1, bottom);
-        p.strokePath(path, QPen(QBrush(stroke), look_.borderWidth));
-    }
+    if (!theme.usesSystemGlass && theme.borderWidth > 0)
+        p.strokePath(path, QPen(gradientBrush(theme.borderGradient(), card), theme.borderWidth));
 }
 
 } // namespace ovrik
