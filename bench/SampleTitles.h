@@ -12,18 +12,66 @@ namespace ovrik::bench {
 
 inline std::vector<std::string> sampleTitles(size_t count, unsigned seed = 42) {
     static const std::vector<std::string> words = {
-        "main.cpp", "README.md", "Inbox", "Drafts", "Quarterly report", "budget-2026.xlsx", "notes",
-        "Pull request #4812", "src/core/palette", "CMakeLists.txt", "Meeting notes", "release",
-        "Settings", "Preferences", "Downloads", "invoice_0423.pdf", "Weekly sync", "design review",
-        "kitchen", "holiday photos", "Projects", "ovrik", "terminal", "build", "tests", "docs",
-        "caf\xC3\xA9", "\xC3\x9C" "berblick", "r\xC3\xA9sum\xC3\xA9", "Stra\xC3\x9F" "e", "na\xC3\xAF" "ve",
-        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3",
-        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xF0\x9F\x9A\x80 launch", "Fix flaky test", "TODO",
-        "Calendar", "Spotify", "index.html", "styles.css", "api_client.py", "Dockerfile", "journal",
+        "main.cpp",
+        "README.md",
+        "Inbox",
+        "Drafts",
+        "Quarterly report",
+        "budget-2026.xlsx",
+        "notes",
+        "Pull request #4812",
+        "src/core/palette",
+        "CMakeLists.txt",
+        "Meeting notes",
+        "release",
+        "Settings",
+        "Preferences",
+        "Downloads",
+        "invoice_0423.pdf",
+        "Weekly sync",
+        "design review",
+        "kitchen",
+        "holiday photos",
+        "Projects",
+        "ovrik",
+        "terminal",
+        "build",
+        "tests",
+        "docs",
+        "caf\xC3\xA9",
+        "\xC3\x9C"
+        "berblick",
+        "r\xC3\xA9sum\xC3\xA9",
+        "Stra\xC3\x9F"
+        "e",
+        "na\xC3\xAF"
+        "ve",
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+        "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+        "\xF0\x9F\x9A\x80 launch",
+        "Fix flaky test",
+        "TODO",
+        "Calendar",
+        "Spotify",
+        "index.html",
+        "styles.css",
+        "api_client.py",
+        "Dockerfile",
+        "journal",
     };
     static const std::vector<std::string> tails = {
-        " \xE2\x80\x94 Mozilla Firefox", " - Visual Studio Code", " \xE2\x80\x94 Thunderbird", " - LibreOffice Calc",
-        ": ~/src/ovrik", " (Private Browsing)", " \xE2\x80\x94 Slack", "", "", " | Notion", " - GIMP",
+        " \xE2\x80\x94 Mozilla Firefox",
+        " - Visual Studio Code",
+        " \xE2\x80\x94 Thunderbird",
+        " - LibreOffice Calc",
+        ": ~/src/ovrik",
+        " (Private Browsing)",
+        " \xE2\x80\x94 Slack",
+        "",
+        "",
+        " | Notion",
+        " - GIMP",
     };
     std::mt19937 rng(seed);
     std::uniform_int_distribution<size_t> pickWord(0, words.size() - 1), pickTail(0, tails.size() - 1);
@@ -37,19 +85,21 @@ inline std::vector<std::string> sampleTitles(size_t count, unsigned seed = 42) {
         std::string title = words[pickWord(rng)];
         while (title.size() + tail.size() < target) {
             std::string next = std::string(seps[pickSep(rng)]) + words[pickWord(rng)];
-            if (title.size() + next.size() + tail.size() > 150) break;
+            if (title.size() + next.size() + tail.size() > 150)
+                break;
             title += next;
         }
         title += tail;
-        while (title.size() < 20) title += " notes";
+        while (title.size() < 20)
+            title += " notes";
         out.push_back(std::move(title));
     }
     return out;
 }
 
 inline std::vector<std::string> sampleAppNames() {
-    return {"Firefox", "Code", "Thunderbird", "LibreOffice Calc", "xterm", "Slack", "Notion", "GIMP", "Files",
-            "Spotify", "Calendar", "Zoom"};
+    return {"Firefox", "Code", "Thunderbird", "LibreOffice Calc", "xterm",    "Slack",
+            "Notion",  "GIMP", "Files",       "Spotify",          "Calendar", "Zoom"};
 }
 
 // Queries as typed: every prefix is one keystroke.

@@ -49,7 +49,8 @@ void BM_KeystrokeOrderOnly(benchmark::State& state) {
     ranker.setWindows(sampleItems(static_cast<size_t>(state.range(0))));
     auto queries = bench::typedQueries();
     size_t k = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(ranker.order(queries[k++ % queries.size()], {}, kNoCounts).data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ranker.order(queries[k++ % queries.size()], {}, kNoCounts).data());
 }
 BENCHMARK(BM_KeystrokeOrderOnly)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
@@ -63,7 +64,8 @@ void BM_KeystrokeUnprepared(benchmark::State& state) {
         const auto& q = queries[k++ % queries.size()];
         int matched = 0;
         for (const auto& it : items)
-            if (FuzzyMatcher::score(q, it.windowTitle) || FuzzyMatcher::score(q, it.appName)) ++matched;
+            if (FuzzyMatcher::score(q, it.windowTitle) || FuzzyMatcher::score(q, it.appName))
+                ++matched;
         benchmark::DoNotOptimize(matched);
     }
 }

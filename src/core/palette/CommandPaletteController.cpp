@@ -8,11 +8,13 @@ namespace ovrik {
 
 std::shared_ptr<CommandPaletteController> CommandPaletteController::create(platform::Runtime& runtime,
                                                                            Services services) {
-    return std::shared_ptr<CommandPaletteController>(new CommandPaletteController(runtime, std::move(services)));
+    return std::shared_ptr<CommandPaletteController>(
+        new CommandPaletteController(runtime, std::move(services)));
 }
 
 CommandPaletteController::CommandPaletteController(platform::Runtime& runtime, Services services)
-    : runtime_(runtime), services_(std::move(services)), scanQueue_(runtime.makeSerialQueue(scanQueueLabel)) {}
+    : runtime_(runtime), services_(std::move(services)), scanQueue_(runtime.makeSerialQueue(scanQueueLabel)) {
+}
 
 CommandPaletteController::Chosen
 CommandPaletteController::chooseApplications(const std::vector<std::string>& excludedBundleIds) const {
@@ -21,8 +23,10 @@ CommandPaletteController::chooseApplications(const std::vector<std::string>& exc
     Chosen chosen;
     auto table = std::make_shared<AppTable>();
     for (const auto& app : services_.windows->runningApplications()) {
-        if (!app.regular || app.pid == own) continue;
-        if (app.bundleId && excluded.count(*app.bundleId)) continue;
+        if (!app.regular || app.pid == own)
+            continue;
+        if (app.bundleId && excluded.count(*app.bundleId))
+            continue;
         chosen.pids.push_back(app.pid);
         (*table)[app.pid] = AppRecord{app.name, app.icon, app.bundleId};
     }
@@ -30,8 +34,8 @@ CommandPaletteController::chooseApplications(const std::vector<std::string>& exc
     return chosen;
 }
 
-void CommandPaletteController::scan(const Chosen& chosen,
-                                    std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver) {
+void CommandPaletteController::scan(
+    const Chosen& chosen, std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver) {
     std::weak_ptr<CommandPaletteController> weak = weak_from_this();
     auto source = services_.windows;
     auto* main = &runtime_.main();
@@ -39,7 +43,8 @@ void CommandPaletteController::scan(const Chosen& chosen,
         auto windows = source->windows(pids);
         main->async([weak, table, deliver, windows = std::move(windows)] {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self)
+                return;
             // The application table is only read here, on the main queue.
             std::vector<PaletteItem> rows;
             rows.reserve(windows.size());
@@ -62,17 +67,21 @@ void CommandPaletteController::scan(const Chosen& chosen,
 }
 
 void CommandPaletteController::prewarm(const CommandPaletteConfig& config) {
-    if (didPrewarm_) return;
+    if (didPrewarm_)
+        return;
     didPrewarm_ = true;
     config_ = config;
-    scan(chooseApplications(config.excludedBundleIds), [](CommandPaletteController& self, std::vector<PaletteItem> rows) {
-        // An opening under way runs its own scan.
-        if (self.isOpen()) return;
-        auto ranker = std::make_shared<PaletteRanker>();
-        ranker->setWindows(std::move(rows));
-        self.cachedSnapshot_ = std::move(ranker);
-    });
-    if (services_.panels) services_.panels->warmUpView();
+    scan(chooseApplications(config.excludedBundleIds),
+         [](CommandPaletteController& self, std::vector<PaletteItem> rows) {
+             // An opening under way runs its own scan.
+             if (self.isOpen())
+                 return;
+             auto ranker = std::make_shared<PaletteRanker>();
+             ranker->setWindows(std::move(rows));
+             self.cachedSnapshot_ = std::move(ranker);
+         });
+    if (services_.panels)
+        services_.panels->warmUpView();
 }
 
 void CommandPaletteController::toggle(const CommandPaletteConfig& config, bool centerMouse) {
@@ -86,7 +95,8 @@ PaletteViewCallbacks CommandPaletteController::viewCallbacks() {
     std::weak_ptr<CommandPaletteController> weak = weak_from_this();
     auto with = [weak](auto action) {
         return [weak, action](auto... args) {
-            if (auto self = weak.lock()) action(*self, args...);
+            if (auto self = weak.lock())
+                action(*self, args...);
         };
     };
     PaletteViewCallbacks callbacks;
@@ -118,24 +128,29 @@ void CommandPaletteController::open(const CommandPaletteConfig& config, bool cen
     }
     std::weak_ptr<CommandPaletteController> weak = weak_from_this();
     panel_ = services_.panels->makePanel(model_, viewCallbacks(), [weak] {
-        if (auto self = weak.lock()) self->dismiss();
+        if (auto self = weak.lock())
+            self->dismiss();
     });
     panel_->present(config.placement);
-    if (services_.reportUsage) services_.reportUsage(shownEvent);
-    if (cached) applyFilter();
+    if (services_.reportUsage)
+        services_.reportUsage(shownEvent);
+    if (cached)
+        applyFilter();
     enumerateWindows();
 }
 
 void CommandPaletteController::enumerateWindows() {
     const long long token = openToken_;
-    scan(chooseApplications(config_.excludedBundleIds), [token](CommandPaletteController& self, std::vector<PaletteItem> rows) {
-        self.acceptScan(std::move(rows), token);
-    });
+    scan(chooseApplications(config_.excludedBundleIds),
+         [token](CommandPaletteController& self, std::vector<PaletteItem> rows) {
+             self.acceptScan(std::move(rows), token);
+         });
 }
 
 void CommandPaletteController::acceptScan(std::vector<PaletteItem> rows, long long token) {
     // Late results of a closed or later opening change nothing, not even the cache.
-    if (!isOpen() || token != openToken_) return;
+    if (!isOpen() || token != openToken_)
+        return;
     std::optional<uint32_t> highlighted;
     const auto& items = model_->items();
     if (model_->selection() >= 0 && static_cast<size_t>(model_->selection()) < items.size())
@@ -166,12 +181,14 @@ void CommandPaletteController::applyFilter() {
 
 void CommandPaletteController::moveSelection(int step) {
     const int n = static_cast<int>(model_->items().size());
-    if (n == 0) return;
+    if (n == 0)
+        return;
     model_->setSelection(((model_->selection() + step) % n + n) % n);
 }
 
 void CommandPaletteController::pick(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= model_->items().size()) return;
+    if (index < 0 || static_cast<size_t>(index) >= model_->items().size())
+        return;
     model_->setSelection(index);
     commit();
 }
@@ -183,12 +200,13 @@ void CommandPaletteController::commit() {
         return;
     }
     PaletteItem item = model_->items()[static_cast<size_t>(selection)];
-    if (services_.stats) services_.stats->record(item.bundleId);
+    if (services_.stats)
+        services_.stats->record(item.bundleId);
     auto previous = panel_->previousFrontPid();
     auto panel = std::move(panel_);
     panel->hide();
-    services_.windows->activateWindow(PaletteWindow{item.id, item.pid, item.windowTitle, item.bounds}, centerMouse_,
-                                      previous);
+    services_.windows->activateWindow(PaletteWindow{item.id, item.pid, item.windowTitle, item.bounds},
+                                      centerMouse_, previous);
 }
 
 void CommandPaletteController::cancel() {
@@ -202,13 +220,15 @@ void CommandPaletteController::cancel() {
 }
 
 void CommandPaletteController::dismiss() {
-    if (!panel_) return;
+    if (!panel_)
+        return;
     const auto front = services_.windows->frontmostPid();
     const bool wasFrontmost = front && *front == services_.windows->ownPid();
     auto previous = panel_->previousFrontPid();
     auto panel = std::move(panel_);
     panel->hide();
-    if (wasFrontmost && previous) services_.windows->activateApplication(*previous);
+    if (wasFrontmost && previous)
+        services_.windows->activateApplication(*previous);
 }
 
 } // namespace ovrik

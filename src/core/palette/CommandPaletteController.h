@@ -69,7 +69,8 @@ private:
     Chosen chooseApplications(const std::vector<std::string>& excludedBundleIds) const;
     // Runs the window query on the scan queue and `deliver` with the rows on the main queue,
     // as long as this controller lives.
-    void scan(const Chosen& chosen, std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver);
+    void scan(const Chosen& chosen,
+              std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver);
     void enumerateWindows();
     void acceptScan(std::vector<PaletteItem> rows, long long token);
     PaletteViewCallbacks viewCallbacks();

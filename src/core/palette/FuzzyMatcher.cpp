@@ -19,11 +19,14 @@ bool isSeparator(std::string_view g) {
 
 bool isAsciiWithoutCr(std::string_view s) {
     for (unsigned char c : s)
-        if (c >= 0x80 || c == '\r') return false;
+        if (c >= 0x80 || c == '\r')
+            return false;
     return true;
 }
 
-uint64_t presenceBit(uint32_t key) { return uint64_t{1} << (key & 63u); }
+uint64_t presenceBit(uint32_t key) {
+    return uint64_t{1} << (key & 63u);
+}
 
 uint8_t bonusAt(size_t i, bool prevSeparator, bool upper, bool prevLower) {
     return (i == 0 || prevSeparator) ? 20 : (upper && prevLower) ? 15 : 0;
@@ -32,8 +35,8 @@ uint8_t bonusAt(size_t i, bool prevSeparator, bool upper, bool prevLower) {
 // What the matcher needs of one non-ASCII character. Worked out with several ICU calls, so
 // remembered: window titles repeat the same few characters.
 struct CharacterInfo {
-    std::string lowered;  // lower-cased on its own, composed
-    uint32_t single = 0;  // that form's code point when it is only one, else 0
+    std::string lowered; // lower-cased on its own, composed
+    uint32_t single = 0; // that form's code point when it is only one, else 0
     bool upper = false, lower = false;
 };
 
@@ -45,7 +48,8 @@ CharacterInfo describe(std::string_view g) {
     info.upper = info.lowered != self && raised == self;
     info.lower = raised != self && info.lowered == self;
     auto cps = text::toUtf32(info.lowered);
-    if (cps.size() == 1) info.single = static_cast<uint32_t>(cps[0]);
+    if (cps.size() == 1)
+        info.single = static_cast<uint32_t>(cps[0]);
     return info;
 }
 
@@ -60,11 +64,13 @@ CharacterInfo cachedDescription(std::string_view g) {
     {
         std::lock_guard lock(mutex);
         auto it = cache.find(g);
-        if (it != cache.end()) return it->second;
+        if (it != cache.end())
+            return it->second;
     }
     CharacterInfo info = describe(g);
     std::lock_guard lock(mutex);
-    if (cache.size() > 8192) cache.clear(); // bounded: titles can hold anything
+    if (cache.size() > 8192)
+        cache.clear(); // bounded: titles can hold anything
     cache.emplace(std::string(g), info);
     return info;
 }
@@ -74,7 +80,8 @@ CharacterInfo cachedDescription(std::string_view g) {
 // no CR), every code point is a character of its own and the segmenter is not needed; otherwise
 // it decides.
 std::vector<size_t> characterBoundaries(std::string_view text) {
-    if (!text::isValidUtf8(text)) return text::graphemeBoundaries(text);
+    if (!text::isValidUtf8(text))
+        return text::graphemeBoundaries(text);
     std::vector<size_t> out;
     out.reserve(text.size() + 1);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -82,10 +89,12 @@ std::vector<size_t> characterBoundaries(std::string_view text) {
         out.push_back(i);
         UChar32 c;
         U8_NEXT_UNSAFE(bytes, i, c);
-        if (c == '\r') return text::graphemeBoundaries(text);
+        if (c == '\r')
+            return text::graphemeBoundaries(text);
         if (c >= 0x80) {
             int kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
-            if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF) return text::graphemeBoundaries(text);
+            if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF)
+                return text::graphemeBoundaries(text);
         }
     }
     out.push_back(text.size());
@@ -145,7 +154,8 @@ void FuzzyText::appendUnicode(std::string_view text) {
             } else {
                 auto found = std::find(clusters_.begin(), clusters_.end(), info.lowered);
                 key = kCluster | static_cast<uint32_t>(found - clusters_.begin());
-                if (found == clusters_.end()) clusters_.push_back(std::move(info.lowered));
+                if (found == clusters_.end())
+                    clusters_.push_back(std::move(info.lowered));
             }
             wide = wide || key >= 0x80;
         }
@@ -161,13 +171,16 @@ void FuzzyText::appendUnicode(std::string_view text) {
         data_[n + i] = static_cast<char>(bonus[i]);
         presence_ |= (keys[i] & kCluster) ? presenceBit(63) : presenceBit(keys[i]);
     }
-    if (wide) wide_ = std::move(keys);
+    if (wide)
+        wide_ = std::move(keys);
 }
 
 bool FuzzyText::sameCharacter(int i, const FuzzyText& query, int k) const {
     uint32_t a = key(i), b = query.key(k);
-    if (((a | b) & kCluster) == 0) return a == b;
-    if ((a & b & kCluster) == 0) return false;
+    if (((a | b) & kCluster) == 0)
+        return a == b;
+    if ((a & b & kCluster) == 0)
+        return false;
     return clusters_[a & ~kCluster] == query.clusters_[b & ~kCluster];
 }
 
@@ -175,7 +188,8 @@ bool FuzzyText::sameCharacter(int i, const FuzzyText& query, int k) const {
 // match where it fits. Calls onMatch(position, previousMatch) and answers whether every query
 // character was found.
 template <class OnMatch> bool FuzzyMatcher::walk(const FuzzyText& q, const FuzzyText& c, OnMatch&& onMatch) {
-    if ((q.presence_ & ~c.presence_) != 0) return false;
+    if ((q.presence_ & ~c.presence_) != 0)
+        return false;
     const int m = q.size(), n = c.size();
     const char* bytes = c.keyBytes();
     int last = -1, i = 0;
@@ -184,13 +198,17 @@ template <class OnMatch> bool FuzzyMatcher::walk(const FuzzyText& q, const Fuzzy
         if (want < 0x80) {
             const void* hit =
                 i < n ? std::memchr(bytes + i, static_cast<int>(want), static_cast<size_t>(n - i)) : nullptr;
-            if (!hit) return false;
+            if (!hit)
+                return false;
             i = static_cast<int>(static_cast<const char*>(hit) - bytes);
         } else {
             // Only a text with keys outside ASCII can hold this character.
-            if (c.wide_.empty()) return false;
-            while (i < n && !c.sameCharacter(i, q, k)) ++i;
-            if (i == n) return false;
+            if (c.wide_.empty())
+                return false;
+            while (i < n && !c.sameCharacter(i, q, k))
+                ++i;
+            if (i == n)
+                return false;
         }
         onMatch(i, last);
         last = i++;
@@ -199,34 +217,42 @@ template <class OnMatch> bool FuzzyMatcher::walk(const FuzzyText& q, const Fuzzy
 }
 
 std::optional<int> FuzzyMatcher::score(const FuzzyText& q, const FuzzyText& c) {
-    if (q.empty()) return 0;
+    if (q.empty())
+        return 0;
     int total = 0;
     const uint8_t* bonus = c.bonus();
     bool all = walk(q, c, [&](int i, int last) {
         int worth = (i - 1 == last) ? 25 : 10;
         worth += bonus[i];
-        if (last >= 0) worth -= std::min(i - 1 - last, 10);
+        if (last >= 0)
+            worth -= std::min(i - 1 - last, 10);
         total += worth;
     });
-    if (!all) return std::nullopt;
+    if (!all)
+        return std::nullopt;
     return total - c.size() / 20;
 }
 
 std::optional<std::vector<int>> FuzzyMatcher::matchedIndices(const FuzzyText& q, const FuzzyText& c) {
     std::vector<int> out;
-    if (q.empty()) return out;
+    if (q.empty())
+        return out;
     out.reserve(static_cast<size_t>(q.size()));
-    if (!walk(q, c, [&](int i, int) { out.push_back(i); })) return std::nullopt;
+    if (!walk(q, c, [&](int i, int) { out.push_back(i); }))
+        return std::nullopt;
     return out;
 }
 
 std::optional<int> FuzzyMatcher::score(std::string_view query, std::string_view candidate) {
-    if (query.empty()) return 0;
+    if (query.empty())
+        return 0;
     return score(FuzzyText(query), FuzzyText(candidate));
 }
 
-std::optional<std::vector<int>> FuzzyMatcher::matchedIndices(std::string_view query, std::string_view candidate) {
-    if (query.empty()) return std::vector<int>{};
+std::optional<std::vector<int>> FuzzyMatcher::matchedIndices(std::string_view query,
+                                                             std::string_view candidate) {
+    if (query.empty())
+        return std::vector<int>{};
     return matchedIndices(FuzzyText(query), FuzzyText(candidate));
 }
 

@@ -33,7 +33,8 @@ private:
     const char* keyBytes() const { return data_.data(); }
     const uint8_t* bonus() const { return reinterpret_cast<const uint8_t*>(data_.data()) + count_; }
     uint32_t key(int i) const {
-        return wide_.empty() ? static_cast<unsigned char>(data_[static_cast<size_t>(i)]) : wide_[static_cast<size_t>(i)];
+        return wide_.empty() ? static_cast<unsigned char>(data_[static_cast<size_t>(i)])
+                             : wide_[static_cast<size_t>(i)];
     }
     bool sameCharacter(int i, const FuzzyText& query, int k) const;
 
@@ -59,7 +60,8 @@ struct FuzzyMatcher {
     static std::optional<std::vector<int>> matchedIndices(const FuzzyText& query, const FuzzyText& candidate);
 
 private:
-    template <class OnMatch> static bool walk(const FuzzyText& query, const FuzzyText& candidate, OnMatch&& onMatch);
+    template <class OnMatch>
+    static bool walk(const FuzzyText& query, const FuzzyText& candidate, OnMatch&& onMatch);
 };
 
 } // namespace ovrik

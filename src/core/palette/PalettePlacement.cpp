@@ -27,11 +27,12 @@ platform::Rect PalettePlacement::frame(HUDPlacement placement, const std::vector
         }
     }
     platform::Rect area = chosen ? chosen->visibleFrame : platform::Rect{0, 0, size.width, size.height};
-    return {area.x + area.width / 2 - 0.5 * size.width, area.y + area.height - size.height - 0.18 * area.height,
-            size.width, size.height};
+    return {area.x + area.width / 2 - 0.5 * size.width,
+            area.y + area.height - size.height - 0.18 * area.height, size.width, size.height};
 }
 
-platform::Rect PalettePlacement::toGlobal(const platform::Rect& r, const std::vector<platform::Screen>& screens) {
+platform::Rect PalettePlacement::toGlobal(const platform::Rect& r,
+                                          const std::vector<platform::Screen>& screens) {
     return {r.x, mainHeight(screens) - (r.y + r.height), r.width, r.height};
 }
 

@@ -17,7 +17,8 @@ struct PalettePlacement {
     static platform::Rect frame(HUDPlacement placement, const std::vector<platform::Screen>& screens,
                                 std::optional<platform::Point> pointer, platform::Size size);
     // The same rectangle in the global display space (y down from the main screen's top).
-    static platform::Rect toGlobal(const platform::Rect& screenRect, const std::vector<platform::Screen>& screens);
+    static platform::Rect toGlobal(const platform::Rect& screenRect,
+                                   const std::vector<platform::Screen>& screens);
 };
 
 } // namespace ovrik

@@ -16,27 +16,33 @@ bool isAscii(std::string_view s) {
 
 // Texts are ordered by the code points of their composed forms; UTF-8 byte order is that order.
 std::string orderKey(std::string_view s) {
-    if (isAscii(s)) return std::string(s);
+    if (isAscii(s))
+        return std::string(s);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_SUCCESS(status) && text::isValidUtf8(s) &&
-        nfc->isNormalizedUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())), status) && U_SUCCESS(status))
+        nfc->isNormalizedUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())), status) &&
+        U_SUCCESS(status))
         return std::string(s);
     return text::nfc(s);
 }
 
-bool isTrimmed(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+bool isTrimmed(char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
 
 // Each text's place in the sorted list of distinct texts.
 std::vector<int> ranks(const std::vector<std::string>& keys) {
     std::vector<int> byText(keys.size());
-    for (size_t i = 0; i < byText.size(); ++i) byText[i] = static_cast<int>(i);
+    for (size_t i = 0; i < byText.size(); ++i)
+        byText[i] = static_cast<int>(i);
     auto key = [&](int i) -> const std::string& { return keys[static_cast<size_t>(i)]; };
     std::sort(byText.begin(), byText.end(), [&](int a, int b) { return key(a) < key(b); });
     std::vector<int> rank(keys.size());
     int next = 0;
     for (size_t k = 0; k < byText.size(); ++k) {
-        if (k > 0 && key(byText[k - 1]) != key(byText[k])) ++next;
+        if (k > 0 && key(byText[k - 1]) != key(byText[k]))
+            ++next;
         rank[static_cast<size_t>(byText[k])] = next;
     }
     return rank;
@@ -46,13 +52,16 @@ std::vector<int> ranks(const std::vector<std::string>& keys) {
 std::optional<int> combine(PaletteMatchScope scope, std::optional<int> t, std::optional<int> a) {
     switch (scope) {
     case PaletteMatchScope::titleOnly:
-        if (t) return *t + 5;
+        if (t)
+            return *t + 5;
         return std::nullopt;
     case PaletteMatchScope::appOnly:
         return a;
     case PaletteMatchScope::titleAndApp:
-        if (t) return a ? std::max(*t + 5, *a) : *t + 5;
-        if (a) return *a - 5;
+        if (t)
+            return a ? std::max(*t + 5, *a) : *t + 5;
+        if (a)
+            return *a - 5;
         return std::nullopt;
     }
     return std::nullopt;
@@ -78,24 +87,32 @@ void PaletteRanker::setWindows(std::vector<PaletteItem> windows) {
     appNames_.clear();
     for (size_t i = 0; i < items.size(); ++i) {
         size_t r = static_cast<size_t>(appRank_[i]);
-        if (r >= appNames_.size()) appNames_.resize(r + 1);
-        if (appNames_[r].empty() && !items[i].appName.empty()) appNames_[r] = FuzzyText(items[i].appName);
+        if (r >= appNames_.size())
+            appNames_.resize(r + 1);
+        if (appNames_[r].empty() && !items[i].appName.empty())
+            appNames_[r] = FuzzyText(items[i].appName);
     }
 }
 
 std::string PaletteRanker::trimmedQuery(std::string_view query) {
     auto cps = text::toUtf32(query);
     size_t b = 0, e = cps.size();
-    while (b < e && isTrimmed(cps[b])) ++b;
-    while (e > b && isTrimmed(cps[e - 1])) --e;
-    if (b == 0 && e == cps.size()) return std::string(query);
+    while (b < e && isTrimmed(cps[b]))
+        ++b;
+    while (e > b && isTrimmed(cps[e - 1]))
+        --e;
+    if (b == 0 && e == cps.size())
+        return std::string(query);
     return text::fromUtf32(std::u32string_view(cps).substr(b, e - b));
 }
 
-std::optional<int> PaletteRanker::rank(const PaletteItem& item, std::string_view query, PaletteMatchScope scope) {
+std::optional<int> PaletteRanker::rank(const PaletteItem& item, std::string_view query,
+                                       PaletteMatchScope scope) {
     std::optional<int> t, a;
-    if (scope != PaletteMatchScope::appOnly) t = FuzzyMatcher::score(query, item.windowTitle);
-    if (scope != PaletteMatchScope::titleOnly) a = FuzzyMatcher::score(query, item.appName);
+    if (scope != PaletteMatchScope::appOnly)
+        t = FuzzyMatcher::score(query, item.windowTitle);
+    if (scope != PaletteMatchScope::titleOnly)
+        a = FuzzyMatcher::score(query, item.appName);
     return combine(scope, t, a);
 }
 
@@ -113,10 +130,12 @@ const std::vector<int>& PaletteRanker::order(std::string_view rawQuery, const Op
         const auto scope = options.matchScope;
         appScores_.assign(appNames_.size(), std::nullopt);
         if (scope != PaletteMatchScope::titleOnly)
-            for (size_t r = 0; r < appNames_.size(); ++r) appScores_[r] = FuzzyMatcher::score(prepared, appNames_[r]);
+            for (size_t r = 0; r < appNames_.size(); ++r)
+                appScores_[r] = FuzzyMatcher::score(prepared, appNames_[r]);
         for (int i = 0; i < n; ++i) {
             std::optional<int> t;
-            if (scope != PaletteMatchScope::appOnly) t = FuzzyMatcher::score(prepared, titles_[static_cast<size_t>(i)]);
+            if (scope != PaletteMatchScope::appOnly)
+                t = FuzzyMatcher::score(prepared, titles_[static_cast<size_t>(i)]);
             if (auto s = combine(scope, t, appScores_[static_cast<size_t>(app(i))]))
                 scratch_.push_back({-static_cast<long long>(*s), app(i), 0, i});
         }
@@ -133,7 +152,8 @@ const std::vector<int>& PaletteRanker::order(std::string_view rawQuery, const Op
                 long long count = 0;
                 if (const auto& bundleId = items[static_cast<size_t>(i)].bundleId) {
                     auto it = counts.find(*bundleId);
-                    if (it != counts.end()) count = it->second;
+                    if (it != counts.end())
+                        count = it->second;
                 }
                 scratch_.push_back({-count, app(i), title(i), i});
                 break;
@@ -145,7 +165,8 @@ const std::vector<int>& PaletteRanker::order(std::string_view rawQuery, const Op
     if (options.maxResults > 0 && scratch_.size() > static_cast<size_t>(options.maxResults))
         scratch_.resize(static_cast<size_t>(options.maxResults));
     order_.clear();
-    for (const auto& s : scratch_) order_.push_back(s.index);
+    for (const auto& s : scratch_)
+        order_.push_back(s.index);
     return order_;
 }
 

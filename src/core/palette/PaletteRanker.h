@@ -38,7 +38,8 @@ public:
     const std::vector<int>& order(std::string_view query, const Options& options,
                                   const std::map<std::string, long long>& counts);
     // The listed rows, in that order, sharing the window list.
-    PaletteItems rank(std::string_view query, const Options& options, const std::map<std::string, long long>& counts);
+    PaletteItems rank(std::string_view query, const Options& options,
+                      const std::map<std::string, long long>& counts);
 
 private:
     // Sort keys, compared in order; the last is the position in the window list, which makes
@@ -47,13 +48,17 @@ private:
         long long first;
         int second, third, index;
         bool operator<(const Scored& o) const {
-            if (first != o.first) return first < o.first;
-            if (second != o.second) return second < o.second;
-            if (third != o.third) return third < o.third;
+            if (first != o.first)
+                return first < o.first;
+            if (second != o.second)
+                return second < o.second;
+            if (third != o.third)
+                return third < o.third;
             return index < o.index;
         }
     };
-    std::shared_ptr<const std::vector<PaletteItem>> pool_ = std::make_shared<const std::vector<PaletteItem>>();
+    std::shared_ptr<const std::vector<PaletteItem>> pool_ =
+        std::make_shared<const std::vector<PaletteItem>>();
     std::vector<FuzzyText> titles_;
     // Each window's place among all application names and among all titles (canonically equal
     // texts share one), so that sorting compares integers, and each distinct name is scored once.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/config/Appearance.h"
-#include "platform/Geometry.h"
 #include "core/palette/PaletteItem.h"
 #include "core/support/Signal.h"
+#include "platform/Geometry.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,8 @@ namespace ovrik {
 
 SystemPaletteWindowSource::SystemPaletteWindowSource(std::shared_ptr<platform::Workspace> workspace,
                                                      std::shared_ptr<WindowServer> windows,
-                                                     std::shared_ptr<WindowActivator> activator, int32_t ownPid)
+                                                     std::shared_ptr<WindowActivator> activator,
+                                                     int32_t ownPid)
     : workspace_(std::move(workspace)), windows_(std::move(windows)), activator_(std::move(activator)),
       ownPid_(ownPid) {}
 
@@ -29,14 +30,15 @@ std::vector<PaletteWindow> SystemPaletteWindowSource::windows(const std::vector<
     std::vector<PaletteWindow> out;
     for (int32_t pid : pids)
         if (auto listed = windows_->windows(pid)) // a failed query contributes nothing
-            for (const auto& w : *listed) out.push_back({w.id, pid, w.title, w.bounds});
+            for (const auto& w : *listed)
+                out.push_back({w.id, pid, w.title, w.bounds});
     return out;
 }
 
 void SystemPaletteWindowSource::activateWindow(const PaletteWindow& window, bool centerMouse,
                                                std::optional<int32_t> originFrontPid) {
-    activator_->activate(Window(window.id, window.pid, window.title, window.bounds, std::nullopt), centerMouse,
-                         originFrontPid);
+    activator_->activate(Window(window.id, window.pid, window.title, window.bounds, std::nullopt),
+                         centerMouse, originFrontPid);
 }
 
 } // namespace ovrik

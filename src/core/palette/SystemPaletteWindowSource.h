@@ -13,7 +13,8 @@ namespace ovrik {
 // activator.
 class SystemPaletteWindowSource : public PaletteWindowSource {
 public:
-    SystemPaletteWindowSource(std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<WindowServer> windows,
+    SystemPaletteWindowSource(std::shared_ptr<platform::Workspace> workspace,
+                              std::shared_ptr<WindowServer> windows,
                               std::shared_ptr<WindowActivator> activator, int32_t ownPid);
 
     std::vector<PaletteApplication> runningApplications() const override;
@@ -21,7 +22,8 @@ public:
     std::optional<int32_t> frontmostPid() const override;
     bool activateApplication(int32_t pid) override;
     std::vector<PaletteWindow> windows(const std::vector<int32_t>& pids) const override;
-    void activateWindow(const PaletteWindow& window, bool centerMouse, std::optional<int32_t> originFrontPid) override;
+    void activateWindow(const PaletteWindow& window, bool centerMouse,
+                        std::optional<int32_t> originFrontPid) override;
 
 private:
     std::shared_ptr<platform::Workspace> workspace_;

@@ -25,7 +25,9 @@ QFont capFont(double s) {
     return f;
 }
 
-double capHeight(double s) { return QFontMetricsF(capFont(s)).height() + 3 * s; }
+double capHeight(double s) {
+    return QFontMetricsF(capFont(s)).height() + 3 * s;
+}
 
 } // namespace
 

@@ -35,7 +35,8 @@ QList<QTextLayout::FormatRange> elidedFormats(const std::vector<std::pair<int, i
     int suffix = ellipsis < 0 ? 0 : static_cast<int>(elided.size()) - ellipsis - 1;
     for (auto [start, end] : ranges) {
         auto add = [&](int s, int e) {
-            if (e <= s) return;
+            if (e <= s)
+                return;
             QTextLayout::FormatRange f;
             f.start = s;
             f.length = e - s;
@@ -46,7 +47,8 @@ QList<QTextLayout::FormatRange> elidedFormats(const std::vector<std::pair<int, i
             add(start, end);
             continue;
         }
-        if (ellipsis < 0) continue;
+        if (ellipsis < 0)
+            continue;
         add(std::min(start, ellipsis), std::min(end, ellipsis));
         int shift = static_cast<int>(elided.size()) - fullLength;
         int tail = fullLength - suffix;
@@ -57,7 +59,8 @@ QList<QTextLayout::FormatRange> elidedFormats(const std::vector<std::pair<int, i
 
 } // namespace
 
-PaletteList::PaletteList(std::shared_ptr<PaletteViewModel> model, std::function<void(int)> onPick, QWidget* parent)
+PaletteList::PaletteList(std::shared_ptr<PaletteViewModel> model, std::function<void(int)> onPick,
+                         QWidget* parent)
     : QAbstractScrollArea(parent), model_(std::move(model)), onPick_(std::move(onPick)) {
     installPaletteListAccessibility();
     setFrameShape(QFrame::NoFrame);
@@ -83,7 +86,8 @@ void PaletteList::setLook(const PaletteLook& look, double scale, bool truncateTi
 int PaletteList::titleWidth() const {
     const double s = scale_;
     QFontMetricsF ret(paletteFont(11 * s, QFont::DemiBold));
-    double w = viewport()->width() - 16 * s - 24 * s - 26 * s - 10 * s - 8 * s - ret.horizontalAdvance(QStringLiteral("\u23CE"));
+    double w = viewport()->width() - 16 * s - 24 * s - 26 * s - 10 * s - 8 * s -
+               ret.horizontalAdvance(QStringLiteral("\u23CE"));
     return std::max(10, static_cast<int>(w));
 }
 
@@ -101,7 +105,8 @@ void PaletteList::relayout() {
             QTextLayout layout(displayTitle(items[i]), paletteFont(14 * s, QFont::Medium));
             layout.beginLayout();
             int lines = 0;
-            for (QTextLine line = layout.createLine(); line.isValid() && lines < 2; line = layout.createLine()) {
+            for (QTextLine line = layout.createLine(); line.isValid() && lines < 2;
+                 line = layout.createLine()) {
                 line.setLineWidth(titleWidth());
                 ++lines;
             }
@@ -122,39 +127,48 @@ void PaletteList::relayout() {
 
 QRect PaletteList::rowRect(int i) const {
     const int pad = static_cast<int>(std::lround(8 * scale_));
-    return QRect(pad, tops_[static_cast<size_t>(i)], viewport()->width() - 2 * pad, heights_[static_cast<size_t>(i)]);
+    return QRect(pad, tops_[static_cast<size_t>(i)], viewport()->width() - 2 * pad,
+                 heights_[static_cast<size_t>(i)]);
 }
 
 int PaletteList::rowAt(QPoint p) const {
     const int y = p.y() + verticalScrollBar()->value();
     for (size_t i = 0; i < tops_.size(); ++i) {
         QRect r = rowRect(static_cast<int>(i));
-        if (y >= r.top() && y <= r.bottom() && p.x() >= r.left() && p.x() <= r.right()) return static_cast<int>(i);
+        if (y >= r.top() && y <= r.bottom() && p.x() >= r.left() && p.x() <= r.right())
+            return static_cast<int>(i);
     }
     return -1;
 }
 
 QString PaletteList::emptyText() const {
-    if (!model_->items().empty()) return {};
-    return model_->isLoading() ? QStringLiteral("Loading windows\u2026") : QStringLiteral("No matching windows");
+    if (!model_->items().empty())
+        return {};
+    return model_->isLoading() ? QStringLiteral("Loading windows\u2026")
+                               : QStringLiteral("No matching windows");
 }
 
 QString PaletteList::accessibleLabel(int i) const {
     const auto& item = model_->items()[static_cast<size_t>(i)];
     QString app = QString::fromStdString(text::sanitizeUtf8(item.appName));
-    if (item.windowTitle.empty()) return app;
+    if (item.windowTitle.empty())
+        return app;
     return QString::fromStdString(text::sanitizeUtf8(item.windowTitle)) + QStringLiteral(", ") + app;
 }
 
-int PaletteList::verticalScrollBarValue() const { return verticalScrollBar()->value(); }
+int PaletteList::verticalScrollBarValue() const {
+    return verticalScrollBar()->value();
+}
 
 void PaletteList::pick(int i) const {
-    if (onPick_) onPick_(i);
+    if (onPick_)
+        onPick_(i);
 }
 
 void PaletteList::revealSelection() {
     const int sel = model_->selection();
-    if (sel < 0 || static_cast<size_t>(sel) >= tops_.size()) return;
+    if (sel < 0 || static_cast<size_t>(sel) >= tops_.size())
+        return;
     QRect r = rowRect(sel);
     const int pad = static_cast<int>(std::lround(8 * scale_));
     const int v = verticalScrollBar()->value(), h = viewport()->height();
@@ -164,7 +178,8 @@ void PaletteList::revealSelection() {
     else if (r.bottom() + pad > v + h)
         target = r.bottom() + pad - h + 1;
     target = std::clamp(target, 0, verticalScrollBar()->maximum());
-    if (target == v) return;
+    if (target == v)
+        return;
     scrollAnimation_->stop();
     if (reduceMotion_) {
         verticalScrollBar()->setValue(target);
@@ -180,12 +195,15 @@ void PaletteList::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
-void PaletteList::scrollContentsBy(int, int) { viewport()->update(); }
+void PaletteList::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void PaletteList::mousePressEvent(QMouseEvent* event) {
     // One click anywhere on a row picks it; hovering changes nothing.
     int i = rowAt(event->position().toPoint());
-    if (i >= 0 && onPick_) onPick_(i);
+    if (i >= 0 && onPick_)
+        onPick_(i);
     event->accept();
 }
 
@@ -198,16 +216,18 @@ void PaletteList::paintEvent(QPaintEvent*) {
     if (items.empty()) {
         QFont f = paletteFont(13 * s);
         QString text = emptyText();
-        QPixmap symbol = paletteSymbol(model_->isLoading() ? QStringLiteral("hourglass") : QStringLiteral("macwindow"),
-                                       static_cast<int>(std::lround(13 * s)), look_.textSecondary);
+        QPixmap symbol =
+            paletteSymbol(model_->isLoading() ? QStringLiteral("hourglass") : QStringLiteral("macwindow"),
+                          static_cast<int>(std::lround(13 * s)), look_.textSecondary);
         QFontMetrics fm(f);
         int w = symbol.width() + 8 + fm.horizontalAdvance(text);
         int x = (viewport()->width() - w) / 2, cy = viewport()->height() / 2;
         p.drawPixmap(x, cy - symbol.height() / 2, symbol);
         p.setFont(f);
         p.setPen(look_.textSecondary);
-        p.drawText(QRect(x + symbol.width() + 8, cy - fm.height() / 2, fm.horizontalAdvance(text) + 2, fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(
+            QRect(x + symbol.width() + 8, cy - fm.height() / 2, fm.horizontalAdvance(text) + 2, fm.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text);
         return;
     }
     const int offset = verticalScrollBar()->value();
@@ -215,7 +235,8 @@ void PaletteList::paintEvent(QPaintEvent*) {
     p.translate(0, -offset);
     for (size_t i = 0; i < items.size(); ++i) {
         QRect r = rowRect(static_cast<int>(i));
-        if (r.bottom() < top || r.top() > bottom) continue; // only rows in view are drawn
+        if (r.bottom() < top || r.top() > bottom)
+            continue; // only rows in view are drawn
         paintRow(p, static_cast<int>(i), r);
     }
 }
@@ -232,14 +253,16 @@ void PaletteList::paintSelection(QPainter& p, const QRectF& r) {
     outside.addRect(r.adjusted(-3 * radius, -3 * radius, 3 * radius, 3 * radius));
     p.setClipPath(outside.subtracted(path));
     for (auto it = background.shadows.rbegin(); it != background.shadows.rend(); ++it) {
-        if (it->radius <= 0) continue;
+        if (it->radius <= 0)
+            continue;
         const int steps = 6;
         for (int k = steps; k >= 1; --k) {
             double grow = it->radius * k / steps;
             QColor c = toQColor(it->color);
             c.setAlphaF(c.alphaF() / steps);
             QPainterPath halo;
-            halo.addRoundedRect(r.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), radius + grow / 2, radius + grow / 2);
+            halo.addRoundedRect(r.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), radius + grow / 2,
+                                radius + grow / 2);
             p.fillPath(halo, c);
         }
     }
@@ -253,7 +276,8 @@ void PaletteList::paintSelection(QPainter& p, const QRectF& r) {
             p.restore();
         }
     }
-    if (background.slot) p.fillPath(path, toQColor(*background.slot));
+    if (background.slot)
+        p.fillPath(path, toQColor(*background.slot));
     if (background.stroke) {
         const auto& s = *background.stroke;
         QPainterPath inner;
@@ -269,7 +293,8 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
     const double s = scale_;
     const auto& item = model_->items()[static_cast<size_t>(i)];
     const bool selected = i == model_->selection();
-    if (selected) paintSelection(p, QRectF(r));
+    if (selected)
+        paintSelection(p, QRectF(r));
 
     const QRectF inner = QRectF(r).adjusted(12 * s, 8 * s, -12 * s, -8 * s);
     // The icon: the application's, else the window symbol at its own size, centred.
@@ -286,7 +311,8 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
     } else {
         QPixmap symbol = paletteSymbol(QStringLiteral("macwindow"), static_cast<int>(std::lround(16 * s)),
                                        selected ? look_.selectionInkSecondary : look_.textSecondary);
-        p.drawPixmap(QPointF(iconRect.center().x() - symbol.width() / 2.0, iconRect.center().y() - symbol.height() / 2.0),
+        p.drawPixmap(QPointF(iconRect.center().x() - symbol.width() / 2.0,
+                             iconRect.center().y() - symbol.height() / 2.0),
                      symbol);
     }
 
@@ -295,14 +321,18 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
     const double textLeft = iconRect.right() + 10 * s;
     const double contentHeight = r.height() - 16 * s;
     double titleHeight = contentHeight - 1 - appMetrics.lineSpacing();
-    if (truncate_) titleHeight = titleMetrics.lineSpacing();
+    if (truncate_)
+        titleHeight = titleMetrics.lineSpacing();
     const double columnTop = inner.top() + (contentHeight - (titleHeight + 1 + appMetrics.lineSpacing())) / 2;
-    paintTitle(p, QRect(QPointF(textLeft, columnTop).toPoint(), QSize(titleWidth(), static_cast<int>(std::ceil(titleHeight)))),
+    paintTitle(p,
+               QRect(QPointF(textLeft, columnTop).toPoint(),
+                     QSize(titleWidth(), static_cast<int>(std::ceil(titleHeight)))),
                item, selected);
 
     p.setFont(paletteFont(11 * s));
     p.setPen(selected ? look_.selectionInkSecondary : look_.textSecondary);
-    QString app = appMetrics.elidedText(QString::fromStdString(text::sanitizeUtf8(item.appName)), Qt::ElideRight, titleWidth());
+    QString app = appMetrics.elidedText(QString::fromStdString(text::sanitizeUtf8(item.appName)),
+                                        Qt::ElideRight, titleWidth());
     p.drawText(QRectF(textLeft, columnTop + titleHeight + 1, titleWidth(), appMetrics.lineSpacing()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, app);
 
@@ -311,8 +341,8 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
         ink.setAlphaF(ink.alphaF() * 0.9f);
         p.setFont(paletteFont(11 * s, QFont::DemiBold));
         p.setPen(ink);
-        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), inner.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("\u23CE"));
+        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), inner.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u23CE"));
     }
 }
 
@@ -325,10 +355,12 @@ void PaletteList::paintTitle(QPainter& p, const QRect& r, const PaletteItem& ite
     const std::string& query = model_->query();
     if (!query.empty() && !(selected && look_.selectionFilled())) {
         std::string t = title.toStdString();
-        if (auto positions = FuzzyMatcher::matchedIndices(query, t)) ranges = highlightRanges(t, *positions);
+        if (auto positions = FuzzyMatcher::matchedIndices(query, t))
+            ranges = highlightRanges(t, *positions);
     }
     QString shown = title;
-    if (truncate_) shown = QFontMetricsF(font).elidedText(title, Qt::ElideMiddle, r.width());
+    if (truncate_)
+        shown = QFontMetricsF(font).elidedText(title, Qt::ElideMiddle, r.width());
     QTextLayout layout(shown, font);
     QTextOption option;
     option.setWrapMode(truncate_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -338,7 +370,8 @@ void PaletteList::paintTitle(QPainter& p, const QRect& r, const PaletteItem& ite
     double y = 0;
     for (int lines = 0; lines < (truncate_ ? 1 : 2); ++lines) {
         QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
+        if (!line.isValid())
+            break;
         line.setLineWidth(r.width());
         line.setPosition(QPointF(0, y));
         y += line.height();

@@ -16,7 +16,8 @@ namespace ovrik {
 // characters of each title in the accent colour; or, with no rows, the loading or empty state.
 class PaletteList : public QAbstractScrollArea {
 public:
-    PaletteList(std::shared_ptr<PaletteViewModel> model, std::function<void(int)> onPick, QWidget* parent = nullptr);
+    PaletteList(std::shared_ptr<PaletteViewModel> model, std::function<void(int)> onPick,
+                QWidget* parent = nullptr);
 
     void setLook(const PaletteLook& look, double scale, bool truncateTitles, bool reduceMotion);
     // Rows or texts changed: lay the rows out again.

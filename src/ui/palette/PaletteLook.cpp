@@ -18,7 +18,8 @@ QColor toQColor(const Color& c) {
 QBrush gradientBrush(const LinearGradient& g, const QRectF& r) {
     QLinearGradient q(QPointF(r.left() + g.start.x * r.width(), r.top() + g.start.y * r.height()),
                       QPointF(r.left() + g.end.x * r.width(), r.top() + g.end.y * r.height()));
-    for (const auto& stop : g.stops) q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
+    for (const auto& stop : g.stops)
+        q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
     return QBrush(q);
 }
 
@@ -41,7 +42,8 @@ PaletteLook PaletteLook::from(const Appearance& appearance, bool reduceTranspare
 
 QFont paletteFont(double pixels, QFont::Weight weight) {
     QFont f = QGuiApplication::font();
-    double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0;
+    double dpi =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0;
     f.setPointSizeF(pixels * 72.0 / (dpi > 0 ? dpi : 96.0));
     f.setWeight(weight);
     return f;

@@ -14,9 +14,11 @@
 namespace ovrik {
 
 PalettePanel::PalettePanel(std::shared_ptr<PaletteViewModel> model, QWidget* content,
-                           std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<platform::Displays> displays)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), model_(std::move(model)),
-      content_(content), workspace_(std::move(workspace)), displays_(std::move(displays)) {
+                           std::shared_ptr<platform::Workspace> workspace,
+                           std::shared_ptr<platform::Displays> displays)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      model_(std::move(model)), content_(content), workspace_(std::move(workspace)),
+      displays_(std::move(displays)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Ovrik Search"));
@@ -34,11 +36,13 @@ void PalettePanel::present(HUDPlacement placement) {
     content_->adjustSize();
     const QSize fitting = content_->sizeHint().expandedTo(content_->minimumSizeHint());
     const platform::Size size{static_cast<double>(fitting.width()), static_cast<double>(fitting.height())};
-    std::vector<platform::Screen> screens = displays_ ? displays_->screens() : std::vector<platform::Screen>{};
+    std::vector<platform::Screen> screens =
+        displays_ ? displays_->screens() : std::vector<platform::Screen>{};
     auto pointer = displays_ ? displays_->pointerLocation() : std::nullopt;
-    auto frame = PalettePlacement::toGlobal(PalettePlacement::frame(placement, screens, pointer, size), screens);
-    setGeometry(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), fitting.width(),
-                fitting.height());
+    auto frame =
+        PalettePlacement::toGlobal(PalettePlacement::frame(placement, screens, pointer, size), screens);
+    setGeometry(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)),
+                fitting.width(), fitting.height());
     // Without a compositor translucent corners come out black: keep the window to the card's shape.
     QPainterPath shape;
     const double radius = 16 * model_->appearance().scale;
@@ -57,7 +61,8 @@ void PalettePanel::present(HUDPlacement placement) {
     fadeIn_->start();
     QPointer<PalettePanel> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self) return;
+        if (!self)
+            return;
         if (!self->isActiveWindow()) {
             self->raise();
             self->activateWindow();
@@ -78,7 +83,8 @@ bool PalettePanel::event(QEvent* event) {
         hasBecomeKey_ = true;
     } else if (event->type() == QEvent::WindowDeactivate) {
         // Only a panel that had the keyboard during this presentation, and is fully shown, closes.
-        if (model_->isPresented() && hasBecomeKey_ && onResignKey) onResignKey();
+        if (model_->isPresented() && hasBecomeKey_ && onResignKey)
+            onResignKey();
     }
     return QWidget::event(event);
 }

@@ -22,7 +22,8 @@ namespace ovrik {
 class PalettePanel : public QWidget {
 public:
     PalettePanel(std::shared_ptr<PaletteViewModel> model, QWidget* content,
-                 std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<platform::Displays> displays);
+                 std::shared_ptr<platform::Workspace> workspace,
+                 std::shared_ptr<platform::Displays> displays);
 
     void present(HUDPlacement placement);
     // At once: no fade-out.

@@ -17,7 +17,9 @@ namespace ovrik {
 
 namespace {
 
-int px(double v) { return static_cast<int>(std::lround(v)); }
+int px(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 } // namespace
 
@@ -40,11 +42,12 @@ PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCal
     symbol->setObjectName(QStringLiteral("searchSymbol"));
     bar->addWidget(symbol, 0, Qt::AlignVCenter);
     std::weak_ptr<PaletteViewModel> weakModel = model_;
-    PaletteSearchField::Callbacks fieldCallbacks{
-        [weakModel](const std::string& text) {
-            if (auto m = weakModel.lock()) m->setQuery(text);
-        },
-        callbacks_.onMoveUp, callbacks_.onMoveDown, callbacks_.onCommit, callbacks_.onCancel};
+    PaletteSearchField::Callbacks fieldCallbacks{[weakModel](const std::string& text) {
+                                                     if (auto m = weakModel.lock())
+                                                         m->setQuery(text);
+                                                 },
+                                                 callbacks_.onMoveUp, callbacks_.onMoveDown,
+                                                 callbacks_.onCommit, callbacks_.onCancel};
     field_ = new PaletteSearchField(18 * scale(), !callbacks_.isPreview, fieldCallbacks, searchBar_);
     field_->setText(QString::fromStdString(model_->query()));
     bar->addWidget(field_, 1);
@@ -69,7 +72,9 @@ PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCal
 
 PaletteView::~PaletteView() = default;
 
-double PaletteView::scale() const { return model_->appearance().scale; }
+double PaletteView::scale() const {
+    return model_->appearance().scale;
+}
 
 void PaletteView::setSettings(PaletteViewSettings settings) {
     settings_ = settings;
@@ -108,7 +113,8 @@ void PaletteView::onModelChanged(PaletteViewModel::Property property) {
         list_->viewport()->update();
         if (model_->query() != shownQuery_) {
             shownQuery_ = model_->query();
-            if (callbacks_.onQueryChanged) callbacks_.onQueryChanged();
+            if (callbacks_.onQueryChanged)
+                callbacks_.onQueryChanged();
         }
         break;
     case P::items:
@@ -123,9 +129,15 @@ void PaletteView::onModelChanged(PaletteViewModel::Property property) {
             list_->revealSelection();
         }
         break;
-    case P::appearance: rebuildLook(); break;
-    case P::isPresented: animatePresentation(); break;
-    case P::isLoading: list_->viewport()->update(); break;
+    case P::appearance:
+        rebuildLook();
+        break;
+    case P::isPresented:
+        animatePresentation();
+        break;
+    case P::isLoading:
+        list_->viewport()->update();
+        break;
     }
 }
 

@@ -14,13 +14,16 @@ class PanelHandle : public PalettePanelHandle {
 public:
     explicit PanelHandle(PalettePanel* panel) : panel_(panel) {}
     ~PanelHandle() override {
-        if (panel_) panel_->deleteLater();
+        if (panel_)
+            panel_->deleteLater();
     }
     void present(HUDPlacement placement) override {
-        if (panel_) panel_->present(placement);
+        if (panel_)
+            panel_->present(placement);
     }
     void hide() override {
-        if (panel_) panel_->hideNow();
+        if (panel_)
+            panel_->hideNow();
     }
     std::optional<int32_t> previousFrontPid() const override {
         return panel_ ? panel_->previousFrontPid() : std::nullopt;
@@ -38,7 +41,8 @@ QtPalettePanelHost::QtPalettePanelHost(std::shared_ptr<platform::Workspace> work
     : workspace_(std::move(workspace)), displays_(std::move(displays)), appearance_(std::move(appearance)) {}
 
 PaletteViewSettings QtPalettePanelHost::settings() const {
-    if (!appearance_) return {};
+    if (!appearance_)
+        return {};
     return {appearance_->reduceMotion(), appearance_->reduceTransparency(), appearance_->increaseContrast()};
 }
 

@@ -14,7 +14,8 @@ namespace ovrik {
 class QtPalettePanelHost : public PalettePanelHost {
 public:
     // Without a system appearance the views use full motion, transparency and normal contrast.
-    QtPalettePanelHost(std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<platform::Displays> displays,
+    QtPalettePanelHost(std::shared_ptr<platform::Workspace> workspace,
+                       std::shared_ptr<platform::Displays> displays,
                        std::shared_ptr<platform::SystemAppearance> appearance = nullptr);
 
     std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model,

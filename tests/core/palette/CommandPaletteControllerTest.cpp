@@ -55,7 +55,8 @@ public:
         : desktop_(desktop), source_(source), model_(std::move(model)) {}
     void present(HUDPlacement placement) override {
         previous_ = source_.frontmost;
-        desktop_.record(std::string("present ") + (placement == HUDPlacement::mouseScreen ? "mouse" : "menu-bar"));
+        desktop_.record(std::string("present ") +
+                        (placement == HUDPlacement::mouseScreen ? "mouse" : "menu-bar"));
         model_->setPresented(true);
     }
     void hide() override {
@@ -78,7 +79,8 @@ public:
     std::function<void()> onResignKey;
     int warmUps = 0;
 
-    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model, PaletteViewCallbacks cb,
+    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model,
+                                                  PaletteViewCallbacks cb,
                                                   std::function<void()> resign) override {
         callbacks = std::move(cb);
         onResignKey = std::move(resign);
@@ -97,17 +99,16 @@ protected:
     sim::SimDesktop desktop{runtime};
     std::shared_ptr<FakeWindowSource> source = std::make_shared<FakeWindowSource>(desktop);
     std::shared_ptr<FakePanelHost> host = std::make_shared<FakePanelHost>(desktop, *source);
-    std::shared_ptr<SwitchStats> stats = std::make_shared<SwitchStats>(std::make_shared<sim::SimUserDefaults>(), nullptr);
+    std::shared_ptr<SwitchStats> stats =
+        std::make_shared<SwitchStats>(std::make_shared<sim::SimUserDefaults>(), nullptr);
     std::vector<std::string> usage;
     std::shared_ptr<CommandPaletteController> palette;
     CommandPaletteConfig config;
 
     void SetUp() override {
         source->apps = {
-            {kOwnPid, "Ovrik", std::nullopt, "ovrik", true},
-            {10, "Mail", std::nullopt, "org.mail", true},
-            {11, "Editor", std::nullopt, "org.editor", true},
-            {12, "Agent", std::nullopt, "org.agent", false},
+            {kOwnPid, "Ovrik", std::nullopt, "ovrik", true},  {10, "Mail", std::nullopt, "org.mail", true},
+            {11, "Editor", std::nullopt, "org.editor", true}, {12, "Agent", std::nullopt, "org.agent", false},
             {13, "Tool", std::nullopt, std::nullopt, true},
         };
         source->windowsByPid = {
@@ -126,7 +127,8 @@ protected:
     const PaletteViewModel& model() const { return *palette->model(); }
     std::vector<uint32_t> rows() const {
         std::vector<uint32_t> ids;
-        for (const auto& it : model().items()) ids.push_back(it.id);
+        for (const auto& it : model().items())
+            ids.push_back(it.id);
         return ids;
     }
     uint32_t selectedId() const { return model().items()[static_cast<size_t>(model().selection())].id; }
@@ -169,7 +171,8 @@ TEST_F(CommandPaletteControllerTest, LaterOpeningShowsTheCacheAndKeepsTheHighlig
         runtime->runDue();
         palette->toggle(config, true); // closes
         source->windowsByPid[10] = {{999, 10, "Archive", std::nullopt}};
-        if (c.keepDrafts) source->windowsByPid[10].push_back({101, 10, "Drafts", std::nullopt});
+        if (c.keepDrafts)
+            source->windowsByPid[10].push_back({101, 10, "Drafts", std::nullopt});
 
         palette->toggle(config, true);
         EXPECT_FALSE(model().isLoading());
@@ -211,8 +214,9 @@ TEST_F(CommandPaletteControllerTest, ArrowsWrapAndClicksOutsideTheListDoNothing)
         int selection;
     };
     const Step steps[] = {
-        {host->callbacks.onMoveUp, 2},   {host->callbacks.onMoveDown, 0}, {host->callbacks.onMoveDown, 1},
-        {[&] { host->callbacks.onPick(-1); }, 1}, {[&] { host->callbacks.onPick(3); }, 1},
+        {host->callbacks.onMoveUp, 2},           {host->callbacks.onMoveDown, 0},
+        {host->callbacks.onMoveDown, 1},         {[&] { host->callbacks.onPick(-1); }, 1},
+        {[&] { host->callbacks.onPick(3); }, 1},
     };
     for (const auto& s : steps) {
         s.action();
@@ -231,13 +235,15 @@ TEST_F(CommandPaletteControllerTest, CommitCountsTheSwitchAndActivatesWithThePre
     EXPECT_FALSE(palette->isOpen());
     EXPECT_FALSE(model().isPresented());
     EXPECT_EQ(stats->counts().at("org.mail"), 1);
-    EXPECT_EQ(desktop.journal(), (std::vector<std::string>{"hide", "activate window=100 title=Inbox center=0 origin=10"}));
+    EXPECT_EQ(desktop.journal(),
+              (std::vector<std::string>{"hide", "activate window=100 title=Inbox center=0 origin=10"}));
 
     // A click commits the clicked row, not the highlighted one.
     palette->toggle(config, true);
     desktop.clearJournal();
     host->callbacks.onPick(2);
-    EXPECT_EQ(desktop.journal(), (std::vector<std::string>{"hide", "activate window=130 title= center=1 origin=10"}));
+    EXPECT_EQ(desktop.journal(),
+              (std::vector<std::string>{"hide", "activate window=130 title= center=1 origin=10"}));
     EXPECT_EQ(stats->total(), 1); // the tool has no identifier to count
 }
 

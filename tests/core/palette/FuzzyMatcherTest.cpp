@@ -6,11 +6,11 @@ using namespace ovrik;
 
 namespace {
 
-const std::string kAcute = "\xC3\xA9";          // é, precomposed
-const std::string kAcuteSplit = "e\xCC\x81";    // e + combining acute
-const std::string kCapAcute = "\xC3\x89";       // É
+const std::string kAcute = "\xC3\xA9";                                            // é, precomposed
+const std::string kAcuteSplit = "e\xCC\x81";                                      // e + combining acute
+const std::string kCapAcute = "\xC3\x89";                                         // É
 const std::string kTechnologist = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"; // ZWJ sequence
-const std::string kOdos = "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"; // ΟΔΟΣ
+const std::string kOdos = "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3";                     // ΟΔΟΣ
 
 } // namespace
 
@@ -44,7 +44,15 @@ TEST(FuzzyMatcher, Scores) {
         {kAcuteSplit, "caf" + kAcute, 10},
         {"e", kAcute, std::nullopt},
         {"f" + kCapAcute, "foo" + kCapAcute + "tude", 68}, // hump on a non-ASCII capital
-        {"a", "a" + [] { std::string s; for (int i = 0; i < 19; ++i) s += "\xC3\xA9"; return s; }(), 44},
+        {"a",
+         "a" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 19; ++i)
+                     s += "\xC3\xA9";
+                 return s;
+             }(),
+         44},
         {kTechnologist, "x" + kTechnologist + "y", 10},
         {kOdos, kOdos, 120}, // a trailing capital sigma lowers to the same letter in both
     };
@@ -67,7 +75,8 @@ TEST(FuzzyMatcher, MatchedIndicesCountCharacters) {
         {"ey", "x" + kAcuteSplit + "y", std::nullopt},
         {"y", "x" + kTechnologist + "y", std::vector<int>{2}},
         {"b", "a\r\nb", std::vector<int>{2}},
-        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "de \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", std::vector<int>{3}}, // flag
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "de \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+         std::vector<int>{3}}, // flag
     };
     for (const auto& c : cases)
         EXPECT_EQ(FuzzyMatcher::matchedIndices(c.query, c.candidate), c.indices)

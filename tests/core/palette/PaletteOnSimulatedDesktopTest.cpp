@@ -27,8 +27,8 @@ public:
     explicit RecordingPanelHost(std::shared_ptr<platform::Workspace> w) : workspace(std::move(w)) {}
     std::shared_ptr<platform::Workspace> workspace;
     PaletteViewCallbacks callbacks;
-    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model, PaletteViewCallbacks cb,
-                                                  std::function<void()>) override {
+    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model,
+                                                  PaletteViewCallbacks cb, std::function<void()>) override {
         callbacks = std::move(cb);
         auto p = std::make_shared<Panel>();
         p->model = std::move(model);

@@ -28,7 +28,8 @@ TEST(PalettePlacement, CentresNearTheTopOfTheChosenScreensVisibleArea) {
         {HUDPlacement::mouseScreen, std::nullopt, screens, onMain},
         {HUDPlacement::mouseScreen, platform::Point{0, 0}, {}, platform::Rect{0, -0.18 * 200, 640, 200}},
     };
-    for (const auto& c : cases) EXPECT_EQ(PalettePlacement::frame(c.placement, c.screens, c.pointer, size), c.frame);
+    for (const auto& c : cases)
+        EXPECT_EQ(PalettePlacement::frame(c.placement, c.screens, c.pointer, size), c.frame);
     // In the global display space the panel's top lies 18 % of 600 below the side screen's top.
     EXPECT_EQ(PalettePlacement::toGlobal(onSide, screens), (platform::Rect{1080, 200 + 108, 640, 200}));
 }

@@ -9,7 +9,8 @@ namespace {
 
 using Item = PaletteItem;
 
-Item item(uint32_t id, std::string title, std::string app, std::optional<std::string> bundleId = std::nullopt) {
+Item item(uint32_t id, std::string title, std::string app,
+          std::optional<std::string> bundleId = std::nullopt) {
     Item it;
     it.id = id;
     it.pid = static_cast<int32_t>(100 + id);
@@ -21,12 +22,13 @@ Item item(uint32_t id, std::string title, std::string app, std::optional<std::st
 
 std::vector<uint32_t> ids(const PaletteItems& items) {
     std::vector<uint32_t> out;
-    for (const auto& i : items) out.push_back(i.id);
+    for (const auto& i : items)
+        out.push_back(i.id);
     return out;
 }
 
-std::vector<uint32_t> ranked(const std::vector<Item>& snapshot, std::string_view query, PaletteRanker::Options o,
-                             const std::map<std::string, long long>& counts = {}) {
+std::vector<uint32_t> ranked(const std::vector<Item>& snapshot, std::string_view query,
+                             PaletteRanker::Options o, const std::map<std::string, long long>& counts = {}) {
     PaletteRanker r;
     r.setWindows(snapshot);
     return ids(r.rank(query, o, counts));
@@ -55,7 +57,8 @@ TEST(PaletteRanker, ScoresARowByScope) {
     };
     for (const auto& c : cases) {
         // Alone, and among other windows of the same application, whose name is scored once.
-        EXPECT_EQ(PaletteRanker::rank(item(1, c.title, c.app), c.query, c.scope), c.score) << c.title << " / " << c.query;
+        EXPECT_EQ(PaletteRanker::rank(item(1, c.title, c.app), c.query, c.scope), c.score)
+            << c.title << " / " << c.query;
         PaletteRanker r;
         r.setWindows({item(1, "zzz", c.app), item(2, c.title, c.app)});
         auto listed = ids(r.rank(c.query, {c.scope, PaletteSortOrder::appGrouped, 0}, {}));
@@ -65,11 +68,11 @@ TEST(PaletteRanker, ScoresARowByScope) {
 
 TEST(PaletteRanker, QueryOrdersByScoreThenApplicationThenScanOrder) {
     const std::vector<Item> snapshot = {
-        item(1, "terminal", "Zed"),      // 'term' scores 145 + 5
-        item(2, "xterm", "Alacritty"),   // 'term' mid-word: lower
+        item(1, "terminal", "Zed"),     // 'term' scores 145 + 5
+        item(2, "xterm", "Alacritty"),  // 'term' mid-word: lower
         item(3, "Terminal", "Console"), // same score as 1, application name 'Console' < 'Zed'
-        item(4, "notes", "Notes"),        // no match
-        item(5, "terminal", "Console"),  // same as 3 in both keys: scan order
+        item(4, "notes", "Notes"),      // no match
+        item(5, "terminal", "Console"), // same as 3 in both keys: scan order
     };
     EXPECT_EQ(ranked(snapshot, "term", {}), (std::vector<uint32_t>{3, 5, 1, 2}));
     // Blanks around the query are ignored, so the order is the same.
@@ -79,8 +82,9 @@ TEST(PaletteRanker, QueryOrdersByScoreThenApplicationThenScanOrder) {
 
 TEST(PaletteRanker, EmptyQueryUsesTheConfiguredOrder) {
     const std::vector<Item> snapshot = {
-        item(1, "b", "calendar", "org.cal"), item(2, "a", "Zoom", "org.zoom"),   item(3, "", "Zoom", "org.zoom"),
-        item(4, "a", "", std::nullopt),      item(5, "B", "calendar", "org.cal"), item(6, "a", "Zoom", "org.zoom"),
+        item(1, "b", "calendar", "org.cal"), item(2, "a", "Zoom", "org.zoom"),
+        item(3, "", "Zoom", "org.zoom"),     item(4, "a", "", std::nullopt),
+        item(5, "B", "calendar", "org.cal"), item(6, "a", "Zoom", "org.zoom"),
     };
     const std::map<std::string, long long> counts = {{"org.cal", 3}, {"org.zoom", 0}};
     struct Case {
@@ -107,7 +111,8 @@ TEST(PaletteRanker, EmptyQueryUsesTheConfiguredOrder) {
 TEST(PaletteRanker, LimitKeepsTheBestRowsAfterSorting) {
     std::vector<Item> snapshot;
     // Twelve matches; later rows carry shorter, better-scoring titles.
-    for (uint32_t i = 1; i <= 12; ++i) snapshot.push_back(item(i, "x" + std::string(12 - i, 'y') + "a", "App"));
+    for (uint32_t i = 1; i <= 12; ++i)
+        snapshot.push_back(item(i, "x" + std::string(12 - i, 'y') + "a", "App"));
     PaletteRanker::Options o;
     o.matchScope = PaletteMatchScope::titleOnly;
     o.maxResults = 5;
@@ -122,7 +127,7 @@ TEST(PaletteRanker, LimitKeepsTheBestRowsAfterSorting) {
 
 TEST(PaletteRanker, TextsCompareInComposedForm) {
     const std::vector<Item> snapshot = {
-        item(1, "caf\xC3\xA9", "b"),   // é precomposed
+        item(1, "caf\xC3\xA9", "b"),  // é precomposed
         item(2, "cafe\xCC\x81", "a"), // the same title, decomposed
         item(3, "cafz", "c"),
     };
@@ -139,10 +144,13 @@ TEST(PaletteRanker, TrimsSpaceSeparatorsAndTabsOnly) {
     };
     const Case cases[] = {
         {"  ab\t", "ab"},
-        {"\xC2\xA0" "a b\xE3\x80\x80", "a b"}, // no-break and ideographic spaces
-        {"ab\n", "ab\n"},                       // line breaks stay
+        {"\xC2\xA0"
+         "a b\xE3\x80\x80",
+         "a b"},          // no-break and ideographic spaces
+        {"ab\n", "ab\n"}, // line breaks stay
         {" \t ", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PaletteRanker::trimmedQuery(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(PaletteRanker::trimmedQuery(c.in), c.out) << c.in;
 }

@@ -44,5 +44,6 @@ TEST(PaletteViewModel, StartsEmptyAndAnnouncesEveryWrite) {
     m.setAppearance({});
     m.setPresented(true);
     m.setLoading(true);
-    EXPECT_EQ(seen, (std::vector<P>{P::query, P::items, P::selection, P::appearance, P::isPresented, P::isLoading}));
+    EXPECT_EQ(seen, (std::vector<P>{P::query, P::items, P::selection, P::appearance, P::isPresented,
+                                    P::isLoading}));
 }

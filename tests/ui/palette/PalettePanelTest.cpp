@@ -17,7 +17,8 @@ namespace {
 
 class PalettePanelTest : public testing::Test {
 protected:
-    std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>(std::make_shared<sim::SimRuntime>());
+    std::shared_ptr<sim::SimDesktop> desktop =
+        std::make_shared<sim::SimDesktop>(std::make_shared<sim::SimRuntime>());
     std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
     std::shared_ptr<sim::SimDisplays> displays = std::make_shared<sim::SimDisplays>(desktop);
     std::shared_ptr<PaletteViewModel> model = std::make_shared<PaletteViewModel>();
@@ -44,8 +45,8 @@ TEST_F(PalettePanelTest, PresentsOnThePointersScreenAndRemembersTheFrontApplicat
     };
     const Case cases[] = {
         {HUDPlacement::mouseScreen, {1500, 100}, 1440 + 640 - 320, 144}, // 18 % of 800 below the side top
-        {HUDPlacement::menuBarScreen, {1500, 100}, 720 - 320, 162},      // the main screen whatever the pointer
-        {HUDPlacement::mouseScreen, {9000, 9000}, 720 - 320, 162},       // on no screen: the main one
+        {HUDPlacement::menuBarScreen, {1500, 100}, 720 - 320, 162}, // the main screen whatever the pointer
+        {HUDPlacement::mouseScreen, {9000, 9000}, 720 - 320, 162},  // on no screen: the main one
     };
     for (const auto& c : cases) {
         desktop->setPointer(c.pointer);

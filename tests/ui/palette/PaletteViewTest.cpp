@@ -33,7 +33,8 @@ std::vector<PaletteItem> sampleRows() {
         row(2, "Inbound shipments 2026.xlsx", "LibreOffice Calc"),
         row(3, "", "xterm"), // untitled: listed under its application's name
         row(4, "Caf\xC3\xA9 notes \xF0\x9F\x9A\x80 in Be\xCC\x81ziers", "Notes"),
-        row(5, "A very long document title that goes on and on until it no longer fits on one line at all.txt",
+        row(5,
+            "A very long document title that goes on and on until it no longer fits on one line at all.txt",
             "Text Editor"),
     };
 }
@@ -79,14 +80,18 @@ TEST(PaletteHighlight, MapsCharactersToUtf16Ranges) {
     };
     const Case cases[] = {
         {"abc", {}, {}},
-        {"abc", {0, 1}, {{0, 2}}},                                   // neighbours merge
+        {"abc", {0, 1}, {{0, 2}}}, // neighbours merge
         {"abc", {0, 2}, {{0, 1}, {2, 3}}},
-        {"xe\xCC\x81y", {1, 2}, {{1, 4}}},                           // e + combining acute is one character
-        {"a\xF0\x9F\x9A\x80" "b", {1}, {{1, 3}}},                    // an emoji is two UTF-16 units
+        {"xe\xCC\x81y", {1, 2}, {{1, 4}}}, // e + combining acute is one character
+        {"a\xF0\x9F\x9A\x80"
+         "b",
+         {1},
+         {{1, 3}}},                                                       // an emoji is two UTF-16 units
         {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB!", {1}, {{5, 6}}}, // a ZWJ sequence is five
-        {"ab", {5}, {}},                                             // positions beyond the text are ignored
+        {"ab", {5}, {}}, // positions beyond the text are ignored
     };
-    for (const auto& c : cases) EXPECT_EQ(highlightRanges(c.text, c.positions), c.ranges) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(highlightRanges(c.text, c.positions), c.ranges) << c.text;
 }
 
 TEST_F(PaletteViewTest, RendersRowsWithHighlightsAndFooterAtEveryScale) {
@@ -174,7 +179,8 @@ TEST_F(PaletteViewTest, SearchFieldTurnsKeysIntoCallbacksAndTypingIntoTheQuery) 
 
 TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
     std::vector<PaletteItem> many;
-    for (uint32_t i = 0; i < 30; ++i) many.push_back(row(i + 1, "Window " + std::to_string(i), "App"));
+    for (uint32_t i = 0; i < 30; ++i)
+        many.push_back(row(i + 1, "Window " + std::to_string(i), "App"));
     model->setItems(many);
     model->setPresented(true);
     PaletteView view(model, recorder.callbacks(true), {true, false, false});
@@ -208,8 +214,10 @@ TEST_F(PaletteViewTest, RowsAreButtonsForAssistiveTechnologies) {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->childCount(), 5);
-    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Inbox \u2014 Thunderbird, Thunderbird"));
-    EXPECT_EQ(list->child(2)->text(QAccessible::Name), QStringLiteral("xterm")); // untitled: the application alone
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name),
+              QStringLiteral("Inbox \u2014 Thunderbird, Thunderbird"));
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name),
+              QStringLiteral("xterm")); // untitled: the application alone
     EXPECT_EQ(list->child(0)->role(), QAccessible::Button);
     EXPECT_FALSE(list->child(0)->state().selected);
     EXPECT_TRUE(list->child(1)->state().selected);
