@@ -101,18 +101,8 @@ void PaletteList::relayout() {
     double y = 8 * s;
     for (size_t i = 0; i < items.size(); ++i) {
         double titleHeight = titleMetrics.lineSpacing();
-        if (!truncate_) {
-            QTextLayout layout(displayTitle(items[i]), paletteFont(14 * s, QFont::Medium));
-            layout.beginLayout();
-            int lines = 0;
-            for (QTextLine line = layout.createLine(); line.isValid() && lines < 2;
-                 line = layout.createLine()) {
-                line.setLineWidth(titleWidth());
-                ++lines;
-            }
-            layout.endLayout();
-            titleHeight *= std::max(1, lines);
-        }
+        if (!truncate_)
+            titleHeight *= wrappedLines(displayTitle(items[i]));
         double content = std::max(26 * s, titleHeight + 1 + appMetrics.lineSpacing());
         tops_[i] = static_cast<int>(std::lround(y));
         heights_[i] = static_cast<int>(std::lround(content + 16 * s));
@@ -123,6 +113,31 @@ void PaletteList::relayout() {
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(static_cast<int>(20 * s));
     viewport()->update();
+}
+
+int PaletteList::wrappedLines(const QString& title) {
+    // Typing re-lays the rows out on every keystroke; a title wraps the same way each time.
+    const QFont font = paletteFont(14 * scale_, QFont::Medium);
+    const int width = titleWidth();
+    if (width != lineCacheWidth_ || font != lineCacheFont_) {
+        lineCache_.clear();
+        lineCacheWidth_ = width;
+        lineCacheFont_ = font;
+    }
+    auto it = lineCache_.find(title);
+    if (it != lineCache_.end())
+        return it.value();
+    QTextLayout layout(title, font);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines < 2; line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    lines = std::max(1, lines);
+    lineCache_.insert(title, lines);
+    return lines;
 }
 
 QRect PaletteList::rowRect(int i) const {

@@ -4,6 +4,8 @@
 #include "ui/palette/PaletteLook.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
+#include <QHash>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,6 +51,8 @@ private:
     void paintTitle(QPainter& p, const QRect& r, const PaletteItem& item, bool selected);
     void paintSelection(QPainter& p, const QRectF& r);
     int titleWidth() const;
+    // Lines (one or two) a title takes when titles wrap.
+    int wrappedLines(const QString& title);
 
     std::shared_ptr<PaletteViewModel> model_;
     std::function<void(int)> onPick_;
@@ -58,6 +62,9 @@ private:
     std::vector<int> tops_, heights_;
     int contentHeight_ = 0;
     QPropertyAnimation* scrollAnimation_ = nullptr;
+    QHash<QString, int> lineCache_;
+    int lineCacheWidth_ = -1;
+    QFont lineCacheFont_;
 };
 
 } // namespace ovrik
