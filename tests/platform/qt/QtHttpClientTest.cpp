@@ -86,6 +86,7 @@ TEST(QtHttpClient, AnswersAndFailures) {
     server.routes["/ok"] = LoopbackServer::reply(200, R"({"version":"1.5.0"})");
     server.routes["/missing"] = LoopbackServer::reply(404, "gone");
     server.routes["/moved"] = LoopbackServer::reply(302, "", "Location: /ok\r\n");
+    server.routes["/tofile"] = LoopbackServer::reply(302, "", "Location: file:///etc/passwd\r\n");
     server.routes["/hangup"] = QByteArray();
     server.routes["/silent"] = std::nullopt;
     struct Case {
@@ -100,6 +101,8 @@ TEST(QtHttpClient, AnswersAndFailures) {
         {"/ok", 3000, 200, R"({"version":"1.5.0"})", "/ok", false},
         {"/missing", 3000, 404, "gone", "/missing", false},
         {"/moved", 3000, 200, R"({"version":"1.5.0"})", "/ok", false},
+        // Never followed off the web: the redirect itself is the answer.
+        {"/tofile", 3000, 302, "", "/tofile", false},
         {"/hangup", 3000, 0, "", nullptr, true},
         {"/silent", 150, 0, "", nullptr, true},
     };
