@@ -43,8 +43,13 @@ void QtHttpClient::get(const platform::HttpRequest& request, Completion completi
 
     QNetworkReply* reply = manager_->get(req);
     auto refusedRedirect = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::redirected, reply, [reply, refusedRedirect](const QUrl& target) {
-        if (redirectAllowed(reply->url(), target)) {
+    // The reply already names the target when it asks, so the hop is judged from where the
+    // exchange stood before it.
+    auto current = std::make_shared<QUrl>(url);
+    connect(reply, &QNetworkReply::redirected, reply, [reply, refusedRedirect, current](const QUrl& target) {
+        const QUrl next = current->resolved(target);
+        if (redirectAllowed(*current, next)) {
+            *current = next;
             emit reply->redirectAllowed();
         } else {
             *refusedRedirect = true;
