@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +23,17 @@ int QtUpdatePresenterUi::runModalAlert(const UpdateAlert& alert) {
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(alert.messageText));
     box.setInformativeText(QString::fromStdString(alert.informativeText));
+    // The box reads its informative text as markup when it looks like some, with live links.
+    for (auto* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        // The message heads the alert; the informative text explains it.
+        if (label->text() == box.text()) {
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+        }
+    }
     std::vector<QAbstractButton*> buttons;
     if (alert.buttons.empty()) {
         buttons.push_back(box.addButton(QMessageBox::Ok));

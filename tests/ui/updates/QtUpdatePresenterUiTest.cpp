@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,10 +34,14 @@ TEST(QtUpdatePresenterUi, AlertWithChoicesClosesOnlyThroughAButton) {
     QStringList buttons;
     ui.onAlertShown = [&](QMessageBox& box) {
         buttons = buttonTexts(box);
+        const QString dir = QString(OVRIK_BINARY_DIR) + "/tests/ui/updates";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(box.grab().save(dir + "/UpdateAlert.png"));
         for (auto* label : box.findChildren<QLabel*>())
             if (!label->text().isEmpty()) {
                 shownTexts << label->text();
-                EXPECT_NE(label->textFormat(), Qt::RichText);
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+                EXPECT_FALSE(label->openExternalLinks());
             }
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&box, &escape);
@@ -46,7 +51,7 @@ TEST(QtUpdatePresenterUi, AlertWithChoicesClosesOnlyThroughAButton) {
         buttonNamed(box, "Copy brew Command")->click();
     };
     const int response = ui.runModalAlert(
-        {"Ovrik <b>1.5.0</b> is available", "Couldn't connect to <i>downloads</i>",
+        {"Ovrik <b>1.5.0</b> is available", "Couldn't connect to <a href=\"https://x.example\">x</a>",
          {"View Release", "Copy brew Command", "Skip This Version"}});
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(response, 1);
@@ -54,7 +59,7 @@ TEST(QtUpdatePresenterUi, AlertWithChoicesClosesOnlyThroughAButton) {
     for (const char* b : {"View Release", "Copy brew Command", "Skip This Version"})
         EXPECT_TRUE(buttons.contains(b)) << b;
     EXPECT_TRUE(shownTexts.contains("Ovrik <b>1.5.0</b> is available"));
-    EXPECT_TRUE(shownTexts.contains("Couldn't connect to <i>downloads</i>"));
+    EXPECT_TRUE(shownTexts.contains("Couldn't connect to <a href=\"https://x.example\">x</a>"));
 }
 
 TEST(QtUpdatePresenterUi, ButtonsAnswerInTheirOrder) {
