@@ -1,7 +1,7 @@
 #include "core/shell/UpdateChecker.h"
 #include "platform/sim/SimHttpClient.h"
 #include "platform/sim/SimRuntime.h"
-#include "core/shell/MemoryDefaults.h"
+#include "platform/sim/SimUserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ namespace {
 struct CheckerFixture : testing::Test {
     sim::SimRuntime rt;
     std::shared_ptr<sim::SimHttpClient> http = std::make_shared<sim::SimHttpClient>(rt);
-    std::shared_ptr<test::MemoryDefaults> defaults = std::make_shared<test::MemoryDefaults>();
+    std::shared_ptr<sim::SimUserDefaults> defaults = std::make_shared<sim::SimUserDefaults>();
     std::shared_ptr<UpdateChecker> checker;
 
     std::shared_ptr<UpdateChecker> make(std::string current = "1.4.9",
@@ -168,22 +168,22 @@ TEST_F(CheckerFixture, ConcurrentChecksShareOneRequest) {
 }
 
 TEST_F(CheckerFixture, SkippedVersionSilencesOnlyThatVersion) {
-    defaults->values["ovrik.skippedUpdateVersion"] = "1.5.0";
+    defaults->setValue("ovrik.skippedUpdateVersion", "1.5.0");
     make();
     EXPECT_EQ(checker->skippedVersion(), "1.5.0");
 
     checkWith(sim::SimHttpClient::ok(R"({"version":"1.5.0"})"));
     EXPECT_EQ(checker->state(), State::available("1.5.0"));
     EXPECT_EQ(checker->availableVersionForPassiveUI(), std::nullopt);
-    EXPECT_EQ(defaults->values.count("ovrik.skippedUpdateVersion"), 1u);
+    EXPECT_TRUE(defaults->contains("ovrik.skippedUpdateVersion"));
 
     checkWith(sim::SimHttpClient::ok(R"({"version":"1.5.1"})"));
     EXPECT_EQ(checker->skippedVersion(), std::nullopt);
-    EXPECT_EQ(defaults->values.count("ovrik.skippedUpdateVersion"), 0u);
+    EXPECT_FALSE(defaults->contains("ovrik.skippedUpdateVersion"));
     EXPECT_EQ(checker->availableVersionForPassiveUI(), "1.5.1");
 
     checker->skipVersion("1.5.1");
-    EXPECT_EQ(defaults->values["ovrik.skippedUpdateVersion"], "1.5.1");
+    EXPECT_EQ(defaults->string("ovrik.skippedUpdateVersion"), "1.5.1");
     EXPECT_EQ(checker->availableVersionForPassiveUI(), std::nullopt);
 }
 

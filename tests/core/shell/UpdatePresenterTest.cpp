@@ -1,8 +1,8 @@
 #include "core/shell/Changelog.h"
 #include "core/shell/UpdatePresenter.h"
-#include "core/shell/MemoryDefaults.h"
 #include "platform/sim/SimHttpClient.h"
 #include "platform/sim/SimRuntime.h"
+#include "platform/sim/SimUserDefaults.h"
 #include "platform/sim/SimUrlOpener.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ struct ScriptedUi : UpdatePresenterUi {
 struct PresenterFixture : testing::Test {
     sim::SimRuntime rt;
     std::shared_ptr<SimHttpClient> http = std::make_shared<SimHttpClient>(rt);
-    std::shared_ptr<test::MemoryDefaults> defaults = std::make_shared<test::MemoryDefaults>();
+    std::shared_ptr<sim::SimUserDefaults> defaults = std::make_shared<sim::SimUserDefaults>();
     std::shared_ptr<sim::SimUrlOpener> opener = std::make_shared<sim::SimUrlOpener>();
     std::shared_ptr<ScriptedUi> ui = std::make_shared<ScriptedUi>();
     std::shared_ptr<UpdateChecker> updater;
@@ -163,12 +163,12 @@ TEST_F(PresenterFixture, AvailableAlertChoices) {
         EXPECT_EQ(opener->opened, c.opened);
         EXPECT_EQ(ui->pasteboard, c.pasteboard);
         EXPECT_EQ(updater->skippedVersion(), c.skipped);
-        defaults->values.clear();
+        defaults = std::make_shared<sim::SimUserDefaults>();
     }
 }
 
 TEST_F(PresenterFixture, SkippedVersionIsStillOfferedWhenAsked) {
-    defaults->values["ovrik.skippedUpdateVersion"] = "1.5.0";
+    defaults->setValue("ovrik.skippedUpdateVersion", "1.5.0");
     make();
     presenter->checkForUpdates();
     rt.runDue();
@@ -223,23 +223,26 @@ TEST_F(PresenterFixture, WhatsNewAfterAnUpdate) {
         std::string running;
         bool shown;
         std::optional<std::string> storedAfter;
+        size_t writes;
     };
     const std::string newest = Changelog::latest()->version;
     const Case cases[] = {
-        {"first launch ever", std::nullopt, newest, false, newest},
-        {"same version", newest, newest, false, newest},
-        {"newer, heads the notes", "0.0.1", newest, true, newest},
-        {"newer, missing from the notes", "0.0.1", newest + ".1", false, "0.0.1"},
-        {"older", "99.0", newest, false, "99.0"},
+        {"first launch ever", std::nullopt, newest, false, newest, 1},
+        {"same version", newest, newest, false, newest, 0},
+        {"newer, heads the notes", "0.0.1", newest, true, newest, 1},
+        {"newer, missing from the notes", "0.0.1", newest + ".1", false, "0.0.1", 0},
+        {"older", "99.0", newest, false, "99.0", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults->values.clear();
-        if (c.stored) defaults->values["ovrik.lastShownWhatsNewVersion"] = *c.stored;
+        defaults = std::make_shared<sim::SimUserDefaults>();
+        if (c.stored) defaults->setValue("ovrik.lastShownWhatsNewVersion", *c.stored);
         ui->whatsNewShown = 0;
         make(c.running);
+        const size_t writesBefore = defaults->writeCount();
         presenter->presentWhatsNewIfUpdated();
         EXPECT_EQ(defaults->string("ovrik.lastShownWhatsNewVersion"), c.storedAfter);
+        EXPECT_EQ(defaults->writeCount() - writesBefore, c.writes);
         rt.advance(std::chrono::milliseconds(1999));
         EXPECT_EQ(ui->whatsNewShown, 0);
         rt.advance(std::chrono::milliseconds(1));
@@ -252,7 +255,7 @@ TEST_F(PresenterFixture, WhatsNewAfterAnUpdate) {
 }
 
 TEST_F(PresenterFixture, WhatsNewIsDroppedWhenThePresenterIsGone) {
-    defaults->values["ovrik.lastShownWhatsNewVersion"] = "0.0.1";
+    defaults->setValue("ovrik.lastShownWhatsNewVersion", "0.0.1");
     make(Changelog::latest()->version);
     presenter->presentWhatsNewIfUpdated();
     presenter.reset();
