@@ -46,7 +46,8 @@ public:
     static constexpr const char* kSkippedVersionKey = "ovrik.skippedUpdateVersion";
     static constexpr const char* kFailedMessage = "Couldn't check for updates.";
     static constexpr const char* kUnexpectedMessage = "Unexpected response.";
-    static constexpr const char* kUnreadableMessage = "The data couldn't be read because it isn't in the correct format.";
+    static constexpr const char* kUnreadableMessage =
+        "The data couldn't be read because it isn't in the correct format.";
     static constexpr platform::Duration kTimeout = std::chrono::seconds(15);
 
     UpdateChecker(platform::Runtime& runtime, std::shared_ptr<platform::HttpClient> http,

@@ -6,7 +6,8 @@ void SimHttpClient::get(const platform::HttpRequest& request, Completion complet
     requests_.push_back(request);
     if (responder_) {
         auto response = responder_(request);
-        if (response.finalUrl.empty()) response.finalUrl = request.url;
+        if (response.finalUrl.empty())
+            response.finalUrl = request.url;
         deliver(std::move(completion), std::move(response), latency_);
         return;
     }
@@ -14,10 +15,12 @@ void SimHttpClient::get(const platform::HttpRequest& request, Completion complet
 }
 
 bool SimHttpClient::respond(platform::HttpResponse response) {
-    if (pending_.empty()) return false;
+    if (pending_.empty())
+        return false;
     auto next = std::move(pending_.front());
     pending_.pop_front();
-    if (response.finalUrl.empty()) response.finalUrl = next.request.url;
+    if (response.finalUrl.empty())
+        response.finalUrl = next.request.url;
     deliver(std::move(next.completion), std::move(response), platform::Duration::zero());
     return true;
 }
@@ -40,7 +43,8 @@ platform::HttpResponse SimHttpClient::failure(std::string error) {
     return r;
 }
 
-void SimHttpClient::deliver(Completion completion, platform::HttpResponse response, platform::Duration delay) {
+void SimHttpClient::deliver(Completion completion, platform::HttpResponse response,
+                            platform::Duration delay) {
     runtime_.main().asyncAfter(delay, [completion = std::move(completion), response = std::move(response)] {
         completion(response);
     });

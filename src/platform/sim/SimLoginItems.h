@@ -15,13 +15,15 @@ public:
     platform::LoginItemStatus status() const override { return current; }
     std::expected<void, std::string> registerItem() override {
         calls.push_back("register");
-        if (failure) return std::unexpected(*failure);
+        if (failure)
+            return std::unexpected(*failure);
         current = platform::LoginItemStatus::enabled;
         return {};
     }
     std::expected<void, std::string> unregisterItem() override {
         calls.push_back("unregister");
-        if (failure) return std::unexpected(*failure);
+        if (failure)
+            return std::unexpected(*failure);
         current = platform::LoginItemStatus::notRegistered;
         return {};
     }

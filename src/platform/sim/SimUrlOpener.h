@@ -11,7 +11,8 @@ namespace ovrik::sim {
 class SimUrlOpener : public platform::UrlOpener {
 public:
     bool open(const std::string& url) override {
-        if (failing) return false;
+        if (failing)
+            return false;
         opened.push_back(url);
         return true;
     }

@@ -15,7 +15,9 @@ namespace ovrik::ui {
 
 QtUpdatePresenterUi::QtUpdatePresenterUi() = default;
 
-QtUpdatePresenterUi::~QtUpdatePresenterUi() { delete window_.data(); }
+QtUpdatePresenterUi::~QtUpdatePresenterUi() {
+    delete window_.data();
+}
 
 int QtUpdatePresenterUi::runModalAlert(const UpdateAlert& alert) {
     QMessageBox box;
@@ -45,13 +47,15 @@ int QtUpdatePresenterUi::runModalAlert(const UpdateAlert& alert) {
                                             i == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole));
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
-    if (onAlertShown) QTimer::singleShot(0, &box, [this, &box] { onAlertShown(box); });
+    if (onAlertShown)
+        QTimer::singleShot(0, &box, [this, &box] { onAlertShown(box); });
     box.show();
     box.raise();
     box.activateWindow();
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+        if (box.clickedButton() == buttons[i])
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -63,7 +67,8 @@ void QtUpdatePresenterUi::showWhatsNewWindow() {
         layout->setContentsMargins(0, 0, 0, 0);
         QPointer<QWidget> window = window_;
         layout->addWidget(new WhatsNewView([window] {
-            if (window) window->close();
+            if (window)
+                window->close();
         }));
         window_->setFixedSize(window_->sizeHint());
         if (QScreen* screen = QGuiApplication::primaryScreen())

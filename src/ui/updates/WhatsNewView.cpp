@@ -166,7 +166,8 @@ WhatsNewView::WhatsNewView(std::function<void()> onClose, QWidget* parent)
     done_->setDefault(true);
     done_->setAutoDefault(true);
     connect(done_, &QPushButton::clicked, this, [this] {
-        if (onClose_) onClose_();
+        if (onClose_)
+            onClose_();
     });
     footer->addWidget(done_);
     root->addLayout(footer);

@@ -20,7 +20,8 @@ TEST(Changelog, EntriesRunNewestFirstWithDistinctVersionsAndHighlights) {
         EXPECT_TRUE(versions.insert(entries[i].version).second) << entries[i].version;
         EXPECT_FALSE(entries[i].highlights.empty()) << entries[i].version;
         if (i > 0) {
-            EXPECT_TRUE(UpdateChecker::isNewer(entries[i - 1].version, entries[i].version)) << entries[i].version;
+            EXPECT_TRUE(UpdateChecker::isNewer(entries[i - 1].version, entries[i].version))
+                << entries[i].version;
         }
     }
 }

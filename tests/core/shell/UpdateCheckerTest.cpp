@@ -36,7 +36,8 @@ TEST(UpdateCheckerVersions, IsNewerComparesNumericParts) {
         {"18446744073709551616", "18446744073709551615", true},
         {"9223372036854775808", "99999999999999999999", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(UpdateChecker::isNewer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateChecker::isNewer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
 }
 
 TEST(UpdateCheckerVersions, OnlyHttpsAddressesCount) {
@@ -60,7 +61,8 @@ TEST(UpdateCheckerVersions, OnlyHttpsAddressesCount) {
         {"/relative/page", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(UpdateChecker::isHttpsUrl(c.url), c.ok) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateChecker::isHttpsUrl(c.url), c.ok) << c.url;
 }
 
 namespace {
@@ -75,7 +77,8 @@ struct CheckerFixture : testing::Test {
                                         std::string manifest = "https://downloads.example/latest.json") {
         checker = std::make_shared<UpdateChecker>(
             rt, http, defaults,
-            UpdateChecker::Environment{std::move(current), std::move(manifest), "https://example/ovrik", "Linux 6.1"});
+            UpdateChecker::Environment{std::move(current), std::move(manifest), "https://example/ovrik",
+                                       "Linux 6.1"});
         return checker;
     }
     // Runs one check answered with `response`.
@@ -108,23 +111,26 @@ TEST_F(CheckerFixture, ManifestOutcomes) {
         {"same", "1.4.9", SimHttpClient::ok(R"({"version":"1.4.9"})"), State::upToDate(), home},
         {"older", "1.4.9", SimHttpClient::ok(R"({"version":"1.4"})"), State::upToDate(), home},
         {"empty version", "1.4.9", SimHttpClient::ok(R"({"version":""})"), State::upToDate(), home},
-        {"no running version", "", SimHttpClient::ok(R"({"version":"0.0.1"})"), State::available("0.0.1"), home},
+        {"no running version", "", SimHttpClient::ok(R"({"version":"0.0.1"})"), State::available("0.0.1"),
+         home},
         {"http page ignored", "1.4.9", SimHttpClient::ok(R"({"version":"1.5.0","url":"http://example/r"})"),
          State::available("1.5.0"), home},
         {"invalid page ignored", "1.4.9", SimHttpClient::ok(R"({"version":"1.5.0","url":"not a url"})"),
          State::available("1.5.0"), home},
-        {"page not text", "1.4.9", SimHttpClient::ok(R"({"version":"1.5.0","url":7})"), State::available("1.5.0"),
-         home},
+        {"page not text", "1.4.9", SimHttpClient::ok(R"({"version":"1.5.0","url":7})"),
+         State::available("1.5.0"), home},
         {"204", "1.4.9", SimHttpClient::ok("", 204), State::failed("Couldn't check for updates."), home},
         {"304", "1.4.9", SimHttpClient::ok("", 304), State::failed("Couldn't check for updates."), home},
-        {"500", "1.4.9", SimHttpClient::ok(R"({"version":"9"})", 500), State::failed("Couldn't check for updates."),
+        {"500", "1.4.9", SimHttpClient::ok(R"({"version":"9"})", 500),
+         State::failed("Couldn't check for updates."), home},
+        {"array", "1.4.9", SimHttpClient::ok(R"([{"version":"9"}])"), State::failed("Unexpected response."),
          home},
-        {"array", "1.4.9", SimHttpClient::ok(R"([{"version":"9"}])"), State::failed("Unexpected response."), home},
-        {"numeric version", "1.4.9", SimHttpClient::ok(R"({"version":2})"), State::failed("Unexpected response."),
+        {"numeric version", "1.4.9", SimHttpClient::ok(R"({"version":2})"),
+         State::failed("Unexpected response."), home},
+        {"not json", "1.4.9", SimHttpClient::ok("<html>"), State::failed(UpdateChecker::kUnreadableMessage),
          home},
-        {"not json", "1.4.9", SimHttpClient::ok("<html>"), State::failed(UpdateChecker::kUnreadableMessage), home},
-        {"bare scalar", "1.4.9", SimHttpClient::ok("\"1.5.0\""), State::failed(UpdateChecker::kUnreadableMessage),
-         home},
+        {"bare scalar", "1.4.9", SimHttpClient::ok("\"1.5.0\""),
+         State::failed(UpdateChecker::kUnreadableMessage), home},
         {"transport", "1.4.9", SimHttpClient::failure("Could not connect to the server."),
          State::failed("Could not connect to the server."), home},
     };
@@ -144,7 +150,8 @@ TEST_F(CheckerFixture, SendsTheManifestRequest) {
     const auto& r = http->requests().front();
     EXPECT_EQ(r.url, "https://downloads.example/latest.json");
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(r.headers, (Headers{{"Accept", "application/json"}, {"User-Agent", "Ovrik/1.4.2 (Linux 6.1)"}}));
+    EXPECT_EQ(r.headers,
+              (Headers{{"Accept", "application/json"}, {"User-Agent", "Ovrik/1.4.2 (Linux 6.1)"}}));
     EXPECT_EQ(r.timeout, std::chrono::seconds(15));
     EXPECT_EQ(checker->state(), State::checking());
 }

@@ -1,9 +1,9 @@
-#include "core/shell/Changelog.h"
 #include "core/shell/UpdatePresenter.h"
+#include "core/shell/Changelog.h"
 #include "platform/sim/SimHttpClient.h"
 #include "platform/sim/SimRuntime.h"
-#include "platform/sim/SimUserDefaults.h"
 #include "platform/sim/SimUrlOpener.h"
+#include "platform/sim/SimUserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,10 @@ struct ScriptedUi : UpdatePresenterUi {
 
     int runModalAlert(const UpdateAlert& alert) override {
         alerts.push_back(alert);
-        if (duringAlert) duringAlert();
-        if (responses.empty()) return 0;
+        if (duringAlert)
+            duringAlert();
+        if (responses.empty())
+            return 0;
         int r = responses.front();
         responses.erase(responses.begin());
         return r;
@@ -48,10 +50,11 @@ struct PresenterFixture : testing::Test {
     void make(std::string appVersion = "1.4.9") {
         updater = std::make_shared<UpdateChecker>(
             rt, http, defaults,
-            UpdateChecker::Environment{appVersion, "https://downloads.example/latest.json", "https://example/ovrik",
-                                       "Linux 6.1"});
+            UpdateChecker::Environment{appVersion, "https://downloads.example/latest.json",
+                                       "https://example/ovrik", "Linux 6.1"});
         presenter = std::make_shared<UpdatePresenter>(
-            rt, UpdatePresenter::Dependencies{updater, defaults, opener, ui, [this] { return allowed; }, appVersion});
+            rt, UpdatePresenter::Dependencies{updater, defaults, opener, ui, [this] { return allowed; },
+                                              appVersion});
         presenter->onCheckFinished = [this] { ++statusRefreshes; };
         http->setResponder([this](const platform::HttpRequest&) { return SimHttpClient::ok(manifest); });
     }
@@ -114,11 +117,14 @@ TEST_F(PresenterFixture, ManualCheckShowsTheOutcome) {
         UpdateAlert alert;
     };
     const Case cases[] = {
-        {"failed", SimHttpClient::failure("The request timed out."),
+        {"failed",
+         SimHttpClient::failure("The request timed out."),
          {"Couldn't check for updates", "The request timed out.", {}}},
-        {"up to date", SimHttpClient::ok(R"({"version":"1.4.9"})"),
+        {"up to date",
+         SimHttpClient::ok(R"({"version":"1.4.9"})"),
          {"You're up to date", "Ovrik 1.4.9 is the latest version.", {}}},
-        {"available", SimHttpClient::ok(R"({"version":"1.5.0"})"),
+        {"available",
+         SimHttpClient::ok(R"({"version":"1.5.0"})"),
          {"Ovrik 1.5.0 is available",
           "You're on 1.4.9. Update with Homebrew or download the latest release.",
           {"View Release", "Copy brew Command", "Skip This Version"}}},
@@ -236,7 +242,8 @@ TEST_F(PresenterFixture, WhatsNewAfterAnUpdate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         defaults = std::make_shared<sim::SimUserDefaults>();
-        if (c.stored) defaults->setValue("ovrik.lastShownWhatsNewVersion", *c.stored);
+        if (c.stored)
+            defaults->setValue("ovrik.lastShownWhatsNewVersion", *c.stored);
         ui->whatsNewShown = 0;
         make(c.running);
         const size_t writesBefore = defaults->writeCount();

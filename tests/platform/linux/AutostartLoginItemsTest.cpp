@@ -42,7 +42,8 @@ TEST(AutostartLoginItems, ExecQuotesThePathForDesktopEntries) {
         {"/opt/back\\slash/ovrik", R"("/opt/back\\\\slash/ovrik")"},
         {"/opt/new\nline\tand;|&<>~*?#()/ovrik", R"("/opt/new\nline\tand;|&<>~*?#()/ovrik")"},
     };
-    for (const auto& c : cases) EXPECT_EQ(AutostartLoginItems::execValue(c.path), c.exec) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(AutostartLoginItems::execValue(c.path), c.exec) << c.path;
 }
 
 TEST(AutostartLoginItems, RegisterWritesTheEntryAndUnregisterRemovesIt) {
@@ -54,9 +55,11 @@ TEST(AutostartLoginItems, RegisterWritesTheEntryAndUnregisterRemovesIt) {
     EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
 
     ASSERT_TRUE(items.registerItem());
-    EXPECT_EQ(slurp(entry), "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=\"/opt/My Apps/100%% ovrik\"\n");
+    EXPECT_EQ(slurp(entry),
+              "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=\"/opt/My Apps/100%% ovrik\"\n");
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
-    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(entry).parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(entry).parent_path()), fs::directory_iterator()),
+              1);
 
     ASSERT_TRUE(items.unregisterItem());
     EXPECT_FALSE(fs::exists(entry));
@@ -86,8 +89,10 @@ TEST(AutostartLoginItems, AnEntryNotInEffectNeedsRegisteringAgain) {
         {"ours, shown", ours + "Hidden=false\n", LoginItemStatus::enabled},
         {"hidden", ours + "Hidden=true\n", LoginItemStatus::requiresApproval},
         {"switched off", ours + "X-GNOME-Autostart-enabled=false\n", LoginItemStatus::requiresApproval},
-        {"another program", AutostartLoginItems::entryContent("/old/place/ovrik"), LoginItemStatus::requiresApproval},
-        {"exec in another group", "[Desktop Entry]\nType=Application\n[Desktop Action x]\nExec=\"/usr/bin/ovrik\"\n",
+        {"another program", AutostartLoginItems::entryContent("/old/place/ovrik"),
+         LoginItemStatus::requiresApproval},
+        {"exec in another group",
+         "[Desktop Entry]\nType=Application\n[Desktop Action x]\nExec=\"/usr/bin/ovrik\"\n",
          LoginItemStatus::requiresApproval},
     };
     for (const auto& c : cases) {

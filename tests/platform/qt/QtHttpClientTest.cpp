@@ -1,7 +1,9 @@
 // Needs Qt Network, which a core-only build leaves out.
 #ifdef QT_NETWORK_LIB
 
+// Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
 #include "core/shell/UpdateChecker.h"
+
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/gui/QtHttpClient.h"
 
@@ -39,8 +41,9 @@ public:
     void close() { server_.close(); }
 
     static QByteArray reply(int status, const QByteArray& body, const QByteArray& extra = {}) {
-        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-               QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+        return "HTTP/1.1 " + QByteArray::number(status) +
+               " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\nConnection: close\r\n" + extra + "\r\n" + body;
     }
 
 private:
@@ -50,11 +53,13 @@ private:
             auto head = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
                 *head += socket->readAll();
-                if (!head->contains("\r\n\r\n")) return;
+                if (!head->contains("\r\n\r\n"))
+                    return;
                 requests.push_back(*head);
                 const QByteArray path = head->split(' ').value(1);
                 auto route = routes.find(path);
-                if (route == routes.end() || !route->second) return; // hold the line
+                if (route == routes.end() || !route->second)
+                    return; // hold the line
                 socket->write(*route->second);
                 socket->disconnectFromHost();
             });
@@ -66,13 +71,15 @@ private:
 template <class P> bool runUntil(P done, int limitMs = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return done();
 }
 
 std::optional<HttpResponse> fetch(qt::QtHttpClient& client, const QString& url, int timeoutMs = 3000) {
     std::optional<HttpResponse> out;
-    HttpRequest request{url.toStdString(), {{"Accept", "application/json"}, {"User-Agent", "Ovrik/9.9 (Linux 6.1)"}},
+    HttpRequest request{url.toStdString(),
+                        {{"Accept", "application/json"}, {"User-Agent", "Ovrik/9.9 (Linux 6.1)"}},
                         platform::millis(timeoutMs)};
     client.get(request, [&](HttpResponse r) { out = std::move(r); });
     runUntil([&] { return out.has_value(); });
@@ -147,8 +154,10 @@ TEST(QtHttpClient, RedirectsNeverLowerTheScheme) {
         {"http://a.example/latest.json", "file:///etc/passwd", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(qt::QtHttpClient::redirectAllowed(QUrl(c.from), QUrl(c.to)), c.allowed) << c.from << " -> " << c.to;
-    EXPECT_EQ(qt::QtHttpClient::systemDescription().rfind("Linux ", 0), 0u) << qt::QtHttpClient::systemDescription();
+        EXPECT_EQ(qt::QtHttpClient::redirectAllowed(QUrl(c.from), QUrl(c.to)), c.allowed)
+            << c.from << " -> " << c.to;
+    EXPECT_EQ(qt::QtHttpClient::systemDescription().rfind("Linux ", 0), 0u)
+        << qt::QtHttpClient::systemDescription();
 }
 
 TEST(QtHttpClient, ManifestOutcomesOverTheNetwork) {
@@ -163,13 +172,14 @@ TEST(QtHttpClient, ManifestOutcomesOverTheNetwork) {
     const Case cases[] = {
         {"/newer", LoopbackServer::reply(200, R"({"version":"v1.5.0","url":"https://example/r/1.5.0"})"),
          State::available("1.5.0"), "https://example/r/1.5.0"},
-        {"/same", LoopbackServer::reply(200, R"({"version":"1.4.9","url":"http://example/r"})"), State::upToDate(),
+        {"/same", LoopbackServer::reply(200, R"({"version":"1.4.9","url":"http://example/r"})"),
+         State::upToDate(), "https://example/ovrik"},
+        {"/error", LoopbackServer::reply(500, R"({"version":"9"})"),
+         State::failed("Couldn't check for updates."), "https://example/ovrik"},
+        {"/array", LoopbackServer::reply(200, "[]"), State::failed("Unexpected response."),
          "https://example/ovrik"},
-        {"/error", LoopbackServer::reply(500, R"({"version":"9"})"), State::failed("Couldn't check for updates."),
-         "https://example/ovrik"},
-        {"/array", LoopbackServer::reply(200, "[]"), State::failed("Unexpected response."), "https://example/ovrik"},
-        {"/html", LoopbackServer::reply(200, "<html></html>"), State::failed(UpdateChecker::kUnreadableMessage),
-         "https://example/ovrik"},
+        {"/html", LoopbackServer::reply(200, "<html></html>"),
+         State::failed(UpdateChecker::kUnreadableMessage), "https://example/ovrik"},
     };
     qt::QtRuntime runtime;
     auto client = std::make_shared<qt::QtHttpClient>();
@@ -178,7 +188,8 @@ TEST(QtHttpClient, ManifestOutcomesOverTheNetwork) {
         server.routes[c.path] = c.reply;
         auto checker = std::make_shared<UpdateChecker>(
             runtime, client, nullptr,
-            UpdateChecker::Environment{"1.4.9", server.url(c.path).toStdString(), "https://example/ovrik", ""});
+            UpdateChecker::Environment{"1.4.9", server.url(c.path).toStdString(), "https://example/ovrik",
+                                       ""});
         bool done = false;
         checker->check([&] { done = true; });
         ASSERT_TRUE(runUntil([&] { return done; }));

@@ -47,7 +47,8 @@ void serve(QTcpServer& server, QByteArray reply) {
             auto head = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, reply] {
                 *head += socket->readAll();
-                if (!head->contains("\r\n\r\n")) return;
+                if (!head->contains("\r\n\r\n"))
+                    return;
                 socket->write(reply);
                 socket->disconnectFromHost();
             });
@@ -58,14 +59,16 @@ void serve(QTcpServer& server, QByteArray reply) {
 }
 
 QByteArray reply(int status, const QByteArray& body, const QByteArray& extra = {}) {
-    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+    return "HTTP/1.1 " + QByteArray::number(status) +
+           " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra +
+           "\r\n" + body;
 }
 
 } // namespace
 
 TEST(QtHttpClientTls, RedirectFromHttpsToHttpIsRefused) {
-    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
     const QSslCertificate certificate{QByteArray(kCertificate)};
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
     QSslConfiguration trusting = saved;
@@ -87,10 +90,12 @@ TEST(QtHttpClientTls, RedirectFromHttpsToHttpIsRefused) {
 
     qt::QtHttpClient client;
     std::optional<platform::HttpResponse> out;
-    client.get({secureUrl.toStdString(), {}, platform::millis(3000)}, [&](platform::HttpResponse r) { out = r; });
+    client.get({secureUrl.toStdString(), {}, platform::millis(3000)},
+               [&](platform::HttpResponse r) { out = r; });
     QElapsedTimer t;
     t.start();
-    while (!out && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    while (!out && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QSslConfiguration::setDefaultConfiguration(saved);
 
     ASSERT_TRUE(out);

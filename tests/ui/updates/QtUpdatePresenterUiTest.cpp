@@ -15,13 +15,15 @@ namespace {
 
 QStringList buttonTexts(QMessageBox& box) {
     QStringList out;
-    for (auto* b : box.buttons()) out << b->text();
+    for (auto* b : box.buttons())
+        out << b->text();
     return out;
 }
 
 QAbstractButton* buttonNamed(QMessageBox& box, const QString& text) {
     for (auto* b : box.buttons())
-        if (b->text().remove('&') == text) return b;
+        if (b->text().remove('&') == text)
+            return b;
     return nullptr;
 }
 
@@ -50,9 +52,9 @@ TEST(QtUpdatePresenterUi, AlertWithChoicesClosesOnlyThroughAButton) {
         stayedOpen = box.isVisible();
         buttonNamed(box, "Copy brew Command")->click();
     };
-    const int response = ui.runModalAlert(
-        {"Ovrik <b>1.5.0</b> is available", "Couldn't connect to <a href=\"https://x.example\">x</a>",
-         {"View Release", "Copy brew Command", "Skip This Version"}});
+    const int response = ui.runModalAlert({"Ovrik <b>1.5.0</b> is available",
+                                           "Couldn't connect to <a href=\"https://x.example\">x</a>",
+                                           {"View Release", "Copy brew Command", "Skip This Version"}});
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(response, 1);
     EXPECT_EQ(buttons.size(), 3);

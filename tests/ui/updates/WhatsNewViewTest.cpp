@@ -1,5 +1,5 @@
-#include "core/shell/Changelog.h"
 #include "ui/updates/WhatsNewView.h"
+#include "core/shell/Changelog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +23,8 @@ struct ViewFixture : testing::Test {
     }
     QStringList texts(const char* name) const {
         QStringList out;
-        for (auto* l : view.findChildren<QLabel*>(name)) out << l->text();
+        for (auto* l : view.findChildren<QLabel*>(name))
+            out << l->text();
         return out;
     }
 };
@@ -38,7 +39,8 @@ TEST_F(ViewFixture, ShowsEveryReleaseInOrder) {
     QStringList highlights;
     for (const auto& entry : Changelog::entries()) {
         headings << "Version " + QString::fromStdString(entry.version);
-        for (const auto& h : entry.highlights) highlights << QString::fromStdString(h);
+        for (const auto& h : entry.highlights)
+            highlights << QString::fromStdString(h);
     }
     EXPECT_EQ(texts("heading"), headings);
     EXPECT_EQ(texts("highlight"), highlights);
@@ -48,7 +50,8 @@ TEST_F(ViewFixture, ShowsEveryReleaseInOrder) {
     // Sections stack top to bottom, each heading above its rows.
     int lastY = -1;
     for (auto* label : view.findChildren<QLabel*>()) {
-        if (label->objectName() != "heading" && label->objectName() != "highlight") continue;
+        if (label->objectName() != "heading" && label->objectName() != "highlight")
+            continue;
         EXPECT_GT(label->y(), lastY) << label->text().toStdString();
         lastY = label->y();
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -84,7 +87,8 @@ TEST_F(ViewFixture, LongHighlightsWrapInsteadOfBeingCut) {
                                              Qt::TextWordWrap, label->text());
         EXPECT_GE(label->contentsRect().height(), needed.height()) << label->text().toStdString();
         EXPECT_LE(label->geometry().right(), label->parentWidget()->width());
-        if (needed.height() > fm.lineSpacing() * 3 / 2) ++wrapped;
+        if (needed.height() > fm.lineSpacing() * 3 / 2)
+            ++wrapped;
     }
     EXPECT_GT(wrapped, 0);
 }
@@ -92,8 +96,9 @@ TEST_F(ViewFixture, LongHighlightsWrapInsteadOfBeingCut) {
 TEST_F(ViewFixture, DoneAndReturnCloseOnce) {
     view.doneButton()->click();
     EXPECT_EQ(closes, 1);
-    for (QWidget* target : {static_cast<QWidget*>(&view), static_cast<QWidget*>(view.findChild<QLabel*>("highlight")),
-                            static_cast<QWidget*>(view.doneButton())}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(&view), static_cast<QWidget*>(view.findChild<QLabel*>("highlight")),
+          static_cast<QWidget*>(view.doneButton())}) {
         closes = 0;
         for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

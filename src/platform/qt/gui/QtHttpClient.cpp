@@ -15,18 +15,22 @@ QtHttpClient::QtHttpClient(QObject* parent) : QObject(parent), manager_(new QNet
 QtHttpClient::~QtHttpClient() = default;
 
 bool QtHttpClient::redirectAllowed(const QUrl& from, const QUrl& to) {
-    if (!to.isValid()) return false;
+    if (!to.isValid())
+        return false;
     const QString target = to.scheme().toLower();
-    if (from.scheme().compare("https", Qt::CaseInsensitive) == 0) return target == "https";
+    if (from.scheme().compare("https", Qt::CaseInsensitive) == 0)
+        return target == "https";
     return target == "https" || target == "http";
 }
 
 std::string QtHttpClient::systemDescription() {
     const QStringList parts = QSysInfo::kernelVersion().split('.');
     QString version = parts.value(0);
-    if (parts.size() > 1) version += '.' + parts.value(1).section('-', 0, 0);
+    if (parts.size() > 1)
+        version += '.' + parts.value(1).section('-', 0, 0);
     QString name = QSysInfo::kernelType();
-    if (name == "linux") name = "Linux";
+    if (name == "linux")
+        name = "Linux";
     return (name + ' ' + version).trimmed().toStdString();
 }
 

@@ -7,7 +7,8 @@ namespace ovrik::qt {
 
 bool QtUrlOpener::open(const std::string& url) {
     const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
-    if (!target.isValid() || target.isRelative()) return false;
+    if (!target.isValid() || target.isRelative())
+        return false;
     return QDesktopServices::openUrl(target);
 }
 
