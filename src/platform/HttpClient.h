@@ -30,7 +30,8 @@ struct HttpResponse {
 };
 
 // Plain HTTP(S) GET. Answers never come from a local cache. A redirect from https to a less safe
-// scheme is refused (reported as an error). The completion runs exactly once, on the main queue.
+// scheme is refused (reported as an error). While the client lives, the completion runs exactly once, on
+// the main queue.
 class HttpClient {
 public:
     using Completion = std::function<void(HttpResponse)>;
