@@ -152,8 +152,7 @@ int SimAccessibility::performAction(const AXElement& element, const std::string&
     SimWindow* w = kindOf(element) == Application ? nullptr : windowOfLocked(element);
     if (!w) return AXErrorCode::invalidElement;
     if (kindOf(element) == CloseButton && action == "AXPress") {
-        uint32_t number = w->number;
-        std::erase_if(desktop_->windows_, [number](const SimWindow& x) { return x.number == number; });
+        desktop_->windowGoneLocked(*w);
         return AXErrorCode::success;
     }
     if (kindOf(element) == Window && action == "AXRaise") {
@@ -202,6 +201,41 @@ int SimAccessibility::setMessagingTimeout(const AXElement& element, float second
     if (!p) return AXErrorCode::cannotComplete;
     p->messagingTimeout = seconds;
     return AXErrorCode::success;
+}
+
+namespace {
+class SimObserver : public platform::AXObserver {
+public:
+    SimObserver(std::shared_ptr<SimDesktop> desktop, std::shared_ptr<SimObserverState> state, std::recursive_mutex& mutex)
+        : desktop_(std::move(desktop)), state_(std::move(state)), mutex_(mutex) {}
+
+    int addNotification(const AXElement& element, const std::string& notification) override {
+        if (desktop_->shouldFail("addNotification")) return AXErrorCode::cannotComplete;
+        std::lock_guard lock(mutex_);
+        return state_->subscriptions.insert({element, notification}).second ? AXErrorCode::success
+                                                                             : AXErrorCode::notificationAlreadyRegistered;
+    }
+    int removeNotification(const AXElement& element, const std::string& notification) override {
+        std::lock_guard lock(mutex_);
+        return state_->subscriptions.erase({element, notification}) ? AXErrorCode::success : AXErrorCode::failure;
+    }
+
+private:
+    std::shared_ptr<SimDesktop> desktop_;
+    std::shared_ptr<SimObserverState> state_;
+    std::recursive_mutex& mutex_;
+};
+} // namespace
+
+platform::AXObserverResult SimAccessibility::createObserver(int32_t pid, platform::AXNotificationHandler handler) {
+    std::lock_guard lock(desktop_->mutex_);
+    if (desktop_->shouldFailLocked("createObserver") || !desktop_->processLocked(pid))
+        return {AXErrorCode::cannotComplete, nullptr};
+    auto state = std::make_shared<SimObserverState>();
+    state->pid = pid;
+    state->handler = std::move(handler);
+    desktop_->observers_.push_back(state);
+    return {AXErrorCode::success, std::make_shared<SimObserver>(desktop_, state, desktop_->mutex_)};
 }
 
 } // namespace ovrik::sim
