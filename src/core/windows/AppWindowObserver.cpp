@@ -61,7 +61,7 @@ void AppWindowObserver::handle(const AXElement& element, const std::string& noti
     auto registry = registry_.lock();
     if (!registry || !observer_) return;
     if (notification == "AXWindowCreated" || notification == "AXApplicationActivated") {
-        registry->scheduleReconcile(pid_, eventBudgetMs);
+        registry->scheduleReconcile(pid_, WindowRegistry::eventBudgetMs);
     } else if (notification == "AXFocusedWindowChanged") {
         if (auto wid = windowId(element)) registry->focusChanged(pid_, *wid);
     } else if (notification == "AXUIElementDestroyed") {
@@ -72,7 +72,7 @@ void AppWindowObserver::handle(const AXElement& element, const std::string& noti
             registry->windowRemoved(pid_, removed);
             return;
         }
-        registry->scheduleReconcile(pid_, eventBudgetMs);
+        registry->scheduleReconcile(pid_, WindowRegistry::eventBudgetMs);
     } else if (notification == "AXTitleChanged") {
         if (auto wid = windowId(element)) registry->titleChanged(pid_, *wid, title(element));
     } else if (notification == "AXWindowMiniaturized") {

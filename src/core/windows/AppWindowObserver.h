@@ -40,13 +40,10 @@ public:
     // Removes every subscription; the object is inert afterwards.
     void invalidate();
 
-    int32_t pid() const { return pid_; }
-
     static constexpr std::array<const char*, 3> appNotifications{"AXWindowCreated", "AXFocusedWindowChanged",
                                                                   "AXApplicationActivated"};
     static constexpr std::array<const char*, 4> windowNotifications{"AXUIElementDestroyed", "AXTitleChanged",
                                                                      "AXWindowMiniaturized", "AXWindowDeminiaturized"};
-    static constexpr double eventBudgetMs = 350;
 
 private:
     AppWindowObserver(int32_t pid, std::weak_ptr<WindowRegistry> registry,

@@ -1,6 +1,7 @@
 #include "RegistryTestDesktop.h"
 
 #include <algorithm>
+#include <ostream>
 
 using namespace ovrik;
 using platform::millis;
@@ -126,6 +127,9 @@ TEST_F(WindowRegistryTest, UnconfirmedDiscoveriesChangeNothing) {
 struct FocusAfterRemoval {
     std::optional<uint32_t> focusedNow; // what the application reports at the discovery
     std::optional<uint32_t> expected;
+    friend std::ostream& operator<<(std::ostream& os, const FocusAfterRemoval& c) {
+        return os << "focused now " << (c.focusedNow ? std::to_string(*c.focusedNow) : "none");
+    }
 };
 class FocusedWindowRemoved : public test::RegistryTest, public ::testing::WithParamInterface<FocusAfterRemoval> {};
 
@@ -166,6 +170,9 @@ TEST_F(WindowRegistryTest, AConfirmedEmptyDiscoveryIsAnEmptyHit) {
 struct TitleMerge {
     std::optional<std::string> serverTitleLater;
     std::string expected;
+    friend std::ostream& operator<<(std::ostream& os, const TitleMerge& c) {
+        return os << "server title later " << c.serverTitleLater.value_or("none");
+    }
 };
 class DiscoveredTitle : public test::RegistryTest, public ::testing::WithParamInterface<TitleMerge> {};
 
