@@ -53,7 +53,9 @@ struct AXMultipleCopyResult {
 };
 
 // The 20-byte record that names an element of a process by a running element id, so elements
-// of windows on other desktops can be found without the application's window list.
+// of windows on other desktops can be found without the application's window list: bytes 0-3 the
+// pid and 12-19 the element id (both little-endian), bytes 8-11 6F 63 6F 63. Searches count the
+// element id up from 0; every window of the process, on any desktop, must be reachable that way.
 using RemoteToken = std::array<uint8_t, 20>;
 
 // Receives what an observer subscribed to: the element the notification is about (for a

@@ -7,6 +7,7 @@ namespace ovrik::sim {
 namespace {
 constexpr uint64_t kWindowKind = 1ull << 32;
 constexpr uint64_t kCloseButtonKind = 2ull << 32;
+constexpr uint64_t kDuplicateKind = 3ull << 32;
 } // namespace
 
 SimDesktop::SimDesktop(std::shared_ptr<SimRuntime> runtime) : runtime_(std::move(runtime)) {
@@ -242,6 +243,7 @@ void SimDesktop::addWindow(SimWindow window) {
     std::lock_guard lock(mutex_);
     std::erase_if(windows_, [&](const SimWindow& w) { return w.number == window.number; });
     window.tokenId = nextTokenId_[window.pid]++;
+    if (window.duplicateElement) ++nextTokenId_[window.pid]; // the duplicate takes the next id
     windows_.insert(windows_.begin(), std::move(window));
 }
 
@@ -360,6 +362,10 @@ uint64_t SimDesktop::tokenAttempts() const {
 platform::AXElement SimDesktop::windowElement(int32_t pid, uint32_t number, uint8_t generation) {
     return {pid, kWindowKind | (uint64_t(generation) << 40) | number};
 }
+platform::AXElement SimDesktop::duplicateElement(int32_t pid, uint32_t number) {
+    return {pid, kDuplicateKind | number};
+}
+
 platform::AXElement SimDesktop::closeButtonElement(int32_t pid, uint32_t number) {
     return {pid, kCloseButtonKind | number};
 }

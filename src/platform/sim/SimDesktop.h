@@ -73,6 +73,9 @@ struct SimWindow {
     uint64_t tokenId = 0; // assigned when added
     // Bumped when the application replaces the window's element: older handles go stale.
     uint8_t generation = 0;
+    // A second element that answers with the same window number, listed right after the first
+    // (in "AXWindows" and by the next token id), as some applications have.
+    bool duplicateElement = false;
 };
 
 // The subscriptions of one accessibility observer; the model sees them as long as the observer
@@ -88,7 +91,9 @@ struct SimObserverState {
 // through the journal of calls. Failures and delays are injected per named point.
 //
 // The model is safe to use from several threads (the lock-stress tests call into it from real
-// threads); the scripting helpers and the interfaces all take its one lock.
+// threads); the scripting helpers and the interfaces all take its one lock. What involves the
+// virtual-time runtime (delays, delayed desktop changes, deliveries to the main queue) belongs
+// to the test thread.
 class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
 public:
     explicit SimDesktop(std::shared_ptr<SimRuntime> runtime);
@@ -164,6 +169,7 @@ public:
     // The element of a window, as accessibility names it.
     static platform::AXElement windowElement(int32_t pid, uint32_t number, uint8_t generation = 0);
     static platform::AXElement closeButtonElement(int32_t pid, uint32_t number);
+    static platform::AXElement duplicateElement(int32_t pid, uint32_t number);
 
 private:
     friend class SimAccessibility;

@@ -219,12 +219,12 @@ TEST_F(ShortcutTapTest, WatchdogStep) {
         {"re-enabled", true, false, false, true, {{LogLevel::Info, "watchdog re-enabled tap"}}, 1},
         {"recreated", true, true, false, true,
          {{LogLevel::Info, "re-enable failed; recreating tap"},
-          {LogLevel::Info, "watchdog recreated tap (ok=1)"}},
+          {LogLevel::Info, "watchdog recreated tap (ok=true)"}},
          2},
         {"recreation refused", true, true, true, false,
          {{LogLevel::Info, "re-enable failed; recreating tap"},
           {LogLevel::Error, createFailure},
-          {LogLevel::Info, "watchdog recreated tap (ok=0)"}},
+          {LogLevel::Info, "watchdog recreated tap (ok=false)"}},
          1},
     };
     for (const auto& c : cases) {
