@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/config/Config.h"
+
+#include <functional>
+#include <string>
+
+namespace ovrik {
+
+// Owns the configuration in force and the file it lives in. Shared by reference; used on the
+// main thread only.
+class ConfigStore {
+public:
+    using ChangeHandler = std::function<void(const Config&)>;
+
+    virtual ~ConfigStore() = default;
+
+    // A copy of the configuration in force.
+    virtual Config current() const = 0;
+    // Path of the configuration file, fixed for the life of the store.
+    virtual const std::string& fileURL() const = 0;
+    // Whether any entry exists at fileURL(), a dangling link included.
+    virtual bool fileExists() const = 0;
+    // Reads and decodes the file and adopts the result; on any failure nothing changes.
+    virtual void reload() = 0;
+    // Writes the configuration and adopts it; false (and nothing adopted) when it was not written.
+    virtual bool save(const Config& config) = 0;
+    // Writes the default configuration when nothing exists at fileURL(); true when it wrote.
+    virtual bool createDefaultIfMissing() = 0;
+    // Watches the file's folder and reloads after changes, when the configuration in force asks
+    // for hot reload and no watch runs yet.
+    virtual void startWatching() = 0;
+    virtual void stopWatching() = 0;
+
+    // Called with the new configuration, after it was adopted, whenever the one in force changes.
+    ChangeHandler onChange;
+};
+
+} // namespace ovrik

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovrik {
+
+// Reads a JSON document (UTF-8, a leading byte-order mark allowed) into a value tree without
+// ever giving up on a number: a literal that no 64-bit integer or finite double can hold (1e400)
+// becomes a binary value, which matches none of the JSON types a reader asks for, so only the
+// key holding it falls back. Integer literals beyond 64 bits are kept as the nearest double.
+// The parse itself is iterative, so deeply nested input cannot exhaust the stack.
+// Objects keep the last of duplicate member names.
+class JsonParser {
+public:
+    // Nullopt for anything that is not one well-formed JSON value; `error` then says where.
+    static std::optional<nlohmann::json> parse(std::string_view text, std::string* error = nullptr);
+    static bool isUnrepresentableNumber(const nlohmann::json& value) { return value.is_binary(); }
+};
+
+} // namespace ovrik

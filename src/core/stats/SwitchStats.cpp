@@ -1,0 +1,94 @@
+#include "core/stats/SwitchStats.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace ovrik {
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<SwitchStats> sharedInstance;
+
+// Names like "Preview.app" lose the bundle suffix; a ".app" elsewhere in a name is part of it.
+std::string displayName(std::string name) {
+    constexpr std::string_view suffix = ".app";
+    if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+    return name;
+}
+
+} // namespace
+
+SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
+                         std::shared_ptr<platform::InstalledApplications> applications)
+    : defaults_(std::move(defaults)), applications_(std::move(applications)) {
+    // The counters are taken whole or not at all: one foreign value discards the dictionary,
+    // and the next record overwrites it with what is in memory.
+    if (auto stored = defaults_->value(countsKey); stored && stored->is_object()) {
+        std::map<std::string, long long> loaded;
+        bool valid = true;
+        for (const auto& [id, count] : stored->items()) {
+            if (!count.is_number_integer()) {
+                valid = false;
+                break;
+            }
+            loaded[id] = count.get<long long>();
+        }
+        if (valid) counts_ = std::move(loaded);
+    }
+    if (auto stored = defaults_->value(totalKey); stored && stored->is_number()) {
+        total_ = stored->is_number_integer() ? stored->get<long long>() : static_cast<long long>(stored->get<double>());
+    }
+}
+
+std::shared_ptr<SwitchStats> SwitchStats::shared() {
+    std::lock_guard lock(sharedMutex);
+    return sharedInstance;
+}
+
+void SwitchStats::setShared(std::shared_ptr<SwitchStats> stats) {
+    std::lock_guard lock(sharedMutex);
+    sharedInstance = std::move(stats);
+}
+
+void SwitchStats::record(const std::optional<std::string>& bundleId) {
+    if (!bundleId || bundleId->empty()) return;
+    ++counts_[*bundleId];
+    countsChanged.emit(counts_);
+    ++total_;
+    totalChanged.emit(total_);
+    defaults_->setValue(countsKey, nlohmann::json(counts_));
+    defaults_->setValue(totalKey, total_);
+}
+
+std::vector<TopApp> SwitchStats::topApps(std::size_t limit) const {
+    std::vector<std::pair<std::string, long long>> pairs(counts_.begin(), counts_.end());
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second) return a.second > b.second;
+        return a.first < b.first;
+    });
+    if (pairs.size() > limit) pairs.resize(limit);
+
+    std::vector<TopApp> result;
+    result.reserve(pairs.size());
+    for (auto& [id, count] : pairs) {
+        TopApp row{id, id, std::nullopt, count};
+        if (auto app = applications_ ? applications_->application(id) : std::nullopt) {
+            row.name = displayName(app->name);
+            if (!app->icon.empty()) row.icon = app->icon;
+        }
+        result.push_back(std::move(row));
+    }
+    return result;
+}
+
+void SwitchStats::reset() {
+    counts_.clear();
+    countsChanged.emit(counts_);
+    total_ = 0;
+    totalChanged.emit(total_);
+    defaults_->remove(countsKey);
+    defaults_->remove(totalKey);
+}
+
+} // namespace ovrik

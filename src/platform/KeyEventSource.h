@@ -1,0 +1,102 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovrik::platform {
+
+// Modifier flag bits of a key event. They are the bit positions of the macOS event flags, which
+// the whole program speaks; a backend translates its own modifier state into them.
+namespace KeyFlags {
+inline constexpr uint64_t capsLock = 0x10000;
+inline constexpr uint64_t shift = 0x20000;
+inline constexpr uint64_t control = 0x40000;
+inline constexpr uint64_t option = 0x80000;
+inline constexpr uint64_t command = 0x100000;
+inline constexpr uint64_t numericPad = 0x200000;
+inline constexpr uint64_t function = 0x800000;
+// The four modifiers a chord can hold; every other bit is ignored when chords are compared.
+inline constexpr uint64_t chordMask = shift | control | option | command;
+} // namespace KeyFlags
+
+// One key-down as the session-wide tap sees it, before the focused application does.
+struct KeyEvent {
+    // Virtual key code of the physical key, in the macOS numbering (49 Space, 53 Escape, 0 the
+    // A key, ...); a backend translates its own key codes.
+    int64_t keyCode = 0;
+    // The full modifier flags (KeyFlags bits, plus any other bits the backend reports).
+    uint64_t flags = 0;
+    // What the key types when no modifier other than Shift is held; empty when it types nothing.
+    std::string charactersIgnoringModifiers;
+    // True for a key-down repeated by auto-repeat while the key is held.
+    bool isRepeat = false;
+};
+
+// The answer to a key-down, given before the next event is delivered.
+enum class KeyVerdict { pass, swallow };
+
+enum class KeyTapDisabledReason { timeout, userInput };
+
+// A chord the tap wants to hear even while it does not ask for every key-down. Exactly one of
+// `keyCode` (a virtual key code, for keys named by position: Space, Return, the arrows, the
+// function keys) and `character` (the lower-cased character the key types ignoring modifiers
+// other than Shift, resolved against the current keyboard layout) is set.
+struct KeyChord {
+    uint64_t modifiers = 0; // KeyFlags bits within chordMask, matched exactly
+    std::optional<int64_t> keyCode;
+    std::string character;
+
+    auto operator<=>(const KeyChord&) const = default;
+    bool operator==(const KeyChord&) const = default;
+};
+
+// What a tap needs to receive. A backend that cannot observe the whole keyboard (X11) grabs the
+// chords passively and, while `allKeyDowns` is set, grabs the keyboard actively.
+struct KeyInterest {
+    std::vector<KeyChord> chords; // sorted, no duplicates
+    // Every key-down, whatever it is (a live switch session).
+    bool allKeyDowns = false;
+    // Modifier changes (needed to see the release that ends a session).
+    bool modifierChanges = false;
+
+    bool operator==(const KeyInterest&) const = default;
+};
+
+// Receives the events of an installed tap, on the main thread, one at a time.
+class KeyEventHandler {
+public:
+    virtual ~KeyEventHandler() = default;
+    // A key-down; the verdict decides whether the focused application gets it.
+    virtual KeyVerdict keyDown(const KeyEvent& event) = 0;
+    // The modifier flags changed (a modifier pressed or released). The event always passes.
+    virtual void flagsChanged(uint64_t flags) = 0;
+    // The system turned the tap off; it stays off until enabled again.
+    virtual void tapDisabled(KeyTapDisabledReason reason) = 0;
+};
+
+// An installed tap. Destroying it removes it: its handler is never called afterwards.
+class KeyEventTap {
+public:
+    virtual ~KeyEventTap() = default;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+    // Replaces what the tap receives; takes effect from the next event.
+    virtual void setInterest(const KeyInterest& interest) = 0;
+};
+
+// The session-wide keyboard tap of the platform.
+class KeyEventSource {
+public:
+    virtual ~KeyEventSource() = default;
+    // Installs an enabled tap whose interest is empty. Null when the session refuses one (no
+    // permission to see other applications' keys, no display).
+    virtual std::unique_ptr<KeyEventTap> createTap(KeyEventHandler& handler) = 0;
+    // The modifier flags held right now, read from the keyboard state rather than from events.
+    virtual uint64_t currentModifierFlags() const = 0;
+};
+
+} // namespace ovrik::platform

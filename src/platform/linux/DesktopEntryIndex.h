@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/InstalledApplications.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovrik::linux_ {
+
+// The installed applications of the session: the desktop entries of the XDG data folders,
+// keyed by desktop-file id. The folders are read once and read again on the first lookup after
+// anything in them changed (inotify), so a lookup is normally one non-blocking read.
+// Safe to use from any thread.
+class DesktopEntryIndex : public platform::InstalledApplications {
+public:
+    // The folders and the locale of the session.
+    DesktopEntryIndex();
+    // `applicationDirs` in priority order (an id found in an earlier folder wins); `locale` in
+    // the form lang_COUNTRY.ENCODING@MODIFIER, as LC_MESSAGES gives it.
+    DesktopEntryIndex(std::vector<std::string> applicationDirs, std::string locale);
+    ~DesktopEntryIndex() override;
+    DesktopEntryIndex(const DesktopEntryIndex&) = delete;
+    DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
+
+    // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications, with the defaults
+    // of the base-directory rules for unset, empty or relative values.
+    static std::vector<std::string> defaultApplicationDirs();
+    // The locale that chooses message translations: LC_ALL, then LC_MESSAGES, then LANG.
+    static std::string defaultLocale();
+
+    std::optional<platform::InstalledApplication> application(const std::string& bundleId) const override;
+    std::vector<platform::InstalledApplication> all() const override;
+    // A deleted (Hidden) entry never claims a window.
+    std::optional<platform::InstalledApplication> forWindowClass(const std::string& wmClass,
+                                                               const std::string& wmInstance) const override;
+
+    // One entry's text; absent unless it describes an application with a name.
+    static std::optional<platform::InstalledApplication> parseEntry(std::string_view text, const std::string& id,
+                                                                  const std::string& location,
+                                                                  const std::string& locale);
+    // The escapes of string values: \s \n \t \r \\.
+    static std::string unescapeValue(std::string_view value);
+    // An unescaped Exec value as program and arguments: quoting resolved, field codes removed
+    // (an argument that was only field codes goes with them), %% kept as %.
+    static std::vector<std::string> splitExec(std::string_view exec);
+
+private:
+    void refreshIfChanged() const;
+    bool changedSinceScan() const;
+    void watchFolders() const;
+    void scan() const;
+
+    std::vector<std::string> dirs_;
+    std::string locale_;
+    mutable std::mutex mutex_;
+    mutable bool scanned_ = false;
+    mutable bool watching_ = false;
+    mutable int inotify_ = -1;
+    mutable std::map<std::string, platform::InstalledApplication> entries_;
+};
+
+} // namespace ovrik::linux_

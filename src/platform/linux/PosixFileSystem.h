@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+namespace ovrik::linux_ {
+
+// The real file system through POSIX calls. Reads take regular files only, so a folder, a
+// device or a pipe at the path is an error rather than a read that never ends.
+class PosixFileSystem : public platform::FileSystem {
+public:
+    // $HOME when set, else the password database's entry for the current user.
+    std::string homeDirectory() const override;
+    bool exists(const std::string& path) const override;
+    bool isDirectory(const std::string& path) const override;
+    std::optional<std::string> read(const std::string& path, platform::IoError* error = nullptr) const override;
+    bool writeAtomically(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
+    bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
+    bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
+    bool remove(const std::string& path, platform::IoError* error = nullptr) override;
+};
+
+} // namespace ovrik::linux_

@@ -1,0 +1,314 @@
+#include "platform/sim/SimFileSystem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+namespace ovrik::sim {
+
+enum Kind { kFile, kFolder, kLink };
+
+struct SimFileSystem::Node {
+    uint64_t id = 0;
+    int kind = kFile;
+    unsigned mode = 0644;
+    std::string data;                       // file contents
+    std::string target;                     // link target
+    std::map<std::string, NodePtr> entries; // folder entries
+};
+
+// Where a path leads: the folder that holds (or would hold) the last component, and the entry
+// itself when there is one.
+struct SimFileSystem::Location {
+    NodePtr parent;
+    std::string name;
+    NodePtr node;
+};
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+
+std::deque<std::string> components(const std::string& path) {
+    std::deque<std::string> out;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        if (j > i) out.push_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+bool setError(platform::IoError* error, int code) {
+    if (error) *error = {code, std::strerror(code)};
+    return false;
+}
+
+} // namespace
+
+SimFileSystem::SimFileSystem(std::string home) : home_(std::move(home)), root_(makeNode(kFolder, 0755)) {
+    // The home folder exists, as it does for a real user.
+    createDirectories(home_);
+    journal_.clear();
+}
+
+SimFileSystem::~SimFileSystem() = default;
+
+SimFileSystem::NodePtr SimFileSystem::makeNode(int kind, unsigned mode) {
+    auto node = std::make_shared<Node>();
+    node->id = nextId_++;
+    node->kind = kind;
+    node->mode = mode;
+    return node;
+}
+
+std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string& path, bool followLast,
+                                                              int* err) const {
+    if (path.empty() || path.front() != '/') {
+        *err = ENOENT;
+        return std::nullopt;
+    }
+    std::deque<std::string> rest = components(path);
+    std::vector<NodePtr> folders{root_};
+    int hops = 0;
+    while (!rest.empty()) {
+        std::string name = rest.front();
+        rest.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            if (folders.size() > 1) folders.pop_back();
+            continue;
+        }
+        const NodePtr& folder = folders.back();
+        auto it = folder->entries.find(name);
+        if (it == folder->entries.end()) {
+            if (rest.empty()) return Location{folder, name, nullptr};
+            *err = ENOENT;
+            return std::nullopt;
+        }
+        NodePtr node = it->second;
+        if (node->kind == kLink && (!rest.empty() || followLast)) {
+            if (++hops > kMaxLinkHops) {
+                *err = ELOOP;
+                return std::nullopt;
+            }
+            auto target = components(node->target);
+            if (!node->target.empty() && node->target.front() == '/') folders.resize(1);
+            rest.insert(rest.begin(), target.begin(), target.end());
+            continue;
+        }
+        if (rest.empty()) return Location{folder, name, node};
+        if (node->kind != kFolder) {
+            *err = ENOTDIR;
+            return std::nullopt;
+        }
+        folders.push_back(node);
+    }
+    // The path names a folder reached through "/" or "..".
+    return Location{nullptr, {}, folders.back()};
+}
+
+bool SimFileSystem::failInjected(Operation op, platform::IoError* error) const {
+    auto it = failures_.find(op);
+    if (it == failures_.end() || it->second.times == 0) return false;
+    if (it->second.times > 0) --it->second.times;
+    return setError(error, it->second.code), true;
+}
+
+void SimFileSystem::injectFailure(Operation op, int code, int times) {
+    failures_[op] = {code, times};
+}
+
+void SimFileSystem::clearFailure(Operation op) { failures_.erase(op); }
+
+void SimFileSystem::notify(const Node& folder) {
+    std::vector<std::function<void()>> due;
+    for (auto& [token, l] : listeners_)
+        if (l.folderId == folder.id) due.push_back(l.callback);
+    for (auto& f : due) f();
+}
+
+bool SimFileSystem::exists(const std::string& path) const {
+    int err = 0;
+    auto at = resolve(path, false, &err);
+    return at && at->node;
+}
+
+bool SimFileSystem::isDirectory(const std::string& path) const {
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    return at && at->node && at->node->kind == kFolder;
+}
+
+std::optional<std::string> SimFileSystem::read(const std::string& path, platform::IoError* error) const {
+    if (failInjected(Operation::read, error)) return std::nullopt;
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at) return setError(error, err), std::nullopt;
+    if (!at->node) return setError(error, ENOENT), std::nullopt;
+    if (at->node->kind == kFolder) return setError(error, EISDIR), std::nullopt;
+    if (!(at->node->mode & 0400)) return setError(error, EACCES), std::nullopt;
+    return at->node->data;
+}
+
+bool SimFileSystem::writeAtomically(const std::string& path, std::string_view data, platform::IoError* error) {
+    journal_.push_back("writeAtomically " + path);
+    if (failInjected(Operation::writeAtomically, error)) return false;
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at) return setError(error, err);
+    if (!at->parent) return setError(error, EISDIR);
+    if (at->node && at->node->kind == kFolder) return setError(error, EISDIR);
+    if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+    // A temporary entry appears next to the file and is then renamed over it, as on disk.
+    auto replacement = makeNode(kFile, at->node ? at->node->mode : 0644);
+    replacement->data = std::string(data);
+    std::string tempName = "." + at->name + ".tmp-" + std::to_string(++tempCounter_);
+    at->parent->entries[tempName] = replacement;
+    notify(*at->parent);
+    at->parent->entries.erase(tempName);
+    at->parent->entries[at->name] = replacement;
+    notify(*at->parent);
+    return true;
+}
+
+bool SimFileSystem::write(const std::string& path, std::string_view data, platform::IoError* error) {
+    journal_.push_back("write " + path);
+    if (failInjected(Operation::write, error)) return false;
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at) return setError(error, err);
+    if (!at->parent || (at->node && at->node->kind == kFolder)) return setError(error, EISDIR);
+    if (at->node) {
+        if (!(at->node->mode & 0200)) return setError(error, EACCES);
+        at->node->data = std::string(data);
+    } else {
+        if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+        auto file = makeNode(kFile, 0644);
+        file->data = std::string(data);
+        at->parent->entries[at->name] = file;
+    }
+    notify(*at->parent);
+    return true;
+}
+
+bool SimFileSystem::createDirectories(const std::string& path, platform::IoError* error) {
+    journal_.push_back("createDirectories " + path);
+    if (failInjected(Operation::createDirectories, error)) return false;
+    std::string prefix;
+    for (const auto& name : components(path)) {
+        prefix += "/" + name;
+        int err = 0;
+        auto at = resolve(prefix, true, &err);
+        if (!at) return setError(error, err);
+        if (at->node) {
+            if (at->node->kind != kFolder) return setError(error, ENOTDIR);
+            continue;
+        }
+        if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+        at->parent->entries[at->name] = makeNode(kFolder, 0755);
+        notify(*at->parent);
+    }
+    return true;
+}
+
+bool SimFileSystem::remove(const std::string& path, platform::IoError* error) {
+    journal_.push_back("remove " + path);
+    if (failInjected(Operation::remove, error)) return false;
+    int err = 0;
+    auto at = resolve(path, false, &err);
+    if (!at) return setError(error, err);
+    if (!at->node) return setError(error, ENOENT);
+    if (!at->parent) return setError(error, EBUSY);
+    if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+    if (at->node->kind == kFolder && !at->node->entries.empty()) return setError(error, ENOTEMPTY);
+    NodePtr gone = at->node;
+    at->parent->entries.erase(at->name);
+    notify(*at->parent);
+    if (gone->kind == kFolder) notify(*gone);
+    return true;
+}
+
+bool SimFileSystem::symlink(const std::string& target, const std::string& linkPath, platform::IoError* error) {
+    int err = 0;
+    auto at = resolve(linkPath, false, &err);
+    if (!at) return setError(error, err);
+    if (at->node || !at->parent) return setError(error, EEXIST);
+    if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+    auto link = makeNode(kLink, 0777);
+    link->target = target;
+    at->parent->entries[at->name] = link;
+    notify(*at->parent);
+    return true;
+}
+
+bool SimFileSystem::rename(const std::string& from, const std::string& to, platform::IoError* error) {
+    int err = 0;
+    auto src = resolve(from, false, &err);
+    if (!src) return setError(error, err);
+    if (!src->node || !src->parent) return setError(error, ENOENT);
+    auto dst = resolve(to, false, &err);
+    if (!dst) return setError(error, err);
+    if (!dst->parent) return setError(error, EBUSY);
+    if (!(src->parent->mode & 0200) || !(dst->parent->mode & 0200)) return setError(error, EACCES);
+    if (dst->node == src->node) return true;
+    if (dst->node && dst->node->kind == kFolder && (src->node->kind != kFolder || !dst->node->entries.empty()))
+        return setError(error, dst->node->kind == kFolder && src->node->kind == kFolder ? ENOTEMPTY : EISDIR);
+    if (dst->node && dst->node->kind != kFolder && src->node->kind == kFolder) return setError(error, ENOTDIR);
+    NodePtr moving = src->node;
+    src->parent->entries.erase(src->name);
+    dst->parent->entries[dst->name] = moving;
+    notify(*src->parent);
+    if (dst->parent != src->parent) notify(*dst->parent);
+    if (moving->kind == kFolder) notify(*moving);
+    return true;
+}
+
+bool SimFileSystem::setPermissions(const std::string& path, unsigned mode) {
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at || !at->node) return false;
+    at->node->mode = mode & 07777;
+    return true;
+}
+
+std::optional<unsigned> SimFileSystem::permissions(const std::string& path) const {
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at || !at->node) return std::nullopt;
+    return at->node->mode;
+}
+
+bool SimFileSystem::isSymlink(const std::string& path) const {
+    int err = 0;
+    auto at = resolve(path, false, &err);
+    return at && at->node && at->node->kind == kLink;
+}
+
+std::vector<std::string> SimFileSystem::list(const std::string& directory) const {
+    int err = 0;
+    auto at = resolve(directory, true, &err);
+    std::vector<std::string> out;
+    if (!at || !at->node || at->node->kind != kFolder) return out;
+    for (const auto& [name, node] : at->node->entries) out.push_back(name);
+    return out;
+}
+
+std::optional<uint64_t> SimFileSystem::addFolderListener(const std::string& directory, std::function<void()> listener,
+                                                         platform::IoError* error) {
+    int err = 0;
+    auto at = resolve(directory, true, &err);
+    if (!at) return setError(error, err), std::nullopt;
+    if (!at->node) return setError(error, ENOENT), std::nullopt;
+    if (at->node->kind != kFolder) return setError(error, ENOTDIR), std::nullopt;
+    if (!(at->node->mode & 0400)) return setError(error, EACCES), std::nullopt;
+    uint64_t token = nextToken_++;
+    listeners_[token] = {at->node->id, std::move(listener)};
+    return token;
+}
+
+void SimFileSystem::removeFolderListener(uint64_t token) { listeners_.erase(token); }
+
+} // namespace ovrik::sim

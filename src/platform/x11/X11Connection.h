@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Runtime.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+namespace ovrik::x11 {
+
+// The one connection to the X server. Requests may be made from any queue (xcb is thread-safe);
+// events are read on a thread of their own and handed to the handlers on the main queue, so all
+// state that events touch stays on the main thread.
+class X11Connection : public std::enable_shared_from_this<X11Connection> {
+public:
+    // Null when the display cannot be opened. `display` null means $DISPLAY.
+    static std::shared_ptr<X11Connection> open(platform::Runtime& runtime, const char* display = nullptr);
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    xcb_connection_t* xcb() const { return conn_; }
+    xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
+    xcb_screen_t* screen() const { return screen_; }
+    xcb_window_t root() const { return screen_->root; }
+    int screenNumber() const { return screenNumber_; }
+    platform::Runtime& runtime() { return runtime_; }
+
+    xcb_atom_t atom(const std::string& name);
+    void flush() { xcb_flush(conn_); }
+
+    // True once the server connection broke; every request then fails quietly.
+    bool isBroken() const { return broken_.load() || xcb_connection_has_error(conn_) != 0; }
+    // Called once on the main queue when the connection breaks.
+    void setOnBroken(std::function<void()> f) { onBroken_ = std::move(f); }
+
+    using EventHandler = std::function<void(const xcb_generic_event_t&)>;
+    // Handlers run on the main queue for every event, in registration order.
+    int addEventHandler(EventHandler handler);
+    void removeEventHandler(int id);
+
+    // Adds to the event mask of a window we do not own (keeps what we asked for before).
+    void selectInput(xcb_window_t window, uint32_t mask);
+
+    // The server time of the last event seen, for requests that want a timestamp.
+    xcb_timestamp_t lastTimestamp() const { return lastTimestamp_.load(); }
+
+private:
+    X11Connection(platform::Runtime& runtime, xcb_connection_t* c, int screenNumber);
+    void readEvents();
+    void dispatch(const xcb_generic_event_t& ev);
+
+    platform::Runtime& runtime_;
+    xcb_connection_t* conn_;
+    int screenNumber_;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_ewmh_connection_t ewmh_{};
+    std::mutex atomMutex_;
+    std::map<std::string, xcb_atom_t> atoms_;
+    std::map<int, EventHandler> handlers_;
+    int nextHandler_ = 1;
+    std::function<void()> onBroken_;
+    std::atomic<bool> broken_{false};
+    std::atomic<bool> closing_{false};
+    std::atomic<xcb_timestamp_t> lastTimestamp_{XCB_CURRENT_TIME};
+    std::thread reader_;
+};
+
+} // namespace ovrik::x11

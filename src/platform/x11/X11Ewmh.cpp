@@ -1,0 +1,227 @@
+#include "platform/x11/X11Ewmh.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb_icccm.h>
+
+namespace ovrik::x11::ewmh {
+
+namespace {
+
+template <class T> struct Freed {
+    T* p;
+    ~Freed() { free(p); }
+};
+
+std::vector<uint32_t> cardinals(X11Connection& c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+    auto cookie = xcb_get_property(c.xcb(), 0, w, prop, type, 0, 4096);
+    Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(c.xcb(), cookie, nullptr)};
+    std::vector<uint32_t> out;
+    if (!r.p || r.p->format != 32) return out;
+    auto* v = static_cast<uint32_t*>(xcb_get_property_value(r.p));
+    int n = xcb_get_property_value_length(r.p) / 4;
+    out.assign(v, v + n);
+    return out;
+}
+
+std::optional<std::string> text(X11Connection& c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+    auto cookie = xcb_get_property(c.xcb(), 0, w, prop, type, 0, 16384);
+    Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(c.xcb(), cookie, nullptr)};
+    if (!r.p || r.p->type == XCB_ATOM_NONE || r.p->format != 8) return std::nullopt;
+    auto* v = static_cast<const char*>(xcb_get_property_value(r.p));
+    std::string s(v, static_cast<size_t>(xcb_get_property_value_length(r.p)));
+    while (!s.empty() && s.back() == '\0') s.pop_back();
+    return s;
+}
+
+// ISO 8859-1 (the encoding of a plain WM_NAME) to UTF-8.
+std::string latin1ToUtf8(const std::string& in) {
+    std::string out;
+    for (unsigned char ch : in) {
+        if (ch < 0x80) out += static_cast<char>(ch);
+        else {
+            out += static_cast<char>(0xC0 | (ch >> 6));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    return out;
+}
+
+void sendToRoot(X11Connection& c, xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = type;
+    int i = 0;
+    for (uint32_t d : data) ev.data.data32[i++] = d;
+    xcb_send_event(c.xcb(), 0, c.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    c.flush();
+}
+
+constexpr uint32_t kSourcePager = 2;
+
+} // namespace
+
+std::vector<xcb_window_t> clientListStacking(X11Connection& c) {
+    return cardinals(c, c.root(), c.ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW);
+}
+
+std::vector<xcb_window_t> clientList(X11Connection& c) {
+    return cardinals(c, c.root(), c.ewmh()->_NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+}
+
+std::optional<xcb_window_t> activeWindow(X11Connection& c) {
+    auto v = cardinals(c, c.root(), c.ewmh()->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
+    if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;
+    return v[0];
+}
+
+uint32_t currentDesktop(X11Connection& c) {
+    auto v = cardinals(c, c.root(), c.ewmh()->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    return v.empty() ? 0 : v[0];
+}
+
+uint32_t numberOfDesktops(X11Connection& c) {
+    auto v = cardinals(c, c.root(), c.ewmh()->_NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL);
+    return v.empty() ? 1 : std::max<uint32_t>(1, v[0]);
+}
+
+std::vector<std::string> desktopNames(X11Connection& c) {
+    std::vector<std::string> out;
+    auto all = text(c, c.root(), c.ewmh()->_NET_DESKTOP_NAMES, c.ewmh()->UTF8_STRING);
+    if (!all) return out;
+    size_t start = 0;
+    for (size_t i = 0; i <= all->size(); ++i)
+        if (i == all->size() || (*all)[i] == '\0') {
+            out.push_back(all->substr(start, i - start));
+            start = i + 1;
+        }
+    return out;
+}
+
+std::optional<uint32_t> windowDesktop(X11Connection& c, xcb_window_t w) {
+    auto v = cardinals(c, w, c.ewmh()->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
+    if (v.empty()) return std::nullopt;
+    return v[0];
+}
+
+std::optional<uint32_t> windowPid(X11Connection& c, xcb_window_t w) {
+    auto v = cardinals(c, w, c.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL);
+    if (v.empty() || v[0] == 0) return std::nullopt;
+    return v[0];
+}
+
+std::optional<std::string> windowTitle(X11Connection& c, xcb_window_t w) {
+    if (auto t = text(c, w, c.ewmh()->_NET_WM_NAME, c.ewmh()->UTF8_STRING)) return t;
+    auto cookie = xcb_get_property(c.xcb(), 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 16384);
+    Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(c.xcb(), cookie, nullptr)};
+    if (!r.p || r.p->type == XCB_ATOM_NONE || r.p->format != 8) return std::nullopt;
+    std::string s(static_cast<const char*>(xcb_get_property_value(r.p)),
+                  static_cast<size_t>(xcb_get_property_value_length(r.p)));
+    while (!s.empty() && s.back() == '\0') s.pop_back();
+    if (r.p->type == XCB_ATOM_STRING) return latin1ToUtf8(s);
+    return s; // UTF8_STRING or COMPOUND_TEXT: taken as UTF-8, cleaned by whoever shows it
+}
+
+std::optional<WmClass> windowClass(X11Connection& c, xcb_window_t w) {
+    auto v = text(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    if (!v) return std::nullopt;
+    WmClass out;
+    size_t nul = v->find('\0');
+    out.instance = v->substr(0, nul);
+    if (nul != std::string::npos) out.className = v->substr(nul + 1);
+    return out;
+}
+
+std::optional<xcb_window_t> transientFor(X11Connection& c, xcb_window_t w) {
+    auto v = cardinals(c, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;
+    return v[0];
+}
+
+std::vector<xcb_atom_t> windowState(X11Connection& c, xcb_window_t w) {
+    return cardinals(c, w, c.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM);
+}
+
+std::vector<xcb_atom_t> windowTypes(X11Connection& c, xcb_window_t w) {
+    return cardinals(c, w, c.ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+}
+
+bool hasState(X11Connection& c, xcb_window_t w, xcb_atom_t state) {
+    for (auto a : windowState(c, w))
+        if (a == state) return true;
+    return false;
+}
+
+std::optional<Rect> frameGeometry(X11Connection& c, xcb_window_t w) {
+    auto gc = xcb_get_geometry(c.xcb(), w);
+    auto tc = xcb_translate_coordinates(c.xcb(), w, c.root(), 0, 0);
+    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c.xcb(), gc, nullptr)};
+    Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(c.xcb(), tc, nullptr)};
+    if (!g.p || !t.p) return std::nullopt;
+    Rect r{t.p->dst_x, t.p->dst_y, g.p->width, g.p->height};
+    auto ext = cardinals(c, w, c.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+    if (ext.size() == 4) { // left, right, top, bottom
+        r.x -= static_cast<int>(ext[0]);
+        r.y -= static_cast<int>(ext[2]);
+        r.width += static_cast<int>(ext[0] + ext[1]);
+        r.height += static_cast<int>(ext[2] + ext[3]);
+    }
+    return r;
+}
+
+bool windowExists(X11Connection& c, xcb_window_t w) {
+    auto cookie = xcb_get_window_attributes(c.xcb(), w);
+    Freed<xcb_get_window_attributes_reply_t> r{xcb_get_window_attributes_reply(c.xcb(), cookie, nullptr)};
+    return r.p != nullptr;
+}
+
+std::optional<std::string> windowManagerName(X11Connection& c) {
+    auto v = cardinals(c, c.root(), c.ewmh()->_NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
+    if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;
+    // The check window must point at itself, or the property is left over from a dead manager.
+    auto self = cardinals(c, v[0], c.ewmh()->_NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
+    if (self.empty() || self[0] != v[0]) return std::nullopt;
+    auto name = text(c, v[0], c.ewmh()->_NET_WM_NAME, c.ewmh()->UTF8_STRING);
+    return name ? *name : std::string();
+}
+
+void requestActivate(X11Connection& c, xcb_window_t w) {
+    auto current = activeWindow(c).value_or(XCB_WINDOW_NONE);
+    sendToRoot(c, w, c.ewmh()->_NET_ACTIVE_WINDOW, {kSourcePager, c.lastTimestamp(), current});
+}
+
+void requestCurrentDesktop(X11Connection& c, uint32_t desktop) {
+    sendToRoot(c, c.root(), c.ewmh()->_NET_CURRENT_DESKTOP, {desktop, c.lastTimestamp()});
+}
+
+void requestClose(X11Connection& c, xcb_window_t w) {
+    sendToRoot(c, w, c.ewmh()->_NET_CLOSE_WINDOW, {c.lastTimestamp(), kSourcePager});
+}
+
+void requestMinimize(X11Connection& c, xcb_window_t w) {
+    sendToRoot(c, w, c.atom("WM_CHANGE_STATE"), {XCB_ICCCM_WM_STATE_ICONIC});
+}
+
+void requestWindowState(X11Connection& c, xcb_window_t w, bool add, xcb_atom_t state) {
+    sendToRoot(c, w, c.ewmh()->_NET_WM_STATE, {add ? 1u : 0u, state, 0, kSourcePager});
+}
+
+void requestMoveResize(X11Connection& c, xcb_window_t w, const Rect& frame) {
+    // Gravity 1 (north-west) with the frame's outer position, as pagers ask.
+    uint32_t flags = 1u | (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11) | (kSourcePager << 12);
+    sendToRoot(c, w, c.ewmh()->_NET_MOVERESIZE_WINDOW,
+               {flags, static_cast<uint32_t>(frame.x), static_cast<uint32_t>(frame.y),
+                static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height)});
+}
+
+void raise(X11Connection& c, xcb_window_t w) {
+    // Asking the manager keeps its stacking rules; a direct restack would be undone.
+    sendToRoot(c, w, c.ewmh()->_NET_RESTACK_WINDOW, {kSourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE});
+}
+
+} // namespace ovrik::x11::ewmh

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/x11/X11Connection.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Reading and asking the window manager through the EWMH and ICCCM properties. Every query
+// answers nullopt or an empty value when the window is gone or the property is missing.
+namespace ovrik::x11::ewmh {
+
+inline constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct WmClass {
+    std::string instance;
+    std::string className;
+};
+
+// Managed client windows, bottom to top.
+std::vector<xcb_window_t> clientListStacking(X11Connection& c);
+std::vector<xcb_window_t> clientList(X11Connection& c);
+std::optional<xcb_window_t> activeWindow(X11Connection& c);
+uint32_t currentDesktop(X11Connection& c);
+uint32_t numberOfDesktops(X11Connection& c);
+std::vector<std::string> desktopNames(X11Connection& c);
+// kAllDesktops for a sticky window.
+std::optional<uint32_t> windowDesktop(X11Connection& c, xcb_window_t w);
+std::optional<uint32_t> windowPid(X11Connection& c, xcb_window_t w);
+// _NET_WM_NAME, then WM_NAME; nullopt when neither is set.
+std::optional<std::string> windowTitle(X11Connection& c, xcb_window_t w);
+std::optional<WmClass> windowClass(X11Connection& c, xcb_window_t w);
+std::optional<xcb_window_t> transientFor(X11Connection& c, xcb_window_t w);
+std::vector<xcb_atom_t> windowState(X11Connection& c, xcb_window_t w);
+std::vector<xcb_atom_t> windowTypes(X11Connection& c, xcb_window_t w);
+bool hasState(X11Connection& c, xcb_window_t w, xcb_atom_t state);
+// Outer bounds in root coordinates, the window manager's frame included.
+std::optional<Rect> frameGeometry(X11Connection& c, xcb_window_t w);
+bool windowExists(X11Connection& c, xcb_window_t w);
+// The name of the running EWMH window manager; nullopt when none is present.
+std::optional<std::string> windowManagerName(X11Connection& c);
+
+// Requests to the window manager (source indication 2: a pager acting for the user).
+void requestActivate(X11Connection& c, xcb_window_t w);
+void requestCurrentDesktop(X11Connection& c, uint32_t desktop);
+void requestClose(X11Connection& c, xcb_window_t w);
+void requestMinimize(X11Connection& c, xcb_window_t w);
+void requestWindowState(X11Connection& c, xcb_window_t w, bool add, xcb_atom_t state);
+void requestMoveResize(X11Connection& c, xcb_window_t w, const Rect& frame);
+void raise(X11Connection& c, xcb_window_t w);
+
+} // namespace ovrik::x11::ewmh

@@ -1,0 +1,311 @@
+#include "platform/x11/X11KeyEventSource.h"
+
+#include "platform/x11/KeyCodes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+// The XKB protocol header names a struct member `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+namespace ovrik::x11 {
+
+using platform::KeyChord;
+using platform::KeyEvent;
+using platform::KeyInterest;
+using platform::KeyVerdict;
+
+struct X11KeyEventSource::Impl {
+    std::shared_ptr<X11Connection> conn;
+    std::shared_ptr<platform::LogSink> log;
+    uint8_t xkbEventBase = 0;
+    int32_t deviceId = -1;
+    xkb_context* context = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
+    uint32_t group = 0;
+
+    ~Impl() {
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        if (context) xkb_context_unref(context);
+    }
+
+    void write(platform::LogLevel level, const std::string& message) {
+        if (log) log->write({"com.fennmoor.ovrik", "tap", level, message});
+    }
+
+    bool loadKeymap() {
+        xkb_keymap* km = xkb_x11_keymap_new_from_device(context, conn->xcb(), deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!km) return false;
+        xkb_state* st = xkb_x11_state_new_from_device(km, conn->xcb(), deviceId);
+        if (!st) {
+            xkb_keymap_unref(km);
+            return false;
+        }
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        keymap = km;
+        state = st;
+        return true;
+    }
+
+    // What the key types with no modifier but Shift, in the current layout.
+    std::string characters(xcb_keycode_t key, bool shift) {
+        if (!keymap) return {};
+        xkb_state* tmp = xkb_state_new(keymap);
+        xkb_mod_index_t shiftIndex = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+        xkb_mod_mask_t mods = (shift && shiftIndex != XKB_MOD_INVALID) ? (1u << shiftIndex) : 0;
+        xkb_state_update_mask(tmp, mods, 0, 0, 0, 0, group);
+        char buf[64];
+        int n = xkb_state_key_get_utf8(tmp, key, buf, sizeof buf);
+        xkb_state_unref(tmp);
+        if (n <= 0) return {};
+        std::string s(buf, static_cast<size_t>(std::min<int>(n, sizeof buf - 1)));
+        // Control characters (Return, Tab, Escape, Delete) type nothing the chords could name.
+        if (s.size() == 1 && (static_cast<unsigned char>(s[0]) < 0x20 || s[0] == 0x7f)) return {};
+        return s;
+    }
+
+    // Key codes that type `character` at the first shift level (then the second) of the layout.
+    std::vector<xcb_keycode_t> keycodesFor(const std::string& character) {
+        std::vector<xcb_keycode_t> out;
+        if (!keymap || character.empty()) return out;
+        for (int level = 0; level < 2 && out.empty(); ++level) {
+            for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap); k <= xkb_keymap_max_keycode(keymap); ++k) {
+                const xkb_keysym_t* syms = nullptr;
+                int n = xkb_keymap_key_get_syms_by_level(keymap, k, group, static_cast<xkb_level_index_t>(level), &syms);
+                for (int i = 0; i < n; ++i) {
+                    char buf[16];
+                    int len = xkb_keysym_to_utf8(syms[i], buf, sizeof buf);
+                    if (len > 1 && std::string(buf) == character && k <= 255) out.push_back(static_cast<xcb_keycode_t>(k));
+                }
+            }
+        }
+        return out;
+    }
+};
+
+namespace {
+
+class X11KeyEventTap : public platform::KeyEventTap {
+public:
+    X11KeyEventTap(std::shared_ptr<X11KeyEventSource::Impl> impl, platform::KeyEventHandler& handler)
+        : impl_(std::move(impl)), handler_(handler) {
+        handlerId_ = impl_->conn->addEventHandler([this](const xcb_generic_event_t& ev) { onEvent(ev); });
+        flags_ = currentFlags();
+    }
+    ~X11KeyEventTap() override {
+        impl_->conn->removeEventHandler(handlerId_);
+        releaseGrabs();
+        impl_->conn->flush();
+    }
+
+    void setEnabled(bool enabled) override {
+        if (enabled == enabled_) return;
+        enabled_ = enabled;
+        applyGrabs();
+    }
+    bool isEnabled() const override { return enabled_; }
+    void setInterest(const KeyInterest& interest) override {
+        if (interest == interest_) return;
+        bool chordsChanged = interest.chords != interest_.chords;
+        interest_ = interest;
+        if (chordsChanged) applyGrabs();
+        else applyActiveGrab();
+    }
+
+private:
+    uint64_t currentFlags() const {
+        auto c = impl_->conn->xcb();
+        auto r = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+        uint64_t f = r ? keys::flagsFromXState(r->mods) : 0;
+        free(r);
+        return f;
+    }
+
+    void releaseGrabs() {
+        auto c = impl_->conn->xcb();
+        for (auto& [key, mods] : grabs_) xcb_ungrab_key(c, key, impl_->conn->root(), mods);
+        grabs_.clear();
+        if (activeGrab_) {
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            activeGrab_ = false;
+        }
+    }
+
+    void applyGrabs() {
+        auto& conn = *impl_->conn;
+        releaseGrabs();
+        if (!enabled_ || conn.isBroken()) {
+            conn.flush();
+            return;
+        }
+        // Every chord is grabbed with each combination of Caps Lock and Num Lock, which the user
+        // may have on without meaning anything by it.
+        const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+        for (const KeyChord& chord : interest_.chords) {
+            std::vector<xcb_keycode_t> codes;
+            if (chord.keyCode) {
+                if (auto k = keys::xKeycode(static_cast<uint16_t>(*chord.keyCode))) codes.push_back(*k);
+            } else {
+                codes = impl_->keycodesFor(chord.character);
+            }
+            if (codes.empty()) {
+                impl_->write(platform::LogLevel::Error, "no key on this keyboard types a bound chord's key");
+                continue;
+            }
+            uint16_t mods = keys::xStateFromFlags(chord.modifiers & platform::KeyFlags::chordMask);
+            for (xcb_keycode_t code : codes) {
+                bool taken = false;
+                for (uint16_t v : variants) {
+                    auto cookie = xcb_grab_key_checked(conn.xcb(), 1, conn.root(), mods | v, code,
+                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+                    if (xcb_generic_error_t* err = xcb_request_check(conn.xcb(), cookie)) {
+                        taken = true;
+                        free(err);
+                    } else {
+                        grabs_.emplace_back(code, mods | v);
+                    }
+                }
+                if (taken)
+                    impl_->write(platform::LogLevel::Error,
+                                 "a bound chord is already taken by another program (key code " +
+                                     std::to_string(code) + ")");
+            }
+        }
+        applyActiveGrab();
+    }
+
+    void applyActiveGrab() {
+        auto& conn = *impl_->conn;
+        bool want = enabled_ && interest_.allKeyDowns && !conn.isBroken();
+        if (want && !activeGrab_) {
+            auto r = xcb_grab_keyboard_reply(
+                conn.xcb(),
+                xcb_grab_keyboard(conn.xcb(), 1, conn.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                nullptr);
+            activeGrab_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+            free(r);
+            if (!activeGrab_) impl_->write(platform::LogLevel::Error, "could not take the keyboard for a switch session");
+        } else if (!want && activeGrab_) {
+            xcb_ungrab_keyboard(conn.xcb(), XCB_CURRENT_TIME);
+            activeGrab_ = false;
+        }
+        conn.flush();
+    }
+
+    void onEvent(const xcb_generic_event_t& ev) {
+        uint8_t type = ev.response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) onKeyPress(reinterpret_cast<const xcb_key_press_event_t&>(ev));
+        else if (type == XCB_KEY_RELEASE) {
+            auto& k = reinterpret_cast<const xcb_key_release_event_t&>(ev);
+            pressed_.erase(k.detail);
+        } else if (type == impl_->xkbEventBase) {
+            onXkb(ev);
+        }
+    }
+
+    void onKeyPress(const xcb_key_press_event_t& k) {
+        auto& conn = *impl_->conn;
+        KeyVerdict verdict = KeyVerdict::pass;
+        auto mac = keys::macKeyCode(k.detail);
+        if (enabled_ && mac && !keys::modifierFlagOfKey(*mac)) {
+            KeyEvent e;
+            e.keyCode = *mac;
+            e.flags = keys::flagsFromXState(k.state);
+            e.charactersIgnoringModifiers = impl_->characters(k.detail, (e.flags & platform::KeyFlags::shift) != 0);
+            e.isRepeat = !pressed_.insert(k.detail).second;
+            verdict = handler_.keyDown(e);
+        }
+        // A passive grab froze the keyboard: thaw it now, handing the key on or keeping it.
+        xcb_allow_events(conn.xcb(),
+                         verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, k.time);
+        conn.flush();
+    }
+
+    void onXkb(const xcb_generic_event_t& ev) {
+        struct Any {
+            uint8_t response_type, xkbType;
+        };
+        auto& any = reinterpret_cast<const Any&>(ev);
+        if (any.xkbType == XCB_XKB_STATE_NOTIFY) {
+            auto& s = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(ev);
+            impl_->group = s.group;
+            uint64_t f = keys::flagsFromXState(s.mods);
+            if (f != flags_) {
+                flags_ = f;
+                if (enabled_ && interest_.modifierChanges) handler_.flagsChanged(f);
+            }
+        } else if (any.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || any.xkbType == XCB_XKB_MAP_NOTIFY) {
+            // Another layout: the same characters now sit on other keys.
+            impl_->loadKeymap();
+            applyGrabs();
+        }
+    }
+
+    std::shared_ptr<X11KeyEventSource::Impl> impl_;
+    platform::KeyEventHandler& handler_;
+    int handlerId_ = 0;
+    bool enabled_ = true;
+    KeyInterest interest_;
+    std::vector<std::pair<xcb_keycode_t, uint16_t>> grabs_;
+    bool activeGrab_ = false;
+    uint64_t flags_ = 0;
+    std::set<xcb_keycode_t> pressed_;
+};
+
+} // namespace
+
+std::shared_ptr<X11KeyEventSource> X11KeyEventSource::create(std::shared_ptr<X11Connection> conn,
+                                                             std::shared_ptr<platform::LogSink> log) {
+    auto impl = std::make_shared<Impl>();
+    impl->conn = std::move(conn);
+    impl->log = std::move(log);
+    auto c = impl->conn->xcb();
+    uint16_t major = 0, minor = 0;
+    uint8_t baseError = 0;
+    if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &impl->xkbEventBase,
+                                     &baseError))
+        return nullptr;
+    impl->deviceId = xkb_x11_get_core_keyboard_device_id(c);
+    impl->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (impl->deviceId < 0 || !impl->context || !impl->loadKeymap()) return nullptr;
+    uint16_t events = XCB_XKB_EVENT_TYPE_STATE_NOTIFY | XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
+                      XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    uint16_t maps = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+    xcb_xkb_select_events(c, static_cast<xcb_xkb_device_spec_t>(impl->deviceId), events, 0, events, maps, maps,
+                          nullptr);
+    // Without this, a held key sends release-press pairs and every repeat looks like a new press.
+    auto pcf = xcb_xkb_per_client_flags_reply(
+        c,
+        xcb_xkb_per_client_flags(c, static_cast<xcb_xkb_device_spec_t>(impl->deviceId),
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+        nullptr);
+    free(pcf);
+    impl->conn->flush();
+    return std::shared_ptr<X11KeyEventSource>(new X11KeyEventSource(std::move(impl)));
+}
+
+X11KeyEventSource::~X11KeyEventSource() = default;
+
+std::unique_ptr<platform::KeyEventTap> X11KeyEventSource::createTap(platform::KeyEventHandler& handler) {
+    if (impl_->conn->isBroken()) return nullptr;
+    return std::make_unique<X11KeyEventTap>(impl_, handler);
+}
+
+uint64_t X11KeyEventSource::currentModifierFlags() const {
+    auto c = impl_->conn->xcb();
+    auto r = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    uint64_t f = r ? keys::flagsFromXState(r->mods) : 0;
+    free(r);
+    return f;
+}
+
+} // namespace ovrik::x11

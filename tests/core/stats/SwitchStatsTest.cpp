@@ -1,0 +1,185 @@
+#include "core/stats/SwitchStats.h"
+#include "platform/sim/SimUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+using namespace ovrik;
+using nlohmann::json;
+using platform::IconRef;
+using platform::InstalledApplication;
+
+namespace {
+
+class FakeApplications : public platform::InstalledApplications {
+public:
+    std::map<std::string, InstalledApplication> apps;
+    std::optional<InstalledApplication> application(const std::string& id) const override {
+        auto it = apps.find(id);
+        if (it == apps.end()) return std::nullopt;
+        return it->second;
+    }
+    std::vector<InstalledApplication> all() const override {
+        std::vector<InstalledApplication> out;
+        for (auto& [id, app] : apps) out.push_back(app);
+        return out;
+    }
+    std::optional<InstalledApplication> forWindowClass(const std::string&, const std::string&) const override {
+        return std::nullopt;
+    }
+};
+
+IconRef themeIcon(const char* name) {
+    IconRef icon;
+    icon.themeName = name;
+    return icon;
+}
+IconRef fileIcon(const char* path) {
+    IconRef icon;
+    icon.filePath = path;
+    return icon;
+}
+InstalledApplication installed(const char* id, const char* name, IconRef icon = {}) {
+    InstalledApplication app;
+    app.bundleId = id;
+    app.name = name;
+    app.icon = icon;
+    return app;
+}
+
+struct StatsTest : testing::Test {
+    std::shared_ptr<sim::SimUserDefaults> defaults = std::make_shared<sim::SimUserDefaults>();
+    std::shared_ptr<FakeApplications> apps = std::make_shared<FakeApplications>();
+    std::unique_ptr<SwitchStats> make() { return std::make_unique<SwitchStats>(defaults, apps); }
+};
+
+} // namespace
+
+TEST_F(StatsTest, AbsentOrEmptyIdentifierChangesNothing) {
+    auto stats = make();
+    int published = 0;
+    auto c1 = stats->countsChanged.connect([&](const auto&) { ++published; });
+    auto c2 = stats->totalChanged.connect([&](const auto&) { ++published; });
+    for (const auto& id : {std::optional<std::string>{}, std::optional<std::string>{""}}) stats->record(id);
+    EXPECT_TRUE(stats->counts().empty());
+    EXPECT_EQ(stats->total(), 0);
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(defaults->writeCount(), 0u);
+}
+
+TEST_F(StatsTest, EveryRecordIsStoredAtOnceAndPublishedOnce) {
+    auto stats = make();
+    std::vector<std::string> published;
+    auto c1 = stats->countsChanged.connect([&](const auto& m) { published.push_back("counts " + std::to_string(m.size())); });
+    auto c2 = stats->totalChanged.connect([&](long long t) { published.push_back("total " + std::to_string(t)); });
+
+    const std::pair<const char*, json> steps[] = {
+        {"org.example.Mail", json{{"org.example.Mail", 1}}},
+        {"org.example.Mail", json{{"org.example.Mail", 2}}},
+        {"org.example.Term", json{{"org.example.Mail", 2}, {"org.example.Term", 1}}},
+    };
+    long long total = 0;
+    for (const auto& [id, expected] : steps) {
+        stats->record(std::string(id));
+        ++total;
+        EXPECT_EQ(defaults->value(SwitchStats::countsKey), expected) << id;
+        EXPECT_EQ(defaults->integer(SwitchStats::totalKey), total) << id;
+        EXPECT_EQ(json(stats->counts()), expected);
+        EXPECT_EQ(stats->total(), total);
+    }
+    EXPECT_EQ(published, (std::vector<std::string>{"counts 1", "total 1", "counts 1", "total 2", "counts 2", "total 3"}));
+}
+
+TEST_F(StatsTest, LoadTakesTheCountersWholeOrNotAtAll) {
+    struct Case {
+        const char* name;
+        std::optional<json> counts, total;
+        std::map<std::string, long long> expectedCounts;
+        long long expectedTotal;
+    };
+    const Case cases[] = {
+        {"valid", json{{"a", 2}, {"b", 1}}, json(9), {{"a", 2}, {"b", 1}}, 9},
+        {"one string value", json{{"a", 2}, {"b", "1"}}, json(9), {}, 9},
+        {"one fractional value", json{{"a", 2.5}}, json(4), {}, 4},
+        {"not a dictionary", json::array({1, 2}), json(4), {}, 4},
+        {"missing", std::nullopt, std::nullopt, {}, 0},
+        {"total not a number", json{{"a", 1}}, json("12"), {{"a", 1}}, 0},
+    };
+    for (const auto& c : cases) {
+        defaults = std::make_shared<sim::SimUserDefaults>();
+        if (c.counts) defaults->setValue(SwitchStats::countsKey, *c.counts);
+        if (c.total) defaults->setValue(SwitchStats::totalKey, *c.total);
+        auto stats = make();
+        EXPECT_EQ(stats->counts(), c.expectedCounts) << c.name;
+        EXPECT_EQ(stats->total(), c.expectedTotal) << c.name;
+    }
+}
+
+TEST_F(StatsTest, IgnoredCountersAreOverwrittenByTheNextRecord) {
+    defaults->setValue(SwitchStats::countsKey, json{{"a", 7}, {"b", "x"}});
+    defaults->setValue(SwitchStats::totalKey, 8);
+    auto stats = make();
+    stats->record(std::string("c"));
+    EXPECT_EQ(defaults->value(SwitchStats::countsKey), (json{{"c", 1}}));
+    EXPECT_EQ(defaults->integer(SwitchStats::totalKey), 9);
+}
+
+TEST_F(StatsTest, TopAppsOrderAndLimit) {
+    defaults->setValue(SwitchStats::countsKey, json{{"b", 3}, {"c", 5}, {"a", 5}});
+    auto stats = make();
+    struct Case {
+        size_t limit;
+        std::vector<std::pair<std::string, long long>> expected;
+    };
+    const Case cases[] = {
+        {2, {{"a", 5}, {"c", 5}}},
+        {0, {}},
+        {3, {{"a", 5}, {"c", 5}, {"b", 3}}},
+        {10, {{"a", 5}, {"c", 5}, {"b", 3}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, long long>> got;
+        for (auto& row : stats->topApps(c.limit)) got.emplace_back(row.bundleId, row.count);
+        EXPECT_EQ(got, c.expected) << "limit " << c.limit;
+    }
+}
+
+TEST_F(StatsTest, TopAppsNamesAndIconsComeFromTheInstalledApplications) {
+    apps->apps["org.example.Preview"] = installed("org.example.Preview", "Preview.app", themeIcon("preview"));
+    apps->apps["org.example.Mys"] = installed("org.example.Mys", "My.apps", fileIcon("/opt/mys/icon.png"));
+    apps->apps["org.example.Plain"] = installed("org.example.Plain", "Plain");
+    defaults->setValue(SwitchStats::countsKey,
+                       json{{"org.example.Preview", 4}, {"org.example.Mys", 3}, {"org.example.Plain", 2}, {"org.example.Gone", 1}});
+    auto stats = make();
+
+    const std::vector<TopApp> expected = {
+        {"org.example.Preview", "Preview", themeIcon("preview"), 4},
+        {"org.example.Mys", "My.apps", fileIcon("/opt/mys/icon.png"), 3},
+        {"org.example.Plain", "Plain", std::nullopt, 2},
+        {"org.example.Gone", "org.example.Gone", std::nullopt, 1},
+    };
+    EXPECT_EQ(stats->topApps(5), expected);
+
+    // Looked up afresh each time: an uninstalled application falls back to its identifier.
+    apps->apps.erase("org.example.Preview");
+    EXPECT_EQ(stats->topApps(1).at(0), (TopApp{"org.example.Preview", "org.example.Preview", std::nullopt, 4}));
+}
+
+TEST_F(StatsTest, ResetClearsMemoryAndBothKeys) {
+    auto stats = make();
+    stats->record(std::string("a"));
+    stats->record(std::string("b"));
+    std::vector<std::string> published;
+    auto c1 = stats->countsChanged.connect([&](const auto& m) { published.push_back("counts " + std::to_string(m.size())); });
+    auto c2 = stats->totalChanged.connect([&](long long t) { published.push_back("total " + std::to_string(t)); });
+
+    stats->reset();
+    EXPECT_TRUE(stats->counts().empty());
+    EXPECT_EQ(stats->total(), 0);
+    EXPECT_EQ(published, (std::vector<std::string>{"counts 0", "total 0"}));
+    EXPECT_FALSE(defaults->contains(SwitchStats::countsKey));
+    EXPECT_FALSE(defaults->contains(SwitchStats::totalKey));
+
+    auto restarted = make();
+    EXPECT_TRUE(restarted->counts().empty());
+    EXPECT_EQ(restarted->total(), 0);
+}

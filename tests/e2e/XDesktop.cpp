@@ -1,0 +1,143 @@
+#include "e2e/XDesktop.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <signal.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ovrik::test {
+
+XDesktop::XDesktop() {
+    if (!std::getenv("DISPLAY")) throw std::runtime_error("end-to-end tests need DISPLAY (run scripts/test)");
+    conn_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(conn_)) throw std::runtime_error("cannot open the display");
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+}
+
+XDesktop::~XDesktop() {
+    for (pid_t p : children_) {
+        ::kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+    }
+    // Leave the shared display as the next test expects it.
+    setDesktop(0);
+    xcb_flush(conn_);
+    xcb_disconnect(conn_);
+}
+
+pid_t XDesktop::spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    return pid;
+}
+
+int XDesktop::run(const std::vector<std::string>& argv) {
+    pid_t pid = spawn(argv);
+    if (pid < 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool XDesktop::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                       const std::function<void()>& pump) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (pump) pump();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+xcb_atom_t XDesktop::atom(const char* name) {
+    auto r = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_atom_t a = r ? r->atom : 0;
+    free(r);
+    return a;
+}
+
+std::vector<uint32_t> XDesktop::cardinals(xcb_window_t w, const char* prop, xcb_atom_t type) {
+    auto r = xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, atom(prop), type, 0, 4096), nullptr);
+    std::vector<uint32_t> out;
+    if (r && r->format == 32) {
+        auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return out;
+}
+
+XDesktop::Client XDesktop::spawnXterm(const std::string& title, unsigned desktop) {
+    Client c;
+    c.title = title;
+    c.pid = spawn({"xterm", "-T", title, "-geometry", "60x10", "-e", "sleep", "600"});
+    if (c.pid < 0) throw std::runtime_error("cannot start xterm");
+    children_.push_back(c.pid);
+    bool found = waitFor([&] {
+        for (uint32_t w : cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+            auto pid = cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+            if (!pid.empty() && static_cast<pid_t>(pid[0]) == c.pid) {
+                c.window = w;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!found) throw std::runtime_error("xterm did not appear: " + title);
+    if (desktop != 0) {
+        run({"wmctrl", "-i", "-r", std::to_string(c.window), "-t", std::to_string(desktop)});
+        waitFor([&] { return desktopOf(c.window) == desktop; });
+    }
+    return c;
+}
+
+void XDesktop::kill(const Client& c) {
+    ::kill(c.pid, SIGTERM);
+    waitpid(c.pid, nullptr, 0);
+    std::erase(children_, c.pid);
+}
+
+uint32_t XDesktop::currentDesktop() {
+    auto v = cardinals(root_, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+    return v.empty() ? 0 : v[0];
+}
+
+std::optional<xcb_window_t> XDesktop::activeWindow() {
+    auto v = cardinals(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    if (v.empty() || v[0] == 0) return std::nullopt;
+    return v[0];
+}
+
+std::optional<uint32_t> XDesktop::desktopOf(xcb_window_t w) {
+    auto v = cardinals(w, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+    if (v.empty()) return std::nullopt;
+    return v[0];
+}
+
+std::optional<std::string> XDesktop::title(xcb_window_t w) {
+    auto r = xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096), nullptr);
+    std::optional<std::string> out;
+    if (r && r->type != XCB_ATOM_NONE)
+        out = std::string(static_cast<char*>(xcb_get_property_value(r)), static_cast<size_t>(xcb_get_property_value_length(r)));
+    free(r);
+    return out;
+}
+
+void XDesktop::setDesktop(unsigned desktop) {
+    run({"wmctrl", "-s", std::to_string(desktop)});
+    waitFor([&] { return currentDesktop() == desktop; }, std::chrono::seconds(2));
+}
+
+void XDesktop::activate(xcb_window_t w) { run({"wmctrl", "-i", "-a", std::to_string(w)}); }
+
+} // namespace ovrik::test

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/x11/X11Connection.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ovrik::test {
+
+// A test's hold on the real desktop that scripts/test started: spawns xterm windows, sends keys
+// with xdotool and waits on conditions with a deadline (never for a fixed time).
+class XDesktop {
+public:
+    XDesktop();
+    ~XDesktop();
+
+    // The connection tests read the desktop through; its events are not pumped.
+    xcb_connection_t* xcb() const { return conn_; }
+    xcb_window_t root() const { return root_; }
+
+    struct Client {
+        pid_t pid = 0;
+        xcb_window_t window = 0;
+        std::string title;
+    };
+    // An xterm titled `title` on desktop `desktop`, mapped and managed.
+    Client spawnXterm(const std::string& title, unsigned desktop = 0);
+    void kill(const Client& c);
+
+    // Runs a program with an argument list and waits for it; its exit status.
+    static int run(const std::vector<std::string>& argv);
+    static pid_t spawn(const std::vector<std::string>& argv);
+    void xdotool(const std::vector<std::string>& args) { run(prepend("xdotool", args)); }
+
+    uint32_t currentDesktop();
+    std::optional<xcb_window_t> activeWindow();
+    std::optional<uint32_t> desktopOf(xcb_window_t w);
+    std::optional<std::string> title(xcb_window_t w);
+    void setDesktop(unsigned desktop);
+    void activate(xcb_window_t w);
+
+    // Polls `done` every few milliseconds until it holds or `timeout` passes.
+    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                        const std::function<void()>& pump = {});
+
+private:
+    static std::vector<std::string> prepend(std::string first, std::vector<std::string> rest) {
+        rest.insert(rest.begin(), std::move(first));
+        return rest;
+    }
+    std::vector<uint32_t> cardinals(xcb_window_t w, const char* prop, xcb_atom_t type);
+    xcb_atom_t atom(const char* name);
+
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::vector<pid_t> children_;
+};
+
+} // namespace ovrik::test

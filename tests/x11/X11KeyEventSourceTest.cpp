@@ -1,0 +1,110 @@
+// Chords grabbed on the real X server, keys typed with xdotool into a focused Qt window.
+#include "e2e/XDesktop.h"
+#include "platform/qt/QtRuntime.h"
+#include "platform/x11/X11KeyEventSource.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ovrik;
+using platform::KeyFlags::option;
+using platform::KeyFlags::shift;
+
+namespace {
+
+struct Recorder : platform::KeyEventHandler {
+    std::vector<platform::KeyEvent> downs;
+    std::vector<uint64_t> flags;
+    std::function<platform::KeyVerdict(const platform::KeyEvent&)> decide = [](auto&) {
+        return platform::KeyVerdict::swallow;
+    };
+    platform::KeyVerdict keyDown(const platform::KeyEvent& e) override {
+        downs.push_back(e);
+        return decide(e);
+    }
+    void flagsChanged(uint64_t f) override { flags.push_back(f); }
+    void tapDisabled(platform::KeyTapDisabledReason) override {}
+};
+
+void pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
+
+class X11KeyEventSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conn = x11::X11Connection::open(rt);
+        ASSERT_TRUE(conn);
+        source = x11::X11KeyEventSource::create(conn, nullptr);
+        ASSERT_TRUE(source);
+        edit.setWindowTitle("ovrik-key-target");
+        edit.show();
+        edit.raise();
+        edit.activateWindow();
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return edit.hasFocus() && edit.isActiveWindow(); },
+                                            std::chrono::seconds(5), pump));
+    }
+    bool waitFor(const std::function<bool()>& f) { return test::XDesktop::waitFor(f, std::chrono::seconds(5), pump); }
+
+    test::XDesktop desk;
+    qt::QtRuntime rt;
+    std::shared_ptr<x11::X11Connection> conn;
+    std::shared_ptr<x11::X11KeyEventSource> source;
+    QLineEdit edit;
+};
+
+} // namespace
+
+TEST_F(X11KeyEventSourceTest, BoundChordIsSwallowedOrReplayedAndOtherKeysReachTheFocusedWindow) {
+    Recorder rec;
+    auto tap = source->createTap(rec);
+    ASSERT_TRUE(tap);
+    platform::KeyInterest interest;
+    interest.chords = {platform::KeyChord{option, std::nullopt, "t"}, platform::KeyChord{shift, std::nullopt, "q"}};
+    tap->setInterest(interest);
+    rec.decide = [](const platform::KeyEvent& e) {
+        return e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass : platform::KeyVerdict::swallow;
+    };
+    desk.xdotool({"key", "alt+t"});
+    ASSERT_TRUE(waitFor([&] { return rec.downs.size() == 1; }));
+    EXPECT_EQ(rec.downs[0].keyCode, 0x11);
+    EXPECT_EQ(rec.downs[0].flags & platform::KeyFlags::chordMask, option);
+    EXPECT_EQ(rec.downs[0].charactersIgnoringModifiers, "t");
+    desk.xdotool({"type", "x"});
+    desk.xdotool({"key", "shift+q"});
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "xQ"; })) << edit.text().toStdString();
+    EXPECT_EQ(rec.downs.size(), 2u) << "an unbound key never reaches the tap";
+
+    // Once the tap is gone, the chord is the focused window's again.
+    tap.reset();
+    desk.xdotool({"key", "shift+q"});
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "xQQ"; }));
+}
+
+TEST_F(X11KeyEventSourceTest, SessionSeesEveryKeyAndTheModifierRelease) {
+    Recorder rec;
+    auto tap = source->createTap(rec);
+    platform::KeyInterest idle;
+    idle.chords = {platform::KeyChord{option, std::nullopt, "t"}};
+    tap->setInterest(idle);
+    platform::KeyInterest live = idle;
+    live.allKeyDowns = true;
+    live.modifierChanges = true;
+    rec.decide = [&](const platform::KeyEvent&) {
+        tap->setInterest(live);
+        return platform::KeyVerdict::swallow;
+    };
+    desk.xdotool({"keydown", "alt"});
+    desk.xdotool({"key", "t"});
+    desk.xdotool({"key", "Tab"});
+    desk.xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return rec.downs.size() == 3; }));
+    EXPECT_EQ(rec.downs[1].keyCode, 0x30);
+    EXPECT_EQ(rec.downs[2].keyCode, 0x35);
+    desk.xdotool({"keyup", "alt"});
+    ASSERT_TRUE(waitFor([&] { return !rec.flags.empty() && (rec.flags.back() & option) == 0; }));
+    EXPECT_EQ(source->currentModifierFlags() & option, 0u);
+    tap->setInterest(idle);
+    desk.xdotool({"type", "z"});
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "z"; })) << "the keyboard is the focused window's again";
+}
