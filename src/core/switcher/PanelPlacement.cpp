@@ -16,6 +16,12 @@ std::optional<size_t> mouseScreen(const std::vector<ScreenFrames>& screens, Scre
     return mainScreen;
 }
 
+std::optional<size_t> targetScreen(HUDPlacement placement, const std::vector<ScreenFrames>& screens, ScreenPoint mouse,
+                                   std::optional<size_t> mainScreen) {
+    if (placement == HUDPlacement::menuBarScreen) return menuBarScreen(screens, mainScreen);
+    return mouseScreen(screens, mouse, mainScreen);
+}
+
 ScreenRect frame(const std::optional<ScreenRect>& visible, double width, double height) {
     const ScreenRect v = visible.value_or(ScreenRect{0, 0, width, height});
     const double x = std::max(v.x, std::min(v.maxX() - width, v.midX() - width / 2));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/Appearance.h"
 #include "core/support/Signal.h"
 #include "core/switcher/SwitcherItem.h"
 #include "platform/InstalledApplications.h"
@@ -38,6 +39,9 @@ public:
     const std::optional<uint32_t>& currentWindowId() const { return currentWindowId_; }
     void setCurrentWindowId(std::optional<uint32_t> v) { set(currentWindowId_, v); }
 
+    const Appearance& appearance() const { return appearance_; }
+    void setAppearance(Appearance v) { set(appearance_, std::move(v)); }
+
     // True while the overlay is shown and has finished appearing.
     bool isPresented() const { return isPresented_; }
     void setIsPresented(bool v) { set(isPresented_, v); }
@@ -57,6 +61,7 @@ private:
     std::vector<SwitcherItem> items_;
     int64_t selection_ = 0;
     std::optional<uint32_t> currentWindowId_;
+    Appearance appearance_ = Appearance::defaultValue();
     bool isPresented_ = false;
     double maxPanelHeight_ = 10000.0;
 };

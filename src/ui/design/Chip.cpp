@@ -1,12 +1,12 @@
 #include "ui/design/Chip.h"
 
 #include "ui/SymbolCatalog.h"
+#include "ui/design/ThemeColor.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 #include <QScreen>
 
 #include <cmath>
@@ -38,10 +38,8 @@ Metrics metrics(const QString& text, const std::optional<QString>& systemImage, 
 } // namespace
 
 Chip::Palette Chip::Palette::current() {
-    const QPalette p = QGuiApplication::palette();
-    QColor secondary = p.color(QPalette::WindowText);
-    secondary.setAlphaF(0.5);
-    return {secondary, p.color(QPalette::Highlight), QColor(255, 149, 0)};
+    return {toQColor(Color::system(SystemColor::secondaryText)), toQColor(Color::system(SystemColor::accent)),
+            toQColor(Color::system(SystemColor::orange))};
 }
 
 Chip::Chip(QString text, std::optional<QString> systemImage, Style style, double scale, QWidget* parent)
@@ -69,8 +67,7 @@ QColor Chip::foreground(Style style, const Palette& palette) {
 
 QColor Chip::fill(Style style, const Palette& palette) {
     QColor c = style == Style::neutral ? palette.secondary : style == Style::accent ? palette.accent : palette.warning;
-    // Fills are the base colour at a fixed opacity, whatever the base colour's own alpha.
-    c.setAlphaF(style == Style::accent ? 0.18 : 0.15);
+    c.setAlphaF(c.alphaF() * (style == Style::accent ? 0.18f : 0.15f));
     return c;
 }
 

@@ -13,7 +13,9 @@ const std::vector<ScreenFrames> sideBySide = {
 };
 
 TEST(PanelPlacement, ChoosesTheScreen) {
-    EXPECT_EQ(menuBarScreen(sideBySide, 0), 0u);
+    // The menu-bar screen is the first one, wherever the pointer is.
+    EXPECT_EQ(targetScreen(HUDPlacement::menuBarScreen, sideBySide, {1500, 100}, 0), 0u);
+    EXPECT_EQ(targetScreen(HUDPlacement::mouseScreen, sideBySide, {1500, 100}, 0), 1u);
     EXPECT_EQ(menuBarScreen({}, std::nullopt), std::nullopt);
     EXPECT_EQ(mouseScreen(sideBySide, {1500, 100}, 0), 1u);
     // On the shared edge the screen to the right holds the point.
