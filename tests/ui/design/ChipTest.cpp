@@ -7,13 +7,16 @@ namespace ovrik {
 namespace {
 
 TEST(Chip, SizesFollowTheScale) {
-    const QSizeF one = Chip::measure("12 windows", std::nullopt, 1);
-    const QSizeF two = Chip::measure("12 windows", std::nullopt, 2);
-    EXPECT_NEAR(two.width(), 2 * one.width(), 2);
-    EXPECT_NEAR(two.height(), 2 * one.height(), 1);
+    // Text is 11.5 points at scale 1, 23 at scale 2; hinting keeps its width from doubling
+    // exactly, so the padding is checked around it: 6 on each side and 2 above and below.
     EXPECT_NEAR(Chip::textFont(2).pointSizeF(), 2 * Chip::textFont(1).pointSizeF(), 1e-9);
-    // Without a symbol: only the text and its padding of 6 on each side.
-    EXPECT_DOUBLE_EQ(one.width(), 12 + QFontMetricsF(Chip::textFont(1)).horizontalAdvance("12 windows"));
+    for (double k : {1.0, 2.0}) {
+        const QFontMetricsF text(Chip::textFont(k));
+        const QSizeF size = Chip::measure("12 windows", std::nullopt, k);
+        EXPECT_DOUBLE_EQ(size.width(), 12 * k + text.horizontalAdvance("12 windows"));
+        EXPECT_DOUBLE_EQ(size.height(), 4 * k + text.height());
+    }
+    const QSizeF one = Chip::measure("12 windows", std::nullopt, 1);
     EXPECT_GT(Chip::measure("12 windows", QString("checkmark"), 1).width(), one.width() + 4);
 }
 

@@ -1,4 +1,4 @@
-#include "switcher/SwitcherFixture.h"
+#include "ui/switcher/SwitcherFixture.h"
 
 #include <QDir>
 #include <QLinearGradient>
@@ -30,6 +30,8 @@ QImage writeRender(QWidget& widget, const QString& name) {
     backdrop.setColorAt(0, QColor(92, 120, 160));
     backdrop.setColorAt(1, QColor(170, 120, 110));
     p.fillRect(canvas.rect(), backdrop);
+    // A window cut to a shape shows only inside it, as on screen.
+    if (!widget.mask().isEmpty()) p.setClipRegion(widget.mask().translated(margin, margin));
     p.drawImage(QPoint(margin, margin), own);
     p.end();
     const QString dir = QStringLiteral(OVRIK_BINARY_DIR) + "/renders";

@@ -1,4 +1,4 @@
-#include "switcher/SwitcherFixture.h"
+#include "ui/switcher/SwitcherFixture.h"
 #include "ui/switcher/ScreenSpace.h"
 #include "ui/switcher/SwitcherPanel.h"
 #include "ui/switcher/SwitcherView.h"

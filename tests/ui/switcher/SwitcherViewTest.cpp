@@ -1,4 +1,4 @@
-#include "switcher/SwitcherFixture.h"
+#include "ui/switcher/SwitcherFixture.h"
 #include "ui/switcher/SwitcherView.h"
 
 #include <QAccessible>
@@ -20,6 +20,8 @@ protected:
 };
 
 TEST_F(SwitcherViewTest, AFreshModelShowsTheEmptyState) {
+    model->setIsPresented(true);
+    model->setAppearance(appearance(ThemePreset::solarizedDark));
     auto view = makeView();
     EXPECT_EQ(view->rowCount(), 0u);
     EXPECT_EQ(view->layout().windowCountText, "0 windows");
@@ -62,6 +64,8 @@ TEST_F(SwitcherViewTest, LongListsScrollInAreaOfWholeRows) {
 TEST_F(SwitcherViewTest, ScrollsTheSelectionIntoViewWithTheLeastMovement) {
     model->setMaxPanelHeight(200); // three rows are shown
     fill("Terminal", titles(10));
+    model->setAppearance(appearance(ThemePreset::rosePineDawn));
+    model->setIsPresented(true);
     auto view = makeView();
     EXPECT_DOUBLE_EQ(view->scrollOffset(), 0);
 
@@ -100,6 +104,8 @@ TEST_F(SwitcherViewTest, TruncatesLongTitlesInTheMiddleOrWrapsThemOnTwoLines) {
     const std::string title =
         "Quarterly report draft with every appendix and the reviewers' remarks - final version.odt";
     fill("Documents", {title, "Short"}, 1);
+    model->setAppearance(appearance(ThemePreset::tokyoNight));
+    model->setIsPresented(true);
     auto view = makeView();
     const QStringList one = view->rowLines(0);
     ASSERT_EQ(one.size(), 1);
