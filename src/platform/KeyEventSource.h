@@ -55,7 +55,10 @@ struct KeyChord {
 };
 
 // What a tap needs to receive. A backend that cannot observe the whole keyboard (X11) grabs the
-// chords passively and, while `allKeyDowns` is set, grabs the keyboard actively.
+// chords passively (in every Caps Lock and Num Lock variant) and, while `allKeyDowns` is set,
+// grabs the keyboard actively. A backend that sees every key anyway may deliver more than asked.
+// Whatever arrived, a key-down answered `pass` must still reach the focused application, also one
+// received only because `allKeyDowns` was set (a session can end before its modifiers are let go).
 struct KeyInterest {
     std::vector<KeyChord> chords; // sorted, no duplicates
     // Every key-down, whatever it is (a live switch session).

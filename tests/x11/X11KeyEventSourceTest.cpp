@@ -108,3 +108,23 @@ TEST_F(X11KeyEventSourceTest, SessionSeesEveryKeyAndTheModifierRelease) {
     desk.xdotool({"type", "z"});
     EXPECT_TRUE(waitFor([&] { return edit.text() == "z"; })) << "the keyboard is the focused window's again";
 }
+
+TEST_F(X11KeyEventSourceTest, KeyPassedDuringASessionStillReachesTheFocusedWindow) {
+    Recorder rec;
+    auto tap = source->createTap(rec);
+    platform::KeyInterest live;
+    live.chords = {platform::KeyChord{option, std::nullopt, "t"}};
+    live.allKeyDowns = true;
+    tap->setInterest(live);
+    rec.decide = [](const platform::KeyEvent& e) {
+        return e.charactersIgnoringModifiers == "y" ? platform::KeyVerdict::pass : platform::KeyVerdict::swallow;
+    };
+    desk.xdotool({"type", "y"});
+    desk.xdotool({"type", "n"});
+    desk.xdotool({"type", "y"});
+    ASSERT_TRUE(waitFor([&] { return rec.downs.size() >= 3; })) << rec.downs.size() << " " << edit.text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "yy"; })) << edit.text().toStdString();
+    desk.xdotool({"type", "n"});
+    EXPECT_TRUE(waitFor([&] { return rec.downs.size() == 4; })) << "the session still holds the keyboard";
+    EXPECT_EQ(edit.text(), "yy");
+}

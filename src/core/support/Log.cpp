@@ -95,12 +95,14 @@ std::string formatLogMessage(std::string_view f, const std::vector<LogArg>& args
             continue;
         }
         enum { Default, Public, Private } privacy = Default;
+        bool asBool = false;
         if (j < f.size() && f[j] == '{') {
             size_t close = f.find('}', j);
             if (close == std::string_view::npos) break;
             std::string_view ann = f.substr(j + 1, close - j - 1);
             if (ann.find("private") != std::string_view::npos) privacy = Private;
             else if (ann.find("public") != std::string_view::npos) privacy = Public;
+            asBool = ann.find("bool") != std::string_view::npos;
             j = close + 1;
         }
         std::string spec;
@@ -118,7 +120,13 @@ std::string formatLogMessage(std::string_view f, const std::vector<LogArg>& args
             out += "<private>";
             continue;
         }
-        if (isString) {
+        if (asBool) {
+            bool b = false;
+            if (auto p = std::get_if<bool>(&arg.value)) b = *p;
+            else if (auto n = std::get_if<long long>(&arg.value)) b = *n != 0;
+            else if (auto u = std::get_if<unsigned long long>(&arg.value)) b = *u != 0;
+            out += b ? "true" : "false";
+        } else if (isString) {
             std::string text = asText(arg);
             if (!spec.empty()) {
                 char buf[1024];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 // The XKB protocol header names a struct member `explicit`.
@@ -212,6 +213,15 @@ private:
 
     void onKeyPress(const xcb_key_press_event_t& k) {
         auto& conn = *impl_->conn;
+        if (replaying_ == k.detail && k.sequence == replaySequence_) {
+            // Our own replay of a passed key came back through a chord grab (the event carries
+            // the sequence number of the request that typed it): let it through.
+            replaying_ = 0;
+            xcb_allow_events(conn.xcb(), XCB_ALLOW_REPLAY_KEYBOARD, k.time);
+            conn.flush();
+            return;
+        }
+        bool underActiveGrab = activeGrab_;
         KeyVerdict verdict = KeyVerdict::pass;
         auto mac = keys::macKeyCode(k.detail);
         if (enabled_ && mac && !keys::modifierFlagOfKey(*mac)) {
@@ -225,7 +235,25 @@ private:
         // A passive grab froze the keyboard: thaw it now, handing the key on or keeping it.
         xcb_allow_events(conn.xcb(),
                          verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, k.time);
+        // A replay reaches nobody when the key came through the keyboard-wide grab: step out of
+        // the grab and type the key again, so the focused window still gets what we passed.
+        if (verdict == KeyVerdict::pass && underActiveGrab) replay(k.detail);
         conn.flush();
+    }
+
+    void replay(xcb_keycode_t key) {
+        auto* c = impl_->conn->xcb();
+        bool regrab = activeGrab_;
+        if (activeGrab_) {
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            activeGrab_ = false;
+        }
+        replaying_ = key;
+        replaySequence_ = static_cast<uint16_t>(
+            xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0).sequence);
+        // Still grabbed after this key: the real release would come to us, so type it too.
+        if (regrab) xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        if (regrab) applyActiveGrab();
     }
 
     void onXkb(const xcb_generic_event_t& ev) {
@@ -257,6 +285,8 @@ private:
     bool activeGrab_ = false;
     uint64_t flags_ = 0;
     std::set<xcb_keycode_t> pressed_;
+    xcb_keycode_t replaying_ = 0;
+    uint16_t replaySequence_ = 0;
 };
 
 } // namespace

@@ -21,6 +21,7 @@ TEST(LogFormat, PrivacyAndConversions) {
         {"pid %{private}d", {42}, false, "pid <private>"},
         {"took %.2f s, %u%%", {0.1234, 7u}, false, "took 0.12 s, 7%"},
         {"flag %{public}@", {true}, false, "flag true"},
+        {"ok=%{bool}d, %{bool}d", {true, 0}, false, "ok=true, false"},
         {"missing %{public}s", {}, false, "missing "},
     };
     for (const auto& c : cases) EXPECT_EQ(formatLogMessage(c.format, c.args, c.reveal), c.expected) << c.format;

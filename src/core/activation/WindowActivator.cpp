@@ -1,0 +1,207 @@
+#include "core/activation/WindowActivator.h"
+
+#include "core/support/Log.h"
+
+namespace ovrik {
+
+using platform::AXElement;
+namespace AXErrorCode = platform::AXErrorCode;
+
+std::shared_ptr<WindowActivator> WindowActivator::make(platform::Runtime& runtime,
+                                                       std::shared_ptr<platform::WindowServer> server,
+                                                       std::shared_ptr<platform::Displays> displays,
+                                                       std::shared_ptr<platform::Workspace> workspace,
+                                                       std::shared_ptr<ElementSearch> elements,
+                                                       std::shared_ptr<SpaceManager> spaces) {
+    std::shared_ptr<WindowActivator> activator(
+        new WindowActivator(runtime, std::move(server), std::move(displays), std::move(workspace), std::move(elements), spaces));
+    std::weak_ptr<WindowActivator> weak = activator;
+    spaces->setDirectFocus([weak](uint32_t wid, int32_t pid, std::optional<AXElement> element, uint64_t target,
+                                  const std::string& display, std::optional<int32_t> origin) {
+        auto self = weak.lock();
+        return self && self->directFocus(wid, pid, element, target, display, origin);
+    });
+    return activator;
+}
+
+WindowActivator::WindowActivator(platform::Runtime& runtime, std::shared_ptr<platform::WindowServer> server,
+                                 std::shared_ptr<platform::Displays> displays,
+                                 std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<ElementSearch> elements,
+                                 std::shared_ptr<SpaceManager> spaces)
+    : runtime_(runtime),
+      queue_(runtime.makeSerialQueue(queueLabel)),
+      server_(std::move(server)),
+      displays_(std::move(displays)),
+      workspace_(std::move(workspace)),
+      elements_(std::move(elements)),
+      spaces_(std::move(spaces)) {}
+
+platform::EventRecord WindowActivator::makeKeyWindowRecord(uint32_t wid, uint8_t kind) {
+    platform::EventRecord record{};
+    record[0x04] = 0xF8;
+    record[0x08] = kind;
+    for (size_t i = 0x20; i <= 0x2F; ++i) record[i] = 0xFF;
+    record[0x3A] = 0x10;
+    for (size_t i = 0; i < 4; ++i) record[0x3C + i] = static_cast<uint8_t>(wid >> (8 * i));
+    return record;
+}
+
+void WindowActivator::activate(const Window& window, bool centerMouse, std::optional<int32_t> originFrontPidOverride) {
+    std::optional<int32_t> origin = originFrontPidOverride;
+    if (!origin)
+        if (auto front = workspace_->frontmostApplication()) origin = front->pid;
+    std::weak_ptr<WindowActivator> weak = weak_from_this();
+    queue_->async([weak, window, centerMouse, origin] {
+        if (auto self = weak.lock()) self->run(window, centerMouse, origin);
+    });
+}
+
+void WindowActivator::run(const Window& window, bool centerMouse, std::optional<int32_t> origin) {
+    auto space = spaceId(window.id);
+    bool cross = false;
+    if (space) {
+        if (auto display = spaces_->displayUUID(*space)) cross = server_->currentSpace(*display) != *space;
+        else cross = true;
+    }
+
+    if (cross && server_->spaceType(*space) == platform::kFullscreenSpaceType) {
+        // A full-screen window is reached by showing its desktop, nothing more.
+        Log::activate.info("cross-space fullscreen target wid=%u space=%llu; swipe directly", window.id, *space);
+        spaces_->switchToSpaceContaining(window.id, origin, true);
+        if (centerMouse) centerCursor(window, true);
+        return;
+    }
+
+    auto element = window.axElement(*elements_);
+    if (!element) element = elements_->resolveElement(window.pid, window.id, true, activateBudgetMs);
+    if (element) {
+        auto minimized = elements_->accessibility().copyAttributeValue(*element, "AXMinimized");
+        if (minimized.error == AXErrorCode::success && std::get_if<bool>(&minimized.value) &&
+            std::get<bool>(minimized.value))
+            elements_->accessibility().setAttributeValue(*element, "AXMinimized", false);
+    }
+
+    std::optional<std::string> display = (cross && space) ? spaces_->displayUUID(*space) : std::nullopt;
+    if (display) {
+        Log::activate.debug("cross-space wid=%u targetSpace=%llu display=%{public}s", window.id, *space, *display);
+        spaces_->switchToSpaceContaining(window.id, origin, true);
+        directFocus(window.id, window.pid, element, *space, *display, origin);
+    } else {
+        auto process = server_->processForPid(window.pid);
+        Log::activate.debug("same-space wid=%u element=%{bool}d psnOk=%{bool}d", window.id, element.has_value(),
+                            process.has_value());
+        if (!process) {
+            activateApplication(window.pid);
+        } else if (element) {
+            raise(*process, window.id, window.pid, *element, activateBudgetMs, false);
+            focusWindowElement(*element);
+        } else {
+            server_->setFrontProcess(*process, window.id, frontProcessOptions);
+            makeKeyWindow(*process, window.id);
+        }
+    }
+    if (centerMouse) centerCursor(window, cross);
+}
+
+bool WindowActivator::directFocus(uint32_t wid, int32_t pid, std::optional<AXElement> element, uint64_t targetSpace,
+                                  const std::string& displayUUID, std::optional<int32_t> originFrontPid) {
+    auto process = server_->processForPid(pid);
+    if (!process) {
+        activateApplication(pid);
+        return false;
+    }
+    bool wasCached = element.has_value();
+    if (!element) element = elements_->resolveElement(pid, wid, true, directFocusBudgetMs);
+    if (!element) {
+        Log::space.info("directFocus no element resolved (wid=%u pid=%d); caller will swipe", wid, pid);
+        return false;
+    }
+    elements_->storeElement(*element, wid);
+
+    uint64_t originSpace = server_->currentSpace(displayUUID);
+    if (originSpace == targetSpace) {
+        raise(*process, wid, pid, *element, directFocusBudgetMs, true);
+        focusWindowElement(*element);
+        return true;
+    }
+
+    bool committed = false;
+    for (int attempt = 0; attempt < raiseAttempts; ++attempt) {
+        raise(*process, wid, pid, *element, directFocusBudgetMs, true);
+        committed = waitForDisplaySpace(targetSpace, displayUUID, commitWaitMs);
+        if (committed) {
+            focusWindowElement(*element);
+            break;
+        }
+        Log::space.info("directFocus raised (wid=%u wasCached=%{bool}d attempt=%ld) but Space did not commit (target=%llu)",
+                        wid, wasCached, static_cast<long>(attempt), targetSpace);
+        if (attempt == 0)
+            if (auto fresh = elements_->resolveElement(pid, wid, true, directFocusBudgetMs)) {
+                elements_->storeElement(*fresh, wid);
+                element = fresh;
+            }
+    }
+    restoreOriginFront(originFrontPid, pid, originSpace);
+    return committed;
+}
+
+void WindowActivator::raise(platform::ProcessSerial process, uint32_t wid, int32_t pid, AXElement& element,
+                            double budgetMs, bool cacheFound) {
+    server_->setFrontProcess(process, wid, frontProcessOptions);
+    makeKeyWindow(process, wid);
+    auto& ax = elements_->accessibility();
+    if (ax.performAction(element, "AXRaise") != AXErrorCode::invalidElement) return;
+    // The element went stale: find the window's current one once. Without it the stale one is
+    // kept, and the calls that follow fail quietly.
+    if (auto fresh = elements_->resolveElement(pid, wid, true, budgetMs)) {
+        if (cacheFound) elements_->storeElement(*fresh, wid);
+        ax.performAction(*fresh, "AXRaise");
+        element = *fresh;
+    }
+}
+
+void WindowActivator::makeKeyWindow(platform::ProcessSerial process, uint32_t wid) {
+    server_->postEventRecord(process, makeKeyWindowRecord(wid, 0x01));
+    server_->postEventRecord(process, makeKeyWindowRecord(wid, 0x02));
+}
+
+void WindowActivator::focusWindowElement(const AXElement& element) {
+    elements_->accessibility().setAttributeValue(element, "AXMain", true);
+    elements_->accessibility().setAttributeValue(element, "AXFocused", true);
+}
+
+bool WindowActivator::waitForDisplaySpace(uint64_t target, const std::string& displayUUID, long timeoutMs) {
+    auto& clock = runtime_.clock();
+    auto deadline = clock.now() + std::chrono::milliseconds(timeoutMs);
+    while (clock.now() < deadline) {
+        if (server_->currentSpace(displayUUID) == target) return true;
+        clock.sleep(pollInterval);
+    }
+    return server_->currentSpace(displayUUID) == target;
+}
+
+void WindowActivator::restoreOriginFront(std::optional<int32_t> originFrontPid, int32_t pid, uint64_t originSpace) {
+    if (!originFrontPid || *originFrontPid == pid) return;
+    // Going back to the previous desktop then finds the previously frontmost application there.
+    if (auto origin = server_->processForPid(*originFrontPid)) server_->setSpaceFrontProcess(originSpace, *origin);
+}
+
+void WindowActivator::centerCursor(const Window& window, bool deferForSpaceSwitch) {
+    auto job = [displays = displays_, elements = elements_, window] {
+        if (auto frame = window.frame(*elements)) displays->warpPointer(frame->mid());
+    };
+    if (deferForSpaceSwitch) runtime_.main().asyncAfter(platform::seconds(cursorDelayAfterSwitch), job);
+    else runtime_.main().async(job);
+}
+
+void WindowActivator::activateApplication(int32_t pid) {
+    if (workspace_->runningApplication(pid)) workspace_->activate(pid);
+}
+
+std::optional<uint64_t> WindowActivator::spaceId(uint32_t wid) {
+    auto spaces = server_->spacesForWindow(wid);
+    if (!spaces || spaces->empty()) return std::nullopt;
+    return spaces->front();
+}
+
+} // namespace ovrik

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/KeyEventSource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovrik {
+
+// A global chord read from a configuration token list such as ["option","space"]: modifier
+// tokens first, the key last.
+struct ParsedShortcut {
+    // KeyFlags bits within the chord mask; never empty after a successful parse.
+    uint64_t modifiers = 0;
+    // One character (grapheme cluster), lower-cased; the named key's character for a named key.
+    std::string key;
+    // The same bits, kept for rendering the chord.
+    uint64_t displayModifiers = 0;
+
+    // Absent when the list is no valid shortcut.
+    static std::optional<ParsedShortcut> parse(const std::vector<std::string>& tokens);
+    // The canonical token list of a chord: "control", "option", "shift", "command" for the bits
+    // present, in that order, then the key lower-cased.
+    static std::vector<std::string> tokens(uint64_t modifiers, std::string_view key);
+    // The glyph text of a token list ("⌃⌘1", "⌥Space"), absent when it does not parse.
+    static std::optional<std::string> displayString(const std::vector<std::string>& tokens);
+
+    // The event's chord modifiers are exactly these; bits outside the chord mask are ignored.
+    bool matches(uint64_t flags) const { return (flags & platform::KeyFlags::chordMask) == modifiers; }
+
+    // Modifiers and key only; keys compare by canonical equivalence.
+    friend bool operator==(const ParsedShortcut& a, const ParsedShortcut& b);
+    // Orders the chord maps consistently with ==.
+    friend bool operator<(const ParsedShortcut& a, const ParsedShortcut& b);
+};
+
+} // namespace ovrik
+
+template <> struct std::hash<ovrik::ParsedShortcut> {
+    size_t operator()(const ovrik::ParsedShortcut& s) const noexcept;
+};

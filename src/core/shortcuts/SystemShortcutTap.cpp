@@ -1,0 +1,205 @@
+#include "core/shortcuts/SystemShortcutTap.h"
+
+#include "core/shortcuts/NamedKey.h"
+#include "core/shortcuts/ShortcutRecording.h"
+#include "core/support/Log.h"
+#include "core/text/Characters.h"
+#include "core/text/Text.h"
+
+#include <map>
+#include <set>
+
+namespace ovrik {
+
+namespace {
+
+using platform::KeyVerdict;
+namespace KF = platform::KeyFlags;
+
+constexpr int64_t spaceKeyCode = 49;
+
+// The key code that types a named key's character, for the keys the tap recognises by code.
+const std::map<std::string, int64_t>& keyCodeByCharacter() {
+    static const auto m = [] {
+        std::map<std::string, int64_t> out;
+        for (const auto& [code, token] : NamedKey::tokenByKeyCode())
+            if (auto c = NamedKey::character(token)) out.emplace(*c, code);
+        return out;
+    }();
+    return m;
+}
+
+platform::KeyChord chordOf(const ParsedShortcut& s) {
+    platform::KeyChord chord{s.modifiers, std::nullopt, {}};
+    const auto& codes = keyCodeByCharacter();
+    if (auto it = codes.find(s.key); it != codes.end()) chord.keyCode = it->second;
+    else chord.character = text::canonicalForm(s.key);
+    return chord;
+}
+
+template <class Map>
+typename Map::const_iterator findChord(const Map& map, const std::string& character, uint64_t flags) {
+    // Chords are unique keys, so at most one entry can match and the walk order is irrelevant.
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (it->first.matches(flags) && text::sameCharacter(it->first.key, character)) return it;
+    return map.end();
+}
+
+} // namespace
+
+SystemShortcutTap::SystemShortcutTap(std::weak_ptr<ShortcutTapDelegate> delegate,
+                                     std::shared_ptr<platform::KeyEventSource> source)
+    : delegate_(std::move(delegate)), source_(std::move(source)) {}
+
+SystemShortcutTap::~SystemShortcutTap() { stop(); }
+
+bool SystemShortcutTap::start() {
+    if (eventTap_) return true;
+    eventTap_ = source_->createTap(*this);
+    if (!eventTap_) {
+        Log::tap.error("failed to create event tap (missing Accessibility permission?)");
+        return false;
+    }
+    publishedInterest_.reset();
+    publishInterest();
+    eventTap_->setEnabled(true);
+    return true;
+}
+
+void SystemShortcutTap::stop() {
+    if (eventTap_) eventTap_->setEnabled(false);
+    eventTap_.reset();
+    publishedInterest_.reset();
+    engagedModifiers_ = 0;
+}
+
+void SystemShortcutTap::update(ShortcutMap shortcuts) {
+    shortcuts_ = std::move(shortcuts);
+    publishInterest();
+}
+
+void SystemShortcutTap::update(SpaceShortcutMap spaceShortcuts) {
+    spaceShortcuts_ = std::move(spaceShortcuts);
+    publishInterest();
+}
+
+void SystemShortcutTap::update(std::optional<ParsedShortcut> paletteShortcut) {
+    paletteShortcut_ = std::move(paletteShortcut);
+    publishInterest();
+}
+
+bool SystemShortcutTap::ensureEnabled() {
+    if (!eventTap_) return false;
+    if (eventTap_->isEnabled()) return true;
+    eventTap_->setEnabled(true);
+    if (eventTap_->isEnabled()) {
+        Log::tap.info("watchdog re-enabled tap");
+        catchUpOnModifiers();
+        return true;
+    }
+    Log::tap.info("re-enable failed; recreating tap");
+    // A session may be live: keep its chord engaged across the recreation so that its release
+    // still ends it.
+    const uint64_t engaged = engagedModifiers_;
+    stop();
+    const bool ok = start();
+    Log::tap.info("watchdog recreated tap (ok=%{bool}d)", ok);
+    if (ok && engaged != 0) {
+        engage(engaged);
+        catchUpOnModifiers();
+    }
+    return ok;
+}
+
+std::optional<std::string> SystemShortcutTap::keyCharacter(const platform::KeyEvent& event) {
+    if (auto token = NamedKey::token(event.keyCode))
+        if (auto c = NamedKey::character(*token)) return c;
+    if (event.charactersIgnoringModifiers.empty()) return std::nullopt;
+    auto c = text::firstCharacter(text::lowercased(event.charactersIgnoringModifiers));
+    if (c.empty()) return std::nullopt;
+    return c;
+}
+
+KeyVerdict SystemShortcutTap::keyDown(const platform::KeyEvent& event) {
+    const auto character = keyCharacter(event);
+    const uint64_t flags = event.flags;
+    auto delegate = delegate_.lock();
+    if (!delegate) return KeyVerdict::pass;
+    if (ShortcutRecording::isActive) return KeyVerdict::pass;
+
+    if (paletteShortcut_ && !delegate->isSessionActive() && paletteShortcut_->matches(flags)) {
+        // Space is recognised by its key code, whatever the layout makes it type.
+        const bool keyMatches = paletteShortcut_->key == " "
+                                    ? event.keyCode == spaceKeyCode
+                                    : character && text::sameCharacter(*character, paletteShortcut_->key);
+        if (keyMatches) {
+            delegate->paletteToggleTriggered();
+            return KeyVerdict::swallow;
+        }
+    }
+    if (delegate->isPaletteOpen()) return KeyVerdict::pass;
+    if (delegate->isSessionActive()) {
+        const bool swallow = delegate->sessionKeyDown(character, event.keyCode, flags);
+        return swallow ? KeyVerdict::swallow : KeyVerdict::pass;
+    }
+    if (!character) return KeyVerdict::pass;
+
+    if (auto it = findChord(spaceShortcuts_, *character, flags); it != spaceShortcuts_.end()) {
+        delegate->spaceShortcutTriggered(it->second);
+        return KeyVerdict::swallow;
+    }
+    if (auto it = findChord(shortcuts_, *character, flags); it != shortcuts_.end()) {
+        // The delegate may replace the maps while handling the chord; keep the binding.
+        const ShortcutBinding binding = it->second;
+        engage(binding.shortcut.modifiers);
+        delegate->shortcutTriggered(binding, event.keyCode);
+        return KeyVerdict::swallow;
+    }
+    return KeyVerdict::pass;
+}
+
+void SystemShortcutTap::flagsChanged(uint64_t flags) { checkRelease(flags); }
+
+void SystemShortcutTap::tapDisabled(platform::KeyTapDisabledReason) {
+    if (!eventTap_) return;
+    eventTap_->setEnabled(true);
+    if (eventTap_->isEnabled()) catchUpOnModifiers();
+}
+
+void SystemShortcutTap::checkRelease(uint64_t flags) {
+    if (engagedModifiers_ == 0) return;
+    if ((engagedModifiers_ & flags & KF::chordMask) == engagedModifiers_) return;
+    engagedModifiers_ = 0;
+    publishInterest();
+    if (auto delegate = delegate_.lock()) delegate->modifiersReleased();
+}
+
+void SystemShortcutTap::catchUpOnModifiers() { checkRelease(source_->currentModifierFlags()); }
+
+void SystemShortcutTap::engage(uint64_t modifiers) {
+    engagedModifiers_ = modifiers;
+    publishInterest();
+}
+
+platform::KeyInterest SystemShortcutTap::interest() const {
+    std::set<platform::KeyChord> chords;
+    for (const auto& [shortcut, binding] : shortcuts_) chords.insert(chordOf(shortcut));
+    for (const auto& [shortcut, position] : spaceShortcuts_) chords.insert(chordOf(shortcut));
+    if (paletteShortcut_) chords.insert(chordOf(*paletteShortcut_));
+    platform::KeyInterest out;
+    out.chords.assign(chords.begin(), chords.end());
+    // While a session lasts every key goes to it, and its end is a modifier release.
+    out.allKeyDowns = engagedModifiers_ != 0;
+    out.modifierChanges = engagedModifiers_ != 0;
+    return out;
+}
+
+void SystemShortcutTap::publishInterest() {
+    if (!eventTap_) return;
+    auto wanted = interest();
+    if (publishedInterest_ && *publishedInterest_ == wanted) return;
+    eventTap_->setInterest(wanted);
+    publishedInterest_ = std::move(wanted);
+}
+
+} // namespace ovrik

@@ -1,0 +1,94 @@
+#include "core/windows/WindowServer.h"
+
+#include <cmath>
+
+namespace ovrik {
+
+namespace {
+struct Candidate {
+    uint32_t wid = 0;
+    uint32_t parentID = 0;
+    std::optional<std::string> iteratorTitle;
+    std::optional<platform::Rect> bounds;
+    bool isFullscreen = false;
+    bool orderedIn = false;
+};
+
+bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
+} // namespace
+
+WindowServer::WindowServer(std::shared_ptr<platform::WindowServer> server, std::shared_ptr<ElementSearch> elements)
+    : server_(std::move(server)), elements_(std::move(elements)) {}
+
+std::optional<std::vector<WindowServerWindow>> WindowServer::windows(int32_t pid) {
+    std::vector<uint64_t> spaces;
+    for (auto& display : server_->managedDisplaySpaces())
+        spaces.insert(spaces.end(), display.spaces.begin(), display.spaces.end());
+    if (spaces.empty()) return std::nullopt;
+
+    auto numbers = server_->windowsOnSpaces(spaces);
+    if (!numbers || numbers->empty()) return std::nullopt;
+    auto records = server_->queryWindows(*numbers);
+    if (!records) return std::nullopt;
+
+    std::vector<Candidate> candidates;
+    for (auto& r : *records) {
+        if (r.pid != pid || r.level != 0) continue;
+        Candidate c;
+        c.isFullscreen = (r.spaceTypeMask & 0x20) != 0;
+        c.orderedIn = (r.attributes & 0x2) != 0 || (r.tags & (uint64_t(1) << 58)) != 0;
+        c.wid = r.number;
+        c.parentID = r.parent;
+        c.iteratorTitle = r.title;
+        c.bounds = r.bounds;
+        candidates.push_back(std::move(c));
+    }
+
+    // A process whose every window has a parent is judged on all of them.
+    std::vector<Candidate> roots;
+    for (auto& c : candidates)
+        if (c.parentID == 0) roots.push_back(c);
+    if (roots.empty()) roots = candidates;
+
+    std::vector<WindowServerWindow> out;
+    for (auto& c : roots) {
+        if (!c.orderedIn) continue;
+        bool titled = nonEmpty(c.iteratorTitle);
+        bool bigEnough = c.bounds && std::abs(c.bounds->width) >= 100 && std::abs(c.bounds->height) >= 50;
+        if (!titled && !bigEnough) continue;
+        out.push_back({c.wid, resolveTitle(c.wid, c.iteratorTitle, pid), c.bounds, c.isFullscreen});
+    }
+    return out;
+}
+
+std::optional<std::string> WindowServer::resolveTitle(uint32_t wid, const std::optional<std::string>& iteratorTitle,
+                                                      int32_t pid) {
+    auto found = [&](const std::string& title) {
+        cacheTitle(title, wid);
+        return std::optional<std::string>(title);
+    };
+    if (nonEmpty(iteratorTitle)) return found(*iteratorTitle);
+    if (auto property = server_->windowTitleProperty(wid); nonEmpty(property)) return found(*property);
+
+    // Both candidates are looked up before either is asked for its title.
+    auto resolved = elements_->resolveElement(pid, wid, false, 0);
+    auto cached = elements_->cachedElement(wid);
+    for (auto& element : {resolved, cached}) {
+        if (!element) continue;
+        if (auto title = elements_->copyStringAttribute(*element, "AXTitle"); nonEmpty(title)) return found(*title);
+    }
+    return cachedTitle(wid);
+}
+
+void WindowServer::cacheTitle(const std::string& title, uint32_t wid) {
+    std::lock_guard lock(titleCacheLock_);
+    titleCache_[wid] = title;
+}
+
+std::optional<std::string> WindowServer::cachedTitle(uint32_t wid) {
+    std::lock_guard lock(titleCacheLock_);
+    auto it = titleCache_.find(wid);
+    return it == titleCache_.end() ? std::nullopt : std::optional(it->second);
+}
+
+} // namespace ovrik

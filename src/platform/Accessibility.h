@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace ovrik::platform {
+
+// A handle to one accessibility element of a process (the application itself, one of its
+// windows, a button of a window). Handles compare by value: two handles of the same element are
+// equal, whoever made them. `ref` is the backend's own name for the element within the process.
+struct AXElement {
+    int32_t pid = 0;
+    uint64_t ref = 0;
+    auto operator<=>(const AXElement&) const = default;
+};
+
+// The error codes the callers tell apart; every other non-zero code is just a failure.
+namespace AXErrorCode {
+inline constexpr int success = 0;
+inline constexpr int failure = -25200;
+inline constexpr int invalidElement = -25202;
+inline constexpr int cannotComplete = -25204;
+inline constexpr int attributeUnsupported = -25205;
+inline constexpr int actionUnsupported = -25206;
+inline constexpr int notificationAlreadyRegistered = -25209;
+inline constexpr int notTrusted = -25211;
+inline constexpr int noValue = -25212;
+} // namespace AXErrorCode
+
+// An attribute value: nothing, an element, a list of elements, text, a Boolean, or a packed
+// point or size (positions and sizes are in the global display space).
+using AXValue = std::variant<std::monostate, AXElement, std::vector<AXElement>, std::string, bool, Point, Size>;
+
+struct AXCopyResult {
+    int error = AXErrorCode::failure;
+    AXValue value;
+};
+
+struct AXMultipleCopyResult {
+    int error = AXErrorCode::failure;
+    // One value per requested name, in the same order; a value that could not be read is empty.
+    std::optional<std::vector<AXValue>> values;
+};
+
+// The 20-byte record that names an element of a process by a running element id, so elements
+// of windows on other desktops can be found without the application's window list.
+using RemoteToken = std::array<uint8_t, 20>;
+
+// The accessibility interface: trust, elements, attributes and actions of other processes'
+// windows. Every call may be made from any thread and blocks until the target answers or its
+// messaging timeout passes. Failures are answered with an error code or an absent value.
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+
+    // Whether this process may read and drive other applications' windows. Cheap; never prompts.
+    virtual bool isProcessTrusted() = 0;
+    // Asks the system to show its trust prompt; returns at once.
+    virtual void promptForAccessbility() = 0;
+    // Opens the place where the user grants the trust; returns at once.
+    virtual void openTrustSettings() = 0;
+
+    // The element of a running application. Always succeeds; failures show on first use.
+    virtual AXElement applicationElement(int32_t pid) = 0;
+    virtual AXCopyResult copyAttributeValue(const AXElement& element, const std::string& attribute) = 0;
+    virtual AXMultipleCopyResult copyMultipleAttributeValues(const AXElement& element,
+                                                             const std::vector<std::string>& attributes) = 0;
+    virtual int setAttributeValue(const AXElement& element, const std::string& attribute, const AXValue& value) = 0;
+    virtual int performAction(const AXElement& element, const std::string& action) = 0;
+    // The window number of a window element; absent when the element is not a window or is gone.
+    virtual std::optional<uint32_t> windowNumber(const AXElement& element) = 0;
+    // The element a remote token names, or nothing when there is none for that element id.
+    virtual std::optional<AXElement> elementFromRemoteToken(const RemoteToken& token) = 0;
+    // How long calls to this element's application wait for an answer.
+    virtual int setMessagingTimeout(const AXElement& element, float seconds) = 0;
+};
+
+} // namespace ovrik::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovrik::platform {
+
+// One screen. `identifier` is the window server's name of the display. `bounds` is in the
+// global display space (origin top-left of the main display, y down); `frame` and
+// `visibleFrame` (without panels and docks) are in screen space (origin bottom-left of the
+// primary screen, y up).
+struct Screen {
+    std::string identifier;
+    Rect bounds;
+    Rect frame;
+    Rect visibleFrame;
+};
+
+// A synthetic gesture event: numbered integer and floating-point fields.
+struct GestureEvent {
+    std::map<int, int64_t> integerFields;
+    std::map<int, double> doubleFields;
+    bool operator==(const GestureEvent&) const = default;
+};
+
+// Screens, the pointer and synthetic input. Any thread.
+class Displays {
+public:
+    virtual ~Displays() = default;
+    // Every active screen, the main (primary) one first.
+    virtual std::vector<Screen> screens() = 0;
+    // Where the pointer is, in the global display space; absent when it cannot be read.
+    virtual std::optional<Point> pointerLocation() = 0;
+    // Moves the pointer there (global display space) as a jump, without a movement delta.
+    virtual void warpPointer(Point location) = 0;
+    // Posts the events of one gesture burst, in order, with nothing in between.
+    virtual void postGestureEvents(const std::vector<GestureEvent>& events) = 0;
+};
+
+} // namespace ovrik::platform

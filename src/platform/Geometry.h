@@ -1,0 +1,32 @@
+#pragma once
+
+namespace ovrik::platform {
+
+// Plain geometry in points. Which space a value is in (the global display space, y downwards,
+// or the screen space, y upwards) is said by the interface that hands it out.
+struct Point {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+struct Size {
+    double width = 0;
+    double height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const Rect&) const = default;
+
+    Point mid() const { return {x + width / 2, y + height / 2}; }
+    bool isZero() const { return x == 0 && y == 0 && width == 0 && height == 0; }
+    // Half-open on the far edges, so adjacent rectangles never both contain a point.
+    bool contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+};
+
+} // namespace ovrik::platform

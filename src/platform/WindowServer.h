@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovrik::platform {
+
+// One display and its desktops in the window server's order. A display the server cannot name
+// has no identifier.
+struct ManagedDisplay {
+    std::optional<std::string> identifier;
+    std::vector<uint64_t> spaces;
+};
+
+// What a window query tells about one window. `bounds` is in the global display space and is
+// absent when this window server cannot report frames.
+struct WindowRecord {
+    int32_t pid = 0;
+    int32_t level = 0;
+    uint64_t spaceTypeMask = 0; // bit 0x20: the window is on a full-screen desktop
+    uint64_t attributes = 0;    // bit 0x2: ordered in
+    uint64_t tags = 0;          // bit 58: ordered in (when the attribute says nothing)
+    uint32_t number = 0;
+    uint32_t parent = 0; // 0 for a top-level window
+    std::optional<std::string> title;
+    std::optional<Rect> bounds;
+};
+
+// A process as the window server names it when bringing it forward.
+using ProcessSerial = uint64_t;
+
+// The 256 bytes of an event record posted to a process.
+using EventRecord = std::array<uint8_t, 256>;
+
+inline constexpr int kFullscreenSpaceType = 4;
+
+// The window server: displays, their desktops, and the windows on them, for every process.
+// Calls may be made from any thread. A failed query answers with an absent or empty value.
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+
+    // Every display with its desktops; empty when the query fails.
+    virtual std::vector<ManagedDisplay> managedDisplaySpaces() = 0;
+    // The numbers of the windows on these desktops, of every process; absent on failure.
+    virtual std::optional<std::vector<uint32_t>> windowsOnSpaces(const std::vector<uint64_t>& spaces) = 0;
+    // The records of these windows in the server's order (front to back); absent on failure.
+    virtual std::optional<std::vector<WindowRecord>> queryWindows(const std::vector<uint32_t>& numbers) = 0;
+    // The window's title property, when it has one.
+    virtual std::optional<std::string> windowTitleProperty(uint32_t number) = 0;
+
+    // The desktop shown on a display; 0 when the display is unknown.
+    virtual uint64_t currentSpace(const std::string& display) = 0;
+    // The type of a desktop: kFullscreenSpaceType for a full-screen application's desktop.
+    virtual int spaceType(uint64_t space) = 0;
+    // The desktops holding a window (its own first); absent on failure.
+    virtual std::optional<std::vector<uint64_t>> spacesForWindow(uint32_t number) = 0;
+
+    // The serial of a running process; absent when there is none.
+    virtual std::optional<ProcessSerial> processForPid(int32_t pid) = 0;
+    // Makes the process frontmost with that window in front. Desktops may follow the window.
+    virtual bool setFrontProcess(ProcessSerial process, uint32_t window, uint32_t options) = 0;
+    // Delivers an event record to the process.
+    virtual bool postEventRecord(ProcessSerial process, const EventRecord& record) = 0;
+    // Records the process as the one in front when the desktop is shown next.
+    virtual bool setSpaceFrontProcess(uint64_t space, ProcessSerial process) = 0;
+};
+
+} // namespace ovrik::platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/InstalledApplications.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovrik::platform {
+
+enum class ActivationPolicy { Regular, Accessory, Prohibited };
+
+// A running application as the platform sees it at the moment of the query.
+struct RunningApplication {
+    int32_t pid = 0;
+    std::optional<std::string> bundleId;
+    std::optional<std::string> localizedName;
+    ActivationPolicy activationPolicy = ActivationPolicy::Regular;
+    bool isActive = false;
+    std::optional<IconRef> icon;
+};
+
+// The running applications of the session. Main thread, except where said.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // Every running application, in the platform's order.
+    virtual std::vector<RunningApplication> runningApplications() = 0;
+    // The running instances of one bundle identifier, in the platform's order.
+    virtual std::vector<RunningApplication> runningApplications(const std::string& bundleId) = 0;
+    // The running application of a process, absent when it is not (or no longer) running.
+    // Any thread.
+    virtual std::optional<RunningApplication> runningApplication(int32_t pid) = 0;
+    // The application in front, absent when there is none. Any thread.
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Asks the application of a process to come forward; false when refused or gone. Any thread.
+    virtual bool activate(int32_t pid) = 0;
+    // Asks the application of a process to quit; it may ask the user or refuse.
+    virtual void terminate(int32_t pid) = 0;
+    // Starts a program from an argument list (program first), never through a shell. Returns
+    // whether it was started; nothing waits for it.
+    virtual bool launch(const std::vector<std::string>& arguments) = 0;
+};
+
+} // namespace ovrik::platform

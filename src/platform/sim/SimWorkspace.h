@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Workspace.h"
+#include "platform/sim/SimDesktop.h"
+
+#include <memory>
+
+namespace ovrik::sim {
+
+// The running applications of the simulated desktop: its processes, the frontmost one active.
+// Activation makes a running process frontmost; termination and launches are only recorded
+// ("terminate pid=12", "launch /usr/bin/x --new"). Failure points: "activate", "launch".
+class SimWorkspace : public platform::Workspace {
+public:
+    explicit SimWorkspace(std::shared_ptr<SimDesktop> desktop) : desktop_(std::move(desktop)) {}
+
+    std::vector<platform::RunningApplication> runningApplications() override;
+    std::vector<platform::RunningApplication> runningApplications(const std::string& bundleId) override;
+    std::optional<platform::RunningApplication> runningApplication(int32_t pid) override;
+    std::optional<platform::RunningApplication> frontmostApplication() override;
+    bool activate(int32_t pid) override;
+    void terminate(int32_t pid) override;
+    bool launch(const std::vector<std::string>& arguments) override;
+
+    // Every argument list launched, in order.
+    std::vector<std::vector<std::string>> launches() const;
+
+private:
+    platform::RunningApplication snapshotLocked(const SimProcess& p) const;
+
+    std::shared_ptr<SimDesktop> desktop_;
+    std::vector<std::vector<std::string>> launches_;
+};
+
+} // namespace ovrik::sim

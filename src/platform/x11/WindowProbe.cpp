@@ -1,0 +1,128 @@
+#include "platform/x11/WindowProbe.h"
+
+#include "platform/x11/X11Ewmh.h"
+
+#include <cstdlib>
+
+namespace ovrik::x11 {
+
+namespace {
+
+struct Reply {
+    xcb_get_property_reply_t* p = nullptr;
+    ~Reply() { free(p); }
+    std::vector<uint32_t> cardinals() const {
+        if (!p || p->format != 32) return {};
+        auto* v = static_cast<uint32_t*>(xcb_get_property_value(p));
+        return {v, v + xcb_get_property_value_length(p) / 4};
+    }
+    std::optional<std::string> text() const {
+        if (!p || p->type == XCB_ATOM_NONE || p->format != 8) return std::nullopt;
+        std::string s(static_cast<const char*>(xcb_get_property_value(p)),
+                      static_cast<size_t>(xcb_get_property_value_length(p)));
+        while (!s.empty() && s.back() == '\0') s.pop_back();
+        return s;
+    }
+};
+
+struct Cookies {
+    xcb_get_property_cookie_t pid, desktop, type, state, transient, netName, name, cls, extents;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+};
+
+std::string latin1ToUtf8(const std::string& in) {
+    std::string out;
+    for (unsigned char ch : in) {
+        if (ch < 0x80) out += static_cast<char>(ch);
+        else {
+            out += static_cast<char>(0xC0 | (ch >> 6));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_window_t>& windows) {
+    auto* x = c.xcb();
+    auto* e = c.ewmh();
+    auto prop = [&](xcb_window_t w, xcb_atom_t a, xcb_atom_t type, uint32_t len = 1024) {
+        return xcb_get_property(x, 0, w, a, type, 0, len);
+    };
+    std::vector<Cookies> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows) {
+        cookies.push_back(Cookies{
+            prop(w, e->_NET_WM_PID, XCB_ATOM_CARDINAL),
+            prop(w, e->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL),
+            prop(w, e->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM),
+            prop(w, e->_NET_WM_STATE, XCB_ATOM_ATOM),
+            prop(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW),
+            prop(w, e->_NET_WM_NAME, e->UTF8_STRING, 4096),
+            prop(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 4096),
+            prop(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+            prop(w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL),
+            xcb_get_geometry(x, w),
+            xcb_translate_coordinates(x, w, c.root(), 0, 0),
+        });
+    }
+    std::vector<WindowFacts> out;
+    out.reserve(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Cookies& k = cookies[i];
+        WindowFacts f;
+        f.window = windows[i];
+        Reply pid{xcb_get_property_reply(x, k.pid, nullptr)}, desk{xcb_get_property_reply(x, k.desktop, nullptr)},
+            type{xcb_get_property_reply(x, k.type, nullptr)}, state{xcb_get_property_reply(x, k.state, nullptr)},
+            trans{xcb_get_property_reply(x, k.transient, nullptr)}, netName{xcb_get_property_reply(x, k.netName, nullptr)},
+            name{xcb_get_property_reply(x, k.name, nullptr)}, cls{xcb_get_property_reply(x, k.cls, nullptr)},
+            ext{xcb_get_property_reply(x, k.extents, nullptr)};
+        auto* geo = xcb_get_geometry_reply(x, k.geometry, nullptr);
+        auto* origin = xcb_translate_coordinates_reply(x, k.origin, nullptr);
+        f.exists = geo != nullptr;
+        if (auto v = pid.cardinals(); !v.empty()) f.pid = v[0];
+        if (auto v = desk.cardinals(); !v.empty()) f.desktop = v[0];
+        if (auto v = trans.cardinals(); !v.empty() && v[0] != c.root()) f.transientFor = v[0];
+        auto types = type.cardinals();
+        if (types.empty()) {
+            // Untyped windows are normal, or dialogs when transient (as the EWMH says).
+            f.dialog = f.transientFor != 0;
+        } else {
+            f.normalOrDialog = false;
+            for (auto t : types) {
+                if (t == e->_NET_WM_WINDOW_TYPE_NORMAL) f.normalOrDialog = true;
+                if (t == e->_NET_WM_WINDOW_TYPE_DIALOG) f.normalOrDialog = f.dialog = true;
+                if (f.normalOrDialog) break;
+            }
+        }
+        for (auto s : state.cardinals()) {
+            if (s == e->_NET_WM_STATE_HIDDEN) f.hidden = true;
+            if (s == e->_NET_WM_STATE_FULLSCREEN) f.fullscreen = true;
+        }
+        if (auto t = netName.text()) f.title = t;
+        else if (auto t2 = name.text()) f.title = name.p->type == XCB_ATOM_STRING ? latin1ToUtf8(*t2) : *t2;
+        if (auto t = cls.text()) {
+            size_t nul = t->find('\0');
+            f.wmInstance = t->substr(0, nul);
+            if (nul != std::string::npos) f.wmClass = t->substr(nul + 1);
+        }
+        if (geo && origin) {
+            platform::Rect r{double(origin->dst_x), double(origin->dst_y), double(geo->width), double(geo->height)};
+            if (auto v = ext.cardinals(); v.size() == 4) { // left, right, top, bottom
+                r.x -= v[0];
+                r.y -= v[2];
+                r.width += v[0] + v[1];
+                r.height += v[2] + v[3];
+            }
+            f.frame = r;
+        }
+        free(geo);
+        free(origin);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+} // namespace ovrik::x11

@@ -1,0 +1,193 @@
+#include "platform/x11/X11Accessibility.h"
+
+#include "platform/x11/WindowProbe.h"
+#include "platform/x11/X11Ewmh.h"
+
+#include <algorithm>
+
+namespace ovrik::x11 {
+
+using platform::AXCopyResult;
+using platform::AXElement;
+namespace err = platform::AXErrorCode;
+
+namespace {
+AXCopyResult ok(platform::AXValue v) { return {err::success, std::move(v)}; }
+AXCopyResult fail(int code) { return {code, {}}; }
+} // namespace
+
+bool X11Accessibility::isProcessTrusted() {
+    return !conn_->isBroken() && ewmh::windowManagerName(*conn_).has_value();
+}
+
+bool X11Accessibility::ownsWindow(int32_t pid, uint32_t window) {
+    auto p = ewmh::windowPid(*conn_, window);
+    return p && static_cast<int32_t>(*p) == pid;
+}
+
+std::vector<uint32_t> X11Accessibility::windowsOfPid(int32_t pid) {
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = byPid_.find(pid);
+        if (it != byPid_.end() && now - it->second.at < std::chrono::milliseconds(200)) return it->second.windows;
+    }
+    std::vector<uint32_t> mine;
+    auto clients = ewmh::clientList(*conn_); // mapping order: oldest first, stable across calls
+    for (const auto& f : probeWindows(*conn_, {clients.begin(), clients.end()}))
+        if (f.exists && static_cast<int32_t>(f.pid) == pid) mine.push_back(f.window);
+    std::lock_guard lock(cacheMutex_);
+    byPid_[pid] = {now, mine};
+    return mine;
+}
+
+AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& el, const std::string& attr) {
+    if (conn_->isBroken()) return fail(err::cannotComplete);
+    if (el.ref == 0) { // the application
+        if (attr == "AXRole") return ok(std::string("AXApplication"));
+        if (attr == "AXWindows") {
+            uint32_t current = ewmh::currentDesktop(*conn_);
+            auto stacking = ewmh::clientListStacking(*conn_);
+            std::vector<xcb_window_t> front(stacking.rbegin(), stacking.rend());
+            std::vector<AXElement> out;
+            for (const auto& f : probeWindows(*conn_, front)) {
+                if (!f.exists || static_cast<int32_t>(f.pid) != el.pid) continue;
+                uint32_t d = f.desktop.value_or(current);
+                if (d == current || d == ewmh::kAllDesktops) out.push_back({el.pid, f.window});
+            }
+            return ok(out);
+        }
+        if (attr == "AXFocusedWindow" || attr == "AXMainWindow") {
+            auto active = ewmh::activeWindow(*conn_);
+            if (active && ownsWindow(el.pid, *active)) return ok(AXElement{el.pid, *active});
+            return fail(err::noValue);
+        }
+        if (attr == "AXFrontmost") {
+            auto active = ewmh::activeWindow(*conn_);
+            return ok(active && ownsWindow(el.pid, *active));
+        }
+        return fail(err::attributeUnsupported);
+    }
+    uint32_t window = static_cast<uint32_t>(el.ref & 0xFFFFFFFFu);
+    bool closeButton = (el.ref & kCloseButtonBit) != 0;
+    auto facts = probeWindows(*conn_, {window});
+    if (facts.empty() || !facts[0].exists || static_cast<int32_t>(facts[0].pid) != el.pid)
+        return fail(err::invalidElement);
+    const WindowFacts& f = facts[0];
+    if (closeButton) {
+        if (attr == "AXRole") return ok(std::string("AXButton"));
+        if (attr == "AXSubrole") return ok(std::string("AXCloseButton"));
+        return fail(err::attributeUnsupported);
+    }
+    if (attr == "AXRole") return ok(std::string("AXWindow"));
+    if (attr == "AXSubrole")
+        return ok(std::string(f.dialog ? "AXDialog" : (f.normalOrDialog ? "AXStandardWindow" : "AXFloatingWindow")));
+    if (attr == "AXTitle") return ok(f.title.value_or(std::string()));
+    if (attr == "AXMinimized") return ok(f.hidden);
+    if (attr == "AXFullScreen") return ok(f.fullscreen);
+    if (attr == "AXPosition") {
+        if (!f.frame) return fail(err::noValue);
+        return ok(platform::Point{f.frame->x, f.frame->y});
+    }
+    if (attr == "AXSize") {
+        if (!f.frame) return fail(err::noValue);
+        return ok(platform::Size{f.frame->width, f.frame->height});
+    }
+    if (attr == "AXCloseButton") return ok(AXElement{el.pid, window | kCloseButtonBit});
+    if (attr == "AXMain" || attr == "AXFocused") return ok(ewmh::activeWindow(*conn_) == window);
+    return fail(err::attributeUnsupported);
+}
+
+platform::AXMultipleCopyResult X11Accessibility::copyMultipleAttributeValues(const AXElement& el,
+                                                                            const std::vector<std::string>& attrs) {
+    platform::AXMultipleCopyResult out;
+    std::vector<platform::AXValue> values;
+    for (const auto& a : attrs) {
+        auto r = copyAttributeValue(el, a);
+        if (r.error == err::invalidElement || r.error == err::cannotComplete) return {r.error, std::nullopt};
+        values.push_back(r.error == err::success ? r.value : platform::AXValue{});
+    }
+    return {err::success, values};
+}
+
+int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& attr, const platform::AXValue& value) {
+    if (conn_->isBroken()) return err::cannotComplete;
+    const bool* flag = std::get_if<bool>(&value);
+    if (el.ref == 0) {
+        if (attr == "AXFrontmost" && flag && *flag) {
+            auto mine = windowsOfPid(el.pid);
+            auto stacking = ewmh::clientListStacking(*conn_);
+            for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+                if (std::find(mine.begin(), mine.end(), *it) != mine.end()) {
+                    ewmh::requestActivate(*conn_, *it);
+                    return err::success;
+                }
+            return err::cannotComplete;
+        }
+        return err::attributeUnsupported;
+    }
+    if (el.ref & kCloseButtonBit) return err::attributeUnsupported;
+    uint32_t window = static_cast<uint32_t>(el.ref);
+    if (!ownsWindow(el.pid, window)) return err::invalidElement;
+    if ((attr == "AXMain" || attr == "AXFocused") && flag) {
+        if (*flag) ewmh::requestActivate(*conn_, window);
+        return err::success;
+    }
+    if (attr == "AXMinimized" && flag) {
+        if (*flag) ewmh::requestMinimize(*conn_, window);
+        else ewmh::requestActivate(*conn_, window); // the manager maps it back on activation
+        return err::success;
+    }
+    if (attr == "AXPosition" || attr == "AXSize") {
+        auto frame = ewmh::frameGeometry(*conn_, window);
+        if (!frame) return err::invalidElement;
+        if (auto p = std::get_if<platform::Point>(&value); p && attr == "AXPosition") {
+            frame->x = static_cast<int>(p->x);
+            frame->y = static_cast<int>(p->y);
+        } else if (auto s = std::get_if<platform::Size>(&value); s && attr == "AXSize") {
+            frame->width = static_cast<int>(s->width);
+            frame->height = static_cast<int>(s->height);
+        } else {
+            return err::failure;
+        }
+        ewmh::requestMoveResize(*conn_, window, *frame);
+        return err::success;
+    }
+    return err::attributeUnsupported;
+}
+
+int X11Accessibility::performAction(const AXElement& el, const std::string& action) {
+    if (conn_->isBroken()) return err::cannotComplete;
+    if (el.ref == 0) return err::actionUnsupported;
+    uint32_t window = static_cast<uint32_t>(el.ref);
+    if (!ownsWindow(el.pid, window)) return err::invalidElement;
+    if (el.ref & kCloseButtonBit) {
+        if (action != "AXPress") return err::actionUnsupported;
+        ewmh::requestClose(*conn_, window);
+        return err::success;
+    }
+    if (action == "AXRaise") {
+        ewmh::raise(*conn_, window);
+        return err::success;
+    }
+    return err::actionUnsupported;
+}
+
+std::optional<uint32_t> X11Accessibility::windowNumber(const AXElement& el) {
+    if (el.ref == 0 || (el.ref & kCloseButtonBit) || conn_->isBroken()) return std::nullopt;
+    uint32_t window = static_cast<uint32_t>(el.ref);
+    if (!ownsWindow(el.pid, window)) return std::nullopt;
+    return window;
+}
+
+std::optional<AXElement> X11Accessibility::elementFromRemoteToken(const platform::RemoteToken& t) {
+    if (conn_->isBroken()) return std::nullopt;
+    int32_t pid = static_cast<int32_t>(uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24);
+    uint64_t id = 0;
+    for (int i = 0; i < 8; ++i) id |= uint64_t(t[12 + i]) << (8 * i);
+    auto mine = windowsOfPid(pid);
+    if (id >= mine.size()) return std::nullopt;
+    return AXElement{pid, mine[id]};
+}
+
+} // namespace ovrik::x11

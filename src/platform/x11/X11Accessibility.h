@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+#include "platform/x11/X11Connection.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace ovrik::x11 {
+
+// The accessibility interface on X11, answered from the window manager's properties. An
+// application element is (pid, 0), a window element (pid, window id), a window's close button
+// (pid, window id | 1 << 32). "AXWindows" lists an application's windows on the current desktop;
+// remote tokens reach its windows on every desktop. Trust means the display is open and an EWMH
+// window manager runs.
+class X11Accessibility : public platform::Accessibility {
+public:
+    explicit X11Accessibility(std::shared_ptr<X11Connection> conn) : conn_(std::move(conn)) {}
+
+    static constexpr uint64_t kCloseButtonBit = 1ull << 32;
+
+    bool isProcessTrusted() override;
+    void promptForAccessbility() override {}
+    void openTrustSettings() override {}
+
+    platform::AXElement applicationElement(int32_t pid) override { return {pid, 0}; }
+    platform::AXCopyResult copyAttributeValue(const platform::AXElement& element, const std::string& attribute) override;
+    platform::AXMultipleCopyResult copyMultipleAttributeValues(const platform::AXElement& element,
+                                                               const std::vector<std::string>& attributes) override;
+    int setAttributeValue(const platform::AXElement& element, const std::string& attribute,
+                          const platform::AXValue& value) override;
+    int performAction(const platform::AXElement& element, const std::string& action) override;
+    std::optional<uint32_t> windowNumber(const platform::AXElement& element) override;
+    std::optional<platform::AXElement> elementFromRemoteToken(const platform::RemoteToken& token) override;
+    int setMessagingTimeout(const platform::AXElement&, float) override { return platform::AXErrorCode::success; }
+
+private:
+    // The pid's client windows on every desktop, oldest first; refreshed when older than a
+    // moment, so a token search costs one listing rather than one per token.
+    std::vector<uint32_t> windowsOfPid(int32_t pid);
+    bool ownsWindow(int32_t pid, uint32_t window);
+
+    std::shared_ptr<X11Connection> conn_;
+    std::mutex cacheMutex_;
+    struct CachedList {
+        std::chrono::steady_clock::time_point at;
+        std::vector<uint32_t> windows;
+    };
+    std::map<int32_t, CachedList> byPid_;
+};
+
+} // namespace ovrik::x11

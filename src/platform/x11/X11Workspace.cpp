@@ -1,0 +1,124 @@
+#include "platform/x11/X11Workspace.h"
+
+#include "platform/x11/WindowProbe.h"
+#include "platform/x11/X11Ewmh.h"
+
+#include <algorithm>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace ovrik::x11 {
+
+namespace {
+
+struct Snapshot {
+    std::vector<WindowFacts> frontToBack;
+    std::optional<xcb_window_t> active;
+};
+
+Snapshot snapshot(X11Connection& c) {
+    auto stacking = ewmh::clientListStacking(c);
+    Snapshot s;
+    s.frontToBack = probeWindows(c, {stacking.rbegin(), stacking.rend()});
+    std::erase_if(s.frontToBack, [](const WindowFacts& f) { return !f.exists || f.pid == 0; });
+    s.active = ewmh::activeWindow(c);
+    return s;
+}
+
+} // namespace
+
+// Applications in the order their first window was seen from the front.
+std::vector<platform::RunningApplication> X11Workspace::runningApplications() {
+    std::vector<platform::RunningApplication> out;
+    if (conn_->isBroken()) return out;
+    Snapshot s = snapshot(*conn_);
+    std::optional<uint32_t> activePid;
+    for (const auto& f : s.frontToBack)
+        if (s.active == f.window) activePid = f.pid;
+    std::map<uint32_t, bool> seen;
+    for (const auto& f : s.frontToBack) {
+        if (seen[f.pid]) continue;
+        // The process is named after its first normal window; helpers with only panels wait.
+        if (!f.normalOrDialog) continue;
+        seen[f.pid] = true;
+        platform::RunningApplication app;
+        app.pid = static_cast<int32_t>(f.pid);
+        auto entry = apps_ ? apps_->forWindowClass(f.wmClass, f.wmInstance) : std::nullopt;
+        if (entry) {
+            app.bundleId = entry->bundleId;
+            app.localizedName = entry->name;
+            if (!entry->icon.empty()) app.icon = entry->icon;
+        } else if (!f.wmInstance.empty()) {
+            app.bundleId = f.wmInstance;
+            app.localizedName = f.wmClass.empty() ? f.wmInstance : f.wmClass;
+            app.icon = platform::IconRef{f.wmInstance, {}};
+        }
+        app.activationPolicy = platform::ActivationPolicy::Regular;
+        app.isActive = activePid == f.pid;
+        out.push_back(std::move(app));
+    }
+    return out;
+}
+
+std::vector<platform::RunningApplication> X11Workspace::runningApplications(const std::string& bundleId) {
+    auto all = runningApplications();
+    std::erase_if(all, [&](const platform::RunningApplication& a) { return a.bundleId != bundleId; });
+    return all;
+}
+
+std::optional<platform::RunningApplication> X11Workspace::runningApplication(int32_t pid) {
+    for (auto& a : runningApplications())
+        if (a.pid == pid) return a;
+    return std::nullopt;
+}
+
+std::optional<platform::RunningApplication> X11Workspace::frontmostApplication() {
+    for (auto& a : runningApplications())
+        if (a.isActive) return a;
+    return std::nullopt;
+}
+
+bool X11Workspace::activate(int32_t pid) {
+    if (conn_->isBroken()) return false;
+    for (const auto& f : snapshot(*conn_).frontToBack)
+        if (static_cast<int32_t>(f.pid) == pid && f.normalOrDialog) {
+            ewmh::requestActivate(*conn_, f.window);
+            return true;
+        }
+    return false;
+}
+
+void X11Workspace::terminate(int32_t pid) {
+    if (conn_->isBroken()) return;
+    // Politely, window by window: the application may ask to save, or refuse.
+    for (const auto& f : snapshot(*conn_).frontToBack)
+        if (static_cast<int32_t>(f.pid) == pid) ewmh::requestClose(*conn_, f.window);
+}
+
+bool X11Workspace::launch(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments[0].empty()) return false;
+    std::vector<char*> argv;
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Its own session, so it outlives us and takes none of our signals.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return false;
+    // Nothing waits for the program, but its exit status must still be collected.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+} // namespace ovrik::x11

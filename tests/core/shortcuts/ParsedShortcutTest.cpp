@@ -1,0 +1,173 @@
+#include "core/shortcuts/NamedKey.h"
+#include "core/shortcuts/ParsedShortcut.h"
+#include "core/text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace ovrik;
+using Tokens = std::vector<std::string>;
+
+namespace {
+constexpr uint64_t shift = 0x20000, control = 0x40000, option = 0x80000, command = 0x100000;
+const std::string eAcute = "\u00E9";             // precomposed
+const std::string eAcuteDecomposed = "e\u0301"; // e + combining acute
+} // namespace
+
+TEST(ParsedShortcut, ParsesTokenLists) {
+    struct Case {
+        Tokens tokens;
+        std::optional<std::pair<uint64_t, std::string>> expected; // modifiers, key
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"space"}, std::nullopt},
+        {{"option", "space"}, {{option, " "}}},
+        {{"OPTION", "SPACE"}, {{option, " "}}},
+        {{"Alt", "Spacebar"}, {{option, " "}}},
+        {{"opt", " "}, {{option, " "}}},
+        {{"cmd", "shift", "k"}, {{command | shift, "k"}}},
+        {{"shift", "command", "K"}, {{command | shift, "k"}}},
+        {{"command", "command", "a"}, {{command, "a"}}},
+        {{"Ctrl", "left"}, {{control, "\uF702"}}},
+        {{"command", "f20"}, {{command, "\uF717"}}},
+        {{"command", "escape"}, {{command, "\x1B"}}},
+        {{"control", "\u00C9"}, {{control, eAcute}}},
+        {{"control", eAcuteDecomposed}, {{control, eAcuteDecomposed}}},
+        {{"control", "\U0001F44D\U0001F3FD"}, {{control, "\U0001F44D\U0001F3FD"}}}, // one cluster
+        {{"fn", "a"}, std::nullopt},
+        {{"command", "hyper", "a"}, std::nullopt},
+        {{"super", "command", "a"}, std::nullopt},
+        {{"command", "ab"}, std::nullopt},
+        {{"command", ""}, std::nullopt},
+        {{"command", "shift"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto parsed = ParsedShortcut::parse(c.tokens);
+        std::string label = ::testing::PrintToString(c.tokens);
+        ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << label;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->modifiers, c.expected->first) << label;
+        EXPECT_EQ(parsed->displayModifiers, c.expected->first) << label;
+        EXPECT_EQ(parsed->key, c.expected->second) << label;
+    }
+}
+
+TEST(ParsedShortcut, EqualityAndHashFollowModifiersAndCanonicalKey) {
+    const std::vector<std::vector<Tokens>> sameChord = {
+        {{"option", "space"}, {"OPTION", "SPACE"}, {"option", "spacebar"}, {"opt", " "}},
+        {{"cmd", "shift", "k"}, {"shift", "command", "K"}},
+        {{"control", eAcute}, {"control", eAcuteDecomposed}, {"ctrl", "\u00C9"}},
+    };
+    std::hash<ParsedShortcut> hash;
+    for (const auto& group : sameChord) {
+        auto first = *ParsedShortcut::parse(group.front());
+        for (const auto& tokens : group) {
+            auto other = *ParsedShortcut::parse(tokens);
+            EXPECT_EQ(other, first) << ::testing::PrintToString(tokens);
+            EXPECT_EQ(hash(other), hash(first)) << ::testing::PrintToString(tokens);
+            EXPECT_FALSE(other < first || first < other) << ::testing::PrintToString(tokens);
+        }
+    }
+    const std::pair<Tokens, Tokens> different[] = {
+        {{"option", "space"}, {"shift", "option", "space"}},
+        {{"control", "e"}, {"control", eAcute}},
+        {{"control", "1"}, {"command", "1"}},
+    };
+    for (const auto& [a, b] : different)
+        EXPECT_NE(*ParsedShortcut::parse(a), *ParsedShortcut::parse(b)) << ::testing::PrintToString(a);
+
+    // The display bits take no part, and canonically equal keys share one map entry.
+    auto a = *ParsedShortcut::parse({"control", eAcute});
+    auto b = *ParsedShortcut::parse({"control", eAcuteDecomposed});
+    b.displayModifiers = 0;
+    EXPECT_EQ(a, b);
+    std::map<ParsedShortcut, int> map{{a, 1}};
+    map[b] = 2;
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.at(a), 2);
+}
+
+TEST(ParsedShortcut, DisplayString) {
+    const std::pair<Tokens, std::optional<std::string>> cases[] = {
+        {{"option", "space"}, "\u2325Space"},
+        {{"cmd", "shift", "k"}, "\u21E7\u2318K"},
+        {{"control", "command", "1"}, "\u2303\u23181"},
+        {{"ctrl", "left"}, "\u2303\u2190"},
+        {{"command", "f5"}, "\u2318F5"},
+        {{"command", "escape"}, "\u2318\u238B"},
+        {{"command", "q"}, "\u2318Q"},
+        {{"command", ","}, "\u2318,"},
+        {{"shift", "tab"}, "\u21E7\u21E5"},
+        {{"command", "shift", "option", "control", "f5"}, "\u2303\u2325\u21E7\u2318F5"},
+        {{"command", eAcute}, "\u2318\u00C9"},
+        {{"command", "ab"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& [tokens, expected] : cases)
+        EXPECT_EQ(ParsedShortcut::displayString(tokens), expected) << ::testing::PrintToString(tokens);
+}
+
+TEST(ParsedShortcut, TokensFromModifiersAndKey) {
+    struct Case {
+        uint64_t modifiers;
+        std::string key;
+        Tokens expected;
+    };
+    const Case cases[] = {
+        {command | shift, "K", {"shift", "command", "k"}},
+        {command | shift | option | control, "f5", {"control", "option", "shift", "command", "f5"}},
+        {option, "space", {"option", "space"}},
+        {0, "a", {"a"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParsedShortcut::tokens(c.modifiers, c.key), c.expected) << c.key;
+    EXPECT_EQ(ParsedShortcut::displayString(ParsedShortcut::tokens(command | shift | option | control, "f5")),
+              "\u2303\u2325\u21E7\u2318F5");
+    EXPECT_FALSE(ParsedShortcut::parse(ParsedShortcut::tokens(0, "a")));
+}
+
+TEST(ParsedShortcut, MatchesOnlyTheChordModifiers) {
+    auto chord = *ParsedShortcut::parse({"command", "shift", "k"});
+    const std::pair<uint64_t, bool> cases[] = {
+        {command | shift, true},
+        {command | shift | 0x10000 /* caps lock */, true},
+        {command | shift | 0x200000 | 0x800000 | 0x108 /* numeric pad, function, device bits */, true},
+        {command | shift | option, false},
+        {command, false},
+    };
+    for (const auto& [flags, expected] : cases)
+        EXPECT_EQ(chord.matches(flags), expected) << std::hex << flags;
+}
+
+TEST(NamedKey, Lookups) {
+    EXPECT_EQ(NamedKey::table().size(), 35u);
+    EXPECT_EQ(NamedKey::tokenByKeyCode().size(), 34u);
+
+    const std::pair<int64_t, std::optional<std::string>> byCode[] = {
+        {49, "space"}, {122, "f1"}, {90, "f20"}, {36, "return"}, {76, "enter"}, {117, "forwarddelete"},
+        {126, "up"},   {53, std::nullopt}, {0, std::nullopt},
+    };
+    for (const auto& [code, token] : byCode) EXPECT_EQ(NamedKey::token(code), token) << code;
+
+    EXPECT_EQ(NamedKey::character("spacebar"), " ");
+    EXPECT_EQ(NamedKey::character("space"), " ");
+    EXPECT_EQ(NamedKey::character("Space"), std::nullopt); // callers lower-case first
+    EXPECT_EQ(NamedKey::character("pagedown"), "\uF72D");
+    EXPECT_EQ(NamedKey::glyph(" "), "Space");
+    EXPECT_EQ(NamedKey::glyph("\r"), "\u23CE");
+    EXPECT_EQ(NamedKey::glyph("a"), std::nullopt);
+
+    for (int n = 1; n <= 20; ++n) {
+        std::string token = "f" + std::to_string(n);
+        const char32_t character = static_cast<char32_t>(0xF703 + n);
+        EXPECT_EQ(NamedKey::character(token), text::fromUtf32(std::u32string(1, character)));
+        EXPECT_EQ(NamedKey::glyph(*NamedKey::character(token)), "F" + std::to_string(n));
+    }
+    // Every key code leads to a token whose character the glyph lookup finds again.
+    for (const auto& [code, token] : NamedKey::tokenByKeyCode())
+        EXPECT_TRUE(NamedKey::glyph(*NamedKey::character(token))) << token;
+}
