@@ -174,11 +174,8 @@ TEST_F(SwitcherPanelPresenterTest, WatchdogRestoresSilentlyOrRecoversWithALogLin
     runtime->advanceSeconds(0.25);
     EXPECT_EQ(surface.orderFronts, fronts + 1);
     ASSERT_EQ(log->messages("hud").size(), 1u);
-    EXPECT_EQ(log->messages("hud")[0], formatLogMessage("watchdog recover notOrderedIn=%{bool}d captured=%{bool}d %{public}s",
-                                                        {false, true,
-                                                         "win=1234 isVisible=true alpha=1.0 level=101 "
-                                                         "isPresented=true occ=vis winSpaces=[3] active=5"},
-                                                        false));
+    EXPECT_EQ(log->messages("hud")[0], "watchdog recover notOrderedIn=false captured=true win=1234 isVisible=true "
+                                       "alpha=1.0 level=101 isPresented=true occ=vis winSpaces=[3] active=5");
 
     // Several desktops or none say nothing about being captured; only visibility counts then.
     log->clear();
@@ -188,11 +185,8 @@ TEST_F(SwitcherPanelPresenterTest, WatchdogRestoresSilentlyOrRecoversWithALogLin
     surface.visible = false;
     runtime->advanceSeconds(0.25);
     ASSERT_EQ(log->messages("hud").size(), 1u);
-    EXPECT_EQ(log->messages("hud")[0],
-              formatLogMessage("watchdog recover notOrderedIn=%{bool}d captured=%{bool}d %{public}s",
-                               {true, false, "win=1234 isVisible=false alpha=1.0 level=101 "
-                                             "isPresented=true occ=occl winSpaces=[3, 4] active=5"},
-                               false));
+    EXPECT_EQ(log->messages("hud")[0], "watchdog recover notOrderedIn=true captured=false win=1234 isVisible=false "
+                                       "alpha=1.0 level=101 isPresented=true occ=occl winSpaces=[3, 4] active=5");
     EXPECT_TRUE(surface.visible);
 }
 
