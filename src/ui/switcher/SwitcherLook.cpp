@@ -2,6 +2,7 @@
 
 #include "core/theming/AppearanceTheme.h"
 #include "core/theming/SystemPalette.h"
+#include "platform/SystemAppearance.h"
 #include "ui/design/ThemeColor.h"
 
 namespace ovrik {

@@ -236,6 +236,7 @@ TEST_F(SwitcherViewTest, RendersThemesAndScales) {
         model->setAppearance(appearance(c.preset, c.scale));
         fill("Terminal", {"~/src/ovrik — build", "htop", "", "ssh build-server"}, 1);
         model->setCurrentWindowId(c.current);
+        model->setAppIcon(platform::IconRef{"", ":/symbols/macwindow.svg"});
         model->setIsPresented(true);
         auto view = makeView();
         const QImage image = test::writeRender(*view, c.name);
