@@ -105,20 +105,23 @@ template <> struct EnumCases<PaletteMatchScope> {
 
 template <class E> constexpr std::string_view rawValue(E value) {
     for (const auto& [c, raw] : EnumCases<E>::table)
-        if (c == value) return raw;
+        if (c == value)
+            return raw;
     return {};
 }
 
 template <class E> constexpr std::optional<E> fromRawValue(std::string_view raw) {
     for (const auto& [c, r] : EnumCases<E>::table)
-        if (r == raw) return c;
+        if (r == raw)
+            return c;
     return std::nullopt;
 }
 
 template <class E> constexpr auto allCases() {
     constexpr auto& table = EnumCases<E>::table;
     std::array<E, table.size()> out{};
-    for (size_t i = 0; i < table.size(); ++i) out[i] = table[i].first;
+    for (size_t i = 0; i < table.size(); ++i)
+        out[i] = table[i].first;
     return out;
 }
 

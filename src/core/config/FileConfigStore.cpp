@@ -14,16 +14,22 @@ std::string describe(const platform::IoError& error) {
 FileConfigStore::FileConfigStore(platform::Runtime& runtime, std::shared_ptr<platform::FileSystem> fileSystem,
                                  std::shared_ptr<platform::DirectoryWatcher> watcher)
     : runtime_(runtime), fileSystem_(std::move(fileSystem)), watcher_(std::move(watcher)),
-      directoryURL_(fileSystem_->homeDirectory() + "/.config/ovrik"), fileURL_(directoryURL_ + "/config.json") {}
+      directoryURL_(fileSystem_->homeDirectory() + "/.config/ovrik"),
+      fileURL_(directoryURL_ + "/config.json") {}
 
-FileConfigStore::~FileConfigStore() { stopWatching(); }
+FileConfigStore::~FileConfigStore() {
+    stopWatching();
+}
 
-bool FileConfigStore::fileExists() const { return fileSystem_->exists(fileURL_); }
+bool FileConfigStore::fileExists() const {
+    return fileSystem_->exists(fileURL_);
+}
 
 void FileConfigStore::adopt(const Config& config) {
     bool changed = !(config == config_);
     config_ = config;
-    if (!changed || !onChange) return;
+    if (!changed || !onChange)
+        return;
     // Copies, so a listener that replaces itself or saves again does not pull them from under us.
     auto handler = onChange;
     Config adopted = config_;
@@ -36,7 +42,8 @@ bool FileConfigStore::save(const Config& config) {
     if (!fileSystem_->createDirectories(directoryURL_, &ioError)) {
         failure = describe(ioError);
     } else if (auto bytes = ConfigCodec::encode(config, &failure)) {
-        if (!fileSystem_->writeAtomically(fileURL_, *bytes, &ioError)) failure = describe(ioError);
+        if (!fileSystem_->writeAtomically(fileURL_, *bytes, &ioError))
+            failure = describe(ioError);
     }
     if (!failure.empty()) {
         Log::config.error("failed to save config to %{public}s: %{public}s", fileURL_, failure);
@@ -47,7 +54,8 @@ bool FileConfigStore::save(const Config& config) {
 }
 
 bool FileConfigStore::createDefaultIfMissing() {
-    if (fileExists()) return false;
+    if (fileExists())
+        return false;
     Log::config.info("no config file at %{public}s; generating a default one", fileURL_);
     return save(Config::defaultValue());
 }
@@ -68,12 +76,15 @@ void FileConfigStore::reload() {
 }
 
 void FileConfigStore::startWatching() {
-    if (!config_.options.hotReloadConfig || source_) return;
+    if (!config_.options.hotReloadConfig || source_)
+        return;
     std::weak_ptr<FileConfigStore> weak = weak_from_this();
     source_ = watcher_->watch(directoryURL_, [weak] {
-        if (auto self = weak.lock()) self->scheduleReload();
+        if (auto self = weak.lock())
+            self->scheduleReload();
     });
-    if (!source_) Log::config.error("unable to watch config directory at %{public}s", directoryURL_);
+    if (!source_)
+        Log::config.error("unable to watch config directory at %{public}s", directoryURL_);
 }
 
 void FileConfigStore::stopWatching() {
@@ -88,10 +99,12 @@ void FileConfigStore::stopWatching() {
 }
 
 void FileConfigStore::scheduleReload() {
-    if (debounceWorkItem_) debounceWorkItem_->cancel();
+    if (debounceWorkItem_)
+        debounceWorkItem_->cancel();
     std::weak_ptr<FileConfigStore> weak = weak_from_this();
     debounceWorkItem_ = platform::makeWorkItem([weak] {
-        if (auto self = weak.lock()) self->reload();
+        if (auto self = weak.lock())
+            self->reload();
     });
     runtime_.main().asyncAfter(reloadDebounce, debounceWorkItem_);
 }

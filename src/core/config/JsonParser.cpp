@@ -18,9 +18,11 @@ public:
     explicit Parser(std::string_view text) : s_(text) {}
 
     std::optional<json> run(std::string* error) {
-        if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+        if (s_.substr(0, 3) == "\xEF\xBB\xBF")
+            pos_ = 3;
         auto value = document();
-        if (!value && error) *error = error_;
+        if (!value && error)
+            *error = error_;
         return value;
     }
 
@@ -34,7 +36,8 @@ private:
         std::vector<Frame> stack;
         for (;;) {
             skipSpace();
-            if (atEnd()) return fail("unexpected end of input");
+            if (atEnd())
+                return fail("unexpected end of input");
             json value;
             char c = s_[pos_];
             if (c == '{') {
@@ -45,7 +48,8 @@ private:
                     value = json::object();
                 } else {
                     stack.push_back({json::object(), {}});
-                    if (!memberName(stack.back().key)) return std::nullopt;
+                    if (!memberName(stack.back().key))
+                        return std::nullopt;
                     continue;
                 }
             } else if (c == '[') {
@@ -66,17 +70,21 @@ private:
             for (;;) {
                 if (stack.empty()) {
                     skipSpace();
-                    if (!atEnd()) return fail("unexpected text after the document");
+                    if (!atEnd())
+                        return fail("unexpected text after the document");
                     return value;
                 }
                 Frame& top = stack.back();
                 bool isObject = top.value.is_object();
-                if (isObject) top.value[top.key] = std::move(value);
-                else top.value.push_back(std::move(value));
+                if (isObject)
+                    top.value[top.key] = std::move(value);
+                else
+                    top.value.push_back(std::move(value));
                 skipSpace();
                 if (peek(',')) {
                     ++pos_;
-                    if (isObject && !memberName(top.key)) return std::nullopt;
+                    if (isObject && !memberName(top.key))
+                        return std::nullopt;
                     break;
                 }
                 if (peek(isObject ? '}' : ']')) {
@@ -93,10 +101,13 @@ private:
     // Reads `"name" :` of an object member.
     bool memberName(std::string& key) {
         skipSpace();
-        if (!peek('"')) return failed("expected a member name");
-        if (!string(key)) return false;
+        if (!peek('"'))
+            return failed("expected a member name");
+        if (!string(key))
+            return false;
         skipSpace();
-        if (!peek(':')) return failed("expected ':'");
+        if (!peek(':'))
+            return failed("expected ':'");
         ++pos_;
         return true;
     }
@@ -105,15 +116,21 @@ private:
         char c = s_[pos_];
         if (c == '"') {
             std::string text;
-            if (!string(text)) return false;
+            if (!string(text))
+                return false;
             out = std::move(text);
             return true;
         }
-        if (c == '-' || (c >= '0' && c <= '9')) return number(out);
-        if (literal("true")) out = true;
-        else if (literal("false")) out = false;
-        else if (literal("null")) out = nullptr;
-        else return failed("unexpected character");
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return number(out);
+        if (literal("true"))
+            out = true;
+        else if (literal("false"))
+            out = false;
+        else if (literal("null"))
+            out = nullptr;
+        else
+            return failed("unexpected character");
         return true;
     }
 
@@ -122,37 +139,62 @@ private:
         out.clear();
         size_t start = pos_;
         for (;;) {
-            if (atEnd()) return failed("unterminated string");
+            if (atEnd())
+                return failed("unterminated string");
             unsigned char c = static_cast<unsigned char>(s_[pos_]);
-            if (c == '"') break;
-            if (c < 0x20) return failed("control character in string");
+            if (c == '"')
+                break;
+            if (c < 0x20)
+                return failed("control character in string");
             if (c != '\\') {
                 out += static_cast<char>(c);
                 ++pos_;
                 continue;
             }
             ++pos_;
-            if (atEnd()) return failed("unterminated string");
+            if (atEnd())
+                return failed("unterminated string");
             char e = s_[pos_++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 char32_t cp = 0;
-                if (!hex4(cp)) return false;
-                if (cp >= 0xDC00 && cp <= 0xDFFF) return failed("unpaired surrogate escape");
+                if (!hex4(cp))
+                    return false;
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    return failed("unpaired surrogate escape");
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     char32_t low = 0;
-                    if (s_.substr(pos_, 2) != "\\u") return failed("unpaired surrogate escape");
+                    if (s_.substr(pos_, 2) != "\\u")
+                        return failed("unpaired surrogate escape");
                     pos_ += 2;
-                    if (!hex4(low)) return false;
-                    if (low < 0xDC00 || low > 0xDFFF) return failed("unpaired surrogate escape");
+                    if (!hex4(low))
+                        return false;
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        return failed("unpaired surrogate escape");
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }
                 out += text::fromUtf32(std::u32string(1, cp));
@@ -172,15 +214,20 @@ private:
     }
 
     bool hex4(char32_t& out) {
-        if (pos_ + 4 > s_.size()) return failed("truncated \\u escape");
+        if (pos_ + 4 > s_.size())
+            return failed("truncated \\u escape");
         out = 0;
         for (int i = 0; i < 4; ++i) {
             char h = s_[pos_++];
             out <<= 4;
-            if (h >= '0' && h <= '9') out |= static_cast<char32_t>(h - '0');
-            else if (h >= 'a' && h <= 'f') out |= static_cast<char32_t>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') out |= static_cast<char32_t>(h - 'A' + 10);
-            else return failed("invalid \\u escape");
+            if (h >= '0' && h <= '9')
+                out |= static_cast<char32_t>(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                out |= static_cast<char32_t>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                out |= static_cast<char32_t>(h - 'A' + 10);
+            else
+                return failed("invalid \\u escape");
         }
         return true;
     }
@@ -189,33 +236,42 @@ private:
         size_t start = pos_;
         auto digits = [&] {
             size_t from = pos_;
-            while (!atEnd() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+            while (!atEnd() && s_[pos_] >= '0' && s_[pos_] <= '9')
+                ++pos_;
             return pos_ - from;
         };
-        if (peek('-')) ++pos_;
+        if (peek('-'))
+            ++pos_;
         size_t intStart = pos_;
         size_t intLen = digits();
-        if (intLen == 0) return failed("invalid number");
-        if (intLen > 1 && s_[intStart] == '0') return failed("leading zero in number");
+        if (intLen == 0)
+            return failed("invalid number");
+        if (intLen > 1 && s_[intStart] == '0')
+            return failed("leading zero in number");
         bool integral = true;
         size_t fracStart = pos_, fracLen = 0;
         if (peek('.')) {
             ++pos_;
             fracStart = pos_;
             fracLen = digits();
-            if (fracLen == 0) return failed("invalid number");
+            if (fracLen == 0)
+                return failed("invalid number");
             integral = false;
         }
         long long exponent = 0;
         if (peek('e') || peek('E')) {
             ++pos_;
             bool negative = peek('-');
-            if (peek('-') || peek('+')) ++pos_;
+            if (peek('-') || peek('+'))
+                ++pos_;
             size_t expStart = pos_;
-            if (digits() == 0) return failed("invalid number");
+            if (digits() == 0)
+                return failed("invalid number");
             // Saturates: only whether the magnitude is huge or tiny matters past this point.
-            for (size_t i = expStart; i < pos_ && exponent < 1'000'000'000; ++i) exponent = exponent * 10 + (s_[i] - '0');
-            if (negative) exponent = -exponent;
+            for (size_t i = expStart; i < pos_ && exponent < 1'000'000'000; ++i)
+                exponent = exponent * 10 + (s_[i] - '0');
+            if (negative)
+                exponent = -exponent;
             integral = false;
         }
         std::string_view text = s_.substr(start, pos_ - start);
@@ -240,25 +296,32 @@ private:
             out = d;
             return true;
         }
-        if (r.ec != std::errc::result_out_of_range) return failed("invalid number");
+        if (r.ec != std::errc::result_out_of_range)
+            return failed("invalid number");
         // Out of range either way: a tiny magnitude reads as zero, a huge one cannot be held.
         size_t firstNonZero = 0, total = intLen + fracLen;
         auto digitAt = [&](size_t k) { return k < intLen ? s_[intStart + k] : s_[fracStart + (k - intLen)]; };
-        while (firstNonZero < total && digitAt(firstNonZero) == '0') ++firstNonZero;
-        long long magnitude = static_cast<long long>(intLen) - static_cast<long long>(firstNonZero) - 1 + exponent;
-        if (firstNonZero == total || magnitude < 0) out = text.front() == '-' ? -0.0 : 0.0;
-        else out = json::binary({});
+        while (firstNonZero < total && digitAt(firstNonZero) == '0')
+            ++firstNonZero;
+        long long magnitude =
+            static_cast<long long>(intLen) - static_cast<long long>(firstNonZero) - 1 + exponent;
+        if (firstNonZero == total || magnitude < 0)
+            out = text.front() == '-' ? -0.0 : 0.0;
+        else
+            out = json::binary({});
         return true;
     }
 
     bool literal(std::string_view word) {
-        if (s_.substr(pos_, word.size()) != word) return false;
+        if (s_.substr(pos_, word.size()) != word)
+            return false;
         pos_ += word.size();
         return true;
     }
 
     void skipSpace() {
-        while (!atEnd() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+        while (!atEnd() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+            ++pos_;
     }
     bool atEnd() const { return pos_ >= s_.size(); }
     bool peek(char c) const { return !atEnd() && s_[pos_] == c; }

@@ -37,7 +37,8 @@ SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
         if (valid) counts_ = std::move(loaded);
     }
     if (auto stored = defaults_->value(totalKey); stored && stored->is_number()) {
-        total_ = stored->is_number_integer() ? stored->get<long long>() : static_cast<long long>(stored->get<double>());
+        total_ = stored->is_number_integer() ? stored->get<long long>()
+                                             : static_cast<long long>(stored->get<double>());
     }
 }
 

@@ -4,7 +4,9 @@ namespace ovrik {
 
 namespace {
 
-Color hex(const char* text) { return *Color::fromHex(text); }
+Color hex(const char* text) {
+    return *Color::fromHex(text);
+}
 
 Theme builtIn(const char* background, const char* accent, const char* accentEnd, const char* marker = nullptr,
               bool translucent = false) {
@@ -12,7 +14,8 @@ Theme builtIn(const char* background, const char* accent, const char* accentEnd,
     seed.background = hex(background);
     seed.accent = hex(accent);
     seed.accentEnd = hex(accentEnd);
-    if (marker) seed.marker = hex(marker);
+    if (marker)
+        seed.marker = hex(marker);
     seed.translucent = translucent;
     seed.borderWidth = 1;
     seed.selectionFilled = false;
@@ -29,7 +32,9 @@ const Theme& Theme::tokyoNight() {
     static const Theme t = builtIn("#1A1B26", "#7AA2F7", "#BB9AF7");
     return t;
 }
-const Theme& Theme::midnight() { return tokyoNight(); }
+const Theme& Theme::midnight() {
+    return tokyoNight();
+}
 const Theme& Theme::catppuccinMocha() {
     static const Theme t = builtIn("#1E1E2E", "#CBA6F7", "#F5C2E7");
     return t;

@@ -11,12 +11,17 @@ namespace ovrik {
 
 namespace {
 
-double linearised(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double linearised(double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -28,15 +33,19 @@ std::optional<std::uint64_t> parseHex64(std::string_view s) {
         negative = s.front() == '-';
         s.remove_prefix(1);
     }
-    if (s.empty()) return std::nullopt;
+    if (s.empty())
+        return std::nullopt;
     std::uint64_t value = 0;
     for (char c : s) {
         int d = hexDigit(c);
-        if (d < 0) return std::nullopt;
-        if (value > (UINT64_MAX >> 4)) return std::nullopt;
+        if (d < 0)
+            return std::nullopt;
+        if (value > (UINT64_MAX >> 4))
+            return std::nullopt;
         value = (value << 4) | static_cast<std::uint64_t>(d);
     }
-    if (negative && value != 0) return std::nullopt;
+    if (negative && value != 0)
+        return std::nullopt;
     return value;
 }
 
@@ -48,7 +57,8 @@ Color::Hsb hsbOf(Color::Components c, double alpha) {
     out.brightness = maxC;
     out.saturation = maxC != 0 ? delta / maxC : 0;
     out.alpha = alpha;
-    if (delta == 0) return out;
+    if (delta == 0)
+        return out;
     double h;
     if (maxC == c.red)
         h = (c.green - c.blue) / delta;
@@ -57,14 +67,17 @@ Color::Hsb hsbOf(Color::Components c, double alpha) {
     else
         h = 4 + (c.red - c.green) / delta;
     h /= 6;
-    if (h < 0) h += 1;
+    if (h < 0)
+        h += 1;
     out.hue = h;
     return out;
 }
 
 Color::Components rgbOf(double hue, double saturation, double brightness) {
-    if (saturation == 0) return {brightness, brightness, brightness};
-    if (!std::isfinite(hue)) hue = 0;
+    if (saturation == 0)
+        return {brightness, brightness, brightness};
+    if (!std::isfinite(hue))
+        hue = 0;
     double h = (hue - std::floor(hue)) * 6;
     int sector = static_cast<int>(h) % 6;
     double f = h - std::floor(h);
@@ -72,12 +85,18 @@ Color::Components rgbOf(double hue, double saturation, double brightness) {
     double q = brightness * (1 - saturation * f);
     double t = brightness * (1 - saturation * (1 - f));
     switch (sector) {
-    case 0: return {brightness, t, p};
-    case 1: return {q, brightness, p};
-    case 2: return {p, brightness, t};
-    case 3: return {p, q, brightness};
-    case 4: return {t, p, brightness};
-    default: return {brightness, p, q};
+    case 0:
+        return {brightness, t, p};
+    case 1:
+        return {q, brightness, p};
+    case 2:
+        return {p, brightness, t};
+    case 3:
+        return {p, q, brightness};
+    case 4:
+        return {t, p, brightness};
+    default:
+        return {brightness, p, q};
     }
 }
 
@@ -85,16 +104,20 @@ Color::Components rgbOf(double hue, double saturation, double brightness) {
 
 std::uint8_t componentByte(double component) {
     double v = std::round(component * 255.0);
-    if (!(v > 0)) return 0; // also not a number
-    if (v >= 255) return 255;
+    if (!(v > 0))
+        return 0; // also not a number
+    if (v >= 255)
+        return 255;
     return static_cast<std::uint8_t>(v);
 }
 
 Color Color::named(Kind kind) {
     Color c;
     c.kind_ = kind;
-    if (kind == Kind::white) c.a_ = c.b_ = c.c_ = 1;
-    if (kind == Kind::clear) c.opacity_ = 0;
+    if (kind == Kind::white)
+        c.a_ = c.b_ = c.c_ = 1;
+    if (kind == Kind::clear)
+        c.opacity_ = 0;
     return c;
 }
 
@@ -132,26 +155,31 @@ Color Color::system(SystemColor which, double opacity) {
 
 std::optional<Color> Color::fromHex(std::string_view text) {
     std::string s = text::trimmed(text);
-    if (!s.empty() && s.front() == '#') s.erase(0, 1);
+    if (!s.empty() && s.front() == '#')
+        s.erase(0, 1);
     // Anything outside ASCII cannot be a digit or a sign, so counting bytes counts characters
     // for every text that can parse.
     if (std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return std::nullopt;
-    if (s.size() == 3) s = {s[0], s[0], s[1], s[1], s[2], s[2]};
+    if (s.size() == 3)
+        s = {s[0], s[0], s[1], s[1], s[2], s[2]};
     auto value = parseHex64(s);
-    if (!value) return std::nullopt;
+    if (!value)
+        return std::nullopt;
     std::uint64_t v = *value;
     if (s.size() == 6)
-        return fromBytes(static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
-                         static_cast<std::uint8_t>(v & 0xFF));
+        return fromBytes(static_cast<std::uint8_t>((v >> 16) & 0xFF),
+                         static_cast<std::uint8_t>((v >> 8) & 0xFF), static_cast<std::uint8_t>(v & 0xFF));
     if (s.size() == 8)
-        return srgb(static_cast<double>((v >> 24) & 0xFF) / 255.0, static_cast<double>((v >> 16) & 0xFF) / 255.0,
+        return srgb(static_cast<double>((v >> 24) & 0xFF) / 255.0,
+                    static_cast<double>((v >> 16) & 0xFF) / 255.0,
                     static_cast<double>((v >> 8) & 0xFF) / 255.0, static_cast<double>(v & 0xFF) / 255.0);
     return std::nullopt;
 }
 
 std::optional<SystemColor> Color::systemColor() const {
-    if (kind_ == Kind::system) return system_;
+    if (kind_ == Kind::system)
+        return system_;
     return std::nullopt;
 }
 
@@ -162,7 +190,8 @@ Color Color::withOpacity(double factor) const {
 }
 
 double Color::opacity() const {
-    if (kind_ == Kind::system) return SystemPalette::current().rgba(system_).alpha * opacity_;
+    if (kind_ == Kind::system)
+        return SystemPalette::current().rgba(system_).alpha * opacity_;
     return opacity_;
 }
 
@@ -171,8 +200,10 @@ Color::Components Color::components() const {
     case Kind::srgb:
     case Kind::white:
     case Kind::black:
-    case Kind::clear: return {a_, b_, c_};
-    case Kind::hsb: return rgbOf(a_, b_, c_);
+    case Kind::clear:
+        return {a_, b_, c_};
+    case Kind::hsb:
+        return rgbOf(a_, b_, c_);
     case Kind::system: {
         auto c = SystemPalette::current().rgba(system_);
         return {c.red, c.green, c.blue};
@@ -181,7 +212,9 @@ Color::Components Color::components() const {
     return {};
 }
 
-Color::Hsb Color::hsbComponents() const { return hsbOf(components(), opacity()); }
+Color::Hsb Color::hsbComponents() const {
+    return hsbOf(components(), opacity());
+}
 
 std::array<std::uint8_t, 3> Color::sRGBBytes() const {
     auto c = components();
@@ -210,16 +243,20 @@ Color Color::blended(const Color& toward, double fraction) const {
     auto s = components();
     auto o = toward.components();
     double t = fraction;
-    if (t <= 0) t = 0;
-    if (t > 1) t = 1;
-    return srgb(s.red + (o.red - s.red) * t, s.green + (o.green - s.green) * t, s.blue + (o.blue - s.blue) * t, 1.0);
+    if (t <= 0)
+        t = 0;
+    if (t > 1)
+        t = 1;
+    return srgb(s.red + (o.red - s.red) * t, s.green + (o.green - s.green) * t,
+                s.blue + (o.blue - s.blue) * t, 1.0);
 }
 
 Color Color::hueRotated(double degrees) const {
     Hsb h = hsbComponents();
     double hue = h.hue + degrees / 360.0;
     hue = hue - std::trunc(hue);
-    if (hue < 0) hue += 1;
+    if (hue < 0)
+        hue += 1;
     return hsb(hue, h.saturation, h.brightness, h.alpha);
 }
 

@@ -29,8 +29,8 @@ enum class SystemColor {
 class Color {
 public:
     enum class Kind {
-        srgb,   // fixed sRGB components and an opacity
-        white,  // the named colours
+        srgb,  // fixed sRGB components and an opacity
+        white, // the named colours
         black,
         clear,
         hsb,    // hue, saturation, brightness in device RGB: what a hue rotation gives

@@ -1,14 +1,14 @@
 #include "core/theming/SystemPalette.h"
 
-#include "platform/SystemAppearance.h"
-
 #include <mutex>
 
 namespace ovrik {
 
 namespace {
 
-constexpr SystemPalette::Rgba bytes(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1.0}; }
+constexpr SystemPalette::Rgba bytes(int r, int g, int b) {
+    return {r / 255.0, g / 255.0, b / 255.0, 1.0};
+}
 
 struct Hues {
     SystemPalette::Rgba red, orange, green, blue, purple, pink, indigo, gray;
@@ -18,7 +18,9 @@ constexpr Hues lightHues{bytes(255, 59, 48),  bytes(255, 149, 0), bytes(52, 199,
 constexpr Hues darkHues{bytes(255, 69, 58),  bytes(255, 159, 10), bytes(48, 209, 88), bytes(10, 132, 255),
                         bytes(191, 90, 242), bytes(255, 55, 95),  bytes(94, 92, 230), bytes(152, 152, 157)};
 
-SystemPalette::Rgba fromPlatform(const platform::Rgba& c) { return {c.red, c.green, c.blue, c.alpha}; }
+SystemPalette::Rgba fromPlatform(const platform::Rgba& c) {
+    return {c.red, c.green, c.blue, c.alpha};
+}
 
 std::mutex currentMutex;
 SystemPalette& currentStorage() {
@@ -40,24 +42,36 @@ SystemPalette SystemPalette::from(const platform::SystemAppearance& appearance) 
 SystemPalette::Rgba SystemPalette::rgba(SystemColor color) const {
     const Hues& h = look_.dark ? darkHues : lightHues;
     switch (color) {
-    case SystemColor::accent: return look_.accent;
-    case SystemColor::primaryText: return look_.primaryText;
-    case SystemColor::secondaryText: return look_.secondaryText;
-    case SystemColor::red: return h.red;
-    case SystemColor::orange: return h.orange;
-    case SystemColor::green: return h.green;
-    case SystemColor::blue: return h.blue;
-    case SystemColor::purple: return h.purple;
-    case SystemColor::pink: return h.pink;
-    case SystemColor::indigo: return h.indigo;
-    case SystemColor::gray: return h.gray;
+    case SystemColor::accent:
+        return look_.accent;
+    case SystemColor::primaryText:
+        return look_.primaryText;
+    case SystemColor::secondaryText:
+        return look_.secondaryText;
+    case SystemColor::red:
+        return h.red;
+    case SystemColor::orange:
+        return h.orange;
+    case SystemColor::green:
+        return h.green;
+    case SystemColor::blue:
+        return h.blue;
+    case SystemColor::purple:
+        return h.purple;
+    case SystemColor::pink:
+        return h.pink;
+    case SystemColor::indigo:
+        return h.indigo;
+    case SystemColor::gray:
+        return h.gray;
     }
     return {};
 }
 
 Color SystemPalette::resolve(const Color& color) const {
     auto which = color.systemColor();
-    if (!which) return color;
+    if (!which)
+        return color;
     Rgba c = rgba(*which);
     return Color::srgb(c.red, c.green, c.blue, c.alpha * color.opacity_);
 }
@@ -70,6 +84,16 @@ SystemPalette SystemPalette::current() {
 void SystemPalette::setCurrent(const SystemPalette& palette) {
     std::lock_guard lock(currentMutex);
     currentStorage() = palette;
+}
+
+std::unique_ptr<platform::SystemAppearance::Observation>
+SystemPalette::follow(const std::shared_ptr<platform::SystemAppearance>& appearance) {
+    setCurrent(from(*appearance));
+    std::weak_ptr<platform::SystemAppearance> weak = appearance;
+    return appearance->observe([weak] {
+        if (auto a = weak.lock())
+            setCurrent(from(*a));
+    });
 }
 
 } // namespace ovrik

@@ -2,12 +2,11 @@
 
 #include "core/theming/Color.h"
 
+#include "platform/SystemAppearance.h"
+
 #include <memory>
 
 namespace ovrik {
-namespace platform {
-class SystemAppearance;
-}
 
 // Concrete values of the system colours for one look of the desktop. The accent and the text
 // colours come from the desktop; the named hues are our own palette, one for light and one for
@@ -41,6 +40,10 @@ public:
     // Thread-safe; the composition root keeps it in step with the desktop.
     static SystemPalette current();
     static void setCurrent(const SystemPalette& palette);
+    // Makes the desktop's look current now and again after each change it reports, for as long
+    // as the returned observation lives.
+    static std::unique_ptr<platform::SystemAppearance::Observation>
+    follow(const std::shared_ptr<platform::SystemAppearance>& appearance);
 
 private:
     Look look_;

@@ -8,19 +8,23 @@ constexpr double minimumTextContrast = 4.5;
 constexpr double minimumSecondaryContrast = 3.0;
 constexpr double minimumAccentContrast = 1.5;
 
-bool isDark(const Color& background) { return background.relativeLuminance() < 0.5; }
+bool isDark(const Color& background) {
+    return background.relativeLuminance() < 0.5;
+}
 
 // White unless black contrasts more; a tie stays white.
 Color inkFor(const Color& background) {
-    return background.contrastRatio(Color::white()) >= background.contrastRatio(Color::black()) ? Color::white()
-                                                                                                : Color::black();
+    return background.contrastRatio(Color::white()) >= background.contrastRatio(Color::black())
+               ? Color::white()
+               : Color::black();
 }
 
 } // namespace
 
 Color Theme::selectionText(const Color& on) {
     double white = on.contrastRatio(Color::white());
-    if (white >= minimumTextContrast) return Color::white();
+    if (white >= minimumTextContrast)
+        return Color::white();
     return white >= on.contrastRatio(Color::black()) ? Color::white() : Color::black();
 }
 
@@ -63,8 +67,10 @@ ThemeSeed Theme::seed() const {
     s.selectionGlow = selectionGlow;
     // Compared as six-digit text: a difference below 8 bits or in opacity does not survive a
     // share code, so it does not make the colour the theme's own.
-    if (marker.hexString() != defaultMarker(isDark(background)).hexString()) s.marker = marker;
-    if (accentEnd.hexString() != defaultAccentEnd(accent).hexString()) s.accentEnd = accentEnd;
+    if (marker.hexString() != defaultMarker(isDark(background)).hexString())
+        s.marker = marker;
+    if (accentEnd.hexString() != defaultAccentEnd(accent).hexString())
+        s.accentEnd = accentEnd;
     return s;
 }
 
@@ -76,8 +82,10 @@ bool Theme::isLegible() const {
 
 Theme Theme::legibilized() const {
     Theme t = *this;
-    if (t.text.contrastRatio(t.background) < minimumTextContrast) t.text = inkFor(t.background);
-    if (t.accentText.contrastRatio(t.accent) < minimumTextContrast) t.accentText = selectionText(t.accent);
+    if (t.text.contrastRatio(t.background) < minimumTextContrast)
+        t.text = inkFor(t.background);
+    if (t.accentText.contrastRatio(t.accent) < minimumTextContrast)
+        t.accentText = selectionText(t.accent);
     if (t.textSecondary.contrastRatio(t.background) < minimumSecondaryContrast)
         t.textSecondary = t.text.blended(t.background, 0.35);
     if (t.accent.contrastRatio(t.background) < minimumAccentContrast) {

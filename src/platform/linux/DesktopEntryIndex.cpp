@@ -23,8 +23,8 @@ namespace {
 constexpr std::string_view kSuffix = ".desktop";
 
 // Anything that can add, drop or change an entry below a watched folder.
-constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
-                                   IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                   IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 // For a folder that does not exist yet: its nearest existing parent, for its creation.
 constexpr uint32_t kAncestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
@@ -53,7 +53,8 @@ std::string_view trimSpaces(std::string_view s) {
 }
 
 std::string asciiLower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -102,8 +103,9 @@ DesktopEntryIndex::~DesktopEntryIndex() {
 
 std::vector<std::string> DesktopEntryIndex::defaultApplicationDirs() {
     std::vector<std::string> dirs;
-    dirs.push_back(withoutTrailingSlashes(absoluteEnv("XDG_DATA_HOME").value_or(homeDirectory() + "/.local/share")) +
-                   "/applications");
+    dirs.push_back(
+        withoutTrailingSlashes(absoluteEnv("XDG_DATA_HOME").value_or(homeDirectory() + "/.local/share")) +
+        "/applications");
     std::vector<std::string> system;
     if (const char* v = std::getenv("XDG_DATA_DIRS")) {
         std::string_view list(v);
@@ -184,7 +186,8 @@ std::vector<std::string> DesktopEntryIndex::splitExec(std::string_view exec) {
     return args;
 }
 
-std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_view text, const std::string& id,
+std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_view text,
+                                                                  const std::string& id,
                                                                   const std::string& location,
                                                                   const std::string& locale) {
     std::map<std::string, std::string, std::less<>> keys;
@@ -220,7 +223,8 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
 
     InstalledApplication app;
     for (const auto& suffix : localeSuffixes(locale)) {
-        if (auto name = get(suffix.empty() ? std::string("Name") : "Name[" + suffix + "]"); name && !name->empty()) {
+        if (auto name = get(suffix.empty() ? std::string("Name") : "Name[" + suffix + "]");
+            name && !name->empty()) {
             app.name = *name;
             break;
         }
@@ -229,8 +233,10 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
     app.bundleId = id;
     app.location = location;
     if (auto icon = get("Icon"); icon && !icon->empty()) {
-        if (icon->front() == '/') app.icon.filePath = *icon;
-        else app.icon.themeName = *icon;
+        if (icon->front() == '/')
+            app.icon.filePath = *icon;
+        else
+            app.icon.themeName = *icon;
     }
     if (auto exec = get("Exec")) app.exec = splitExec(*exec);
     app.startupWMClass = get("StartupWMClass").value_or("");
@@ -269,7 +275,8 @@ void DesktopEntryIndex::watchFolders() const {
         fs::path path(dir);
         if (fs::is_directory(path, ec)) {
             watch(path, kFolderEvents);
-            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec),
+                 end;
                  !ec && it != end; it.increment(ec))
                 if (it->is_directory(ec)) watch(it->path(), kFolderEvents);
             continue;
@@ -294,14 +301,16 @@ void DesktopEntryIndex::scan() const {
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
             // The id of applications/vendor/app.desktop is vendor-app.
-            std::string id = fs::relative(file, dir, ec).string();
-            if (ec || id.size() <= kSuffix.size()) continue;
+            // Lexically: an entry that is a link to a file elsewhere keeps the id of its own name.
+            std::string id = file.lexically_relative(dir).string();
+            if (id.size() <= kSuffix.size()) continue;
             id.resize(id.size() - kSuffix.size());
             std::replace(id.begin(), id.end(), '/', '-');
             if (entries_.contains(id)) continue;
             auto text = readSmallFile(file);
             if (!text) continue;
-            if (auto app = parseEntry(*text, id, file.string(), locale_)) entries_.emplace(id, std::move(*app));
+            if (auto app = parseEntry(*text, id, file.string(), locale_))
+                entries_.emplace(id, std::move(*app));
         }
     }
 }
@@ -332,7 +341,7 @@ std::vector<InstalledApplication> DesktopEntryIndex::all() const {
 }
 
 std::optional<InstalledApplication> DesktopEntryIndex::forWindowClass(const std::string& wmClass,
-                                                                     const std::string& wmInstance) const {
+                                                                      const std::string& wmInstance) const {
     std::lock_guard lock(mutex_);
     refreshIfChanged();
     const std::string lowerClass = asciiLower(wmClass), lowerInstance = asciiLower(wmInstance);
@@ -341,7 +350,9 @@ std::optional<InstalledApplication> DesktopEntryIndex::forWindowClass(const std:
     const Rule rules[] = {
         [&](const InstalledApplication& a) { return equal(a.startupWMClass, wmClass); },
         [&](const InstalledApplication& a) { return equal(a.startupWMClass, wmInstance); },
-        [&](const InstalledApplication& a) { return equal(a.bundleId, wmClass) || equal(a.bundleId, wmInstance); },
+        [&](const InstalledApplication& a) {
+            return equal(a.bundleId, wmClass) || equal(a.bundleId, wmInstance);
+        },
         [&](const InstalledApplication& a) {
             auto id = asciiLower(a.bundleId);
             return equal(id, lowerClass) || equal(id, lowerInstance);

@@ -34,13 +34,14 @@ public:
     std::optional<platform::InstalledApplication> application(const std::string& bundleId) const override;
     std::vector<platform::InstalledApplication> all() const override;
     // A deleted (Hidden) entry never claims a window.
-    std::optional<platform::InstalledApplication> forWindowClass(const std::string& wmClass,
-                                                               const std::string& wmInstance) const override;
+    std::optional<platform::InstalledApplication>
+    forWindowClass(const std::string& wmClass, const std::string& wmInstance) const override;
 
     // One entry's text; absent unless it describes an application with a name.
-    static std::optional<platform::InstalledApplication> parseEntry(std::string_view text, const std::string& id,
-                                                                  const std::string& location,
-                                                                  const std::string& locale);
+    static std::optional<platform::InstalledApplication> parseEntry(std::string_view text,
+                                                                    const std::string& id,
+                                                                    const std::string& location,
+                                                                    const std::string& locale);
     // The escapes of string values: \s \n \t \r \\.
     static std::string unescapeValue(std::string_view value);
     // An unescaped Exec value as program and arguments: quoting resolved, field codes removed

@@ -12,8 +12,8 @@ namespace ovrik::linux_ {
 
 namespace {
 
-constexpr uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE |
-                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                             IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 // What the main-queue tasks share with the watch: they check `active` on the main thread, where
 // cancel() clears it, so none runs the callback once cancel() has returned.
@@ -33,11 +33,13 @@ public:
     ~InotifyWatch() override { cancel(); }
 
     void cancel() override {
-        if (!delivery_->active.exchange(false)) return;
+        if (!delivery_->active.exchange(false))
+            return;
         uint64_t one = 1;
         while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
         }
-        if (reader_.joinable()) reader_.join();
+        if (reader_.joinable())
+            reader_.join();
         ::close(inotifyFd_);
         ::close(wakeFd_);
     }
@@ -48,17 +50,21 @@ private:
         for (;;) {
             pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 return;
             }
-            if (fds[1].revents != 0) return;
+            if (fds[1].revents != 0)
+                return;
             if (!(fds[0].revents & POLLIN)) {
-                if (fds[0].revents != 0) return;
+                if (fds[0].revents != 0)
+                    return;
                 continue;
             }
             ssize_t n = ::read(inotifyFd_, buffer, sizeof buffer);
             if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
                 return;
             }
             bool gone = false;
@@ -71,10 +77,12 @@ private:
                     continue;
                 }
                 main.async([delivery] {
-                    if (delivery->active.load() && delivery->callback) delivery->callback();
+                    if (delivery->active.load() && delivery->callback)
+                        delivery->callback();
                 });
             }
-            if (gone) return;
+            if (gone)
+                return;
         }
     }
 
@@ -89,7 +97,8 @@ private:
 std::unique_ptr<platform::DirectoryWatch> InotifyDirectoryWatcher::watch(const std::string& directory,
                                                                          std::function<void()> onEvent) {
     int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotifyFd < 0) return nullptr;
+    if (inotifyFd < 0)
+        return nullptr;
     if (::inotify_add_watch(inotifyFd, directory.c_str(), kEvents) < 0) {
         ::close(inotifyFd);
         return nullptr;

@@ -13,7 +13,8 @@ class InotifyDirectoryWatcher : public platform::DirectoryWatcher {
 public:
     explicit InotifyDirectoryWatcher(platform::Runtime& runtime) : runtime_(runtime) {}
 
-    std::unique_ptr<platform::DirectoryWatch> watch(const std::string& directory, std::function<void()> onEvent) override;
+    std::unique_ptr<platform::DirectoryWatch> watch(const std::string& directory,
+                                                    std::function<void()> onEvent) override;
 
 private:
     platform::Runtime& runtime_;

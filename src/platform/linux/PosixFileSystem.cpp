@@ -20,14 +20,17 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 
 bool fail(platform::IoError* error, int code) {
-    if (error) *error = {code, std::strerror(code)};
+    if (error)
+        *error = {code, std::strerror(code)};
     return false;
 }
 
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
@@ -38,14 +41,18 @@ bool finalTarget(const std::string& path, std::string& out, platform::IoError* e
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
         struct stat st {};
         if (::lstat(out.c_str(), &st) != 0) {
-            if (errno == ENOENT) return true;
+            if (errno == ENOENT)
+                return true;
             return fail(error, errno);
         }
-        if (!S_ISLNK(st.st_mode)) return true;
+        if (!S_ISLNK(st.st_mode))
+            return true;
         std::vector<char> buffer(std::max<size_t>(static_cast<size_t>(st.st_size), 4096) + 1);
         ssize_t n = ::readlink(out.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return fail(error, errno);
-        if (static_cast<size_t>(n) == buffer.size()) return fail(error, ENAMETOOLONG);
+        if (n < 0)
+            return fail(error, errno);
+        if (static_cast<size_t>(n) == buffer.size())
+            return fail(error, ENAMETOOLONG);
         std::string target(buffer.data(), static_cast<size_t>(n));
         out = (!target.empty() && target.front() == '/') ? target : folderOf(out) + "/" + target;
     }
@@ -56,7 +63,8 @@ bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data.remove_prefix(static_cast<size_t>(n));
@@ -69,8 +77,9 @@ std::string temporaryName(const std::string& target) {
     static std::atomic<unsigned long long> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     auto slash = target.rfind('/');
-    return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tmp-" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + "-" + std::to_string(stamp % 1000000);
+    return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tmp-" +
+           std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(stamp % 1000000);
 }
 
 } // namespace
@@ -84,10 +93,12 @@ std::string PosixFileSystem::homeDirectory() const {
         std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
         struct passwd pw {};
         struct passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir)
             home = found->pw_dir;
     }
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
     return home;
 }
 
@@ -104,9 +115,13 @@ bool PosixFileSystem::isDirectory(const std::string& path) const {
 std::optional<std::string> PosixFileSystem::read(const std::string& path, platform::IoError* error) const {
     // Non-blocking so that opening a pipe cannot hang; regular files ignore the flag.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(error, errno), std::nullopt;
+    if (fd < 0)
+        return fail(error, errno), std::nullopt;
     struct stat st {};
-    int code = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    int code = ::fstat(fd, &st) != 0  ? errno
+               : S_ISDIR(st.st_mode)  ? EISDIR
+               : !S_ISREG(st.st_mode) ? EINVAL
+                                      : 0;
     if (code != 0) {
         ::close(fd);
         return fail(error, code), std::nullopt;
@@ -116,48 +131,61 @@ std::optional<std::string> PosixFileSystem::read(const std::string& path, platfo
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             int code = errno;
             ::close(fd);
             return fail(error, code), std::nullopt;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         out.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
     return out;
 }
 
-bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view data, platform::IoError* error) {
+bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view data,
+                                      platform::IoError* error) {
     std::string target;
-    if (!finalTarget(path, target, error)) return false;
+    if (!finalTarget(path, target, error))
+        return false;
 
     struct stat existing {};
     bool hasExisting = ::stat(target.c_str(), &existing) == 0;
-    if (hasExisting && S_ISDIR(existing.st_mode)) return fail(error, EISDIR);
+    if (hasExisting && S_ISDIR(existing.st_mode))
+        return fail(error, EISDIR);
 
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = temporaryName(target);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(error, errno);
+        if (fd < 0 && errno != EEXIST)
+            return fail(error, errno);
     }
-    if (fd < 0) return fail(error, EEXIST);
+    if (fd < 0)
+        return fail(error, EEXIST);
 
     auto abandon = [&](int code) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(temp.c_str());
         return fail(error, code);
     };
-    if (hasExisting && ::fchmod(fd, existing.st_mode & 07777) != 0) return abandon(errno);
-    if (!writeAll(fd, data)) return abandon(errno);
-    if (::fsync(fd) != 0) return abandon(errno);
+    if (hasExisting && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return abandon(errno);
+    if (!writeAll(fd, data))
+        return abandon(errno);
+    if (::fsync(fd) != 0)
+        return abandon(errno);
     int closing = ::close(fd);
     fd = -1;
-    if (closing != 0) return abandon(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
+    if (closing != 0)
+        return abandon(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return abandon(errno);
 
     // Makes the rename itself durable; some file systems cannot sync a folder, which is harmless.
     int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -170,7 +198,8 @@ bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view 
 
 bool PosixFileSystem::write(const std::string& path, std::string_view data, platform::IoError* error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(error, errno);
+    if (fd < 0)
+        return fail(error, errno);
     bool ok = writeAll(fd, data);
     int code = errno;
     if (::close(fd) != 0 && ok) {
@@ -183,14 +212,17 @@ bool PosixFileSystem::write(const std::string& path, std::string_view data, plat
 bool PosixFileSystem::createDirectories(const std::string& path, platform::IoError* error) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    if (ec) return fail(error, ec.value());
-    if (!isDirectory(path)) return fail(error, ENOTDIR);
+    if (ec)
+        return fail(error, ec.value());
+    if (!isDirectory(path))
+        return fail(error, ENOTDIR);
     return true;
 }
 
 bool PosixFileSystem::remove(const std::string& path, platform::IoError* error) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return fail(error, errno);
+    if (::lstat(path.c_str(), &st) != 0)
+        return fail(error, errno);
     int rc = S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
     return rc == 0 || fail(error, errno);
 }

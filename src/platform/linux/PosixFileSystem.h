@@ -12,8 +12,10 @@ public:
     std::string homeDirectory() const override;
     bool exists(const std::string& path) const override;
     bool isDirectory(const std::string& path) const override;
-    std::optional<std::string> read(const std::string& path, platform::IoError* error = nullptr) const override;
-    bool writeAtomically(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
+    std::optional<std::string> read(const std::string& path,
+                                    platform::IoError* error = nullptr) const override;
+    bool writeAtomically(const std::string& path, std::string_view data,
+                         platform::IoError* error = nullptr) override;
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;

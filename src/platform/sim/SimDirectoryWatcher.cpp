@@ -11,14 +11,17 @@ namespace {
 
 class SimWatch : public platform::DirectoryWatch {
 public:
-    SimWatch(std::weak_ptr<SimFileSystem> fileSystem, uint64_t token, std::shared_ptr<SimDirectoryWatcher::State> state)
+    SimWatch(std::weak_ptr<SimFileSystem> fileSystem, uint64_t token,
+             std::shared_ptr<SimDirectoryWatcher::State> state)
         : fileSystem_(std::move(fileSystem)), token_(token), state_(std::move(state)) {}
     ~SimWatch() override { cancel(); }
 
     void cancel() override {
-        if (!state_->active) return;
+        if (!state_->active)
+            return;
         state_->active = false;
-        if (auto fs = fileSystem_.lock()) fs->removeFolderListener(token_);
+        if (auto fs = fileSystem_.lock())
+            fs->removeFolderListener(token_);
     }
 
 private:
@@ -29,7 +32,8 @@ private:
 
 } // namespace
 
-SimDirectoryWatcher::SimDirectoryWatcher(platform::Runtime& runtime, std::shared_ptr<SimFileSystem> fileSystem)
+SimDirectoryWatcher::SimDirectoryWatcher(platform::Runtime& runtime,
+                                         std::shared_ptr<SimFileSystem> fileSystem)
     : runtime_(runtime), fileSystem_(std::move(fileSystem)) {}
 
 std::unique_ptr<platform::DirectoryWatch> SimDirectoryWatcher::watch(const std::string& directory,
@@ -40,10 +44,12 @@ std::unique_ptr<platform::DirectoryWatch> SimDirectoryWatcher::watch(const std::
     auto token = fileSystem_->addFolderListener(directory, [&main, weak = std::weak_ptr<State>(state)] {
         main.async([weak] {
             auto s = weak.lock();
-            if (s && s->active && s->callback) s->callback();
+            if (s && s->active && s->callback)
+                s->callback();
         });
     });
-    if (!token) return nullptr;
+    if (!token)
+        return nullptr;
     std::erase_if(states_, [](const std::weak_ptr<State>& w) { return w.expired(); });
     states_.push_back(state);
     return std::make_unique<SimWatch>(fileSystem_, *token, std::move(state));
@@ -52,7 +58,8 @@ std::unique_ptr<platform::DirectoryWatch> SimDirectoryWatcher::watch(const std::
 size_t SimDirectoryWatcher::activeWatches() const {
     size_t n = 0;
     for (const auto& w : states_)
-        if (auto s = w.lock(); s && s->active) ++n;
+        if (auto s = w.lock(); s && s->active)
+            ++n;
     return n;
 }
 

@@ -16,7 +16,8 @@ class SimDirectoryWatcher : public platform::DirectoryWatcher {
 public:
     SimDirectoryWatcher(platform::Runtime& runtime, std::shared_ptr<SimFileSystem> fileSystem);
 
-    std::unique_ptr<platform::DirectoryWatch> watch(const std::string& directory, std::function<void()> onEvent) override;
+    std::unique_ptr<platform::DirectoryWatch> watch(const std::string& directory,
+                                                    std::function<void()> onEvent) override;
 
     // Watches neither cancelled nor destroyed.
     size_t activeWatches() const;

@@ -34,15 +34,18 @@ std::deque<std::string> components(const std::string& path) {
     size_t i = 0;
     while (i <= path.size()) {
         size_t j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
-        if (j > i) out.push_back(path.substr(i, j - i));
+        if (j == std::string::npos)
+            j = path.size();
+        if (j > i)
+            out.push_back(path.substr(i, j - i));
         i = j + 1;
     }
     return out;
 }
 
 bool setError(platform::IoError* error, int code) {
-    if (error) *error = {code, std::strerror(code)};
+    if (error)
+        *error = {code, std::strerror(code)};
     return false;
 }
 
@@ -76,15 +79,18 @@ std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string&
     while (!rest.empty()) {
         std::string name = rest.front();
         rest.pop_front();
-        if (name == ".") continue;
+        if (name == ".")
+            continue;
         if (name == "..") {
-            if (folders.size() > 1) folders.pop_back();
+            if (folders.size() > 1)
+                folders.pop_back();
             continue;
         }
         const NodePtr& folder = folders.back();
         auto it = folder->entries.find(name);
         if (it == folder->entries.end()) {
-            if (rest.empty()) return Location{folder, name, nullptr};
+            if (rest.empty())
+                return Location{folder, name, nullptr};
             *err = ENOENT;
             return std::nullopt;
         }
@@ -95,11 +101,13 @@ std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string&
                 return std::nullopt;
             }
             auto target = components(node->target);
-            if (!node->target.empty() && node->target.front() == '/') folders.resize(1);
+            if (!node->target.empty() && node->target.front() == '/')
+                folders.resize(1);
             rest.insert(rest.begin(), target.begin(), target.end());
             continue;
         }
-        if (rest.empty()) return Location{folder, name, node};
+        if (rest.empty())
+            return Location{folder, name, node};
         if (node->kind != kFolder) {
             *err = ENOTDIR;
             return std::nullopt;
@@ -112,8 +120,10 @@ std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string&
 
 bool SimFileSystem::failInjected(Operation op, platform::IoError* error) const {
     auto it = failures_.find(op);
-    if (it == failures_.end() || it->second.times == 0) return false;
-    if (it->second.times > 0) --it->second.times;
+    if (it == failures_.end() || it->second.times == 0)
+        return false;
+    if (it->second.times > 0)
+        --it->second.times;
     return setError(error, it->second.code), true;
 }
 
@@ -121,13 +131,17 @@ void SimFileSystem::injectFailure(Operation op, int code, int times) {
     failures_[op] = {code, times};
 }
 
-void SimFileSystem::clearFailure(Operation op) { failures_.erase(op); }
+void SimFileSystem::clearFailure(Operation op) {
+    failures_.erase(op);
+}
 
 void SimFileSystem::notify(const Node& folder) {
     std::vector<std::function<void()>> due;
     for (auto& [token, l] : listeners_)
-        if (l.folderId == folder.id) due.push_back(l.callback);
-    for (auto& f : due) f();
+        if (l.folderId == folder.id)
+            due.push_back(l.callback);
+    for (auto& f : due)
+        f();
 }
 
 bool SimFileSystem::exists(const std::string& path) const {
@@ -143,25 +157,37 @@ bool SimFileSystem::isDirectory(const std::string& path) const {
 }
 
 std::optional<std::string> SimFileSystem::read(const std::string& path, platform::IoError* error) const {
-    if (failInjected(Operation::read, error)) return std::nullopt;
+    journal_.push_back("read " + path);
+    if (failInjected(Operation::read, error))
+        return std::nullopt;
     int err = 0;
     auto at = resolve(path, true, &err);
-    if (!at) return setError(error, err), std::nullopt;
-    if (!at->node) return setError(error, ENOENT), std::nullopt;
-    if (at->node->kind == kFolder) return setError(error, EISDIR), std::nullopt;
-    if (!(at->node->mode & 0400)) return setError(error, EACCES), std::nullopt;
+    if (!at)
+        return setError(error, err), std::nullopt;
+    if (!at->node)
+        return setError(error, ENOENT), std::nullopt;
+    if (at->node->kind == kFolder)
+        return setError(error, EISDIR), std::nullopt;
+    if (!(at->node->mode & 0400))
+        return setError(error, EACCES), std::nullopt;
     return at->node->data;
 }
 
-bool SimFileSystem::writeAtomically(const std::string& path, std::string_view data, platform::IoError* error) {
+bool SimFileSystem::writeAtomically(const std::string& path, std::string_view data,
+                                    platform::IoError* error) {
     journal_.push_back("writeAtomically " + path);
-    if (failInjected(Operation::writeAtomically, error)) return false;
+    if (failInjected(Operation::writeAtomically, error))
+        return false;
     int err = 0;
     auto at = resolve(path, true, &err);
-    if (!at) return setError(error, err);
-    if (!at->parent) return setError(error, EISDIR);
-    if (at->node && at->node->kind == kFolder) return setError(error, EISDIR);
-    if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+    if (!at)
+        return setError(error, err);
+    if (!at->parent)
+        return setError(error, EISDIR);
+    if (at->node && at->node->kind == kFolder)
+        return setError(error, EISDIR);
+    if (!(at->parent->mode & 0200))
+        return setError(error, EACCES);
     // A temporary entry appears next to the file and is then renamed over it, as on disk.
     auto replacement = makeNode(kFile, at->node ? at->node->mode : 0644);
     replacement->data = std::string(data);
@@ -176,16 +202,21 @@ bool SimFileSystem::writeAtomically(const std::string& path, std::string_view da
 
 bool SimFileSystem::write(const std::string& path, std::string_view data, platform::IoError* error) {
     journal_.push_back("write " + path);
-    if (failInjected(Operation::write, error)) return false;
+    if (failInjected(Operation::write, error))
+        return false;
     int err = 0;
     auto at = resolve(path, true, &err);
-    if (!at) return setError(error, err);
-    if (!at->parent || (at->node && at->node->kind == kFolder)) return setError(error, EISDIR);
+    if (!at)
+        return setError(error, err);
+    if (!at->parent || (at->node && at->node->kind == kFolder))
+        return setError(error, EISDIR);
     if (at->node) {
-        if (!(at->node->mode & 0200)) return setError(error, EACCES);
+        if (!(at->node->mode & 0200))
+            return setError(error, EACCES);
         at->node->data = std::string(data);
     } else {
-        if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+        if (!(at->parent->mode & 0200))
+            return setError(error, EACCES);
         auto file = makeNode(kFile, 0644);
         file->data = std::string(data);
         at->parent->entries[at->name] = file;
@@ -196,18 +227,22 @@ bool SimFileSystem::write(const std::string& path, std::string_view data, platfo
 
 bool SimFileSystem::createDirectories(const std::string& path, platform::IoError* error) {
     journal_.push_back("createDirectories " + path);
-    if (failInjected(Operation::createDirectories, error)) return false;
+    if (failInjected(Operation::createDirectories, error))
+        return false;
     std::string prefix;
     for (const auto& name : components(path)) {
         prefix += "/" + name;
         int err = 0;
         auto at = resolve(prefix, true, &err);
-        if (!at) return setError(error, err);
+        if (!at)
+            return setError(error, err);
         if (at->node) {
-            if (at->node->kind != kFolder) return setError(error, ENOTDIR);
+            if (at->node->kind != kFolder)
+                return setError(error, ENOTDIR);
             continue;
         }
-        if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+        if (!(at->parent->mode & 0200))
+            return setError(error, EACCES);
         at->parent->entries[at->name] = makeNode(kFolder, 0755);
         notify(*at->parent);
     }
@@ -216,27 +251,38 @@ bool SimFileSystem::createDirectories(const std::string& path, platform::IoError
 
 bool SimFileSystem::remove(const std::string& path, platform::IoError* error) {
     journal_.push_back("remove " + path);
-    if (failInjected(Operation::remove, error)) return false;
+    if (failInjected(Operation::remove, error))
+        return false;
     int err = 0;
     auto at = resolve(path, false, &err);
-    if (!at) return setError(error, err);
-    if (!at->node) return setError(error, ENOENT);
-    if (!at->parent) return setError(error, EBUSY);
-    if (!(at->parent->mode & 0200)) return setError(error, EACCES);
-    if (at->node->kind == kFolder && !at->node->entries.empty()) return setError(error, ENOTEMPTY);
+    if (!at)
+        return setError(error, err);
+    if (!at->node)
+        return setError(error, ENOENT);
+    if (!at->parent)
+        return setError(error, EBUSY);
+    if (!(at->parent->mode & 0200))
+        return setError(error, EACCES);
+    if (at->node->kind == kFolder && !at->node->entries.empty())
+        return setError(error, ENOTEMPTY);
     NodePtr gone = at->node;
     at->parent->entries.erase(at->name);
     notify(*at->parent);
-    if (gone->kind == kFolder) notify(*gone);
+    if (gone->kind == kFolder)
+        notify(*gone);
     return true;
 }
 
-bool SimFileSystem::symlink(const std::string& target, const std::string& linkPath, platform::IoError* error) {
+bool SimFileSystem::symlink(const std::string& target, const std::string& linkPath,
+                            platform::IoError* error) {
     int err = 0;
     auto at = resolve(linkPath, false, &err);
-    if (!at) return setError(error, err);
-    if (at->node || !at->parent) return setError(error, EEXIST);
-    if (!(at->parent->mode & 0200)) return setError(error, EACCES);
+    if (!at)
+        return setError(error, err);
+    if (at->node || !at->parent)
+        return setError(error, EEXIST);
+    if (!(at->parent->mode & 0200))
+        return setError(error, EACCES);
     auto link = makeNode(kLink, 0777);
     link->target = target;
     at->parent->entries[at->name] = link;
@@ -247,29 +293,40 @@ bool SimFileSystem::symlink(const std::string& target, const std::string& linkPa
 bool SimFileSystem::rename(const std::string& from, const std::string& to, platform::IoError* error) {
     int err = 0;
     auto src = resolve(from, false, &err);
-    if (!src) return setError(error, err);
-    if (!src->node || !src->parent) return setError(error, ENOENT);
+    if (!src)
+        return setError(error, err);
+    if (!src->node || !src->parent)
+        return setError(error, ENOENT);
     auto dst = resolve(to, false, &err);
-    if (!dst) return setError(error, err);
-    if (!dst->parent) return setError(error, EBUSY);
-    if (!(src->parent->mode & 0200) || !(dst->parent->mode & 0200)) return setError(error, EACCES);
-    if (dst->node == src->node) return true;
-    if (dst->node && dst->node->kind == kFolder && (src->node->kind != kFolder || !dst->node->entries.empty()))
+    if (!dst)
+        return setError(error, err);
+    if (!dst->parent)
+        return setError(error, EBUSY);
+    if (!(src->parent->mode & 0200) || !(dst->parent->mode & 0200))
+        return setError(error, EACCES);
+    if (dst->node == src->node)
+        return true;
+    if (dst->node && dst->node->kind == kFolder &&
+        (src->node->kind != kFolder || !dst->node->entries.empty()))
         return setError(error, dst->node->kind == kFolder && src->node->kind == kFolder ? ENOTEMPTY : EISDIR);
-    if (dst->node && dst->node->kind != kFolder && src->node->kind == kFolder) return setError(error, ENOTDIR);
+    if (dst->node && dst->node->kind != kFolder && src->node->kind == kFolder)
+        return setError(error, ENOTDIR);
     NodePtr moving = src->node;
     src->parent->entries.erase(src->name);
     dst->parent->entries[dst->name] = moving;
     notify(*src->parent);
-    if (dst->parent != src->parent) notify(*dst->parent);
-    if (moving->kind == kFolder) notify(*moving);
+    if (dst->parent != src->parent)
+        notify(*dst->parent);
+    if (moving->kind == kFolder)
+        notify(*moving);
     return true;
 }
 
 bool SimFileSystem::setPermissions(const std::string& path, unsigned mode) {
     int err = 0;
     auto at = resolve(path, true, &err);
-    if (!at || !at->node) return false;
+    if (!at || !at->node)
+        return false;
     at->node->mode = mode & 07777;
     return true;
 }
@@ -277,7 +334,8 @@ bool SimFileSystem::setPermissions(const std::string& path, unsigned mode) {
 std::optional<unsigned> SimFileSystem::permissions(const std::string& path) const {
     int err = 0;
     auto at = resolve(path, true, &err);
-    if (!at || !at->node) return std::nullopt;
+    if (!at || !at->node)
+        return std::nullopt;
     return at->node->mode;
 }
 
@@ -291,24 +349,33 @@ std::vector<std::string> SimFileSystem::list(const std::string& directory) const
     int err = 0;
     auto at = resolve(directory, true, &err);
     std::vector<std::string> out;
-    if (!at || !at->node || at->node->kind != kFolder) return out;
-    for (const auto& [name, node] : at->node->entries) out.push_back(name);
+    if (!at || !at->node || at->node->kind != kFolder)
+        return out;
+    for (const auto& [name, node] : at->node->entries)
+        out.push_back(name);
     return out;
 }
 
-std::optional<uint64_t> SimFileSystem::addFolderListener(const std::string& directory, std::function<void()> listener,
+std::optional<uint64_t> SimFileSystem::addFolderListener(const std::string& directory,
+                                                         std::function<void()> listener,
                                                          platform::IoError* error) {
     int err = 0;
     auto at = resolve(directory, true, &err);
-    if (!at) return setError(error, err), std::nullopt;
-    if (!at->node) return setError(error, ENOENT), std::nullopt;
-    if (at->node->kind != kFolder) return setError(error, ENOTDIR), std::nullopt;
-    if (!(at->node->mode & 0400)) return setError(error, EACCES), std::nullopt;
+    if (!at)
+        return setError(error, err), std::nullopt;
+    if (!at->node)
+        return setError(error, ENOENT), std::nullopt;
+    if (at->node->kind != kFolder)
+        return setError(error, ENOTDIR), std::nullopt;
+    if (!(at->node->mode & 0400))
+        return setError(error, EACCES), std::nullopt;
     uint64_t token = nextToken_++;
     listeners_[token] = {at->node->id, std::move(listener)};
     return token;
 }
 
-void SimFileSystem::removeFolderListener(uint64_t token) { listeners_.erase(token); }
+void SimFileSystem::removeFolderListener(uint64_t token) {
+    listeners_.erase(token);
+}
 
 } // namespace ovrik::sim

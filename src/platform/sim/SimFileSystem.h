@@ -27,8 +27,10 @@ public:
     std::string homeDirectory() const override { return home_; }
     bool exists(const std::string& path) const override;
     bool isDirectory(const std::string& path) const override;
-    std::optional<std::string> read(const std::string& path, platform::IoError* error = nullptr) const override;
-    bool writeAtomically(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
+    std::optional<std::string> read(const std::string& path,
+                                    platform::IoError* error = nullptr) const override;
+    bool writeAtomically(const std::string& path, std::string_view data,
+                         platform::IoError* error = nullptr) override;
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
@@ -48,7 +50,7 @@ public:
     // The next `times` calls of `op` fail with `code` (e.g. ENOSPC); negative: until cleared.
     void injectFailure(Operation op, int code, int times = 1);
     void clearFailure(Operation op);
-    // Every mutating call of the interface, in order ("writeAtomically /home/user/x").
+    // Every read and change made through the interface, in order ("read /home/user/x").
     const std::vector<std::string>& journal() const { return journal_; }
     void clearJournal() { journal_.clear(); }
 
@@ -80,7 +82,7 @@ private:
         int times;
     };
     mutable std::map<Operation, Failure> failures_;
-    std::vector<std::string> journal_;
+    mutable std::vector<std::string> journal_;
     struct Listener {
         uint64_t folderId;
         std::function<void()> callback;

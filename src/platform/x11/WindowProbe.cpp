@@ -1,6 +1,7 @@
 #include "platform/x11/WindowProbe.h"
 
 #include "platform/x11/X11Ewmh.h"
+#include "platform/x11/X11Monitors.h"
 
 #include <cstdlib>
 
@@ -68,6 +69,7 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             xcb_translate_coordinates(x, w, c.root(), 0, 0),
         });
     }
+    const platform::Point shift = windows.empty() ? platform::Point{} : globalOrigin(c);
     std::vector<WindowFacts> out;
     out.reserve(windows.size());
     for (size_t i = 0; i < windows.size(); ++i) {
@@ -116,6 +118,8 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
                 r.width += v[0] + v[1];
                 r.height += v[2] + v[3];
             }
+            r.x -= shift.x;
+            r.y -= shift.y;
             f.frame = r;
         }
         free(geo);

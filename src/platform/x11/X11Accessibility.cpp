@@ -2,6 +2,7 @@
 
 #include "platform/x11/WindowProbe.h"
 #include "platform/x11/X11Ewmh.h"
+#include "platform/x11/X11Monitors.h"
 
 #include <algorithm>
 
@@ -139,11 +140,12 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
         return err::success;
     }
     if (attr == "AXPosition" || attr == "AXSize") {
-        auto frame = ewmh::frameGeometry(*conn_, window);
+        auto frame = ewmh::frameGeometry(*conn_, window); // root coordinates
         if (!frame) return err::invalidElement;
+        auto origin = globalOrigin(*conn_);
         if (auto p = std::get_if<platform::Point>(&value); p && attr == "AXPosition") {
-            frame->x = static_cast<int>(p->x);
-            frame->y = static_cast<int>(p->y);
+            frame->x = static_cast<int>(p->x + origin.x);
+            frame->y = static_cast<int>(p->y + origin.y);
         } else if (auto s = std::get_if<platform::Size>(&value); s && attr == "AXSize") {
             frame->width = static_cast<int>(s->width);
             frame->height = static_cast<int>(s->height);

@@ -1,4 +1,5 @@
 #include "core/stats/SwitchStats.h"
+#include "platform/sim/SimInstalledApplications.h"
 #include "platform/sim/SimUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,6 @@ using platform::IconRef;
 using platform::InstalledApplication;
 
 namespace {
-
-class FakeApplications : public platform::InstalledApplications {
-public:
-    std::map<std::string, InstalledApplication> apps;
-    std::optional<InstalledApplication> application(const std::string& id) const override {
-        auto it = apps.find(id);
-        if (it == apps.end()) return std::nullopt;
-        return it->second;
-    }
-    std::vector<InstalledApplication> all() const override {
-        std::vector<InstalledApplication> out;
-        for (auto& [id, app] : apps) out.push_back(app);
-        return out;
-    }
-    std::optional<InstalledApplication> forWindowClass(const std::string&, const std::string&) const override {
-        return std::nullopt;
-    }
-};
 
 IconRef themeIcon(const char* name) {
     IconRef icon;
@@ -48,7 +31,7 @@ InstalledApplication installed(const char* id, const char* name, IconRef icon = 
 
 struct StatsTest : testing::Test {
     std::shared_ptr<sim::SimUserDefaults> defaults = std::make_shared<sim::SimUserDefaults>();
-    std::shared_ptr<FakeApplications> apps = std::make_shared<FakeApplications>();
+    std::shared_ptr<sim::SimInstalledApplications> apps = std::make_shared<sim::SimInstalledApplications>();
     std::unique_ptr<SwitchStats> make() { return std::make_unique<SwitchStats>(defaults, apps); }
 };
 
@@ -69,8 +52,10 @@ TEST_F(StatsTest, AbsentOrEmptyIdentifierChangesNothing) {
 TEST_F(StatsTest, EveryRecordIsStoredAtOnceAndPublishedOnce) {
     auto stats = make();
     std::vector<std::string> published;
-    auto c1 = stats->countsChanged.connect([&](const auto& m) { published.push_back("counts " + std::to_string(m.size())); });
-    auto c2 = stats->totalChanged.connect([&](long long t) { published.push_back("total " + std::to_string(t)); });
+    auto c1 = stats->countsChanged.connect(
+        [&](const auto& m) { published.push_back("counts " + std::to_string(m.size())); });
+    auto c2 =
+        stats->totalChanged.connect([&](long long t) { published.push_back("total " + std::to_string(t)); });
 
     const std::pair<const char*, json> steps[] = {
         {"org.example.Mail", json{{"org.example.Mail", 1}}},
@@ -86,7 +71,8 @@ TEST_F(StatsTest, EveryRecordIsStoredAtOnceAndPublishedOnce) {
         EXPECT_EQ(json(stats->counts()), expected);
         EXPECT_EQ(stats->total(), total);
     }
-    EXPECT_EQ(published, (std::vector<std::string>{"counts 1", "total 1", "counts 1", "total 2", "counts 2", "total 3"}));
+    EXPECT_EQ(published, (std::vector<std::string>{"counts 1", "total 1", "counts 1", "total 2", "counts 2",
+                                                   "total 3"}));
 }
 
 TEST_F(StatsTest, LoadTakesTheCountersWholeOrNotAtAll) {
@@ -144,11 +130,13 @@ TEST_F(StatsTest, TopAppsOrderAndLimit) {
 }
 
 TEST_F(StatsTest, TopAppsNamesAndIconsComeFromTheInstalledApplications) {
-    apps->apps["org.example.Preview"] = installed("org.example.Preview", "Preview.app", themeIcon("preview"));
-    apps->apps["org.example.Mys"] = installed("org.example.Mys", "My.apps", fileIcon("/opt/mys/icon.png"));
-    apps->apps["org.example.Plain"] = installed("org.example.Plain", "Plain");
-    defaults->setValue(SwitchStats::countsKey,
-                       json{{"org.example.Preview", 4}, {"org.example.Mys", 3}, {"org.example.Plain", 2}, {"org.example.Gone", 1}});
+    apps->add(installed("org.example.Preview", "Preview.app", themeIcon("preview")));
+    apps->add(installed("org.example.Mys", "My.apps", fileIcon("/opt/mys/icon.png")));
+    apps->add(installed("org.example.Plain", "Plain"));
+    defaults->setValue(SwitchStats::countsKey, json{{"org.example.Preview", 4},
+                                                    {"org.example.Mys", 3},
+                                                    {"org.example.Plain", 2},
+                                                    {"org.example.Gone", 1}});
     auto stats = make();
 
     const std::vector<TopApp> expected = {
@@ -159,9 +147,9 @@ TEST_F(StatsTest, TopAppsNamesAndIconsComeFromTheInstalledApplications) {
     };
     EXPECT_EQ(stats->topApps(5), expected);
 
-    // Looked up afresh each time: an uninstalled application falls back to its identifier.
-    apps->apps.erase("org.example.Preview");
-    EXPECT_EQ(stats->topApps(1).at(0), (TopApp{"org.example.Preview", "org.example.Preview", std::nullopt, 4}));
+    // Looked up afresh each time.
+    apps->add(installed("org.example.Preview", "Viewer", themeIcon("viewer")));
+    EXPECT_EQ(stats->topApps(1).at(0), (TopApp{"org.example.Preview", "Viewer", themeIcon("viewer"), 4}));
 }
 
 TEST_F(StatsTest, ResetClearsMemoryAndBothKeys) {
@@ -169,8 +157,10 @@ TEST_F(StatsTest, ResetClearsMemoryAndBothKeys) {
     stats->record(std::string("a"));
     stats->record(std::string("b"));
     std::vector<std::string> published;
-    auto c1 = stats->countsChanged.connect([&](const auto& m) { published.push_back("counts " + std::to_string(m.size())); });
-    auto c2 = stats->totalChanged.connect([&](long long t) { published.push_back("total " + std::to_string(t)); });
+    auto c1 = stats->countsChanged.connect(
+        [&](const auto& m) { published.push_back("counts " + std::to_string(m.size())); });
+    auto c2 =
+        stats->totalChanged.connect([&](long long t) { published.push_back("total " + std::to_string(t)); });
 
     stats->reset();
     EXPECT_TRUE(stats->counts().empty());

@@ -10,8 +10,8 @@ namespace ovrik {
 inline void PrintTo(const Color& c, std::ostream* os) {
     static const char* kinds[] = {"srgb", "white", "black", "clear", "hsb", "system"};
     auto k = c.components();
-    *os << kinds[static_cast<int>(c.kind())] << " " << c.hexString() << " (" << k.red << ", " << k.green << ", "
-        << k.blue << ") opacity " << c.opacity();
+    *os << kinds[static_cast<int>(c.kind())] << " " << c.hexString() << " (" << k.red << ", " << k.green
+        << ", " << k.blue << ") opacity " << c.opacity();
 }
 
 } // namespace ovrik

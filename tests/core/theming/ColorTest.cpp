@@ -23,7 +23,8 @@ TEST_P(ColorFromHex, ParsesExactlyTheAcceptedForms) {
     const auto& c = GetParam();
     auto color = Color::fromHex(c.text);
     ASSERT_EQ(color.has_value(), c.bytes.has_value());
-    if (!color) return;
+    if (!color)
+        return;
     EXPECT_EQ(color->sRGBBytes(), *c.bytes);
     EXPECT_DOUBLE_EQ(color->opacity(), c.opacity);
     EXPECT_EQ(color->kind(), Color::Kind::srgb);
@@ -32,7 +33,8 @@ TEST_P(ColorFromHex, ParsesExactlyTheAcceptedForms) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColorFromHex,
     testing::Values(HexCase{"  #0e9f6e\n", Bytes{14, 159, 110}}, HexCase{"abc", Bytes{170, 187, 204}},
-                    HexCase{"#F0a", Bytes{255, 0, 170}}, HexCase{"1A2B3C80", Bytes{26, 43, 60}, 128.0 / 255.0},
+                    HexCase{"#F0a", Bytes{255, 0, 170}},
+                    HexCase{"1A2B3C80", Bytes{26, 43, 60}, 128.0 / 255.0},
                     HexCase{"+ABCDE", Bytes{10, 188, 222}}, HexCase{"-00000", Bytes{0, 0, 0}},
                     HexCase{"\t#FFFFFF\u2003", Bytes{255, 255, 255}}, HexCase{""}, HexCase{"#"},
                     HexCase{"12345"}, HexCase{"1234567"}, HexCase{"12345G"}, HexCase{"##abc"},
@@ -44,10 +46,11 @@ TEST(Color, HexStringIsUpperCaseBytesOfClampedComponents) {
         Color color;
         const char* hex;
     };
-    for (const auto& c : {Case{*Color::fromHex("#0e9f6e"), "#0E9F6E"}, Case{Color::srgb(1.4, -0.2, 0.5), "#FF0080"},
-                          Case{Color::srgb(0.5 / 255, 0, 0), "#010000"}, Case{Color::srgb(0.49 / 255, 0, 0), "#000000"},
-                          Case{Color::srgb(NAN, INFINITY, -INFINITY), "#00FF00"}, Case{Color::white(), "#FFFFFF"},
-                          Case{Color::clear(), "#000000"}, Case{Color::srgb(0.2, 0.4, 0.6, 0.1), "#336699"}})
+    for (const auto& c :
+         {Case{*Color::fromHex("#0e9f6e"), "#0E9F6E"}, Case{Color::srgb(1.4, -0.2, 0.5), "#FF0080"},
+          Case{Color::srgb(0.5 / 255, 0, 0), "#010000"}, Case{Color::srgb(0.49 / 255, 0, 0), "#000000"},
+          Case{Color::srgb(NAN, INFINITY, -INFINITY), "#00FF00"}, Case{Color::white(), "#FFFFFF"},
+          Case{Color::clear(), "#000000"}, Case{Color::srgb(0.2, 0.4, 0.6, 0.1), "#336699"}})
         EXPECT_EQ(c.color.hexString(), c.hex) << c.hex;
 }
 
@@ -89,8 +92,8 @@ TEST(Color, HueRotationWrapsAndKeepsTheRest) {
     struct Case {
         double hue, degrees, expectedHue;
     };
-    for (const auto& c : {Case{0.05, -36, 0.95}, Case{0.3, 360, 0.3}, Case{0.9, 72, 0.1}, Case{0.5, -720, 0.5},
-                          Case{0.25, 90, 0.5}}) {
+    for (const auto& c : {Case{0.05, -36, 0.95}, Case{0.3, 360, 0.3}, Case{0.9, 72, 0.1},
+                          Case{0.5, -720, 0.5}, Case{0.25, 90, 0.5}}) {
         Color start = Color::hsb(c.hue, 0.6, 0.8, 0.7);
         Color rotated = start.hueRotated(c.degrees);
         EXPECT_EQ(rotated.kind(), Color::Kind::hsb);

@@ -9,20 +9,29 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Color hex(const char* text) { return *Color::fromHex(text); }
+Color hex(const char* text) {
+    return *Color::fromHex(text);
+}
 
-std::string compactOf(const Bytes& b) { return "ctd1_" + ThemeSeed::base64url(b); }
-std::string fullOf(const Bytes& b) { return "ctd2_" + ThemeSeed::base64url(b); }
+std::string compactOf(const Bytes& b) {
+    return "ctd1_" + ThemeSeed::base64url(b);
+}
+std::string fullOf(const Bytes& b) {
+    return "ctd2_" + ThemeSeed::base64url(b);
+}
 
-Bytes payloadOf(const std::string& code) { return *ThemeSeed::base64urlDecode(std::string_view(code).substr(5)); }
+Bytes payloadOf(const std::string& code) {
+    return *ThemeSeed::base64urlDecode(std::string_view(code).substr(5));
+}
 
 TEST(ThemeCodes, Base64urlIsUnpaddedUrlSafeBase64) {
     struct Case {
         Bytes bytes;
         const char* text;
     };
-    for (const auto& c : {Case{{}, ""}, Case{{'f'}, "Zg"}, Case{{'f', 'o'}, "Zm8"}, Case{{'f', 'o', 'o'}, "Zm9v"},
-                          Case{{0xFB, 0xFF, 0xFE}, "-__-"}, Case{{0xFB, 0xEF}, "--8"}}) {
+    for (const auto& c :
+         {Case{{}, ""}, Case{{'f'}, "Zg"}, Case{{'f', 'o'}, "Zm8"}, Case{{'f', 'o', 'o'}, "Zm9v"},
+          Case{{0xFB, 0xFF, 0xFE}, "-__-"}, Case{{0xFB, 0xEF}, "--8"}}) {
         EXPECT_EQ(ThemeSeed::base64url(c.bytes), c.text);
         EXPECT_EQ(ThemeSeed::base64urlDecode(c.text), c.bytes) << c.text;
     }
@@ -48,7 +57,8 @@ TEST(ThemeCodes, CompactCodeLayout) {
     EXPECT_EQ(payloadOf(full.compactCode()),
               (Bytes{1 | 2 | 4 | 8, 8, 0x1A, 0x1B, 0x26, 0x7A, 0xA2, 0xF7, 1, 2, 3, 4, 5, 6}));
 
-    for (const ThemeSeed& s : {plain, full}) EXPECT_EQ(ThemeSeed::fromCompactCode(s.compactCode()), s);
+    for (const ThemeSeed& s : {plain, full})
+        EXPECT_EQ(ThemeSeed::fromCompactCode(s.compactCode()), s);
 }
 
 TEST(ThemeCodes, CompactCodeReadsOnlyTheBytesThatAreThere) {
@@ -69,8 +79,10 @@ TEST(ThemeCodes, CompactCodeReadsOnlyTheBytesThatAreThere) {
         {"marker flag on 8 bytes", with(1, {}), std::nullopt, std::nullopt},
         {"marker flag on 10 bytes", with(1 | 4, {1, 2}), std::nullopt, std::nullopt},
         {"marker flag short, end read at 8", with(1 | 4, {}), std::nullopt, std::nullopt},
-        {"marker short of 11 bytes, end at 8", with(1 | 4, {1, 2, 3}), Color::fromBytes(1, 2, 3), std::nullopt},
-        {"marker then end", with(1 | 4, {1, 2, 3, 4, 5, 6, 99}), Color::fromBytes(1, 2, 3), Color::fromBytes(4, 5, 6)},
+        {"marker short of 11 bytes, end at 8", with(1 | 4, {1, 2, 3}), Color::fromBytes(1, 2, 3),
+         std::nullopt},
+        {"marker then end", with(1 | 4, {1, 2, 3, 4, 5, 6, 99}), Color::fromBytes(1, 2, 3),
+         Color::fromBytes(4, 5, 6)},
         {"unknown bits ignored", with(0xE0, {1, 2, 3}), std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -134,9 +146,11 @@ TEST(ThemeCodes, FullCodeCarriesEveryColourToEightBits) {
 
     auto back = Theme::fromFullCode(code);
     ASSERT_TRUE(back);
-    const Color Theme::*fields[] = {&Theme::background, &Theme::backgroundSecondary, &Theme::accent,
-                                    &Theme::accentEnd,  &Theme::accentText,          &Theme::text,
-                                    &Theme::textSecondary, &Theme::border,           &Theme::marker};
+    const Color Theme::*fields[] = {&Theme::background,    &Theme::backgroundSecondary,
+                                    &Theme::accent,        &Theme::accentEnd,
+                                    &Theme::accentText,    &Theme::text,
+                                    &Theme::textSecondary, &Theme::border,
+                                    &Theme::marker};
     for (auto f : fields) {
         auto bytes = (t.*f).sRGBBytes();
         EXPECT_EQ((*back).*f, Color::fromBytes(bytes[0], bytes[1], bytes[2]));
@@ -165,23 +179,24 @@ TEST(ThemeCodes, MalformedCodesGiveNothing) {
     EXPECT_EQ(ThemeSeed::fromCompactCode("  " + compact + "\n"), Theme::tokyoNight().seed());
     EXPECT_TRUE(Theme::fromFullCode("\t" + full + " \r\n"));
     for (const std::string& bad :
-         {compact.substr(0, 8) + " " + compact.substr(8), plain + "AA", std::string("CTD1_") + compact.substr(5),
-          std::string("ctd1"), std::string("ctd1_"), compact.substr(0, 15), std::string("ctd2_") + compact.substr(5),
-          std::string("ctd1_!!!!!!!!!!!"), std::string("x") + compact}) {
+         {compact.substr(0, 8) + " " + compact.substr(8), plain + "AA",
+          std::string("CTD1_") + compact.substr(5), std::string("ctd1"), std::string("ctd1_"),
+          compact.substr(0, 15), std::string("ctd2_") + compact.substr(5), std::string("ctd1_!!!!!!!!!!!"),
+          std::string("x") + compact}) {
         EXPECT_FALSE(ThemeSeed::fromCompactCode(bad)) << bad;
         EXPECT_FALSE(Theme::fromFullCode(bad)) << bad;
     }
-    for (const std::string& bad : {std::string("CTD2_") + full.substr(5), full.substr(0, 39), std::string("ctd2_"),
-                                   full.substr(0, 20) + " " + full.substr(20)})
+    for (const std::string& bad : {std::string("CTD2_") + full.substr(5), full.substr(0, 39),
+                                   std::string("ctd2_"), full.substr(0, 20) + " " + full.substr(20)})
         EXPECT_FALSE(Theme::fromFullCode(bad)) << bad;
 }
 
 TEST(ThemeCodes, ShareCodeIsCompactExactlyWhenTheThemeIsDerived) {
-    for (const Theme* t : {&Theme::tokyoNight(), &Theme::catppuccinMocha(), &Theme::gruvbox(), &Theme::everforest(),
-                           &Theme::kanagawa(), &Theme::monokaiPro(), &Theme::solarizedDark(), &Theme::synthwave(),
-                           &Theme::frostglass(), &Theme::emberglass(), &Theme::nightglass(),
-                           &Theme::catppuccinLatte(), &Theme::rosePineDawn(), &Theme::solarizedLight(),
-                           &Theme::gruvboxLight()}) {
+    for (const Theme* t :
+         {&Theme::tokyoNight(), &Theme::catppuccinMocha(), &Theme::gruvbox(), &Theme::everforest(),
+          &Theme::kanagawa(), &Theme::monokaiPro(), &Theme::solarizedDark(), &Theme::synthwave(),
+          &Theme::frostglass(), &Theme::emberglass(), &Theme::nightglass(), &Theme::catppuccinLatte(),
+          &Theme::rosePineDawn(), &Theme::solarizedLight(), &Theme::gruvboxLight()}) {
         EXPECT_TRUE(t->shareCode().starts_with("ctd1_")) << t->background.hexString();
         EXPECT_EQ(Theme::fromPasteCode(t->shareCode()), *t);
         Theme edited = *t;
@@ -227,7 +242,8 @@ TEST(ThemeCodes, LegacyColourLists) {
         SCOPED_TRACE(c.text);
         auto t = Theme::fromLegacyShareCode(c.text);
         ASSERT_EQ(t.has_value(), c.width.has_value());
-        if (!t) continue;
+        if (!t)
+            continue;
         EXPECT_EQ(t->borderWidth, *c.width);
         EXPECT_EQ(t->background, hex(c.background));
         EXPECT_EQ(t->text, c.text5 ? hex(c.text5) : m.text);

@@ -1,5 +1,5 @@
-#include "core/theming/ColorPrinting.h"
 #include "core/theming/Theme.h"
+#include "core/theming/ColorPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@ using namespace ovrik;
 
 namespace {
 
-Color hex(const char* text) { return *Color::fromHex(text); }
+Color hex(const char* text) {
+    return *Color::fromHex(text);
+}
 
 ThemeSeed seedOf(const char* background, const char* accent) {
     ThemeSeed s;
@@ -61,7 +63,7 @@ TEST(Theme, CopiesTheSeedsFlagsAndDerivesTheAccentEnd) {
     EXPECT_EQ(t.marker, hex("#123456"));
     EXPECT_EQ(t.accentEnd, Theme::defaultAccentEnd(hex("#FF0000")));
     EXPECT_EQ(t.accentEnd.hexString(), "#FF9B29"); // red turned 32 degrees, 16 % toward white
-    EXPECT_EQ(t.accentText, Color::black()); // red gives white only 4:1
+    EXPECT_EQ(t.accentText, Color::black());       // red gives white only 4:1
     EXPECT_TRUE(t.translucent);
     EXPECT_EQ(t.borderWidth, 2.5);
     EXPECT_TRUE(t.selectionFilled);
@@ -70,8 +72,10 @@ TEST(Theme, CopiesTheSeedsFlagsAndDerivesTheAccentEnd) {
 
 TEST(Theme, InkTurnsBlackJustPastTheEqualContrastLuminance) {
     const double tie = std::sqrt(0.0525) - 0.05;
-    Theme below = Theme::fromSeed(ThemeSeed{.background = greyOfLuminance(tie - 1e-6), .accent = Color::white()});
-    Theme above = Theme::fromSeed(ThemeSeed{.background = greyOfLuminance(tie + 1e-6), .accent = Color::white()});
+    Theme below =
+        Theme::fromSeed(ThemeSeed{.background = greyOfLuminance(tie - 1e-6), .accent = Color::white()});
+    Theme above =
+        Theme::fromSeed(ThemeSeed{.background = greyOfLuminance(tie + 1e-6), .accent = Color::white()});
     EXPECT_EQ(below.text, Color::white().blended(below.background, 0.06));
     EXPECT_EQ(above.text, Color::black().blended(above.background, 0.06));
 }
@@ -133,19 +137,30 @@ TEST(Theme, LegibilityRepairIsOnePassInOrder) {
              EXPECT_EQ(a.accent, b.background.blended(Color::white(), 0.5));
              EXPECT_EQ(a.accentText, Theme::selectionText(a.accent));
          }},
-        {"accent equals light background", [](Theme& t) { t.background = Color::white(); t.accent = Color::white(); t.text = Color::black(); t.textSecondary = Color::black(); }, false,
+        {"accent equals light background",
+         [](Theme& t) {
+             t.background = Color::white();
+             t.accent = Color::white();
+             t.text = Color::black();
+             t.textSecondary = Color::black();
+         },
+         false,
          [](const Theme&, const Theme& a) {
              EXPECT_EQ(a.accent, Color::white().blended(Color::black(), 0.5));
              EXPECT_EQ(a.accentText, Theme::selectionText(a.accent));
          }},
-        {"faint secondary text only", [](Theme& t) { t.textSecondary = t.background.blended(t.text, 0.2); }, true,
-         [](const Theme& b, const Theme& a) { EXPECT_EQ(a.textSecondary, b.text.blended(b.background, 0.35)); }},
+        {"faint secondary text only", [](Theme& t) { t.textSecondary = t.background.blended(t.text, 0.2); },
+         true,
+         [](const Theme& b, const Theme& a) {
+             EXPECT_EQ(a.textSecondary, b.text.blended(b.background, 0.35));
+         }},
         {"secondary follows repaired text",
          [](Theme& t) {
              t.text = t.background;
              t.textSecondary = t.background;
          },
-         false, [](const Theme& b, const Theme& a) {
+         false,
+         [](const Theme& b, const Theme& a) {
              EXPECT_EQ(a.textSecondary, Color::white().blended(b.background, 0.35));
          }},
     };

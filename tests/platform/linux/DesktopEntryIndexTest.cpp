@@ -31,8 +31,9 @@ std::optional<std::string> nameOf(const std::optional<InstalledApplication>& app
 
 TEST(DesktopEntryValues, Unescape) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"(a\sb)", "a b"},   {R"(one\ntwo)", "one\ntwo"}, {R"(t\tr\r)", "t\tr\r"},
-        {R"(back\\slash)", R"(back\slash)"}, {R"(\q kept)", R"(\q kept)"}, {R"(trailing\)", R"(trailing\)"},
+        {R"(a\sb)", "a b"},           {R"(one\ntwo)", "one\ntwo"},
+        {R"(t\tr\r)", "t\tr\r"},      {R"(back\\slash)", R"(back\slash)"},
+        {R"(\q kept)", R"(\q kept)"}, {R"(trailing\)", R"(trailing\)"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(DesktopEntryIndex::unescapeValue(in), out) << in;
 }
@@ -62,12 +63,14 @@ TEST(DesktopEntryValues, ParseEntry) {
     };
     const Case cases[] = {
         {"plain", entry("Mail"), "", "Mail"},
-        {"not an application", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n", "", std::nullopt},
+        {"not an application", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n", "",
+         std::nullopt},
         {"no type", "[Desktop Entry]\nName=Mail\n", "", std::nullopt},
         {"no name", "[Desktop Entry]\nType=Application\nExec=mail\n", "", std::nullopt},
         {"no main group", "[Desktop Action new]\nType=Application\nName=New\n", "", std::nullopt},
-        {"other groups ignored", "# c\n[Desktop Entry]\n Type = Application \nName = Files\n[Desktop Action new]\nName=New\n",
-         "", "Files"},
+        {"other groups ignored",
+         "# c\n[Desktop Entry]\n Type = Application \nName = Files\n[Desktop Action new]\nName=New\n", "",
+         "Files"},
         {"escapes", entry(R"(Two\sWords)"), "", "Two Words"},
         {"language", entry("Mail", "Name[de]=Post\n"), "de_DE.UTF-8", "Post"},
         {"country first", entry("Mail", "Name[de]=Post\nName[de_AT]=Postfach\n"), "de_AT.UTF-8", "Postfach"},
@@ -76,10 +79,12 @@ TEST(DesktopEntryValues, ParseEntry) {
         {"C locale", entry("Mail", "Name[C]=Other\n"), "C", "Mail"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(nameOf(DesktopEntryIndex::parseEntry(c.text, "id", "/x/id.desktop", c.locale)), c.name) << c.what;
+        EXPECT_EQ(nameOf(DesktopEntryIndex::parseEntry(c.text, "id", "/x/id.desktop", c.locale)), c.name)
+            << c.what;
 
     auto app = DesktopEntryIndex::parseEntry(
-        "[Desktop Entry]\nType=Application\nName=Term\nIcon=/opt/term/icon.png\nExec=\"/opt/term/bin/term\" --new %F\n"
+        "[Desktop Entry]\nType=Application\nName=Term\nIcon=/opt/term/icon.png\nExec=\"/opt/term/bin/term\" "
+        "--new %F\n"
         "StartupWMClass=Term-Main\nNoDisplay=true\nHidden=false\n",
         "org.example.Term", "/apps/org.example.Term.desktop", "");
     ASSERT_TRUE(app);
@@ -91,7 +96,8 @@ TEST(DesktopEntryValues, ParseEntry) {
     EXPECT_EQ(app->startupWMClass, "Term-Main");
     EXPECT_TRUE(app->noDisplay);
     EXPECT_FALSE(app->hidden);
-    EXPECT_EQ(DesktopEntryIndex::parseEntry(entry("X", "Icon=utilities-terminal\nHidden=true\n"), "x", "", "")->icon.themeName,
+    EXPECT_EQ(DesktopEntryIndex::parseEntry(entry("X", "Icon=utilities-terminal\nHidden=true\n"), "x", "", "")
+                  ->icon.themeName,
               "utilities-terminal");
     EXPECT_TRUE(DesktopEntryIndex::parseEntry(entry("X", "Hidden=true\n"), "x", "", "")->hidden);
 }
@@ -106,17 +112,25 @@ TEST(DesktopEntryIndex, DefaultFoldersFollowTheBaseDirectoryRules) {
     const std::string h = home.path();
     const Case cases[] = {
         {"/d/home", "/d/one:/d/two/", {"/d/home/applications", "/d/one/applications", "/d/two/applications"}},
-        {nullptr, nullptr,
+        {nullptr,
+         nullptr,
          {h + "/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
-        {"relative", "", {h + "/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+        {"relative",
+         "",
+         {h + "/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
         {"/d/home", "relative::/d/one", {"/d/home/applications", "/d/one/applications"}},
     };
     for (const auto& c : cases) {
-        if (c.dataHome) setenv("XDG_DATA_HOME", c.dataHome, 1);
-        else unsetenv("XDG_DATA_HOME");
-        if (c.dataDirs) setenv("XDG_DATA_DIRS", c.dataDirs, 1);
-        else unsetenv("XDG_DATA_DIRS");
-        EXPECT_EQ(DesktopEntryIndex::defaultApplicationDirs(), c.expected) << (c.dataDirs ? c.dataDirs : "(unset)");
+        if (c.dataHome)
+            setenv("XDG_DATA_HOME", c.dataHome, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        if (c.dataDirs)
+            setenv("XDG_DATA_DIRS", c.dataDirs, 1);
+        else
+            unsetenv("XDG_DATA_DIRS");
+        EXPECT_EQ(DesktopEntryIndex::defaultApplicationDirs(), c.expected)
+            << (c.dataDirs ? c.dataDirs : "(unset)");
     }
     unsetenv("XDG_DATA_DIRS");
 }
@@ -134,15 +148,18 @@ TEST_F(IndexTest, EarlierFoldersWinAndSubfoldersJoinTheId) {
     writeFile(system + "/vendor/tools/calc.desktop", entry("Calc"));
     writeFile(system + "/notes.txt", entry("Not an entry"));
     writeFile(system + "/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\n");
+    writeFile(home.file("elsewhere/real.desktop"), entry("Linked"));
+    std::filesystem::create_symlink(home.file("elsewhere/real.desktop"), system + "/linked.desktop");
 
     EXPECT_EQ(nameOf(index.application("org.example.Mail")), "My Mail");
     EXPECT_EQ(nameOf(index.application("vendor-tools-calc")), "Calc");
+    EXPECT_EQ(nameOf(index.application("linked")), "Linked");
     EXPECT_EQ(index.application("vendor-tools-calc")->location, system + "/vendor/tools/calc.desktop");
     for (const char* missing : {"notes", "link", "calc", "../share-system/applications/link", ""})
         EXPECT_EQ(index.application(missing), std::nullopt) << missing;
     std::vector<std::string> ids;
     for (auto& app : index.all()) ids.push_back(app.bundleId);
-    EXPECT_EQ(ids, (std::vector<std::string>{"org.example.Mail", "vendor-tools-calc"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"linked", "org.example.Mail", "vendor-tools-calc"}));
 }
 
 TEST_F(IndexTest, ChangesInTheFoldersAreSeenByTheNextLookup) {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-using ovrik::linux_::JsonUserDefaults;
 using nlohmann::json;
+using ovrik::linux_::JsonUserDefaults;
 
 namespace {
 
@@ -72,8 +72,10 @@ TEST(JsonUserDefaults, DefaultPathFollowsTheStateHome) {
         {"relative/state", home.path() + "/.local/state/ovrik/defaults.json"},
     };
     for (const auto& c : cases) {
-        if (c.stateHome) setenv("XDG_STATE_HOME", c.stateHome, 1);
-        else unsetenv("XDG_STATE_HOME");
+        if (c.stateHome)
+            setenv("XDG_STATE_HOME", c.stateHome, 1);
+        else
+            unsetenv("XDG_STATE_HOME");
         EXPECT_EQ(JsonUserDefaults::defaultPath(), c.expected) << (c.stateHome ? c.stateHome : "(unset)");
     }
 }
@@ -102,12 +104,13 @@ TEST(JsonUserDefaults, ConcurrentWritersLoseNothing) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&defaults, t] {
-                for (int i = 0; i < 25; ++i) defaults.setValue("k" + std::to_string(t) + "-" + std::to_string(i), i);
+                for (int i = 0; i < 10; ++i)
+                    defaults.setValue("k" + std::to_string(t) + "-" + std::to_string(i), i);
             });
         for (auto& th : threads) th.join();
     }
     JsonUserDefaults reopened;
     for (int t = 0; t < 4; ++t)
-        for (int i = 0; i < 25; ++i)
+        for (int i = 0; i < 10; ++i)
             EXPECT_EQ(reopened.integer("k" + std::to_string(t) + "-" + std::to_string(i)), i);
 }

@@ -1,0 +1,223 @@
+#include "core/settings/SettingsStore.h"
+
+#include "core/config/ConfigCodec.h"
+#include "core/shortcuts/ParsedShortcut.h"
+#include "core/support/Log.h"
+#include "core/text/Text.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace ovrik {
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<SettingsStore> sharedInstance;
+
+// A list that does not parse matches nothing.
+bool sameChord(const std::optional<ParsedShortcut>& chord, const std::vector<std::string>& tokens) {
+    if (!chord) return false;
+    auto other = ParsedShortcut::parse(tokens);
+    return other && *other == *chord;
+}
+
+SpaceBinding* firstBinding(Config& c, int64_t position) {
+    auto it = std::find_if(c.spaces.begin(), c.spaces.end(),
+                           [&](const SpaceBinding& b) { return b.position == position; });
+    return it == c.spaces.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(std::shared_ptr<ConfigStore> configStore,
+                             std::shared_ptr<platform::FileSystem> fileSystem)
+    : configStore_(std::move(configStore)), fileSystem_(std::move(fileSystem)),
+      alive_(std::make_shared<SettingsStore*>(this)) {
+    configStore_->createDefaultIfMissing();
+    configStore_->reload();
+    config_ = configStore_->current();
+    std::weak_ptr<SettingsStore*> alive = alive_;
+    configStore_->onChange = [alive](const Config& config) {
+        if (auto self = alive.lock()) (*self)->adopt(config);
+    };
+    configStore_->startWatching();
+}
+
+SettingsStore::~SettingsStore() = default;
+
+std::shared_ptr<SettingsStore> SettingsStore::shared() {
+    std::lock_guard lock(sharedMutex);
+    return sharedInstance;
+}
+
+void SettingsStore::setShared(std::shared_ptr<SettingsStore> store) {
+    std::lock_guard lock(sharedMutex);
+    sharedInstance = std::move(store);
+}
+
+void SettingsStore::adopt(const Config& config) {
+    config_ = config;
+    configChanged.emit(config_);
+    if (config_.options.hotReloadConfig)
+        configStore_->startWatching();
+    else
+        configStore_->stopWatching();
+    if (onConfigChanged) onConfigChanged(config_);
+}
+
+void SettingsStore::update(const Mutation& mutation) {
+    Config copy = config_;
+    mutation(copy);
+    if (copy == config_) return;
+    // On success the store adopts the copy and calls back before returning; a failure is
+    // logged by the store and the edit is dropped.
+    configStore_->save(copy);
+}
+
+void SettingsStore::reload() {
+    configStore_->reload();
+}
+
+void SettingsStore::stopWatching() {
+    configStore_->stopWatching();
+}
+
+std::string SettingsStore::fileURL() const {
+    return configStore_->fileURL();
+}
+
+std::vector<SettingsStore::NamedApplication> SettingsStore::sortedApplications() const {
+    std::vector<NamedApplication> list;
+    for (const auto& [name, app] : config_.applications) list.push_back({name, app});
+    std::stable_sort(list.begin(), list.end(), [](const NamedApplication& a, const NamedApplication& b) {
+        return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
+    });
+    return list;
+}
+
+void SettingsStore::removeApplication(const std::string& name) {
+    update([&](Config& c) { c.applications.erase(name); });
+}
+
+std::optional<std::string>
+SettingsStore::conflictingApplication(const Tokens& tokens,
+                                      const std::optional<std::string>& ignoring) const {
+    auto chord = ParsedShortcut::parse(tokens);
+    if (!chord) return std::nullopt;
+    for (const auto& [name, app] : config_.applications) {
+        if (ignoring && name == *ignoring) continue;
+        if (sameChord(chord, app.shortcut)) return name;
+    }
+    return std::nullopt;
+}
+
+void SettingsStore::setApplicationShortcut(const Tokens& tokens, const std::string& name) {
+    update([&](Config& c) {
+        if (auto it = c.applications.find(name); it != c.applications.end()) it->second.shortcut = tokens;
+    });
+}
+
+void SettingsStore::upsertApplication(const std::string& name, const ApplicationConfig& config,
+                                      const std::optional<std::string>& replacing) {
+    update([&](Config& c) {
+        if (replacing && *replacing != name) c.applications.erase(*replacing);
+        c.applications[name] = config;
+    });
+}
+
+std::optional<SpaceBinding> SettingsStore::spaceBinding(int64_t position) const {
+    for (const auto& b : config_.spaces)
+        if (b.position == position) return b;
+    return std::nullopt;
+}
+
+void SettingsStore::setSpaceShortcut(const Tokens& tokens, int64_t position) {
+    update([&](Config& c) {
+        if (tokens.empty()) {
+            std::erase_if(c.spaces, [&](const SpaceBinding& b) { return b.position == position; });
+        } else if (auto* binding = firstBinding(c, position)) {
+            binding->shortcut = tokens;
+        } else {
+            c.spaces.push_back(SpaceBinding{position, tokens, true});
+        }
+    });
+}
+
+void SettingsStore::setSpaceEnabled(bool enabled, int64_t position) {
+    update([&](Config& c) {
+        if (auto* binding = firstBinding(c, position)) binding->enabled = enabled;
+    });
+}
+
+void SettingsStore::removeSpaceBinding(int64_t position) {
+    update([&](Config& c) {
+        std::erase_if(c.spaces, [&](const SpaceBinding& b) { return b.position == position; });
+    });
+}
+
+void SettingsStore::applyDefaultSpaceShortcuts(int64_t count) {
+    if (count < 1) return;
+    update([&](Config& c) {
+        for (int64_t p = 1; p <= std::min<int64_t>(count, 9); ++p) {
+            if (firstBinding(c, p)) continue;
+            Tokens candidate{"control", "command", std::to_string(p)};
+            auto chord = ParsedShortcut::parse(candidate);
+            if (!chord) continue;
+            bool taken =
+                std::any_of(c.applications.begin(), c.applications.end(),
+                            [&](const auto& entry) { return sameChord(chord, entry.second.shortcut); }) ||
+                std::any_of(c.spaces.begin(), c.spaces.end(),
+                            [&](const SpaceBinding& b) { return sameChord(chord, b.shortcut); });
+            if (!taken) c.spaces.push_back(SpaceBinding{p, std::move(candidate), true});
+        }
+    });
+}
+
+std::optional<std::string> SettingsStore::conflictingBinding(const Tokens& tokens,
+                                                             std::optional<int64_t> ignoringPosition) const {
+    auto chord = ParsedShortcut::parse(tokens);
+    if (!chord) return std::nullopt;
+    for (const auto& [name, app] : config_.applications)
+        if (sameChord(chord, app.shortcut)) return name;
+    for (const auto& b : config_.spaces) {
+        if (ignoringPosition && b.position == *ignoringPosition) continue;
+        if (sameChord(chord, b.shortcut)) return "Desktop " + std::to_string(b.position);
+    }
+    return std::nullopt;
+}
+
+Binding<bool> SettingsStore::paletteEnabledBinding() {
+    return paletteBinding(&CommandPaletteConfig::enabled);
+}
+
+Binding<SettingsStore::Tokens> SettingsStore::paletteShortcutBinding() {
+    return paletteBinding(&CommandPaletteConfig::shortcut);
+}
+
+bool SettingsStore::exportConfig(const std::string& path, platform::IoError* error) const {
+    platform::IoError failure;
+    std::string encodeError;
+    bool written = false;
+    if (auto bytes = ConfigCodec::encode(config_, &encodeError)) {
+        written = fileSystem_->writeAtomically(path, *bytes, &failure);
+    } else {
+        failure.message = encodeError;
+    }
+    if (written) return true;
+    Log::config.error("failed to export settings to %{public}s: %{public}s", path, failure.message);
+    if (error) *error = failure;
+    return false;
+}
+
+bool SettingsStore::importConfig(const std::string& path) {
+    auto bytes = fileSystem_->read(path);
+    if (!bytes) return false;
+    auto config = ConfigCodec::decode(*bytes);
+    if (!config) return false;
+    // Straight to the store, not through update(): the file is rewritten even when the backup
+    // equals the configuration in force.
+    return configStore_->save(*config);
+}
+
+} // namespace ovrik

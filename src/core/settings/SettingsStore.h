@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/config/ConfigStore.h"
+#include "core/settings/Binding.h"
+#include "core/support/Signal.h"
+#include "platform/FileSystem.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovrik {
+
+// The one model through which the program reads and edits the configuration. Every edit is
+// made on a copy and saved only when the copy differs; the adopted configuration then comes
+// back through the configuration store's change notification, never by direct assignment, so
+// the file, the store and the views stay in step. Hand edits picked up by the folder watch
+// arrive by the same road. Main thread only.
+class SettingsStore {
+public:
+    using Tokens = std::vector<std::string>;
+    using Mutation = std::function<void(Config&)>;
+
+    struct NamedApplication {
+        std::string name;
+        ApplicationConfig config;
+        bool operator==(const NamedApplication&) const = default;
+    };
+
+    // Prepares the store (default file when missing, first read), takes its configuration,
+    // listens to its changes and starts its watch. `fileSystem` serves the backup file.
+    SettingsStore(std::shared_ptr<ConfigStore> configStore, std::shared_ptr<platform::FileSystem> fileSystem);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The process-wide instance, installed by the composition root (absent until then).
+    static std::shared_ptr<SettingsStore> shared();
+    static void setShared(std::shared_ptr<SettingsStore> store);
+
+    const std::shared_ptr<ConfigStore>& configStore() const { return configStore_; }
+    // The adopted configuration.
+    const Config& config() const { return config_; }
+    // Publishes each adopted configuration to the views.
+    Signal<Config> configChanged;
+    // Called after every adopted change, once the views have it.
+    std::function<void(const Config&)> onConfigChanged;
+
+    // The single edit primitive: nothing is written, published or called when the mutation
+    // leaves the configuration as it was.
+    void update(const Mutation& mutation);
+    void reload();
+    void stopWatching();
+    std::string fileURL() const;
+
+    // Application bindings, keyed by display name.
+    std::vector<NamedApplication> sortedApplications() const;
+    void removeApplication(const std::string& name);
+    // The binding already using the chord of `tokens` (disabled ones too), other than `ignoring`.
+    std::optional<std::string>
+    conflictingApplication(const Tokens& tokens,
+                           const std::optional<std::string>& ignoring = std::nullopt) const;
+    // Only for an existing binding; an empty list is stored as an empty shortcut.
+    void setApplicationShortcut(const Tokens& tokens, const std::string& name);
+    // Sets `name`, after removing `replacing` when that is another name: a rename in one save.
+    void upsertApplication(const std::string& name, const ApplicationConfig& config,
+                           const std::optional<std::string>& replacing = std::nullopt);
+
+    // Desktop bindings.
+    std::optional<SpaceBinding> spaceBinding(int64_t position) const;
+    // An empty list removes the position's bindings; otherwise the first binding of the position
+    // takes the chord, or a new enabled binding is appended.
+    void setSpaceShortcut(const Tokens& tokens, int64_t position);
+    void setSpaceEnabled(bool enabled, int64_t position);
+    void removeSpaceBinding(int64_t position);
+    // Control-command-digit for desktops 1 to min(count, 9) that have no binding, wherever that
+    // chord is free.
+    void applyDefaultSpaceShortcuts(int64_t count);
+    // The first binding already using the chord: an application's name, else "Desktop N".
+    std::optional<std::string>
+    conflictingBinding(const Tokens& tokens, std::optional<int64_t> ignoringPosition = std::nullopt) const;
+
+    // Bindings for the panes' controls.
+    Binding<bool> paletteEnabledBinding();
+    Binding<Tokens> paletteShortcutBinding();
+    template <class T> Binding<T> paletteBinding(T CommandPaletteConfig::*field) {
+        return fieldBinding<T>([field](Config& c) -> T& { return c.palette.*field; });
+    }
+    template <class T> Binding<T> optionBinding(T Options::*field) {
+        return fieldBinding<T>([field](Config& c) -> T& { return c.options.*field; });
+    }
+
+    // Backup. Export writes the adopted configuration in the file's own encoding, replacing
+    // the target atomically; a failure is logged and reported. Import adopts a backup through
+    // the configuration store and returns whether it was decoded and saved.
+    bool exportConfig(const std::string& path, platform::IoError* error = nullptr) const;
+    bool importConfig(const std::string& path);
+
+private:
+    void adopt(const Config& config);
+
+    template <class T> Binding<T> fieldBinding(std::function<T&(Config&)> field) {
+        std::weak_ptr<SettingsStore*> alive = alive_;
+        return Binding<T>{
+            [alive, field]() -> T {
+                auto self = alive.lock();
+                if (!self) return T{};
+                return field((*self)->config_);
+            },
+            [alive, field](const T& value) {
+                if (auto self = alive.lock()) (*self)->update([&](Config& c) { field(c) = value; });
+            },
+        };
+    }
+
+    std::shared_ptr<ConfigStore> configStore_;
+    std::shared_ptr<platform::FileSystem> fileSystem_;
+    Config config_;
+    // Late callbacks (the store's change handler, the bindings) hold this weakly.
+    std::shared_ptr<SettingsStore*> alive_;
+};
+
+} // namespace ovrik

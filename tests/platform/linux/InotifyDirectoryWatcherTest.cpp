@@ -1,0 +1,90 @@
+#include "platform/linux/InotifyDirectoryWatcher.h"
+#include "platform/linux/PosixFileSystem.h"
+#include "platform/linux/PumpedRuntime.h"
+#include "support/TempHome.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace ovrik;
+
+namespace {
+
+class InotifyDirectoryWatcherTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fs.createDirectories(folder)); }
+
+    std::unique_ptr<platform::DirectoryWatch> watchFolder() {
+        return watcher.watch(folder, [this] {
+            ++events;
+            if (std::this_thread::get_id() != testThread)
+                ++offThread;
+        });
+    }
+
+    test::TempHome home;
+    linux_::PosixFileSystem fs;
+    test::PumpedRuntime runtime;
+    linux_::InotifyDirectoryWatcher watcher{runtime};
+    std::string folder = home.file(".config/ovrik");
+    int events = 0;
+    int offThread = 0;
+    std::thread::id testThread = std::this_thread::get_id();
+};
+
+} // namespace
+
+TEST_F(InotifyDirectoryWatcherTest, ChangesInsideTheFolderArriveOnTheMainQueue) {
+    auto watch = watchFolder();
+    ASSERT_TRUE(watch);
+    const std::function<void()> changes[] = {
+        [&] { ASSERT_TRUE(fs.write(folder + "/config.json", "a")); },           // created, written
+        [&] { ASSERT_TRUE(fs.writeAtomically(folder + "/config.json", "b")); }, // renamed over
+        [&] { ASSERT_EQ(std::rename((folder + "/config.json").c_str(), home.file("out").c_str()), 0); },
+        [&] { ASSERT_EQ(std::rename(home.file("out").c_str(), (folder + "/config.json").c_str()), 0); },
+        [&] { ASSERT_TRUE(fs.remove(folder + "/config.json")); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        int before = events;
+        changes[i]();
+        EXPECT_TRUE(runtime.pumpUntil([&] { return events > before; })) << i;
+    }
+    EXPECT_EQ(offThread, 0);
+}
+
+TEST_F(InotifyDirectoryWatcherTest, TheFolderItselfGoingAwayIsReported) {
+    auto watch = watchFolder();
+    ASSERT_TRUE(watch);
+    ASSERT_TRUE(fs.remove(folder));
+    EXPECT_TRUE(runtime.pumpUntil([&] { return events > 0; }));
+}
+
+TEST_F(InotifyDirectoryWatcherTest, OnlyAnExistingFolderCanBeWatched) {
+    ASSERT_TRUE(fs.write(folder + "/file", "x"));
+    EXPECT_FALSE(watcher.watch(home.file("missing"), [] {}));
+    EXPECT_FALSE(watcher.watch(folder + "/file", [] {}));
+}
+
+TEST_F(InotifyDirectoryWatcherTest, NothingIsDeliveredAfterCancelOrDestruction) {
+    for (bool destroy : {false, true}) {
+        auto watch = watchFolder();
+        ASSERT_TRUE(watch);
+        size_t queued = runtime.pendingCount();
+        ASSERT_TRUE(fs.write(folder + "/f" + std::to_string(destroy), "x"));
+        // Wait until the reader has queued its deliveries without running them, then stop.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (runtime.pendingCount() == queued && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_GT(runtime.pendingCount(), queued);
+        if (destroy)
+            watch.reset();
+        else
+            watch->cancel();
+        runtime.pumpUntil([&] { return runtime.pendingCount() == 0; });
+        EXPECT_EQ(events, 0);
+        if (watch)
+            watch->cancel(); // a second cancel is harmless
+    }
+}

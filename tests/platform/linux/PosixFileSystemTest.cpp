@@ -1,0 +1,162 @@
+#include "platform/linux/PosixFileSystem.h"
+#include "support/TempHome.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace ovrik;
+namespace fsys = std::filesystem;
+
+namespace {
+
+class PosixFileSystemTest : public testing::Test {
+protected:
+    unsigned mode(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+    std::vector<std::string> entries(const std::string& folder) {
+        std::vector<std::string> out;
+        for (auto& e : fsys::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    test::TempHome home;
+    linux_::PosixFileSystem fs;
+};
+
+} // namespace
+
+TEST_F(PosixFileSystemTest, HomeComesFromTheEnvironmentThenThePasswordDatabase) {
+    EXPECT_EQ(fs.homeDirectory(), home.path());
+    setenv("HOME", (home.path() + "/").c_str(), 1);
+    EXPECT_EQ(fs.homeDirectory(), home.path());
+    unsetenv("HOME");
+    struct passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(fs.homeDirectory(), std::string(pw->pw_dir));
+    setenv("HOME", home.path().c_str(), 1);
+}
+
+TEST_F(PosixFileSystemTest, ReadsWritesAndReportsEntries) {
+    std::string folder = home.file("a/b/c");
+    EXPECT_TRUE(fs.createDirectories(folder));
+    EXPECT_TRUE(fs.createDirectories(folder));
+    EXPECT_TRUE(fs.isDirectory(folder));
+    std::string file = folder + "/f.json";
+    EXPECT_FALSE(fs.exists(file));
+    EXPECT_TRUE(fs.write(file, std::string("x\0y", 3)));
+    EXPECT_EQ(fs.read(file), std::string("x\0y", 3));
+    EXPECT_TRUE(fs.exists(file));
+    EXPECT_FALSE(fs.isDirectory(file));
+    ASSERT_EQ(::symlink("/no/such/target", home.file("dangling").c_str()), 0);
+    EXPECT_TRUE(fs.exists(home.file("dangling")));
+    EXPECT_TRUE(fs.remove(file));
+    EXPECT_TRUE(fs.remove(folder));
+    EXPECT_FALSE(fs.exists(folder));
+}
+
+TEST_F(PosixFileSystemTest, FailuresCarryTheSystemError) {
+    std::string file = home.file("plain");
+    ASSERT_TRUE(fs.write(file, "x"));
+    ASSERT_EQ(::mkfifo(home.file("pipe").c_str(), 0600), 0);
+    struct Case {
+        std::function<bool(platform::IoError*)> call;
+        int code;
+    };
+    const Case cases[] = {
+        {[&](platform::IoError* e) { return fs.read(home.file("missing"), e).has_value(); }, ENOENT},
+        {[&](platform::IoError* e) { return fs.read(home.path(), e).has_value(); }, EISDIR},
+        {[&](platform::IoError* e) { return fs.read(home.file("pipe"), e).has_value(); }, EINVAL},
+        {[&](platform::IoError* e) { return fs.createDirectories(file + "/sub", e); }, ENOTDIR},
+        {[&](platform::IoError* e) { return fs.writeAtomically(home.path(), "x", e); }, EISDIR},
+        {[&](platform::IoError* e) { return fs.writeAtomically(home.file("missing/f"), "x", e); }, ENOENT},
+        {[&](platform::IoError* e) { return fs.remove(home.file("missing"), e); }, ENOENT},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        platform::IoError error;
+        EXPECT_FALSE(cases[i].call(&error)) << i;
+        EXPECT_EQ(error.code, cases[i].code) << i;
+        EXPECT_EQ(error.message, std::strerror(cases[i].code)) << i;
+    }
+}
+
+TEST_F(PosixFileSystemTest, AtomicReplaceKeepsPermissionsAndLeavesNothingBehind) {
+    std::string file = home.file("config.json");
+    ASSERT_TRUE(fs.writeAtomically(file, "first"));
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode(file), 0666u & ~mask); // a new file gets the ordinary mode, not the temporary's
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_TRUE(fs.writeAtomically(file, "second"));
+    EXPECT_EQ(fs.read(file), "second");
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(entries(home.path()), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(PosixFileSystemTest, AtomicReplaceWritesThroughSymbolicLinks) {
+    ASSERT_TRUE(fs.createDirectories(home.file("dotfiles")));
+    ASSERT_TRUE(fs.createDirectories(home.file("conf")));
+    ASSERT_TRUE(fs.write(home.file("dotfiles/real.json"), "old"));
+    ASSERT_EQ(::symlink("../dotfiles/real.json", home.file("conf/hop.json").c_str()), 0);
+    ASSERT_EQ(::symlink("hop.json", home.file("conf/config.json").c_str()), 0);
+    ASSERT_TRUE(fs.writeAtomically(home.file("conf/config.json"), "new"));
+    EXPECT_TRUE(fsys::is_symlink(home.file("conf/config.json")));
+    EXPECT_TRUE(fsys::is_symlink(home.file("conf/hop.json")));
+    EXPECT_EQ(fs.read(home.file("dotfiles/real.json")), "new");
+    EXPECT_EQ(entries(home.file("dotfiles")), std::vector<std::string>{"real.json"});
+
+    // A dangling link gets its target created.
+    ASSERT_EQ(::symlink(home.file("dotfiles/later.json").c_str(), home.file("conf/later.json").c_str()), 0);
+    ASSERT_TRUE(fs.writeAtomically(home.file("conf/later.json"), "made"));
+    EXPECT_EQ(fs.read(home.file("dotfiles/later.json")), "made");
+    EXPECT_TRUE(fsys::is_symlink(home.file("conf/later.json")));
+}
+
+TEST_F(PosixFileSystemTest, AReadOnlyFolderRefusesTheReplacementAndKeepsTheFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root";
+    std::string folder = home.file("locked");
+    ASSERT_TRUE(fs.createDirectories(folder));
+    ASSERT_TRUE(fs.write(folder + "/config.json", "kept"));
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    platform::IoError error;
+    EXPECT_FALSE(fs.writeAtomically(folder + "/config.json", "lost", &error));
+    EXPECT_EQ(error.code, EACCES);
+    EXPECT_EQ(fs.read(folder + "/config.json"), "kept");
+    ::chmod(folder.c_str(), 0755);
+}
+
+TEST_F(PosixFileSystemTest, AReaderNeverSeesAPartlyReplacedFile) {
+    std::string file = home.file("config.json");
+    const std::string a(256 * 1024, 'a'), b(256 * 1024, 'b');
+    ASSERT_TRUE(fs.writeAtomically(file, a));
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int i = 0; i < 40; ++i)
+            EXPECT_TRUE(fs.writeAtomically(file, i % 2 ? a : b));
+        writing = false;
+    });
+    int reads = 0, torn = 0;
+    while (writing || reads < 10) {
+        auto text = fs.read(file);
+        ASSERT_TRUE(text);
+        ++reads;
+        if (!(*text == a || *text == b))
+            ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(entries(home.path()), std::vector<std::string>{"config.json"});
+}
