@@ -1,5 +1,6 @@
 #include "e2e/XDesktop.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <signal.h>
@@ -25,6 +26,12 @@ XDesktop::~XDesktop() {
         ::kill(p, SIGTERM);
         waitpid(p, nullptr, 0);
     }
+    // The next test must not meet these windows: wait until the manager has let them go.
+    waitFor([&] {
+        for (uint32_t w : cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
+            if (std::find(windows_.begin(), windows_.end(), w) != windows_.end()) return false;
+        return true;
+    });
     // Leave the shared display as the next test expects it.
     setDesktop(0);
     xcb_flush(conn_);
@@ -94,6 +101,7 @@ XDesktop::Client XDesktop::spawnXterm(const std::string& title, unsigned desktop
         return false;
     });
     if (!found) throw std::runtime_error("xterm did not appear: " + title);
+    windows_.push_back(c.window);
     if (desktop != 0) {
         run({"wmctrl", "-i", "-r", std::to_string(c.window), "-t", std::to_string(desktop)});
         waitFor([&] { return desktopOf(c.window) == desktop; });

@@ -59,6 +59,7 @@ private:
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;
     std::vector<pid_t> children_;
+    std::vector<xcb_window_t> windows_;
 };
 
 } // namespace ovrik::test

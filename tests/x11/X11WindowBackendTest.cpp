@@ -120,7 +120,9 @@ TEST_F(X11WindowBackendTest, WorkspaceKnowsTheProcessesBehindWindows) {
     auto front = workspace.frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->pid, a.pid);
-    EXPECT_EQ(workspace.runningApplications("xterm").size(), 2u);
+    std::vector<int32_t> xterms;
+    for (auto& x : workspace.runningApplications("xterm")) xterms.push_back(x.pid);
+    EXPECT_TRUE(contains(xterms, a.pid) && contains(xterms, b.pid));
     EXPECT_TRUE(workspace.activate(b.pid));
     EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
     EXPECT_FALSE(workspace.launch({"/nonexistent/program"}));
