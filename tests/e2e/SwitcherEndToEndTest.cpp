@@ -83,7 +83,7 @@ protected:
         auto finder =
             std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements), elements);
         auto spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
-        auto activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
+        activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
         store->config.options.centerMouseCursor = false;
         store->config.options.hudDisplayDelayMs = 0;
         controller = SwitcherController::create(rt, {std::make_shared<SystemWorkspace>(workspace, nullptr), workspace,
@@ -100,6 +100,10 @@ protected:
     }
     void TearDown() override {
         if (tap) tap->stop();
+        tap.reset();
+        controller.reset();
+        // An activation still following its window to another desktop runs on the runtime's clock.
+        EXPECT_TRUE(waitFor([&] { return activator.use_count() == 1; }));
     }
     static bool waitFor(const std::function<bool()>& f) {
         return test::XDesktop::waitFor(f, std::chrono::seconds(5), pump);
@@ -121,6 +125,7 @@ protected:
     std::shared_ptr<x11::X11Workspace> workspace;
     std::shared_ptr<HeldStore> store = std::make_shared<HeldStore>();
     std::shared_ptr<WidgetOverlays> overlays = std::make_shared<WidgetOverlays>();
+    std::shared_ptr<WindowActivator> activator;
     std::shared_ptr<SwitcherController> controller;
     std::unique_ptr<SystemShortcutTap> tap;
 };
