@@ -40,22 +40,27 @@ namespace {
 
 int run(std::vector<std::string> argv) {
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
+    for (auto& a : argv)
+        args.push_back(a.data());
     args.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
 }
 
-void pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         pump();
-        if (done()) return true;
+        if (done())
+            return true;
     }
     return false;
 }
@@ -73,8 +78,11 @@ struct Probe {
         return a;
     }
     xcb_window_t active() {
-        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        xcb_window_t w = r && xcb_get_property_value_length(r) >= 4 ? *static_cast<xcb_window_t*>(xcb_get_property_value(r)) : 0;
+        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, activeAtom, XCB_ATOM_WINDOW, 0, 1),
+                                         nullptr);
+        xcb_window_t w = r && xcb_get_property_value_length(r) >= 4
+                             ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
+                             : 0;
         free(r);
         return w;
     }
@@ -86,13 +94,14 @@ struct Probe {
     }
     std::optional<xcb_window_t> windowOf(pid_t pid) {
         auto list = intern("_NET_CLIENT_LIST"), pidAtom = intern("_NET_WM_PID");
-        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        auto* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
         std::optional<xcb_window_t> found;
         if (r) {
             auto* ws = static_cast<xcb_window_t*>(xcb_get_property_value(r));
             for (int i = 0; i < xcb_get_property_value_length(r) / 4 && !found; ++i) {
-                auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, ws[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                                                 nullptr);
+                auto* p = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, ws[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
                 if (p && xcb_get_property_value_length(p) >= 4 &&
                     *static_cast<uint32_t*>(xcb_get_property_value(p)) == static_cast<uint32_t>(pid))
                     found = ws[i];
@@ -116,10 +125,13 @@ struct Overlays : SwitcherOverlayHost {
         void present(HUDPlacement) override { widget.show(); }
         void dismiss(std::function<void()> then) override {
             widget.hide();
-            if (then) then();
+            if (then)
+                then();
         }
         void teardown() override { widget.hide(); }
-        void animateSelection(const SelectionSpring&, const std::function<void()>& change) override { change(); }
+        void animateSelection(const SelectionSpring&, const std::function<void()>& change) override {
+            change();
+        }
         void announce(const std::string&, int) override {}
     };
     std::weak_ptr<Panel> last;
@@ -169,10 +181,13 @@ struct Stamping : ShortcutTapDelegate {
     }
 };
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     return v[static_cast<size_t>(p * double(v.size() - 1))];
 }
@@ -190,7 +205,8 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
     auto workspace = std::make_shared<x11::X11Workspace>(conn, nullptr);
     auto displays = std::make_shared<x11::X11Displays>(conn);
     auto elements = std::make_shared<ElementSearch>(ax, rt.clock());
-    auto finder = std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements), elements);
+    auto finder =
+        std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements), elements);
     auto spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
     auto activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
     auto store = std::make_shared<Store>();
@@ -198,8 +214,16 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
     store->config.options.hudDisplayDelayMs = 0;
     store->config.options.alwaysShowSwitcher = true; // one xterm window still shows the overlay
     auto overlays = std::make_shared<Overlays>();
-    auto controller = SwitcherController::create(rt, {std::make_shared<SystemWorkspace>(workspace, nullptr), workspace,
-                                                      finder, store, nullptr, activator, spaces, overlays, nullptr, {}});
+    auto controller = SwitcherController::create(rt, {std::make_shared<SystemWorkspace>(workspace, nullptr),
+                                                      workspace,
+                                                      finder,
+                                                      store,
+                                                      nullptr,
+                                                      activator,
+                                                      spaces,
+                                                      overlays,
+                                                      nullptr,
+                                                      {}});
     auto stamping = std::make_shared<Stamping>();
     stamping->inner = controller;
     auto source = x11::X11KeyEventSource::create(conn, nullptr);
@@ -212,7 +236,8 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
     pid_t termPid = 0;
     std::vector<std::string> argv{"xterm", "-T", title, "-geometry", "60x10", "-e", "sleep", "3600"};
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
+    for (auto& a : argv)
+        args.push_back(a.data());
     args.push_back(nullptr);
     posix_spawnp(&termPid, args[0], nullptr, nullptr, args.data(), environ);
     std::optional<xcb_window_t> term;
@@ -271,7 +296,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // A few hundred cycles by default; OVRIK_BENCH_CYCLES for a quicker look.
     const char* cycles = std::getenv("OVRIK_BENCH_CYCLES");
-    benchmark::RegisterBenchmark("SwitcherChordToOverlayAndReleaseToActive", BM_SwitcherChordToOverlayAndReleaseToActive)
+    benchmark::RegisterBenchmark("SwitcherChordToOverlayAndReleaseToActive",
+                                 BM_SwitcherChordToOverlayAndReleaseToActive)
         ->Iterations(cycles ? std::max(1, std::atoi(cycles)) : 300)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

@@ -24,7 +24,9 @@ using namespace ovrik;
 
 namespace {
 
-void pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
+void pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 // A plain overlay window per presentation: on top of every desktop, never focused.
 struct WidgetOverlays : SwitcherOverlayHost {
@@ -39,10 +41,13 @@ struct WidgetOverlays : SwitcherOverlayHost {
         void present(HUDPlacement) override { widget.show(); }
         void dismiss(std::function<void()> then) override {
             widget.hide();
-            if (then) then();
+            if (then)
+                then();
         }
         void teardown() override { widget.hide(); }
-        void animateSelection(const SelectionSpring&, const std::function<void()>& change) override { change(); }
+        void animateSelection(const SelectionSpring&, const std::function<void()>& change) override {
+            change();
+        }
         void announce(const std::string&, int) override {}
     };
     std::weak_ptr<Panel> last;
@@ -80,14 +85,23 @@ protected:
         workspace = std::make_shared<x11::X11Workspace>(conn, nullptr);
         auto displays = std::make_shared<x11::X11Displays>(conn);
         auto elements = std::make_shared<ElementSearch>(ax, rt.clock());
-        auto finder =
-            std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements), elements);
-        auto spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
+        auto finder = std::make_shared<SystemWindowFinder>(
+            ax, std::make_shared<WindowServer>(server, elements), elements);
+        auto spaces =
+            std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
         activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
         store->config.options.centerMouseCursor = false;
         store->config.options.hudDisplayDelayMs = 0;
-        controller = SwitcherController::create(rt, {std::make_shared<SystemWorkspace>(workspace, nullptr), workspace,
-                                                     finder, store, nullptr, activator, spaces, overlays, nullptr, {}});
+        controller = SwitcherController::create(rt, {std::make_shared<SystemWorkspace>(workspace, nullptr),
+                                                     workspace,
+                                                     finder,
+                                                     store,
+                                                     nullptr,
+                                                     activator,
+                                                     spaces,
+                                                     overlays,
+                                                     nullptr,
+                                                     {}});
         auto source = x11::X11KeyEventSource::create(conn, nullptr);
         ASSERT_TRUE(source);
         tap = std::make_unique<SystemShortcutTap>(controller, source);
@@ -99,7 +113,8 @@ protected:
         desk.setDesktop(0);
     }
     void TearDown() override {
-        if (tap) tap->stop();
+        if (tap)
+            tap->stop();
         tap.reset();
         controller.reset();
         // An activation still following its window to another desktop runs on the runtime's clock.
@@ -110,7 +125,8 @@ protected:
     }
     bool overlayMapped() {
         auto panel = overlays->last.lock();
-        if (!panel) return false;
+        if (!panel)
+            return false;
         auto cookie = xcb_get_window_attributes(desk.xcb(), static_cast<xcb_window_t>(panel->widget.winId()));
         auto* reply = xcb_get_window_attributes_reply(desk.xcb(), cookie, nullptr);
         bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;

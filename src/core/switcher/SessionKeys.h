@@ -10,12 +10,12 @@ namespace ovrik {
 
 // What a key-down means while a switch session is live.
 enum class SessionKey {
-    none,      // swallowed without effect
-    cancel,    // Escape
-    forward,   // Tab, Down Arrow, the chord's own key
-    backward,  // Up Arrow, the chord's own key with Shift added
-    commit,    // Return: activate the selected window now
-    close,     // the configured action keys
+    none,     // swallowed without effect
+    cancel,   // Escape
+    forward,  // Tab, Down Arrow, the chord's own key
+    backward, // Up Arrow, the chord's own key with Shift added
+    commit,   // Return: activate the selected window now
+    close,    // the configured action keys
     minimize,
     quit,
 };

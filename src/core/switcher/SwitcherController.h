@@ -37,7 +37,8 @@ class Workspace;
 // modifiers stay held further keys move the selection or act on the selected window, and
 // releasing them activates it. Desktop chords and the search switcher's chord come here too.
 // Main thread, except the scans and desktop switches on the window-scan queue.
-class SwitcherController : public ShortcutTapDelegate, public std::enable_shared_from_this<SwitcherController> {
+class SwitcherController : public ShortcutTapDelegate,
+                           public std::enable_shared_from_this<SwitcherController> {
 public:
     struct Services {
         std::shared_ptr<Workspace> workspace;
@@ -71,7 +72,8 @@ public:
     void spaceShortcutTriggered(int position) override;
     bool isPaletteOpen() const override;
     void paletteToggleTriggered() override;
-    bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode, uint64_t flags) override;
+    bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode,
+                        uint64_t flags) override;
     void modifiersReleased() override;
 
     // Ahead-of-time work done once the tap is first armed.
@@ -125,8 +127,7 @@ private:
     void resolveSession(uint64_t token);
     std::optional<Application> resolveApp(const ShortcutBinding& binding);
     void finishResolve(uint64_t token, const ShortcutBinding& binding, const Application& app,
-                       std::vector<Window> windows,
-                       std::optional<uint32_t> focusedId, bool confirmed);
+                       std::vector<Window> windows, std::optional<uint32_t> focusedId, bool confirmed);
     void promoteInMRU(uint32_t id);
     std::vector<Window> orderByMRU(std::vector<Window> windows) const;
     void schedulePresentation(int64_t milliseconds);

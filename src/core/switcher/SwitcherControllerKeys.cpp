@@ -16,7 +16,8 @@ bool SwitcherController::sessionKeyDown(const std::optional<std::string>& charac
         return true;
     }
     const Session* session = currentSession();
-    if (!session) return true; // still resolving: the key is swallowed
+    if (!session)
+        return true; // still resolving: the key is swallowed
     auto opts = options();
     SessionKeys::Context context{session->triggerKeyCode, session->binding.shortcut.modifiers,
                                  opts.reverseCycleWithShift, opts.actions};
@@ -52,7 +53,8 @@ bool SwitcherController::sessionKeyDown(const std::optional<std::string>& charac
 
 void SwitcherController::cycle(bool reverse) {
     const Session* live = currentSession();
-    if (!live || live->windows.empty()) return;
+    if (!live || live->windows.empty())
+        return;
     Session session = *live;
     auto n = static_cast<int64_t>(session.windows.size());
     session.selection = ((session.selection + (reverse ? -1 : 1)) % n + n) % n;
@@ -64,7 +66,8 @@ void SwitcherController::cycle(bool reverse) {
         state_ = Switching{std::move(session)};
         onMain([generation](SwitcherController& self) {
             auto* switching = std::get_if<Switching>(&self.state_);
-            if (switching && switching->session.generation == generation) self.present(Session(switching->session));
+            if (switching && switching->session.generation == generation)
+                self.present(Session(switching->session));
         });
         return;
     }
@@ -80,24 +83,28 @@ void SwitcherController::cycle(bool reverse) {
 }
 
 void SwitcherController::announceSelection(const Session& session) {
-    if (!panel_ || !services_.overlays->assistiveTechnologyActive()) return;
-    if (session.selection < 0 || session.selection >= static_cast<int64_t>(session.windows.size())) return;
+    if (!panel_ || !services_.overlays->assistiveTechnologyActive())
+        return;
+    if (session.selection < 0 || session.selection >= static_cast<int64_t>(session.windows.size()))
+        return;
     const auto& window = session.windows[static_cast<size_t>(session.selection)];
-    std::string text = window.title.value_or("Untitled") + ", " + std::to_string(session.selection + 1) + " of " +
-                       std::to_string(session.windows.size());
+    std::string text = window.title.value_or("Untitled") + ", " + std::to_string(session.selection + 1) +
+                       " of " + std::to_string(session.windows.size());
     panel_->announce(text, announcementPriority);
 }
 
 void SwitcherController::actOnSelectedWindow(const Session& session,
                                              const std::function<void(const Window&)>& action) {
-    if (session.selection < 0 || session.selection >= static_cast<int64_t>(session.windows.size())) return;
+    if (session.selection < 0 || session.selection >= static_cast<int64_t>(session.windows.size()))
+        return;
     Session copy = session; // the action may run code that replaces the live session
     action(copy.windows[static_cast<size_t>(copy.selection)]);
     refreshWindows(copy);
 }
 
 void SwitcherController::quit(const Application& app) {
-    if (app.bundleIdentifier) services_.workspace->terminateApplications(*app.bundleIdentifier);
+    if (app.bundleIdentifier)
+        services_.workspace->terminateApplications(*app.bundleIdentifier);
     cancel();
 }
 
@@ -115,7 +122,8 @@ void SwitcherController::refreshWindows(const Session& session) {
         if (!includeMinimized)
             std::erase_if(windows, [&](const Window& w) { return w.isMinimized(finder->elements()); });
         main.async([weak, windows = std::move(windows), generation, selectedId]() mutable {
-            if (auto self = weak.lock()) self->applyRefreshedWindows(std::move(windows), generation, selectedId);
+            if (auto self = weak.lock())
+                self->applyRefreshedWindows(std::move(windows), generation, selectedId);
         });
     });
 }
@@ -123,7 +131,8 @@ void SwitcherController::refreshWindows(const Session& session) {
 void SwitcherController::applyRefreshedWindows(std::vector<Window> windows, int64_t generation,
                                                std::optional<uint32_t> previousSelectedId) {
     const Session* live = currentSession();
-    if (!live || live->generation != generation) return; // a newer session, or none
+    if (!live || live->generation != generation)
+        return; // a newer session, or none
     auto ordered = orderByMRU(std::move(windows));
     if (ordered.empty()) {
         cancel();
@@ -131,8 +140,9 @@ void SwitcherController::applyRefreshedWindows(std::vector<Window> windows, int6
     }
     Session session = *live;
     auto n = static_cast<int64_t>(ordered.size());
-    auto kept = std::find_if(ordered.begin(), ordered.end(),
-                             [&](const Window& w) { return previousSelectedId && w.id == *previousSelectedId; });
+    auto kept = std::find_if(ordered.begin(), ordered.end(), [&](const Window& w) {
+        return previousSelectedId && w.id == *previousSelectedId;
+    });
     // After a close the window below moves into the selected row, or the last row is selected.
     session.selection = kept != ordered.end() ? kept - ordered.begin() : std::min(n - 1, session.selection);
     session.windows = std::move(ordered);

@@ -29,7 +29,8 @@ TEST(SessionKeys, Classify) {
          SessionKey::forward},
         {"chord's key", "t", 17, option, 17, option, true, SessionKey::forward},
         {"chord's key with shift added", "t", 17, option | shift, 17, option, true, SessionKey::backward},
-        {"chord that holds shift itself", "t", 17, option | shift, 17, option | shift, true, SessionKey::forward},
+        {"chord that holds shift itself", "t", 17, option | shift, 17, option | shift, true,
+         SessionKey::forward},
         {"reversing switched off", "t", 17, option | shift, 17, option, false, SessionKey::forward},
         {"return", "\r", 36, option, 17, option, true, SessionKey::commit},
         {"close set as an upper-case letter", "w", 13, option, 17, option, true, SessionKey::close},
@@ -62,14 +63,16 @@ void startShown(SwitcherTestDesktop& t, uint32_t windows) {
 TEST(SwitcherSessionKeys, CyclingWrapsAround) {
     SwitcherTestDesktop t;
     startShown(t, 5);
-    for (int i = 0; i < 4; ++i) t.key(48);
+    for (int i = 0; i < 4; ++i)
+        t.key(48);
     EXPECT_EQ(t.controller->viewModel()->selection(), 4);
     t.key(48);
     EXPECT_EQ(t.controller->viewModel()->selection(), 0);
     t.key(126);
     EXPECT_EQ(t.controller->viewModel()->selection(), 4);
     EXPECT_EQ(t.overlays->springs.back(), (SelectionSpring{0.18, 1.0, 0}));
-    for (int64_t code : {123, 124, 7}) t.key(code, code == 7 ? std::optional<std::string>("x") : std::nullopt);
+    for (int64_t code : {123, 124, 7})
+        t.key(code, code == 7 ? std::optional<std::string>("x") : std::nullopt);
     EXPECT_EQ(t.controller->viewModel()->selection(), 4);
     t.release();
     t.settle();
@@ -99,7 +102,8 @@ TEST(SwitcherSessionKeys, FirstCycleDuringTheDelayShowsTheOverlayOnTheMovedRow) 
         t.key(17, "t");
         EXPECT_EQ(t.controller->phase(), Phase::switching);
         EXPECT_EQ(t.overlays->panels, 0);
-        if (releaseFirst) t.release();
+        if (releaseFirst)
+            t.release();
         t.rt->runDue();
         if (releaseFirst) {
             EXPECT_EQ(t.overlays->panels, 0);
@@ -151,7 +155,8 @@ TEST(SwitcherSessionKeys, CloseAndMinimizeRescanKeepingTheRow) {
         t.options().includeMinimizedWindows = c.includeMinimized;
         t.options().alwaysShowSwitcher = true;
         startShown(t, c.windows);
-        for (int i = 0; i < c.downs; ++i) t.key(125);
+        for (int i = 0; i < c.downs; ++i)
+            t.key(125);
         t.key(c.key == "w" ? 13 : 46, c.key);
         EXPECT_EQ(t.rt->pendingCount(SwitcherController::scanQueueLabel), 1u);
         t.settle();
@@ -233,7 +238,8 @@ TEST(SwitcherSessionKeys, AnnouncementForAssistiveTechnologies) {
         t.key(48);
         std::vector<std::string> announced;
         for (auto& e : t.overlays->events)
-            if (e.starts_with("announce") || e == "|") announced.push_back(e);
+            if (e.starts_with("announce") || e == "|")
+                announced.push_back(e);
         EXPECT_EQ(announced, c.announced);
     }
 }

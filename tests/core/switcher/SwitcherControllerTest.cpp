@@ -1,5 +1,7 @@
 #include "core/switcher/SwitcherTestDesktop.h"
 
+#include "core/palette/SystemPaletteWindowSource.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -27,25 +29,64 @@ TEST(SwitcherController, ResolutionOutcomes) {
         std::string logLine;
     };
     const std::vector<Case> cases{
-        {"not running, launch on", false, true, 0, false, false, {}, 1, false, 0,
+        {"not running, launch on",
+         false,
+         true,
+         0,
+         false,
+         false,
+         {},
+         1,
+         false,
+         0,
          "<private> (<private>): no running app resolved"},
-        {"not running, launch off", false, false, 0, false, false, {}, 0, false, 0,
+        {"not running, launch off",
+         false,
+         false,
+         0,
+         false,
+         false,
+         {},
+         0,
+         false,
+         0,
          "<private> (<private>): no running app resolved"},
         {"one window: activated at once", true, true, 1, false, false, {1}, 0, false, 0, ""},
-        {"no window, confirmed: the application comes forward", true, true, 0, false, false, {}, 0, true, 0, ""},
-        {"no window, unconfirmed: nothing", true, true, 0, false, true, {}, 0, false, 0,
+        {"no window, confirmed: the application comes forward",
+         true,
+         true,
+         0,
+         false,
+         false,
+         {},
+         0,
+         true,
+         0,
+         ""},
+        {"no window, unconfirmed: nothing",
+         true,
+         true,
+         0,
+         false,
+         true,
+         {},
+         0,
+         false,
+         0,
          "<private>: unconfirmed-empty; not activating (avoids spurious reopen)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         SwitcherTestDesktop t;
-        if (!c.running) t.desktop->exitProcess(t.pid);
+        if (!c.running)
+            t.desktop->exitProcess(t.pid);
         t.options().launchApplication = c.launchOption;
         t.options().alwaysShowSwitcher = c.alwaysShow;
         t.addWindows(c.windows);
         t.desktop->addProcess(300, "com.example.other", "Other"); // the desktop is never empty
         t.desktop->addWindow(99, 300, 11, "Other");
-        if (c.serverFails) t.desktop->injectFailure("queryWindows", -1);
+        if (c.serverFails)
+            t.desktop->injectFailure("queryWindows", -1);
         t.press();
         t.release();
         t.settle();
@@ -87,7 +128,8 @@ TEST(SwitcherController, SelectionAtResolution) {
         SCOPED_TRACE(c.name);
         SwitcherTestDesktop t;
         t.addWindows(c.windows);
-        if (!c.active) t.desktop->setFrontmost(std::nullopt);
+        if (!c.active)
+            t.desktop->setFrontmost(std::nullopt);
         t.options().alwaysShowSwitcher = c.alwaysShow;
         t.options().hudDisplayDelayMs = 0;
         if (c.focused == 9u) { // minimised, and minimised windows are left out
@@ -210,7 +252,7 @@ TEST(SwitcherController, LateScanNeverReachesALaterChord) {
         t.options().hudDisplayDelayMs = 0;
         t.press();
         t.rt->runNext("main"); // resolution: the scan is queued
-        t.key(53);              // Escape while resolving
+        t.key(53);             // Escape while resolving
         EXPECT_EQ(t.controller->phase(), Phase::idle);
         if (c.secondChord) {
             t.controller->shortcutTriggered({"Viewer", "com.example.viewer", ParsedShortcut{}}, 9);
@@ -219,7 +261,8 @@ TEST(SwitcherController, LateScanNeverReachesALaterChord) {
         t.rt->runNext(kScan);  // the editor's scan
         t.rt->runNext("main"); // its result
         auto lines = t.log->messages("windows");
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "<private>: finishResolve dropped (state changed); windows=3"),
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "<private>: finishResolve dropped (state changed); windows=3"),
                   lines.end());
         EXPECT_EQ(t.controller->phase(), c.secondChord ? Phase::resolving : Phase::idle);
         t.settle();
@@ -254,7 +297,8 @@ TEST(SwitcherController, AFadingOverlayLeavesANewerOneAlone) {
     t.overlays->fades.front()(); // the first fade completes
     EXPECT_TRUE(t.controller->hasPanel());
     // The old overlay is hidden at once when the new one comes.
-    EXPECT_EQ(t.overlays->events, (std::vector<std::string>{"present 1", "dismiss 1", "teardown 1", "present 2"}));
+    EXPECT_EQ(t.overlays->events,
+              (std::vector<std::string>{"present 1", "dismiss 1", "teardown 1", "present 2"}));
     t.key(53);
     t.overlays->fades.back()();
     EXPECT_FALSE(t.controller->hasPanel());
@@ -301,4 +345,56 @@ TEST(SwitcherController, ReleasedControllerIgnoresLateResults) {
     t.controller.reset();
     t.settle();
     EXPECT_TRUE(t.activated().empty());
+}
+
+namespace {
+// The search switcher's panels, reduced to whether one is shown.
+struct ShownPalettePanels : PalettePanelHost {
+    struct Panel : PalettePanelHandle {
+        int& shown;
+        explicit Panel(int& s) : shown(s) {}
+        void present(HUDPlacement) override { ++shown; }
+        void hide() override { --shown; }
+        std::optional<int32_t> previousFrontPid() const override { return std::nullopt; }
+    };
+    int shown = 0;
+    int warmUps = 0;
+    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel>, PaletteViewCallbacks,
+                                                  std::function<void()>) override {
+        return std::make_shared<Panel>(shown);
+    }
+    void warmUpView() override { ++warmUps; }
+};
+} // namespace
+
+TEST(SwitcherController, DrivesTheSearchSwitchersOwnController) {
+    SwitcherTestDesktop t;
+    auto panels = std::make_shared<ShownPalettePanels>();
+    std::vector<std::string> events;
+    auto palette = CommandPaletteController::create(
+        *t.rt, {std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1),
+                panels, t.stats, [&](const std::string& e) { events.push_back(e); }});
+    auto controller =
+        SwitcherController::create(*t.rt, {std::make_shared<SystemWorkspace>(t.workspace, t.installed),
+                                           t.workspace,
+                                           t.finder,
+                                           t.store,
+                                           t.registry,
+                                           t.activator,
+                                           t.spaces,
+                                           t.overlays,
+                                           std::make_shared<PaletteSearchSwitcher>(palette),
+                                           {}});
+    controller->prewarmPalette();
+    controller->prewarmPalette();
+    t.settle();
+    EXPECT_EQ(panels->warmUps, 1);
+    controller->paletteToggleTriggered();
+    EXPECT_TRUE(controller->isPaletteOpen());
+    EXPECT_EQ(panels->shown, 1);
+    EXPECT_EQ(events, std::vector<std::string>{"Palette.shown"});
+    controller->paletteToggleTriggered();
+    EXPECT_FALSE(controller->isPaletteOpen());
+    EXPECT_EQ(panels->shown, 0);
+    t.settle();
 }

@@ -5,10 +5,10 @@
 #include "core/apps/SystemWorkspace.h"
 #include "core/config/ConfigStore.h"
 #include "core/stats/SwitchStats.h"
-#include <gtest/gtest.h>
 #include "core/switcher/SwitcherController.h"
 #include "platform/sim/SimInstalledApplications.h"
 #include "platform/sim/SimUserDefaults.h"
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -42,7 +42,8 @@ struct RecordingOverlays : SwitcherOverlayHost {
         RecordingOverlays* host;
         int number;
         std::shared_ptr<SwitcherViewModel> model;
-        Panel(RecordingOverlays* h, int n, std::shared_ptr<SwitcherViewModel> m) : host(h), number(n), model(m) {}
+        Panel(RecordingOverlays* h, int n, std::shared_ptr<SwitcherViewModel> m)
+            : host(h), number(n), model(m) {}
         void note(const std::string& what) { host->events.push_back(what + " " + std::to_string(number)); }
         void present(HUDPlacement placement) override {
             note("present");
@@ -116,7 +117,8 @@ struct RecordingPalette : SearchSwitcher {
 // The switcher over the simulated desktop: the real finder, activator and desktop switcher;
 // the editor (pid 100, "com.example.editor") is bound to a chord whose key is T (code 17).
 struct SwitcherTestDesktop : SpacesTestDesktop {
-    std::shared_ptr<sim::SimInstalledApplications> installed = std::make_shared<sim::SimInstalledApplications>();
+    std::shared_ptr<sim::SimInstalledApplications> installed =
+        std::make_shared<sim::SimInstalledApplications>();
     std::shared_ptr<HeldConfigStore> store = std::make_shared<HeldConfigStore>();
     std::shared_ptr<RecordingOverlays> overlays = std::make_shared<RecordingOverlays>();
     std::shared_ptr<StatedKnownWindows> registry = std::make_shared<StatedKnownWindows>();
@@ -131,12 +133,20 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
 
     SwitcherTestDesktop() {
         editor.shortcut.modifiers = 0x80000; // option
-        installed->add({"com.example.editor", "Editor", "/apps/editor.desktop", {}, {"/usr/bin/editor"}, "", false, false});
+        installed->add({"com.example.editor",
+                        "Editor",
+                        "/apps/editor.desktop",
+                        {},
+                        {"/usr/bin/editor"},
+                        "",
+                        false,
+                        false});
         store->config.options.centerMouseCursor = false;
         SwitchStats::setShared(stats);
-        controller = SwitcherController::create(
-            *rt, {std::make_shared<SystemWorkspace>(workspace, installed), workspace, finder, store, registry,
-                  activator, spaces, overlays, palette, [this](const std::string& e) { usage.push_back(e); }});
+        controller =
+            SwitcherController::create(*rt, {std::make_shared<SystemWorkspace>(workspace, installed),
+                                             workspace, finder, store, registry, activator, spaces, overlays,
+                                             palette, [this](const std::string& e) { usage.push_back(e); }});
     }
     ~SwitcherTestDesktop() { SwitchStats::setShared(nullptr); }
 
@@ -144,7 +154,8 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
     // Windows 1..n of the editor on the current desktop, titled "W1".."Wn", listed in that order
     // (window 1 in front).
     void addWindows(uint32_t n) {
-        for (uint32_t i = n; i >= 1; --i) desktop->addWindow(i, pid, 11, "W" + std::to_string(i));
+        for (uint32_t i = n; i >= 1; --i)
+            desktop->addWindow(i, pid, 11, "W" + std::to_string(i));
     }
     void press(int64_t key = keyT) { controller->shortcutTriggered(editor, key); }
     void key(int64_t code, std::optional<std::string> character = std::nullopt, uint64_t flags = 0x80000) {
@@ -156,12 +167,14 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
     std::vector<uint32_t> activated() const {
         std::vector<uint32_t> out;
         for (auto& e : desktop->journal())
-            if (e.starts_with("front pid=")) out.push_back(std::stoul(e.substr(e.find("wid=") + 4)));
+            if (e.starts_with("front pid="))
+                out.push_back(std::stoul(e.substr(e.find("wid=") + 4)));
         return out;
     }
     std::vector<uint32_t> rows() const {
         std::vector<uint32_t> out;
-        for (auto& item : controller->viewModel()->items()) out.push_back(item.id);
+        for (auto& item : controller->viewModel()->items())
+            out.push_back(item.id);
         return out;
     }
     bool journalHas(const std::string& entry) const {
