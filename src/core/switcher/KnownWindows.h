@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/windows/Window.h"
+#include "core/windows/WindowRegistry.h"
+
+#include <memory>
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +21,25 @@ public:
     virtual std::optional<uint32_t> focusedWindowId(int32_t pid) const = 0;
     // Refreshes the copy in the background.
     virtual void scheduleReconcile(int32_t pid, double budgetMs) = 0;
+};
+
+// The window registry's live copy.
+class RegistryKnownWindows : public KnownWindows {
+public:
+    explicit RegistryKnownWindows(std::shared_ptr<WindowRegistry> registry)
+        : registry_(std::move(registry)) {}
+    std::optional<std::vector<Window>> windows(int32_t pid, bool includeMinimized) const override {
+        return registry_->windows(pid, includeMinimized);
+    }
+    std::optional<uint32_t> focusedWindowId(int32_t pid) const override {
+        return registry_->focusedWindowId(pid);
+    }
+    void scheduleReconcile(int32_t pid, double budgetMs) override {
+        registry_->scheduleReconcile(pid, budgetMs);
+    }
+
+private:
+    std::shared_ptr<WindowRegistry> registry_;
 };
 
 } // namespace ovrik

@@ -398,3 +398,32 @@ TEST(SwitcherController, DrivesTheSearchSwitchersOwnController) {
     EXPECT_EQ(panels->shown, 0);
     t.settle();
 }
+
+TEST(SwitcherController, TheRegistrysCopyAnswersAChordWithoutAScan) {
+    SwitcherTestDesktop t;
+    t.addWindows(3);
+    auto registry = WindowRegistry::make(*t.rt, t.workspace, t.ax, t.finder);
+    registry->start();
+    registry->setTrackedBundleIds({"com.example.editor"});
+    t.settle();
+    t.options().hudDisplayDelayMs = 0;
+    auto controller =
+        SwitcherController::create(*t.rt, {std::make_shared<SystemWorkspace>(t.workspace, t.installed),
+                                           t.workspace,
+                                           t.finder,
+                                           t.store,
+                                           std::make_shared<RegistryKnownWindows>(registry),
+                                           t.activator,
+                                           t.spaces,
+                                           t.overlays,
+                                           t.palette,
+                                           {}});
+    controller->shortcutTriggered(t.editor, SwitcherTestDesktop::keyT);
+    t.rt->runNext("main");
+    EXPECT_EQ(controller->phase(), SwitcherController::Phase::switching);
+    EXPECT_EQ(t.rt->pendingCount(SwitcherController::scanQueueLabel), 0u);
+    EXPECT_EQ(controller->viewModel()->items().size(), 3u);
+    controller->modifiersReleased();
+    t.settle();
+    EXPECT_EQ(t.activated().size(), 1u);
+}
