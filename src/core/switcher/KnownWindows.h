@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/windows/Window.h"
+#include "core/windows/WindowRegistry.h"
+
+#include <memory>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ovrik {
+
+// The live copy of the tracked applications' windows the switcher reads before scanning.
+// Main thread.
+class KnownWindows {
+public:
+    virtual ~KnownWindows() = default;
+    // Absent when the application's windows are not (yet) known.
+    virtual std::optional<std::vector<Window>> windows(int32_t pid, bool includeMinimized) const = 0;
+    virtual std::optional<uint32_t> focusedWindowId(int32_t pid) const = 0;
+    // Refreshes the copy in the background.
+    virtual void scheduleReconcile(int32_t pid, double budgetMs) = 0;
+};
+
+// The window registry's live copy.
+class RegistryKnownWindows : public KnownWindows {
+public:
+    explicit RegistryKnownWindows(std::shared_ptr<WindowRegistry> registry)
+        : registry_(std::move(registry)) {}
+    std::optional<std::vector<Window>> windows(int32_t pid, bool includeMinimized) const override {
+        return registry_->windows(pid, includeMinimized);
+    }
+    std::optional<uint32_t> focusedWindowId(int32_t pid) const override {
+        return registry_->focusedWindowId(pid);
+    }
+    void scheduleReconcile(int32_t pid, double budgetMs) override {
+        registry_->scheduleReconcile(pid, budgetMs);
+    }
+
+private:
+    std::shared_ptr<WindowRegistry> registry_;
+};
+
+} // namespace ovrik

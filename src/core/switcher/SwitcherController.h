@@ -1,0 +1,168 @@
+#pragma once
+
+#include "core/apps/Application.h"
+#include "core/apps/Workspace.h"
+#include "core/config/ConfigStore.h"
+#include "core/shortcuts/ShortcutTapDelegate.h"
+#include "core/switcher/KnownWindows.h"
+#include "core/switcher/SearchSwitcher.h"
+#include "core/switcher/SessionKeys.h"
+#include "core/switcher/SwitcherOverlayHost.h"
+#include "core/switcher/SwitcherViewModel.h"
+#include "core/windows/Window.h"
+#include "platform/Runtime.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ovrik {
+
+class SpaceManager;
+class SystemWindowFinder;
+class WindowActivator;
+
+namespace platform {
+class Workspace;
+}
+
+// The App Switcher engine: the keyboard tap's delegate and the owner of at most one switch
+// session. A chord resolves its application and windows (the registry's copy, else a
+// time-boxed scan off the main thread), orders them most recently used first, and either
+// activates one at once or shows the overlay after the configured delay; while the chord's
+// modifiers stay held further keys move the selection or act on the selected window, and
+// releasing them activates it. Desktop chords and the search switcher's chord come here too.
+// Main thread, except the scans and desktop switches on the window-scan queue.
+class SwitcherController : public ShortcutTapDelegate,
+                           public std::enable_shared_from_this<SwitcherController> {
+public:
+    struct Services {
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<platform::Workspace> runningApplications; // front process, bundle of a pid
+        std::shared_ptr<SystemWindowFinder> windowFinder;
+        std::shared_ptr<ConfigStore> configStore;
+        std::shared_ptr<KnownWindows> registry; // none: every chord scans
+        std::shared_ptr<WindowActivator> activator;
+        std::shared_ptr<SpaceManager> spaces;
+        std::shared_ptr<SwitcherOverlayHost> overlays;
+        std::shared_ptr<SearchSwitcher> palette;
+        std::function<void(const std::string&)> reportUsage;
+    };
+
+    static constexpr const char* scanQueueLabel = "com.fennmoor.ovrik.window-scan";
+    static constexpr const char* shownEvent = "Switcher.shown";
+    static constexpr double liveScanBudgetMs = 350;
+    static constexpr double reconcileBudgetMs = 350;
+    static constexpr size_t mruCapacity = 128;
+    static constexpr int announcementPriority = 90;
+    static constexpr SelectionSpring selectionSpring{};
+
+    static std::shared_ptr<SwitcherController> create(platform::Runtime& runtime, Services services);
+    ~SwitcherController() override;
+    SwitcherController(const SwitcherController&) = delete;
+    SwitcherController& operator=(const SwitcherController&) = delete;
+
+    // ShortcutTapDelegate
+    bool isSessionActive() const override;
+    void shortcutTriggered(const ShortcutBinding& binding, int64_t keyCode) override;
+    void spaceShortcutTriggered(int position) override;
+    bool isPaletteOpen() const override;
+    void paletteToggleTriggered() override;
+    bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode,
+                        uint64_t flags) override;
+    void modifiersReleased() override;
+
+    // Ahead-of-time work done once the tap is first armed.
+    void prewarmHUD();
+    void prewarmPalette();
+
+    // Called on the main thread after every desktop-chord switch.
+    std::function<void()> onSpaceSwitchFinished;
+
+    enum class Phase { idle, resolving, pending, switching };
+    Phase phase() const;
+    const std::vector<uint32_t>& mru() const { return mru_; }
+    int64_t sessionGeneration() const { return sessionGeneration_; }
+    const std::shared_ptr<SwitcherViewModel>& viewModel() const { return viewModel_; }
+    bool hasPanel() const { return panel_ != nullptr; }
+
+    // Where a presentation delay lands, saturating instead of overflowing.
+    static platform::Duration presentationDelay(int64_t milliseconds);
+
+private:
+    struct Session {
+        ShortcutBinding binding;
+        Application app;
+        std::vector<Window> windows;
+        std::optional<uint32_t> currentId;
+        int64_t triggerKeyCode = 0;
+        int64_t generation = 0;
+        int64_t selection = 0;
+    };
+    struct Idle {};
+    struct Resolving {
+        ShortcutBinding binding;
+        int64_t keyCode = 0;
+        bool releasedEarly = false;
+        // Identifies this chord press, so a result resolved for an earlier one is never applied.
+        uint64_t token = 0;
+    };
+    struct Pending {
+        Session session;
+    };
+    struct Switching {
+        Session session;
+    };
+    using State = std::variant<Idle, Resolving, Pending, Switching>;
+
+    SwitcherController(platform::Runtime& runtime, Services services);
+
+    Options options() const;
+    const Session* currentSession() const;
+
+    void resolveSession(uint64_t token);
+    std::optional<Application> resolveApp(const ShortcutBinding& binding);
+    void finishResolve(uint64_t token, const ShortcutBinding& binding, const Application& app,
+                       std::vector<Window> windows, std::optional<uint32_t> focusedId, bool confirmed);
+    void promoteInMRU(uint32_t id);
+    std::vector<Window> orderByMRU(std::vector<Window> windows) const;
+    void schedulePresentation(int64_t milliseconds);
+    void cancelPendingPresentation();
+    void present(const Session& session);
+    void updateViewModel(const Session& session);
+    void commitSelection(const Session& session);
+    void commit(const Window& window);
+    void cancel();
+    // Ends a live session by activating its selected window, the overlay hidden at once.
+    void finishSession();
+
+    // Session keys.
+    void cycle(bool reverse);
+    void actOnSelectedWindow(const Session& session, const std::function<void(const Window&)>& action);
+    void quit(const Application& app);
+    void refreshWindows(const Session& session);
+    void applyRefreshedWindows(std::vector<Window> windows, int64_t generation,
+                               std::optional<uint32_t> previousSelectedId);
+    void announceSelection(const Session& session);
+
+    // Runs `work` on a later main-queue turn, unless the controller is gone by then.
+    void onMain(std::function<void(SwitcherController&)> work);
+
+    platform::Runtime& runtime_;
+    Services services_;
+    platform::QueuePtr scanQueue_;
+    std::shared_ptr<SwitcherViewModel> viewModel_ = std::make_shared<SwitcherViewModel>();
+    std::shared_ptr<SwitcherOverlayPanel> panel_;
+    State state_ = Idle{};
+    platform::WorkItemPtr pendingPresentation_;
+    std::vector<uint32_t> mru_;
+    int64_t sessionGeneration_ = 0;
+    uint64_t resolveToken_ = 0;
+    bool didPrewarmHUD_ = false;
+};
+
+} // namespace ovrik

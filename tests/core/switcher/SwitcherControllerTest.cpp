@@ -1,0 +1,429 @@
+#include "core/switcher/SwitcherTestDesktop.h"
+
+#include "core/palette/SystemPaletteWindowSource.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace ovrik;
+using Phase = SwitcherController::Phase;
+using test::SwitcherTestDesktop;
+
+namespace {
+const char* kScan = SwitcherController::scanQueueLabel;
+}
+
+TEST(SwitcherController, ResolutionOutcomes) {
+    struct Case {
+        const char* name;
+        bool running;
+        bool launchOption;
+        uint32_t windows;
+        bool alwaysShow;
+        bool serverFails;
+        std::vector<uint32_t> activated;
+        size_t launches;
+        bool appActivated;
+        int64_t generation;
+        std::string logLine;
+    };
+    const std::vector<Case> cases{
+        {"not running, launch on",
+         false,
+         true,
+         0,
+         false,
+         false,
+         {},
+         1,
+         false,
+         0,
+         "<private> (<private>): no running app resolved"},
+        {"not running, launch off",
+         false,
+         false,
+         0,
+         false,
+         false,
+         {},
+         0,
+         false,
+         0,
+         "<private> (<private>): no running app resolved"},
+        {"one window: activated at once", true, true, 1, false, false, {1}, 0, false, 0, ""},
+        {"no window, confirmed: the application comes forward",
+         true,
+         true,
+         0,
+         false,
+         false,
+         {},
+         0,
+         true,
+         0,
+         ""},
+        {"no window, unconfirmed: nothing",
+         true,
+         true,
+         0,
+         false,
+         true,
+         {},
+         0,
+         false,
+         0,
+         "<private>: unconfirmed-empty; not activating (avoids spurious reopen)"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitcherTestDesktop t;
+        if (!c.running)
+            t.desktop->exitProcess(t.pid);
+        t.options().launchApplication = c.launchOption;
+        t.options().alwaysShowSwitcher = c.alwaysShow;
+        t.addWindows(c.windows);
+        t.desktop->addProcess(300, "com.example.other", "Other"); // the desktop is never empty
+        t.desktop->addWindow(99, 300, 11, "Other");
+        if (c.serverFails)
+            t.desktop->injectFailure("queryWindows", -1);
+        t.press();
+        t.release();
+        t.settle();
+        EXPECT_EQ(t.controller->phase(), Phase::idle);
+        EXPECT_EQ(t.activated(), c.activated);
+        EXPECT_EQ(t.workspace->launches().size(), c.launches);
+        EXPECT_EQ(t.journalHas("activate pid=100"), c.appActivated);
+        EXPECT_EQ(t.controller->sessionGeneration(), c.generation);
+        EXPECT_EQ(t.overlays->panels, 0);
+        if (!c.logLine.empty()) {
+            auto lines = t.log->messages("windows");
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.logLine), lines.end());
+        }
+        if (!c.activated.empty()) {
+            EXPECT_EQ(t.controller->mru().front(), c.activated.front());
+            EXPECT_EQ(t.stats->counts().at("com.example.editor"), 1);
+        }
+    }
+}
+
+TEST(SwitcherController, SelectionAtResolution) {
+    struct Case {
+        const char* name;
+        bool active;
+        std::optional<uint32_t> focused;
+        uint32_t windows;
+        bool alwaysShow;
+        std::vector<uint32_t> rows;
+        int64_t selection;
+        std::optional<uint32_t> current;
+    };
+    const std::vector<Case> cases{
+        {"active, focused among five: the window used before it", true, 3, 5, false, {3, 1, 2, 4, 5}, 1, 3},
+        {"active, focused not listed: its id still leads the order", true, 9, 3, false, {1, 2, 3}, 0, 9},
+        {"inactive: the most recent window", false, 3, 5, false, {1, 2, 3, 4, 5}, 0, std::nullopt},
+        {"one window shown on request: row 0 even when focused", true, 1, 1, true, {1}, 0, 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitcherTestDesktop t;
+        t.addWindows(c.windows);
+        if (!c.active)
+            t.desktop->setFrontmost(std::nullopt);
+        t.options().alwaysShowSwitcher = c.alwaysShow;
+        t.options().hudDisplayDelayMs = 0;
+        if (c.focused == 9u) { // minimised, and minimised windows are left out
+            t.desktop->addWindow(9, t.pid, 11, "Nine");
+            t.desktop->updateWindow(9, [](sim::SimWindow& w) { w.minimized = true; });
+            t.options().includeMinimizedWindows = false;
+        }
+        t.desktop->setFocusedWindow(t.pid, c.focused);
+        t.press();
+        t.settle();
+        ASSERT_EQ(t.controller->phase(), Phase::switching);
+        EXPECT_EQ(t.rows(), c.rows);
+        EXPECT_EQ(t.controller->viewModel()->selection(), c.selection);
+        EXPECT_EQ(t.controller->viewModel()->currentWindowId(), c.current);
+        EXPECT_EQ(t.controller->mru().empty() ? std::nullopt : std::optional(t.controller->mru().front()),
+                  c.active ? c.focused : std::nullopt);
+    }
+}
+
+TEST(SwitcherController, QuickPressAndReleaseGoesBackToThePreviousWindow) {
+    SwitcherTestDesktop t;
+    t.addWindows(5);
+    t.desktop->setFocusedWindow(t.pid, 3);
+    t.press();
+    t.rt->runDue();
+    t.release();
+    t.settle();
+    EXPECT_EQ(t.activated(), std::vector<uint32_t>{1});
+    EXPECT_EQ(t.controller->mru(), (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(t.overlays->panels, 0);
+    // The next press offers the two known windows first, newest first, then the rest as listed.
+    t.desktop->setFocusedWindow(t.pid, 1);
+    t.options().hudDisplayDelayMs = 0;
+    t.press();
+    t.settle();
+    EXPECT_EQ(t.rows(), (std::vector<uint32_t>{1, 3, 2, 4, 5}));
+    EXPECT_EQ(t.controller->viewModel()->selection(), 1);
+}
+
+TEST(SwitcherController, RegistryHitSkipsTheScanAndAsksForARefresh) {
+    SwitcherTestDesktop t;
+    t.addWindows(2);
+    t.registry->known[t.pid] = {Window(7, t.pid, "Seven", std::nullopt, std::nullopt),
+                                Window(8, t.pid, "Eight", std::nullopt, std::nullopt)};
+    t.options().hudDisplayDelayMs = 0;
+    t.press();
+    t.rt->runDue();
+    EXPECT_EQ(t.controller->phase(), Phase::switching);
+    EXPECT_EQ(t.rows(), (std::vector<uint32_t>{7, 8}));
+    EXPECT_EQ(t.registry->reconciles, std::vector<int32_t>{t.pid});
+    EXPECT_EQ(t.rt->pendingCount(kScan), 0u);
+}
+
+TEST(SwitcherController, PresentationDelay) {
+    struct Case {
+        const char* name;
+        int64_t delayMs;
+        double releaseAfter; // seconds after the windows arrive; negative: never
+        bool shownBeforeRelease;
+        Phase phaseAtRelease;
+    };
+    const std::vector<Case> cases{
+        {"zero: shown with the result", 0, 0.0, true, Phase::switching},
+        {"negative: shown with the result", -50, 0.0, true, Phase::switching},
+        {"200: pending, release within commits without an overlay", 200, 0.199, false, Phase::pending},
+        {"200: shown once it passes", 200, 0.2, true, Phase::switching},
+        {"largest integer: waits without overflowing", std::numeric_limits<int64_t>::max(), 3600, false,
+         Phase::pending},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitcherTestDesktop t;
+        t.addWindows(3);
+        t.options().hudDisplayDelayMs = c.delayMs;
+        t.press();
+        t.rt->runDue(); // resolution, scan and result
+        t.rt->advanceSeconds(c.releaseAfter);
+        EXPECT_EQ(t.overlays->panels, c.shownBeforeRelease ? 1 : 0);
+        EXPECT_EQ(t.controller->phase(), c.phaseAtRelease);
+        t.release();
+        t.settle();
+        EXPECT_EQ(t.controller->phase(), Phase::idle);
+        EXPECT_EQ(t.activated(), std::vector<uint32_t>{1});
+        EXPECT_EQ(t.overlays->panels, c.shownBeforeRelease ? 1 : 0);
+        EXPECT_EQ(t.usage.size(), c.shownBeforeRelease ? 1u : 0u);
+        if (c.shownBeforeRelease) {
+            EXPECT_EQ(t.overlays->events, (std::vector<std::string>{"present 1", "teardown 1"}));
+        }
+    }
+}
+
+TEST(SwitcherController, ReleaseWhileResolvingCommitsWithoutOverlay) {
+    SwitcherTestDesktop t;
+    t.addWindows(3);
+    t.options().hudDisplayDelayMs = 0;
+    t.press();
+    t.release();
+    EXPECT_EQ(t.controller->phase(), Phase::resolving);
+    EXPECT_TRUE(t.controller->isSessionActive());
+    t.settle();
+    EXPECT_EQ(t.controller->phase(), Phase::idle);
+    EXPECT_EQ(t.activated(), std::vector<uint32_t>{1});
+    EXPECT_EQ(t.overlays->panels, 0);
+    EXPECT_TRUE(t.usage.empty());
+    EXPECT_EQ(t.controller->sessionGeneration(), 1);
+}
+
+TEST(SwitcherController, LateScanNeverReachesALaterChord) {
+    struct Case {
+        const char* name;
+        bool secondChord;
+    };
+    for (auto c : {Case{"escape alone", false}, Case{"escape, then another chord", true}}) {
+        SCOPED_TRACE(c.name);
+        SwitcherTestDesktop t;
+        t.addWindows(3);
+        t.desktop->addProcess(200, "com.example.viewer", "Viewer");
+        t.desktop->addWindow(21, 200, 11, "V1");
+        t.desktop->addWindow(22, 200, 11, "V2");
+        t.options().hudDisplayDelayMs = 0;
+        t.press();
+        t.rt->runNext("main"); // resolution: the scan is queued
+        t.key(53);             // Escape while resolving
+        EXPECT_EQ(t.controller->phase(), Phase::idle);
+        if (c.secondChord) {
+            t.controller->shortcutTriggered({"Viewer", "com.example.viewer", ParsedShortcut{}}, 9);
+            t.rt->runNext("main"); // the viewer's scan is queued behind the editor's
+        }
+        t.rt->runNext(kScan);  // the editor's scan
+        t.rt->runNext("main"); // its result
+        auto lines = t.log->messages("windows");
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "<private>: finishResolve dropped (state changed); windows=3"),
+                  lines.end());
+        EXPECT_EQ(t.controller->phase(), c.secondChord ? Phase::resolving : Phase::idle);
+        t.settle();
+        EXPECT_EQ(t.rows(), c.secondChord ? (std::vector<uint32_t>{22, 21}) : std::vector<uint32_t>{});
+        EXPECT_TRUE(t.activated().empty());
+    }
+}
+
+TEST(SwitcherController, MostRecentUseKeepsTheNewest128) {
+    SwitcherTestDesktop t;
+    for (uint32_t id = 1; id <= 129; ++id) {
+        t.desktop->addWindow(id, t.pid, 11, "W");
+        t.press();
+        t.settle();
+        t.desktop->removeWindow(id);
+    }
+    ASSERT_EQ(t.controller->mru().size(), 128u);
+    EXPECT_EQ(t.controller->mru().front(), 129u);
+    EXPECT_EQ(t.controller->mru().back(), 2u);
+}
+
+TEST(SwitcherController, AFadingOverlayLeavesANewerOneAlone) {
+    SwitcherTestDesktop t;
+    t.addWindows(3);
+    t.options().hudDisplayDelayMs = 0;
+    t.press();
+    t.settle();
+    t.key(53); // Escape: the first overlay fades out
+    t.press();
+    t.settle();
+    ASSERT_EQ(t.overlays->fades.size(), 1u);
+    t.overlays->fades.front()(); // the first fade completes
+    EXPECT_TRUE(t.controller->hasPanel());
+    // The old overlay is hidden at once when the new one comes.
+    EXPECT_EQ(t.overlays->events,
+              (std::vector<std::string>{"present 1", "dismiss 1", "teardown 1", "present 2"}));
+    t.key(53);
+    t.overlays->fades.back()();
+    EXPECT_FALSE(t.controller->hasPanel());
+}
+
+TEST(SwitcherController, DesktopChordSwitchesOnTheScanQueueAndReportsOnce) {
+    SwitcherTestDesktop t;
+    int finished = 0;
+    t.controller->onSpaceSwitchFinished = [&] { ++finished; };
+    t.controller->spaceShortcutTriggered(2);
+    EXPECT_EQ(t.rt->pendingCount(kScan), 1u);
+    t.settle();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(t.desktop->currentSpace(0), 12u);
+    EXPECT_EQ(t.controller->phase(), Phase::idle);
+    // A switch that cannot land still reports, once.
+    t.desktop->switching().swipesStall = true;
+    t.controller->spaceShortcutTriggered(3);
+    t.settle();
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(t.desktop->currentSpace(0), 12u);
+}
+
+TEST(SwitcherController, SearchSwitcherAndPrewarming) {
+    SwitcherTestDesktop t;
+    t.controller->paletteToggleTriggered();
+    EXPECT_TRUE(t.controller->isPaletteOpen());
+    t.controller->paletteToggleTriggered();
+    EXPECT_FALSE(t.controller->isPaletteOpen());
+    t.controller->prewarmPalette();
+    EXPECT_EQ(t.palette->calls, (std::vector<std::string>{"open", "dismiss", "prewarm"}));
+    t.controller->prewarmHUD();
+    t.controller->prewarmHUD();
+    EXPECT_EQ(t.overlays->previews, 1);
+    EXPECT_EQ(t.overlays->previewItems, 3u);
+    EXPECT_EQ(t.overlays->panels, 0);
+}
+
+TEST(SwitcherController, ReleasedControllerIgnoresLateResults) {
+    SwitcherTestDesktop t;
+    t.addWindows(3);
+    t.press();
+    t.rt->runNext("main");
+    t.controller.reset();
+    t.settle();
+    EXPECT_TRUE(t.activated().empty());
+}
+
+namespace {
+// The search switcher's panels, reduced to whether one is shown.
+struct ShownPalettePanels : PalettePanelHost {
+    struct Panel : PalettePanelHandle {
+        int& shown;
+        explicit Panel(int& s) : shown(s) {}
+        void present(HUDPlacement) override { ++shown; }
+        void hide() override { --shown; }
+        std::optional<int32_t> previousFrontPid() const override { return std::nullopt; }
+    };
+    int shown = 0;
+    int warmUps = 0;
+    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel>, PaletteViewCallbacks,
+                                                  std::function<void()>) override {
+        return std::make_shared<Panel>(shown);
+    }
+    void warmUpView() override { ++warmUps; }
+};
+} // namespace
+
+TEST(SwitcherController, DrivesTheSearchSwitchersOwnController) {
+    SwitcherTestDesktop t;
+    auto panels = std::make_shared<ShownPalettePanels>();
+    std::vector<std::string> events;
+    auto palette = CommandPaletteController::create(
+        *t.rt, {std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1),
+                panels, t.stats, [&](const std::string& e) { events.push_back(e); }});
+    auto controller =
+        SwitcherController::create(*t.rt, {std::make_shared<SystemWorkspace>(t.workspace, t.installed),
+                                           t.workspace,
+                                           t.finder,
+                                           t.store,
+                                           t.registry,
+                                           t.activator,
+                                           t.spaces,
+                                           t.overlays,
+                                           std::make_shared<PaletteSearchSwitcher>(palette),
+                                           {}});
+    controller->prewarmPalette();
+    controller->prewarmPalette();
+    t.settle();
+    EXPECT_EQ(panels->warmUps, 1);
+    controller->paletteToggleTriggered();
+    EXPECT_TRUE(controller->isPaletteOpen());
+    EXPECT_EQ(panels->shown, 1);
+    EXPECT_EQ(events, std::vector<std::string>{"Palette.shown"});
+    controller->paletteToggleTriggered();
+    EXPECT_FALSE(controller->isPaletteOpen());
+    EXPECT_EQ(panels->shown, 0);
+    t.settle();
+}
+
+TEST(SwitcherController, TheRegistrysCopyAnswersAChordWithoutAScan) {
+    SwitcherTestDesktop t;
+    t.addWindows(3);
+    auto registry = WindowRegistry::make(*t.rt, t.workspace, t.ax, t.finder);
+    registry->start();
+    registry->setTrackedBundleIds({"com.example.editor"});
+    t.settle();
+    t.options().hudDisplayDelayMs = 0;
+    auto controller =
+        SwitcherController::create(*t.rt, {std::make_shared<SystemWorkspace>(t.workspace, t.installed),
+                                           t.workspace,
+                                           t.finder,
+                                           t.store,
+                                           std::make_shared<RegistryKnownWindows>(registry),
+                                           t.activator,
+                                           t.spaces,
+                                           t.overlays,
+                                           t.palette,
+                                           {}});
+    controller->shortcutTriggered(t.editor, SwitcherTestDesktop::keyT);
+    t.rt->runNext("main");
+    EXPECT_EQ(controller->phase(), SwitcherController::Phase::switching);
+    EXPECT_EQ(t.rt->pendingCount(SwitcherController::scanQueueLabel), 0u);
+    EXPECT_EQ(controller->viewModel()->items().size(), 3u);
+    controller->modifiersReleased();
+    t.settle();
+    EXPECT_EQ(t.activated().size(), 1u);
+}
