@@ -1,33 +1,20 @@
 #pragma once
 
 #include "core/apps/Permission.h"
+#include "core/shell/MenuRenderState.h"
 
 #include <functional>
-#include <optional>
-#include <string>
 
 namespace ovrik {
 
-// What the status menu shows. The menu is rebuilt only when this changes; the icon and the
-// tooltip follow every refresh.
-struct MenuRenderState {
-    // The accessibility permission is granted.
-    bool permitted = false;
-    // Enabled application and desktop chords that parse (the search switcher's is not counted).
-    int shortcutCount = 0;
-    // The newer version to offer; absent when none, or when the user skipped it.
-    std::optional<std::string> availableUpdate;
-    bool operator==(const MenuRenderState&) const = default;
-};
-
-// The status menu's commands, handled by the application delegate.
-enum class MenuCommand {
-    grantPermissions,  // "Grant Permissions…"
-    openLatestRelease, // "Update Available (…)…"
-    checkForUpdates,   // "Check for Updates…"
-    openConfigFile,    // "Open Config File"
-    reloadConfig,      // "Reload Config"
-    quit,              // "Quit Ovrik"
+// The status menu's commands, each performed by the application delegate.
+struct StatusMenuActions {
+    std::function<void()> grantPermissions;  // "Grant Permissions…"
+    std::function<void()> openLatestRelease; // "Update Available (…)…"
+    std::function<void()> checkForUpdates;   // "Check for Updates…"
+    std::function<void()> openConfigFile;    // "Open Config File"
+    std::function<void()> reloadConfig;      // "Reload Config"
+    std::function<void()> quit;              // "Quit Ovrik"
 };
 
 // What the onboarding window's buttons ask of the application delegate. A callback left empty
@@ -44,8 +31,8 @@ class ShellUi {
 public:
     virtual ~ShellUi() = default;
 
-    // Creates the status item, once, at launch; its menu's commands come back through `onCommand`.
-    virtual void createStatusItem(std::function<void(MenuCommand)> onCommand) = 0;
+    // Creates the status item, once, at launch; its menu's rows call `actions`.
+    virtual void createStatusItem(StatusMenuActions actions) = 0;
     // Sets the icon and tooltip for `state`, and rebuilds the menu when `state` differs from the
     // one last rendered (always on the first call). Does nothing before createStatusItem().
     virtual void updateStatusItem(const MenuRenderState& state) = 0;
