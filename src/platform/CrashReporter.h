@@ -29,7 +29,8 @@ public:
     // the options.
     virtual void start(const CrashReporterOptions& options) = 0;
     // Remembered (the last few only) and written into a report if the process crashes.
-    virtual void addBreadcrumb(BreadcrumbLevel level, const std::string& category, const std::string& message) = 0;
+    virtual void addBreadcrumb(BreadcrumbLevel level, const std::string& category,
+                               const std::string& message) = 0;
     // Removes the handler; later crashes are not recorded and nothing more is sent.
     virtual void close() = 0;
 };

@@ -33,10 +33,12 @@ std::shared_ptr<AppDelegate> AppDelegate::create(platform::Runtime& runtime, Dep
         runtime, {delegate->deps_.permissions, delegate->deps_.switching, delegate->deps_.ui,
                   [weak] {
                       auto self = weak.lock();
-                      return self ? trackedBundleIds(self->deps_.settings->config()) : std::set<std::string>{};
+                      return self ? trackedBundleIds(self->deps_.settings->config())
+                                  : std::set<std::string>{};
                   },
                   [weak] {
-                      if (auto self = weak.lock()) self->updateStatusItem();
+                      if (auto self = weak.lock())
+                          self->updateStatusItem();
                   }});
     return delegate;
 }
@@ -49,14 +51,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     polling_->wireOnboarding();
     setupStatusItem();
     deps_.settings->onConfigChanged = [weak](const Config& config) {
-        if (auto self = weak.lock()) self->applyConfig(config);
+        if (auto self = weak.lock())
+            self->applyConfig(config);
     };
     applyConfig(deps_.settings->config());
     polling_->armTapIfPermitted();
     deps_.switching->setOnSpaceSwitchFinished([weak] {
-        if (auto self = weak.lock()) self->polling_->keepTapEnabled();
+        if (auto self = weak.lock())
+            self->polling_->keepTapEnabled();
     });
-    if (!deps_.permissions->allGranted()) polling_->showOnboarding();
+    if (!deps_.permissions->allGranted())
+        polling_->showOnboarding();
     polling_->startPermissionPolling();
     deps_.updates.startUpdateChecking();
     deps_.updates.presentWhatsNewIfUpdated();
@@ -64,7 +69,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     // With the permission granted this is where the settings window opens, once it exists.
-    if (!deps_.permissions->allGranted()) polling_->showOnboarding();
+    if (!deps_.permissions->allGranted())
+        polling_->showOnboarding();
     return true;
 }
 
@@ -78,7 +84,8 @@ void AppDelegate::applicationWillTerminate() {
 std::string AppDelegate::tokenListLiteral(const std::vector<std::string>& tokens) {
     std::string out = "[";
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (i) out += ", ";
+        if (i)
+            out += ", ";
         out += "\"" + tokens[i] + "\"";
     }
     return out + "]";
@@ -87,10 +94,12 @@ std::string AppDelegate::tokenListLiteral(const std::vector<std::string>& tokens
 void AppDelegate::applyConfig(const Config& config) {
     ShortcutMap shortcuts;
     for (const auto& [name, app] : config.applications) {
-        if (!app.enabled) continue;
+        if (!app.enabled)
+            continue;
         auto chord = ParsedShortcut::parse(app.shortcut);
         if (!chord) {
-            Log::config.error("invalid shortcut for %{private}s: %{public}s", name, tokenListLiteral(app.shortcut));
+            Log::config.error("invalid shortcut for %{private}s: %{public}s", name,
+                              tokenListLiteral(app.shortcut));
             continue;
         }
         shortcuts[*chord] = ShortcutBinding{name, app.bundleId, *chord};
@@ -100,7 +109,8 @@ void AppDelegate::applyConfig(const Config& config) {
 
     SpaceShortcutMap spaceShortcuts;
     for (const auto& binding : config.spaces) {
-        if (!binding.enabled) continue;
+        if (!binding.enabled)
+            continue;
         auto chord = ParsedShortcut::parse(binding.shortcut);
         if (!chord) {
             Log::config.error("invalid shortcut for space %ld: %{public}s", binding.position,
@@ -112,7 +122,8 @@ void AppDelegate::applyConfig(const Config& config) {
     tap.update(std::move(spaceShortcuts));
 
     std::optional<ParsedShortcut> paletteShortcut;
-    if (config.palette.enabled) paletteShortcut = ParsedShortcut::parse(config.palette.shortcut);
+    if (config.palette.enabled)
+        paletteShortcut = ParsedShortcut::parse(config.palette.shortcut);
     tap.update(std::move(paletteShortcut));
 
     deps_.switching->setTrackedBundleIds(trackedBundleIds(config));
@@ -134,16 +145,19 @@ void AppDelegate::applyConfig(const Config& config) {
 std::set<std::string> AppDelegate::trackedBundleIds(const Config& config) {
     std::set<std::string> ids;
     for (const auto& [name, app] : config.applications)
-        if (app.enabled) ids.insert(app.bundleId);
+        if (app.enabled)
+            ids.insert(app.bundleId);
     return ids;
 }
 
 int AppDelegate::enabledShortcutCount(const Config& config) {
     int count = 0;
     for (const auto& [name, app] : config.applications)
-        if (app.enabled && ParsedShortcut::parse(app.shortcut)) ++count;
+        if (app.enabled && ParsedShortcut::parse(app.shortcut))
+            ++count;
     for (const auto& binding : config.spaces)
-        if (binding.enabled && ParsedShortcut::parse(binding.shortcut)) ++count;
+        if (binding.enabled && ParsedShortcut::parse(binding.shortcut))
+            ++count;
     return count;
 }
 
@@ -151,7 +165,8 @@ void AppDelegate::setupStatusItem() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     auto action = [weak](void (AppDelegate::*member)()) {
         return [weak, member] {
-            if (auto self = weak.lock()) ((*self).*member)();
+            if (auto self = weak.lock())
+                ((*self).*member)();
         };
     };
     StatusMenuActions actions;
@@ -173,21 +188,31 @@ void AppDelegate::updateStatusItem() {
     deps_.ui->updateStatusItem(state);
 }
 
-void AppDelegate::showOnboarding() { polling_->showOnboarding(); }
-void AppDelegate::openLatestRelease() { deps_.updates.openLatestRelease(); }
-void AppDelegate::checkForUpdates() { deps_.updates.checkForUpdates(); }
+void AppDelegate::showOnboarding() {
+    polling_->showOnboarding();
+}
+void AppDelegate::openLatestRelease() {
+    deps_.updates.openLatestRelease();
+}
+void AppDelegate::checkForUpdates() {
+    deps_.updates.checkForUpdates();
+}
 
 void AppDelegate::openConfigFile() {
     const std::string path = deps_.settings->fileURL();
     // The desktop's opener picks the user's handler for the file; the path is one argument.
-    if (deps_.launcher->launch("xdg-open", {path})) return;
+    if (deps_.launcher->launch("xdg-open", {path}))
+        return;
     deps_.openUrl(fileAddress(path));
 }
 
-void AppDelegate::reloadConfig() { deps_.settings->reload(); }
+void AppDelegate::reloadConfig() {
+    deps_.settings->reload();
+}
 
 void AppDelegate::quit() {
-    if (deps_.terminate) deps_.terminate();
+    if (deps_.terminate)
+        deps_.terminate();
 }
 
 } // namespace ovrik

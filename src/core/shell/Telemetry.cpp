@@ -18,9 +18,12 @@ State& state() {
 
 const char* Telemetry::name(Event event) {
     switch (event) {
-    case Event::appLaunched: return "App.launched";
-    case Event::switcherShown: return "Switcher.shown";
-    case Event::paletteShown: return "Palette.shown";
+    case Event::appLaunched:
+        return "App.launched";
+    case Event::switcherShown:
+        return "Switcher.shown";
+    case Event::paletteShown:
+        return "Palette.shown";
     }
     return "";
 }
@@ -38,12 +41,15 @@ void Telemetry::install(std::shared_ptr<platform::CrashReporter> crashReporter,
     s.settings = std::move(settings);
 }
 
-void Telemetry::uninstall() { state() = State{}; }
+void Telemetry::uninstall() {
+    state() = State{};
+}
 
 void Telemetry::start(bool enabled) {
     auto& s = state();
     s.enabled = enabled;
-    if (!enabled) return;
+    if (!enabled)
+        return;
     if (s.crashReporter) {
         platform::CrashReporterOptions options;
         options.endpoint = s.settings.crashEndpoint;
@@ -54,28 +60,36 @@ void Telemetry::start(bool enabled) {
         options.tracesSampleRate = 0;
         s.crashReporter->start(options);
     }
-    if (s.analytics) s.analytics->initialize(s.settings.analyticsAppId);
+    if (s.analytics)
+        s.analytics->initialize(s.settings.analyticsAppId);
     signal(Event::appLaunched);
 }
 
 void Telemetry::signal(Event event) {
     auto& s = state();
-    if (!s.enabled) return;
-    if (s.analytics) s.analytics->signal(name(event));
-    if (s.crashReporter) s.crashReporter->addBreadcrumb(platform::BreadcrumbLevel::info, "app", name(event));
+    if (!s.enabled)
+        return;
+    if (s.analytics)
+        s.analytics->signal(name(event));
+    if (s.crashReporter)
+        s.crashReporter->addBreadcrumb(platform::BreadcrumbLevel::info, "app", name(event));
 }
 
 void Telemetry::setEnabled(bool enabled) {
     auto& s = state();
-    if (enabled == s.enabled) return;
+    if (enabled == s.enabled)
+        return;
     if (enabled) {
         start(true);
         return;
     }
     s.enabled = false;
-    if (s.crashReporter) s.crashReporter->close();
+    if (s.crashReporter)
+        s.crashReporter->close();
 }
 
-bool Telemetry::isEnabled() { return state().enabled; }
+bool Telemetry::isEnabled() {
+    return state().enabled;
+}
 
 } // namespace ovrik

@@ -4,9 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -55,7 +55,8 @@ struct Out {
     char buffer[8192];
     size_t used = 0;
     void put(const char* s) {
-        while (*s && used < sizeof buffer) buffer[used++] = *s++;
+        while (*s && used < sizeof buffer)
+            buffer[used++] = *s++;
     }
     void putHex(uintptr_t v) {
         char digits[2 * sizeof v];
@@ -65,7 +66,8 @@ struct Out {
             v >>= 4;
         } while (v);
         put("0x");
-        while (n && used < sizeof buffer) buffer[used++] = digits[--n];
+        while (n && used < sizeof buffer)
+            buffer[used++] = digits[--n];
     }
     void putDecimal(unsigned long v) {
         char digits[24];
@@ -74,14 +76,16 @@ struct Out {
             digits[n++] = static_cast<char>('0' + v % 10);
             v /= 10;
         } while (v);
-        while (n && used < sizeof buffer) buffer[used++] = digits[--n];
+        while (n && used < sizeof buffer)
+            buffer[used++] = digits[--n];
     }
 };
 
 void writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -109,7 +113,8 @@ void handleSignal(int signal, siginfo_t*, void*) {
         out.put("frame ");
         const Module* found = nullptr;
         for (size_t m = 0; m < modules; ++m)
-            if (pc >= s.modules[m].start && pc < s.modules[m].end) found = &s.modules[m];
+            if (pc >= s.modules[m].start && pc < s.modules[m].end)
+                found = &s.modules[m];
         if (found) {
             out.put(found->name);
             out.put("+");
@@ -144,7 +149,8 @@ void handleSignal(int signal, siginfo_t*, void*) {
 
 void copyText(char* target, size_t size, const std::string& text) {
     size_t n = std::min(text.size(), size - 1);
-    for (size_t i = 0; i < n; ++i) target[i] = (text[i] == '\n' || text[i] == '\r') ? ' ' : text[i];
+    for (size_t i = 0; i < n; ++i)
+        target[i] = (text[i] == '\n' || text[i] == '\r') ? ' ' : text[i];
     target[n] = '\0';
 }
 
@@ -153,45 +159,56 @@ bool makeFolder(const std::string& folder) {
     std::stringstream parts(folder);
     std::string part;
     while (std::getline(parts, part, '/')) {
-        if (part.empty()) continue;
+        if (part.empty())
+            continue;
         partial += "/" + part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
     }
-    struct stat st{};
+    struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
 
-bool CrashHandler::install(const std::string& folder, const std::string& release, const std::string& environment) {
+bool CrashHandler::install(const std::string& folder, const std::string& release,
+                           const std::string& environment) {
     auto& s = state();
-    if (folder.empty() || folder.size() >= sizeof s.folder || !makeFolder(folder)) return false;
+    if (folder.empty() || folder.size() >= sizeof s.folder || !makeFolder(folder))
+        return false;
     // The first backtrace() loads its unwinder; doing it here keeps the loading out of the handler.
     void* warmUp[2];
     ::backtrace(warmUp, 2);
     refreshModules();
     copyText(s.folder, sizeof s.folder, folder);
-    const std::string header = std::string(kMagic) + "\nrelease " + release + "\nenvironment " + environment + "\n";
+    const std::string header =
+        std::string(kMagic) + "\nrelease " + release + "\nenvironment " + environment + "\n";
     std::snprintf(s.header, sizeof s.header, "%s", header.c_str());
-    if (s.installed) return true;
-    struct sigaction action{};
+    if (s.installed)
+        return true;
+    struct sigaction action {};
     action.sa_sigaction = handleSignal;
     action.sa_flags = SA_SIGINFO | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &s.previous[i]);
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &action, &s.previous[i]);
     s.installed = true;
     return true;
 }
 
 void CrashHandler::uninstall() {
     auto& s = state();
-    if (!s.installed) return;
-    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &s.previous[i], nullptr);
+    if (!s.installed)
+        return;
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &s.previous[i], nullptr);
     s.installed = false;
     s.breadcrumbCount.store(0);
 }
 
-bool CrashHandler::isInstalled() { return state().installed; }
+bool CrashHandler::isInstalled() {
+    return state().installed;
+}
 
 void CrashHandler::addBreadcrumb(const std::string& text) {
     auto& s = state();
@@ -211,11 +228,14 @@ void CrashHandler::refreshModules() {
         unsigned long start = 0, end = 0, offset = 0;
         char perms[8] = {};
         int pathStart = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx %7s %lx %*s %*s %n", &start, &end, perms, &offset, &pathStart) < 4)
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s %lx %*s %*s %n", &start, &end, perms, &offset,
+                        &pathStart) < 4)
             continue;
-        if (perms[2] != 'x' || pathStart <= 0 || static_cast<size_t>(pathStart) >= line.size()) continue;
+        if (perms[2] != 'x' || pathStart <= 0 || static_cast<size_t>(pathStart) >= line.size())
+            continue;
         const std::string path = line.substr(static_cast<size_t>(pathStart));
-        if (path.empty() || path[0] != '/') continue;
+        if (path.empty() || path[0] != '/')
+            continue;
         Module& m = s.modules[count++];
         m.start = start;
         m.end = end;
@@ -228,10 +248,12 @@ void CrashHandler::refreshModules() {
 std::vector<std::string> CrashHandler::pendingReports(const std::string& folder) {
     std::vector<std::string> files;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return files;
+    if (!dir)
+        return files;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.rfind("crash-", 0) == 0 && name.size() > 4 && name.ends_with(".txt")) files.push_back(folder + "/" + name);
+        if (name.rfind("crash-", 0) == 0 && name.size() > 4 && name.ends_with(".txt"))
+            files.push_back(folder + "/" + name);
     }
     ::closedir(dir);
     std::sort(files.begin(), files.end());
@@ -241,24 +263,31 @@ std::vector<std::string> CrashHandler::pendingReports(const std::string& folder)
 std::optional<CrashReport> CrashHandler::parse(const std::string& text) {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kMagic) return std::nullopt;
+    if (!std::getline(in, line) || line != kMagic)
+        return std::nullopt;
     CrashReport report;
     bool sawSignal = false;
     while (std::getline(in, line)) {
         const auto space = line.find(' ');
-        if (space == std::string::npos) continue;
+        if (space == std::string::npos)
+            continue;
         const std::string key = line.substr(0, space);
         const std::string value = line.substr(space + 1);
-        if (key == "release") report.release = value;
-        else if (key == "environment") report.environment = value;
-        else if (key == "breadcrumb") report.breadcrumbs.push_back(value);
-        else if (key == "frame") report.frames.push_back(value);
+        if (key == "release")
+            report.release = value;
+        else if (key == "environment")
+            report.environment = value;
+        else if (key == "breadcrumb")
+            report.breadcrumbs.push_back(value);
+        else if (key == "frame")
+            report.frames.push_back(value);
         else if (key == "signal") {
             report.signal = std::atoi(value.c_str());
             sawSignal = true;
         }
     }
-    if (!sawSignal) return std::nullopt;
+    if (!sawSignal)
+        return std::nullopt;
     return report;
 }
 

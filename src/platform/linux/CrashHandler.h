@@ -31,7 +31,8 @@ public:
     // Installs the handler for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT; reports go to
     // `folder` (created when missing). False when the folder cannot be made. Installing again
     // replaces release, environment and folder.
-    static bool install(const std::string& folder, const std::string& release, const std::string& environment);
+    static bool install(const std::string& folder, const std::string& release,
+                        const std::string& environment);
     // Restores the previous handlers; breadcrumbs are forgotten.
     static void uninstall();
     static bool isInstalled();

@@ -48,13 +48,14 @@ protected:
                                    [this] { journal->push_back("updates.whatsNew"); },
                                    [this] { return availableUpdate; },
                                    [this] { journal->push_back("updates.stop"); }};
-        delegate = AppDelegate::create(*runtime, {settings, permissions, switching, ui,
-                                                  [this](bool on) { launchAtLogin.push_back(on); }, hooks, launcher,
-                                                  [this](const std::string& url) {
-                                                      opened.push_back(url);
-                                                      return true;
-                                                  },
-                                                  [this] { journal->push_back("terminate"); }});
+        delegate =
+            AppDelegate::create(*runtime, {settings, permissions, switching, ui,
+                                           [this](bool on) { launchAtLogin.push_back(on); }, hooks, launcher,
+                                           [this](const std::string& url) {
+                                               opened.push_back(url);
+                                               return true;
+                                           },
+                                           [this] { journal->push_back("terminate"); }});
     }
 
     // Rewrites the file and lets the folder watch deliver it.
@@ -78,7 +79,8 @@ protected:
     std::shared_ptr<sim::SimAccessibility> ax = std::make_shared<sim::SimAccessibility>(desktop);
     std::shared_ptr<SystemPermissions> permissions = std::make_shared<SystemPermissions>(ax);
     std::shared_ptr<sim::SimFileSystem> fs = std::make_shared<sim::SimFileSystem>();
-    std::shared_ptr<sim::SimDirectoryWatcher> watcher = std::make_shared<sim::SimDirectoryWatcher>(*runtime, fs);
+    std::shared_ptr<sim::SimDirectoryWatcher> watcher =
+        std::make_shared<sim::SimDirectoryWatcher>(*runtime, fs);
     std::vector<std::string> opened;
     std::vector<bool> launchAtLogin;
     std::optional<std::string> availableUpdate;
@@ -92,11 +94,12 @@ protected:
 };
 
 TEST_F(AppDelegateTest, LaunchSequence) {
-    const Journal applied{"tap.shortcuts",       "tap.spaceShortcuts", "tap.paletteShortcut",
-                          "registry.track",      "ui.updateStatusItem", "updates.start"};
+    const Journal applied{"tap.shortcuts",  "tap.spaceShortcuts",  "tap.paletteShortcut",
+                          "registry.track", "ui.updateStatusItem", "updates.start"};
     auto join = [](std::initializer_list<Journal> parts) {
         Journal all;
-        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
         return all;
     };
     struct Case {
@@ -105,15 +108,14 @@ TEST_F(AppDelegateTest, LaunchSequence) {
         Journal expected;
     };
     const Case cases[] = {
-        {"permission granted: armed, no onboarding",
-         true,
+        {"permission granted: armed, no onboarding", true,
          join({{"ui.wireOnboarding", "ui.createStatusItem", "ui.updateStatusItem", "engine.build"},
                applied,
-               {"tap.start", "registry.start", "registry.track", "prewarmPalette", "prewarmHUD", "ui.updateStatusItem"},
+               {"tap.start", "registry.start", "registry.track", "prewarmPalette", "prewarmHUD",
+                "ui.updateStatusItem"},
                {"ui.granted", "ui.updateStatusItem", "tap.ensureEnabled"},
                {"updates.start", "updates.whatsNew"}})},
-        {"permission missing: onboarding, not armed",
-         false,
+        {"permission missing: onboarding, not armed", false,
          join({{"ui.wireOnboarding", "ui.createStatusItem", "ui.updateStatusItem", "engine.build"},
                applied,
                {"ui.updateStatusItem"},
@@ -145,12 +147,14 @@ TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
     Config c = quiet();
     c.applications = {
         {"Alpha", {"org.example.Alpha", {"option", "a"}, true}},
-        {"Beta", {"org.example.Beta", {"option", "a"}, true}},     // same chord as Alpha
-        {"Broken", {"org.example.Broken", {"bogus"}, true}},       // logged, still tracked
-        {"Off", {"org.example.Off", {"nonsense"}, false}},         // neither parsed nor logged
+        {"Beta", {"org.example.Beta", {"option", "a"}, true}}, // same chord as Alpha
+        {"Broken", {"org.example.Broken", {"bogus"}, true}},   // logged, still tracked
+        {"Off", {"org.example.Off", {"nonsense"}, false}},     // neither parsed nor logged
         {"Gamma", {"org.example.Gamma", {"control", "g"}, true}},
     };
-    c.spaces = {{1, {"control", "1"}, true}, {2, {"control", "1"}, true}, {3, {"control"}, true},
+    c.spaces = {{1, {"control", "1"}, true},
+                {2, {"control", "1"}, true},
+                {3, {"control"}, true},
                 {4, {"control", "4"}, false}};
     c.palette.enabled = true;
     c.palette.shortcut = {"control", "option", "space"};
@@ -162,8 +166,8 @@ TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
     EXPECT_EQ(tap.shortcuts.at(*ParsedShortcut::parse({"control", "g"})).bundleId, "org.example.Gamma");
     EXPECT_EQ(tap.spaceShortcuts, (SpaceShortcutMap{{*ParsedShortcut::parse({"control", "1"}), 2}}));
     EXPECT_EQ(tap.paletteShortcut, ParsedShortcut::parse({"control", "option", "space"}));
-    EXPECT_EQ(switching->tracked,
-              (std::set<std::string>{"org.example.Alpha", "org.example.Beta", "org.example.Broken", "org.example.Gamma"}));
+    EXPECT_EQ(switching->tracked, (std::set<std::string>{"org.example.Alpha", "org.example.Beta",
+                                                         "org.example.Broken", "org.example.Gamma"}));
     EXPECT_EQ(errors(), (std::vector<std::string>{"invalid shortcut for <private>: [\"bogus\"]",
                                                   "invalid shortcut for space 3: [\"control\"]"}));
     EXPECT_EQ(ui->rendered.back().shortcutCount, 5); // shared chords each count
@@ -175,7 +179,8 @@ TEST_F(AppDelegateTest, SearchSwitcherChordOnlyWhileEnabledAndValid) {
         Tokens tokens;
         bool bound;
     };
-    const Case cases[] = {{true, {"control", "space"}, true}, {false, {"control", "space"}, false}, {true, {"space"}, false}};
+    const Case cases[] = {
+        {true, {"control", "space"}, true}, {false, {"control", "space"}, false}, {true, {"space"}, false}};
     make(quiet());
     delegate->applicationDidFinishLaunching();
     for (const auto& c : cases) {
@@ -234,7 +239,8 @@ TEST_F(AppDelegateTest, OpenConfigFileUsesTheDesktopOpenerThenFallsBack) {
     make(quiet());
     delegate->applicationDidFinishLaunching();
     ui->actions.openConfigFile();
-    EXPECT_EQ(launcher->launches, (std::vector<sim::SimProcessLauncher::Launch>{{"xdg-open", {kConfigPath}}}));
+    EXPECT_EQ(launcher->launches,
+              (std::vector<sim::SimProcessLauncher::Launch>{{"xdg-open", {kConfigPath}}}));
     EXPECT_TRUE(opened.empty());
     launcher->failing = true;
     ui->actions.openConfigFile();
@@ -286,7 +292,8 @@ TEST_F(AppDelegateTest, ADesktopSwitchReenablesTheArmedTap) {
 TEST_F(AppDelegateTest, AnalyticsConsentFollowsEveryAppliedConfiguration) {
     auto calls = std::make_shared<test::TelemetryJournal>();
     Telemetry::install(std::make_shared<test::RecordingCrashReporter>(calls),
-                       std::make_shared<test::RecordingAnalytics>(calls), {"1.0.0", "1", "https://crash.example", "APP"});
+                       std::make_shared<test::RecordingAnalytics>(calls),
+                       {"1.0.0", "1", "https://crash.example", "APP"});
     Config c = quiet();
     c.options.analyticsEnabled = true;
     make(c);

@@ -20,9 +20,9 @@ class PermissionPollingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ax->setTrusted(false);
-        polling = PermissionPolling::create(*runtime, {permissions, switching, ui,
-                                                       [] { return std::set<std::string>{"org.example.Editor"}; },
-                                                       [this] { journal->push_back("statusItem"); }});
+        polling = PermissionPolling::create(
+            *runtime, {permissions, switching, ui, [] { return std::set<std::string>{"org.example.Editor"}; },
+                       [this] { journal->push_back("statusItem"); }});
     }
 
     void reset() {
@@ -94,8 +94,9 @@ TEST_F(PermissionPollingTest, GrantingArmsAtTheNextPollAndSlowsDown) {
     journal->clear();
     runtime->advanceSeconds(0.5); // the poll at 1.5 s
     EXPECT_TRUE(polling->tapArmed());
-    EXPECT_EQ(*journal, (test::Journal{"ui.granted", "engine.build", "tap.start", "registry.start", "registry.track", "prewarmPalette",
-                                        "prewarmHUD", "statusItem", "tap.ensureEnabled"}));
+    EXPECT_EQ(*journal,
+              (test::Journal{"ui.granted", "engine.build", "tap.start", "registry.start", "registry.track",
+                             "prewarmPalette", "prewarmHUD", "statusItem", "tap.ensureEnabled"}));
     EXPECT_EQ(switching->tracked, std::set<std::string>{"org.example.Editor"});
     EXPECT_EQ(polling->pollInterval(), seconds(5.0));
     EXPECT_FALSE(fastTimer->isValid());
@@ -171,7 +172,8 @@ TEST_F(PermissionPollingTest, GrantPromptsOnceThenOpensSettings) {
     ui->callbacks.onGrant(Permission::accessibility);
     ui->callbacks.onGrant(Permission::accessibility);
     ui->callbacks.onGrant(Permission::accessibility);
-    EXPECT_EQ(desktop->journal(), (std::vector<std::string>{"promptForAccessbility", "openTrustSettings", "openTrustSettings"}));
+    EXPECT_EQ(desktop->journal(),
+              (std::vector<std::string>{"promptForAccessbility", "openTrustSettings", "openTrustSettings"}));
     ui->onboardingVisible = true;
     ui->callbacks.onClose();
     EXPECT_FALSE(ui->onboardingVisible);

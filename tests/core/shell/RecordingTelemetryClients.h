@@ -17,15 +17,17 @@ struct TelemetryJournal {
 
 class RecordingCrashReporter : public platform::CrashReporter {
 public:
-    explicit RecordingCrashReporter(std::shared_ptr<TelemetryJournal> journal) : journal_(std::move(journal)) {}
+    explicit RecordingCrashReporter(std::shared_ptr<TelemetryJournal> journal)
+        : journal_(std::move(journal)) {}
     void start(const platform::CrashReporterOptions& options) override {
         journal_->lastOptions = options;
         journal_->calls.push_back("crash.start " + options.release);
     }
-    void addBreadcrumb(platform::BreadcrumbLevel level, const std::string& category, const std::string& message) override {
+    void addBreadcrumb(platform::BreadcrumbLevel level, const std::string& category,
+                       const std::string& message) override {
         journal_->calls.push_back(std::string("crash.breadcrumb ") +
-                                  (level == platform::BreadcrumbLevel::info ? "info " : "other ") + category + " " +
-                                  message);
+                                  (level == platform::BreadcrumbLevel::info ? "info " : "other ") + category +
+                                  " " + message);
     }
     void close() override { journal_->calls.push_back("crash.close"); }
 
@@ -36,7 +38,9 @@ private:
 class RecordingAnalytics : public platform::Analytics {
 public:
     explicit RecordingAnalytics(std::shared_ptr<TelemetryJournal> journal) : journal_(std::move(journal)) {}
-    void initialize(const std::string& appId) override { journal_->calls.push_back("analytics.init " + appId); }
+    void initialize(const std::string& appId) override {
+        journal_->calls.push_back("analytics.init " + appId);
+    }
     void signal(const std::string& name) override { journal_->calls.push_back("analytics.signal " + name); }
 
 private:

@@ -38,7 +38,8 @@ public:
     }
     bool ensureEnabled() override {
         journal_->push_back("tap.ensureEnabled");
-        if (!reenableSucceeds) installed = false;
+        if (!reenableSucceeds)
+            installed = false;
         return installed;
     }
 
@@ -72,7 +73,9 @@ public:
     bool built() const { return tap_ != nullptr; }
     void prewarmPalette() override { journal_->push_back("prewarmPalette"); }
     void prewarmHUD() override { journal_->push_back("prewarmHUD"); }
-    void setOnSpaceSwitchFinished(std::function<void()> callback) override { onSpaceSwitchFinished = std::move(callback); }
+    void setOnSpaceSwitchFinished(std::function<void()> callback) override {
+        onSpaceSwitchFinished = std::move(callback);
+    }
     void startRegistry() override { journal_->push_back("registry.start"); }
     void setTrackedBundleIds(const std::set<std::string>& ids) override {
         tracked = ids;

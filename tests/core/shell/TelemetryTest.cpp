@@ -21,8 +21,8 @@ protected:
     std::shared_ptr<test::TelemetryJournal> journal = std::make_shared<test::TelemetryJournal>();
 };
 
-const Calls kStartCalls{"crash.start ovrik@1.4.2+57", "analytics.init APP-ID", "analytics.signal App.launched",
-                        "crash.breadcrumb info app App.launched"};
+const Calls kStartCalls{"crash.start ovrik@1.4.2+57", "analytics.init APP-ID",
+                        "analytics.signal App.launched", "crash.breadcrumb info app App.launched"};
 
 TEST_F(TelemetryTest, StartingWithoutConsentStartsNothingAndDropsSignals) {
     Telemetry::start(false);
@@ -47,8 +47,9 @@ TEST_F(TelemetryTest, EachEventIsSentByNameWithABreadcrumb) {
     journal->calls.clear();
     Telemetry::signal(Telemetry::Event::switcherShown);
     Telemetry::signal(Telemetry::Event::paletteShown);
-    EXPECT_EQ(journal->calls, (Calls{"analytics.signal Switcher.shown", "crash.breadcrumb info app Switcher.shown",
-                                     "analytics.signal Palette.shown", "crash.breadcrumb info app Palette.shown"}));
+    EXPECT_EQ(journal->calls,
+              (Calls{"analytics.signal Switcher.shown", "crash.breadcrumb info app Switcher.shown",
+                     "analytics.signal Palette.shown", "crash.breadcrumb info app Palette.shown"}));
 }
 
 TEST_F(TelemetryTest, SwitchingOnAndOff) {
@@ -71,7 +72,8 @@ TEST_F(TelemetryTest, SwitchingOnAndOff) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Telemetry::start(c.startWith);
-        for (bool on : c.switches) Telemetry::setEnabled(on);
+        for (bool on : c.switches)
+            Telemetry::setEnabled(on);
         EXPECT_EQ(journal->calls, c.expected);
         journal->calls.clear();
         Telemetry::setEnabled(false);

@@ -54,7 +54,8 @@ TEST_F(CrashHandlerTest, AFatalSignalLeavesAReportAndStillEndsTheProcess) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& old : CrashHandler::pendingReports(folder)) std::remove(old.c_str());
+        for (const auto& old : CrashHandler::pendingReports(folder))
+            std::remove(old.c_str());
         ASSERT_TRUE(CrashHandler::install(folder, "ovrik@1.2.3+4", "release"));
         CrashHandler::addBreadcrumb("info app App.launched");
         CrashHandler::addBreadcrumb("info app Switcher.shown");
@@ -71,7 +72,8 @@ TEST_F(CrashHandlerTest, AFatalSignalLeavesAReportAndStillEndsTheProcess) {
         EXPECT_EQ(report->release, "ovrik@1.2.3+4");
         EXPECT_EQ(report->environment, "release");
         EXPECT_EQ(report->signal, c.signal);
-        EXPECT_EQ(report->breadcrumbs, (std::vector<std::string>{"info app App.launched", "info app Switcher.shown"}));
+        EXPECT_EQ(report->breadcrumbs,
+                  (std::vector<std::string>{"info app App.launched", "info app Switcher.shown"}));
         ASSERT_FALSE(report->frames.empty());
         const std::regex frame(R"([^/ ]+\+0x[0-9a-f]+)");
         bool sawTestProgram = false;
@@ -89,7 +91,8 @@ TEST_F(CrashHandlerTest, AFatalSignalLeavesAReportAndStillEndsTheProcess) {
 
 TEST_F(CrashHandlerTest, OnlyTheLatestBreadcrumbsAreKept) {
     ASSERT_TRUE(CrashHandler::install(folder, "ovrik@1+1", "release"));
-    for (int i = 0; i < CrashHandler::kBreadcrumbCapacity + 3; ++i) CrashHandler::addBreadcrumb("info app " + std::to_string(i));
+    for (int i = 0; i < CrashHandler::kBreadcrumbCapacity + 3; ++i)
+        CrashHandler::addBreadcrumb("info app " + std::to_string(i));
     crashChild([] { ::raise(SIGSEGV); });
     CrashHandler::uninstall();
     const auto reports = CrashHandler::pendingReports(folder);
@@ -98,7 +101,8 @@ TEST_F(CrashHandlerTest, OnlyTheLatestBreadcrumbsAreKept) {
     ASSERT_TRUE(report);
     ASSERT_EQ(report->breadcrumbs.size(), size_t(CrashHandler::kBreadcrumbCapacity));
     EXPECT_EQ(report->breadcrumbs.front(), "info app 3");
-    EXPECT_EQ(report->breadcrumbs.back(), "info app " + std::to_string(CrashHandler::kBreadcrumbCapacity + 2));
+    EXPECT_EQ(report->breadcrumbs.back(),
+              "info app " + std::to_string(CrashHandler::kBreadcrumbCapacity + 2));
 }
 
 TEST(CrashReportParse, RejectsWhatTheHandlerDidNotWrite) {

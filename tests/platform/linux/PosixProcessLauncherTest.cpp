@@ -20,7 +20,8 @@ TEST(PosixProcessLauncher, StartsWithAnArgumentListAndNoShell) {
     bool created = false;
     for (int i = 0; i < 200 && !created; ++i) {
         created = std::filesystem::exists(target);
-        if (!created) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!created)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(created);
     EXPECT_FALSE(std::filesystem::exists(home.file("a")));
