@@ -63,7 +63,7 @@ void QtHttpClient::send(const platform::HttpRequest& request, bool post, Complet
         const QUrl next = current->resolved(target);
         if (redirectAllowed(*current, next)) {
             *current = next;
-            emit reply->redirectAllowed();
+            Q_EMIT reply->redirectAllowed();
         } else {
             *refusedRedirect = true;
             reply->abort();
