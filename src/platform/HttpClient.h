@@ -16,6 +16,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     // How long the exchange may stay without progress before it fails.
     Duration timeout = seconds(60);
+    // Sent as the body by post(); get() sends none.
+    std::string body{};
 };
 
 struct HttpResponse {
@@ -37,6 +39,8 @@ public:
     using Completion = std::function<void(HttpResponse)>;
     virtual ~HttpClient() = default;
     virtual void get(const HttpRequest& request, Completion completion) = 0;
+    // Sends `request.body`; the content type goes in the headers.
+    virtual void post(const HttpRequest& request, Completion completion) = 0;
 };
 
 } // namespace ovrik::platform

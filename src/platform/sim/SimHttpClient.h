@@ -20,6 +20,10 @@ public:
     explicit SimHttpClient(platform::Runtime& runtime) : runtime_(runtime) {}
 
     void get(const platform::HttpRequest& request, Completion completion) override;
+    // Recorded and answered like get(); the request keeps its body.
+    void post(const platform::HttpRequest& request, Completion completion) override {
+        get(request, std::move(completion));
+    }
 
     // Every request made so far, oldest first.
     const std::vector<platform::HttpRequest>& requests() const { return requests_; }

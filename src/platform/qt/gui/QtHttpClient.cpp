@@ -35,6 +35,14 @@ std::string QtHttpClient::systemDescription() {
 }
 
 void QtHttpClient::get(const platform::HttpRequest& request, Completion completion) {
+    send(request, false, std::move(completion));
+}
+
+void QtHttpClient::post(const platform::HttpRequest& request, Completion completion) {
+    send(request, true, std::move(completion));
+}
+
+void QtHttpClient::send(const platform::HttpRequest& request, bool post, Completion completion) {
     const QUrl url(QString::fromStdString(request.url));
     QNetworkRequest req(url);
     for (const auto& [name, value] : request.headers)
@@ -45,7 +53,8 @@ void QtHttpClient::get(const platform::HttpRequest& request, Completion completi
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(request.timeout).count();
     req.setTransferTimeout(static_cast<int>(std::max<long long>(1, ms)));
 
-    QNetworkReply* reply = manager_->get(req);
+    QNetworkReply* reply =
+        post ? manager_->post(req, QByteArray::fromStdString(request.body)) : manager_->get(req);
     auto refusedRedirect = std::make_shared<bool>(false);
     // The reply already names the target when it asks, so the hop is judged from where the
     // exchange stood before it.

@@ -16,6 +16,7 @@ public:
     ~QtHttpClient() override;
 
     void get(const platform::HttpRequest& request, Completion completion) override;
+    void post(const platform::HttpRequest& request, Completion completion) override;
 
     // A redirect may keep or raise the safety of the scheme, never lower it.
     static bool redirectAllowed(const QUrl& from, const QUrl& to);
@@ -23,6 +24,7 @@ public:
     static std::string systemDescription();
 
 private:
+    void send(const platform::HttpRequest& request, bool post, Completion completion);
     QNetworkAccessManager* manager_;
 };
 

@@ -1,0 +1,218 @@
+#include "core/shell/AppDelegate.h"
+
+#include "core/shell/Telemetry.h"
+#include "core/shortcuts/ParsedShortcut.h"
+#include "core/support/Log.h"
+
+#include <cctype>
+
+namespace ovrik {
+
+namespace {
+// A file path as a file:// address, every byte outside the unreserved set and "/" escaped.
+std::string fileAddress(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::create(platform::Runtime& runtime, Dependencies deps) {
+    auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(std::move(deps)));
+    std::weak_ptr<AppDelegate> weak = delegate;
+    delegate->polling_ = PermissionPolling::create(
+        runtime, {delegate->deps_.permissions, delegate->deps_.switching, delegate->deps_.ui,
+                  [weak] {
+                      auto self = weak.lock();
+                      return self ? trackedBundleIds(self->deps_.settings->config())
+                                  : std::set<std::string>{};
+                  },
+                  [weak] {
+                      if (auto self = weak.lock())
+                          self->updateStatusItem();
+                  }});
+    return delegate;
+}
+
+AppDelegate::AppDelegate(Dependencies deps) : deps_(std::move(deps)) {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    Telemetry::start(deps_.settings->config().options.analyticsEnabled);
+    polling_->wireOnboarding();
+    setupStatusItem();
+    deps_.settings->onConfigChanged = [weak](const Config& config) {
+        if (auto self = weak.lock())
+            self->applyConfig(config);
+    };
+    applyConfig(deps_.settings->config());
+    polling_->armTapIfPermitted();
+    deps_.switching->setOnSpaceSwitchFinished([weak] {
+        if (auto self = weak.lock())
+            self->polling_->keepTapEnabled();
+    });
+    if (!deps_.permissions->allGranted())
+        polling_->showOnboarding();
+    polling_->startPermissionPolling();
+    deps_.updates.startUpdateChecking();
+    deps_.updates.presentWhatsNewIfUpdated();
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    // With the permission granted this is where the settings window opens, once it exists.
+    if (!deps_.permissions->allGranted())
+        polling_->showOnboarding();
+    return true;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    polling_->stop();
+    deps_.updates.stop();
+    deps_.switching->tap().stop();
+    deps_.settings->stopWatching();
+}
+
+std::string AppDelegate::tokenListLiteral(const std::vector<std::string>& tokens) {
+    std::string out = "[";
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += "\"" + tokens[i] + "\"";
+    }
+    return out + "]";
+}
+
+void AppDelegate::applyConfig(const Config& config) {
+    ShortcutMap shortcuts;
+    for (const auto& [name, app] : config.applications) {
+        if (!app.enabled)
+            continue;
+        auto chord = ParsedShortcut::parse(app.shortcut);
+        if (!chord) {
+            Log::config.error("invalid shortcut for %{private}s: %{public}s", name,
+                              tokenListLiteral(app.shortcut));
+            continue;
+        }
+        shortcuts[*chord] = ShortcutBinding{name, app.bundleId, *chord};
+    }
+    ShortcutTap& tap = deps_.switching->tap();
+    tap.update(std::move(shortcuts));
+
+    SpaceShortcutMap spaceShortcuts;
+    for (const auto& binding : config.spaces) {
+        if (!binding.enabled)
+            continue;
+        auto chord = ParsedShortcut::parse(binding.shortcut);
+        if (!chord) {
+            Log::config.error("invalid shortcut for space %ld: %{public}s", binding.position,
+                              tokenListLiteral(binding.shortcut));
+            continue;
+        }
+        spaceShortcuts[*chord] = static_cast<int>(binding.position);
+    }
+    tap.update(std::move(spaceShortcuts));
+
+    std::optional<ParsedShortcut> paletteShortcut;
+    if (config.palette.enabled)
+        paletteShortcut = ParsedShortcut::parse(config.palette.shortcut);
+    tap.update(std::move(paletteShortcut));
+
+    deps_.switching->setTrackedBundleIds(trackedBundleIds(config));
+
+    const bool launchAtLogin = config.options.launchAtLogin;
+    if (lastAppliedLaunchAtLogin_ != launchAtLogin) {
+        deps_.setLaunchAtLogin(launchAtLogin);
+        lastAppliedLaunchAtLogin_ = launchAtLogin;
+    }
+
+    // Consent follows the configuration wherever it is changed (the file, an import, the pane),
+    // so turning it off anywhere stops reporting at once.
+    Telemetry::setEnabled(config.options.analyticsEnabled);
+
+    updateStatusItem();
+    deps_.updates.startUpdateChecking();
+}
+
+std::set<std::string> AppDelegate::trackedBundleIds(const Config& config) {
+    std::set<std::string> ids;
+    for (const auto& [name, app] : config.applications)
+        if (app.enabled)
+            ids.insert(app.bundleId);
+    return ids;
+}
+
+int AppDelegate::enabledShortcutCount(const Config& config) {
+    int count = 0;
+    for (const auto& [name, app] : config.applications)
+        if (app.enabled && ParsedShortcut::parse(app.shortcut))
+            ++count;
+    for (const auto& binding : config.spaces)
+        if (binding.enabled && ParsedShortcut::parse(binding.shortcut))
+            ++count;
+    return count;
+}
+
+void AppDelegate::setupStatusItem() {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto action = [weak](void (AppDelegate::*member)()) {
+        return [weak, member] {
+            if (auto self = weak.lock())
+                ((*self).*member)();
+        };
+    };
+    StatusMenuActions actions;
+    actions.grantPermissions = action(&AppDelegate::showOnboarding);
+    actions.openLatestRelease = action(&AppDelegate::openLatestRelease);
+    actions.checkForUpdates = action(&AppDelegate::checkForUpdates);
+    actions.openConfigFile = action(&AppDelegate::openConfigFile);
+    actions.reloadConfig = action(&AppDelegate::reloadConfig);
+    actions.quit = action(&AppDelegate::quit);
+    deps_.ui->createStatusItem(std::move(actions));
+    updateStatusItem();
+}
+
+void AppDelegate::updateStatusItem() {
+    MenuRenderState state;
+    state.permitted = deps_.permissions->allGranted();
+    state.shortcutCount = enabledShortcutCount(deps_.settings->config());
+    state.availableUpdate = deps_.updates.availableVersion();
+    deps_.ui->updateStatusItem(state);
+}
+
+void AppDelegate::showOnboarding() {
+    polling_->showOnboarding();
+}
+void AppDelegate::openLatestRelease() {
+    deps_.updates.openLatestRelease();
+}
+void AppDelegate::checkForUpdates() {
+    deps_.updates.checkForUpdates();
+}
+
+void AppDelegate::openConfigFile() {
+    const std::string path = deps_.settings->fileURL();
+    // The desktop's opener picks the user's handler for the file; the path is one argument.
+    if (deps_.launcher->launch("xdg-open", {path}))
+        return;
+    deps_.openUrl(fileAddress(path));
+}
+
+void AppDelegate::reloadConfig() {
+    deps_.settings->reload();
+}
+
+void AppDelegate::quit() {
+    if (deps_.terminate)
+        deps_.terminate();
+}
+
+} // namespace ovrik

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/apps/Permissions.h"
+#include "core/config/Config.h"
+#include "core/settings/SettingsStore.h"
+#include "core/shell/PermissionPolling.h"
+#include "core/shell/ShellUi.h"
+#include "core/shell/SwitchingServices.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/Runtime.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace ovrik {
+
+// The composition root's logic: builds nothing itself, but owns the long-lived services, runs
+// the launch sequence, pushes every adopted configuration into them, answers the status menu
+// and tears down at the end. Main thread only.
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+public:
+    // The update checks and their presentation, as the status menu and the launch use them.
+    struct Updates {
+        // Starts the first check and the daily timer, once, when checks are allowed.
+        std::function<void()> startUpdateChecking;
+        std::function<void()> checkForUpdates;
+        std::function<void()> openLatestRelease;
+        std::function<void()> presentWhatsNewIfUpdated;
+        // The version to offer in the menu; none when there is none or it was skipped.
+        std::function<std::optional<std::string>()> availableVersion;
+        // At termination: the daily timer stops.
+        std::function<void()> stop;
+    };
+
+    struct Dependencies {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<Permissions> permissions;
+        std::shared_ptr<SwitchingServices> switching;
+        std::shared_ptr<ShellUi> ui;
+        // Registers or unregisters the login item; failures are logged there.
+        std::function<void(bool)> setLaunchAtLogin;
+        Updates updates;
+        std::shared_ptr<platform::ProcessLauncher> launcher;
+        // Hands an address to the desktop's default handler; false when none could be started.
+        std::function<bool(const std::string&)> openUrl;
+        // Ends the process through its normal path, which calls applicationWillTerminate().
+        std::function<void()> terminate;
+    };
+
+    static std::shared_ptr<AppDelegate> create(platform::Runtime& runtime, Dependencies deps);
+
+    void applicationDidFinishLaunching();
+    // A second start of the program asks the running one to re-open; always true.
+    bool applicationShouldHandleReopen();
+    void applicationWillTerminate();
+
+    void applyConfig(const Config& config);
+    // Bundle identifiers of the enabled applications, whether or not their chord parses.
+    static std::set<std::string> trackedBundleIds(const Config& config);
+    // Enabled application and desktop chords that parse; shared chords each count.
+    static int enabledShortcutCount(const Config& config);
+    // A token list as a list literal: ["option", "t"].
+    static std::string tokenListLiteral(const std::vector<std::string>& tokens);
+
+    // The status menu's commands.
+    void showOnboarding();
+    void openLatestRelease();
+    void checkForUpdates();
+    void openConfigFile();
+    void reloadConfig();
+    void quit();
+    void updateStatusItem();
+
+    PermissionPolling& polling() { return *polling_; }
+    std::optional<bool> lastAppliedLaunchAtLogin() const { return lastAppliedLaunchAtLogin_; }
+
+private:
+    explicit AppDelegate(Dependencies deps);
+    void setupStatusItem();
+
+    Dependencies deps_;
+    std::shared_ptr<PermissionPolling> polling_;
+    std::optional<bool> lastAppliedLaunchAtLogin_;
+};
+
+} // namespace ovrik

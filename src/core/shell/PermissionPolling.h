@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/apps/Permissions.h"
+#include "core/shell/ShellUi.h"
+#include "core/shell/SwitchingServices.h"
+#include "platform/Runtime.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace ovrik {
+
+// Keeps the keyboard tap armed exactly while the accessibility permission is granted. The
+// system says nothing when the grant changes, so it is polled: fast while setup is incomplete,
+// slowly once everything runs. An armed tap is kept enabled by a watchdog, since the system can
+// switch a tap off. Also answers the onboarding window's buttons. Main thread only.
+class PermissionPolling : public std::enable_shared_from_this<PermissionPolling> {
+public:
+    struct Dependencies {
+        std::shared_ptr<Permissions> permissions;
+        std::shared_ptr<SwitchingServices> switching;
+        std::shared_ptr<ShellUi> ui;
+        // The bundle identifiers the registry should track, from the configuration in force.
+        std::function<std::set<std::string>()> trackedBundleIds;
+        // Refreshes the status item.
+        std::function<void()> updateStatusItem;
+    };
+
+    static constexpr platform::Duration kFastInterval = platform::millis(1500);
+    static constexpr platform::Duration kSlowInterval = platform::millis(5000);
+    static constexpr platform::Duration kWatchdogInterval = platform::millis(500);
+    static constexpr platform::Duration kWatchdogTolerance = platform::millis(50);
+
+    static std::shared_ptr<PermissionPolling> create(platform::Runtime& runtime, Dependencies deps);
+
+    // Arms the tap and the window services when permitted; always refreshes the status item.
+    void armTapIfPermitted();
+    // One poll step.
+    void refreshPermissionState();
+    void startPermissionPolling();
+    platform::Duration desiredPollInterval() const;
+    void reschedulePermissionPolling();
+    void startTapWatchdog();
+    // Re-enables an armed tap. A tap that cannot be enabled again is gone: it then counts as
+    // disarmed, so the next poll arms it anew.
+    void keepTapEnabled();
+    void wireOnboarding();
+    void showOnboarding();
+    // At termination: the poll timer and the watchdog stop.
+    void stop();
+
+    bool tapArmed() const { return tapArmed_; }
+    bool hasWatchdog() const { return tapWatchdog_ != nullptr; }
+    const platform::TimerPtr& pollTimer() const { return pollTimer_; }
+    platform::Duration pollInterval() const { return pollInterval_; }
+
+private:
+    PermissionPolling(platform::Runtime& runtime, Dependencies deps);
+    void disarm();
+
+    platform::Runtime& runtime_;
+    Dependencies deps_;
+    bool tapArmed_ = false;
+    platform::TimerPtr tapWatchdog_;
+    platform::TimerPtr pollTimer_;
+    platform::Duration pollInterval_{0};
+    std::set<Permission> promptedPermissions_;
+};
+
+} // namespace ovrik

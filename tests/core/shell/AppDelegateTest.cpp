@@ -1,0 +1,313 @@
+#include "core/shell/AppDelegate.h"
+
+#include "core/apps/SystemPermissions.h"
+#include "core/config/ConfigCodec.h"
+#include "core/config/FileConfigStore.h"
+#include "core/shell/Telemetry.h"
+#include "core/support/Log.h"
+#include "platform/sim/CapturingLogSink.h"
+#include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimDirectoryWatcher.h"
+#include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimProcessLauncher.h"
+#include "platform/sim/SimRuntime.h"
+
+#include "RecordingTelemetryClients.h"
+#include "ShellDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace ovrik {
+namespace {
+
+using Tokens = std::vector<std::string>;
+using test::Journal;
+
+constexpr const char* kConfigPath = "/home/user/.config/ovrik/config.json";
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log::setSink(logs); }
+    void TearDown() override {
+        Log::setSink(nullptr);
+        Telemetry::uninstall();
+    }
+
+    // Writes `config` as the configuration file, then builds the delegate over it.
+    void make(const Config& config) {
+        fs->createDirectories("/home/user/.config/ovrik");
+        fs->write(kConfigPath, *ConfigCodec::encode(config));
+        auto fileStore = std::make_shared<FileConfigStore>(*runtime, fs, watcher);
+        settings = std::make_shared<SettingsStore>(fileStore, fs);
+        AppDelegate::Updates hooks{[this] { journal->push_back("updates.start"); },
+                                   [this] { journal->push_back("updates.check"); },
+                                   [this] { journal->push_back("updates.openRelease"); },
+                                   [this] { journal->push_back("updates.whatsNew"); },
+                                   [this] { return availableUpdate; },
+                                   [this] { journal->push_back("updates.stop"); }};
+        delegate =
+            AppDelegate::create(*runtime, {settings, permissions, switching, ui,
+                                           [this](bool on) { launchAtLogin.push_back(on); }, hooks, launcher,
+                                           [this](const std::string& url) {
+                                               opened.push_back(url);
+                                               return true;
+                                           },
+                                           [this] { journal->push_back("terminate"); }});
+    }
+
+    // Rewrites the file and lets the folder watch deliver it.
+    void edit(const Config& config) {
+        fs->write(kConfigPath, *ConfigCodec::encode(config));
+        runtime->advanceSeconds(0.5);
+    }
+
+    long count(const std::string& entry) const { return std::count(journal->begin(), journal->end(), entry); }
+    std::vector<std::string> errors() const { return logs->messages("config"); }
+
+    static Config quiet() {
+        Config c;
+        c.options.checkForUpdates = false;
+        c.options.analyticsEnabled = false;
+        return c;
+    }
+
+    std::shared_ptr<sim::SimRuntime> runtime = std::make_shared<sim::SimRuntime>();
+    std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>(runtime);
+    std::shared_ptr<sim::SimAccessibility> ax = std::make_shared<sim::SimAccessibility>(desktop);
+    std::shared_ptr<SystemPermissions> permissions = std::make_shared<SystemPermissions>(ax);
+    std::shared_ptr<sim::SimFileSystem> fs = std::make_shared<sim::SimFileSystem>();
+    std::shared_ptr<sim::SimDirectoryWatcher> watcher =
+        std::make_shared<sim::SimDirectoryWatcher>(*runtime, fs);
+    std::vector<std::string> opened;
+    std::vector<bool> launchAtLogin;
+    std::optional<std::string> availableUpdate;
+    std::shared_ptr<sim::SimProcessLauncher> launcher = std::make_shared<sim::SimProcessLauncher>();
+    std::shared_ptr<sim::CapturingLogSink> logs = std::make_shared<sim::CapturingLogSink>();
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+    std::shared_ptr<test::RecordingSwitching> switching = std::make_shared<test::RecordingSwitching>(journal);
+    std::shared_ptr<test::RecordingShellUi> ui = std::make_shared<test::RecordingShellUi>(journal);
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, LaunchSequence) {
+    const Journal applied{"tap.shortcuts",  "tap.spaceShortcuts",  "tap.paletteShortcut",
+                          "registry.track", "ui.updateStatusItem", "updates.start"};
+    auto join = [](std::initializer_list<Journal> parts) {
+        Journal all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        bool granted;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {"permission granted: armed, no onboarding", true,
+         join({{"ui.wireOnboarding", "ui.createStatusItem", "ui.updateStatusItem", "engine.build"},
+               applied,
+               {"tap.start", "registry.start", "registry.track", "prewarmPalette", "prewarmHUD",
+                "ui.updateStatusItem"},
+               {"ui.granted", "ui.updateStatusItem", "tap.ensureEnabled"},
+               {"updates.start", "updates.whatsNew"}})},
+        {"permission missing: onboarding, not armed", false,
+         join({{"ui.wireOnboarding", "ui.createStatusItem", "ui.updateStatusItem", "engine.build"},
+               applied,
+               {"ui.updateStatusItem"},
+               {"ui.updateStatusItem", "ui.showOnboarding"},
+               {"ui.updateStatusItem"},
+               {"updates.start", "updates.whatsNew"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal->clear();
+        switching = std::make_shared<test::RecordingSwitching>(journal);
+        ui = std::make_shared<test::RecordingShellUi>(journal);
+        ax->setTrusted(c.granted);
+        make(quiet());
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(*journal, c.expected);
+        EXPECT_EQ(delegate->polling().tapArmed(), c.granted);
+        EXPECT_EQ(delegate->polling().pollInterval(), platform::seconds(c.granted ? 5.0 : 1.5));
+        EXPECT_EQ(ui->rendered.back(), (MenuRenderState{c.granted, 0, std::nullopt}));
+        delegate->applicationWillTerminate();
+    }
+}
+
+TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    logs->clear();
+
+    Config c = quiet();
+    c.applications = {
+        {"Alpha", {"org.example.Alpha", {"option", "a"}, true}},
+        {"Beta", {"org.example.Beta", {"option", "a"}, true}}, // same chord as Alpha
+        {"Broken", {"org.example.Broken", {"bogus"}, true}},   // logged, still tracked
+        {"Off", {"org.example.Off", {"nonsense"}, false}},     // neither parsed nor logged
+        {"Gamma", {"org.example.Gamma", {"control", "g"}, true}},
+    };
+    c.spaces = {{1, {"control", "1"}, true},
+                {2, {"control", "1"}, true},
+                {3, {"control"}, true},
+                {4, {"control", "4"}, false}};
+    c.palette.enabled = true;
+    c.palette.shortcut = {"control", "option", "space"};
+    edit(c);
+
+    auto& tap = switching->recordingTap();
+    ASSERT_EQ(tap.shortcuts.size(), 2u);
+    EXPECT_EQ(tap.shortcuts.at(*ParsedShortcut::parse({"option", "a"})).displayName, "Beta");
+    EXPECT_EQ(tap.shortcuts.at(*ParsedShortcut::parse({"control", "g"})).bundleId, "org.example.Gamma");
+    EXPECT_EQ(tap.spaceShortcuts, (SpaceShortcutMap{{*ParsedShortcut::parse({"control", "1"}), 2}}));
+    EXPECT_EQ(tap.paletteShortcut, ParsedShortcut::parse({"control", "option", "space"}));
+    EXPECT_EQ(switching->tracked, (std::set<std::string>{"org.example.Alpha", "org.example.Beta",
+                                                         "org.example.Broken", "org.example.Gamma"}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{"invalid shortcut for <private>: [\"bogus\"]",
+                                                  "invalid shortcut for space 3: [\"control\"]"}));
+    EXPECT_EQ(ui->rendered.back().shortcutCount, 5); // shared chords each count
+}
+
+TEST_F(AppDelegateTest, SearchSwitcherChordOnlyWhileEnabledAndValid) {
+    struct Case {
+        bool enabled;
+        Tokens tokens;
+        bool bound;
+    };
+    const Case cases[] = {
+        {true, {"control", "space"}, true}, {false, {"control", "space"}, false}, {true, {"space"}, false}};
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    for (const auto& c : cases) {
+        logs->clear();
+        Config config = quiet();
+        config.palette.enabled = c.enabled;
+        config.palette.shortcut = c.tokens;
+        delegate->applyConfig(config);
+        EXPECT_EQ(switching->recordingTap().paletteShortcut.has_value(), c.bound);
+        EXPECT_EQ(errors(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(AppDelegateTest, LaunchAtLoginFollowsTheOptionOnlyWhenItChanges) {
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(launchAtLogin, std::vector<bool>{false});
+    EXPECT_EQ(delegate->lastAppliedLaunchAtLogin(), false);
+
+    Config c = quiet();
+    delegate->applyConfig(c);
+    EXPECT_EQ(launchAtLogin, std::vector<bool>{false});
+    c.options.launchAtLogin = true;
+    delegate->applyConfig(c);
+    delegate->applyConfig(c);
+    EXPECT_EQ(launchAtLogin, (std::vector<bool>{false, true}));
+}
+
+TEST_F(AppDelegateTest, ReopeningShowsOnboardingOnlyWithoutThePermission) {
+    for (bool granted : {false, true}) {
+        SCOPED_TRACE(granted);
+        ui->onboardingVisible = false;
+        ax->setTrusted(granted);
+        make(quiet());
+        EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+        EXPECT_EQ(ui->onboardingVisible, !granted);
+    }
+}
+
+TEST_F(AppDelegateTest, ReloadingAnUnchangedFileAppliesNothing) {
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    journal->clear();
+    ui->actions.reloadConfig();
+    EXPECT_EQ(count("tap.shortcuts"), 0);
+
+    Config c = quiet();
+    c.applications["Alpha"] = {"org.example.Alpha", {"option", "a"}, true};
+    fs->write(kConfigPath, *ConfigCodec::encode(c));
+    ui->actions.reloadConfig();
+    EXPECT_EQ(count("tap.shortcuts"), 1);
+    EXPECT_EQ(switching->recordingTap().shortcuts.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, OpenConfigFileUsesTheDesktopOpenerThenFallsBack) {
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    ui->actions.openConfigFile();
+    EXPECT_EQ(launcher->launches,
+              (std::vector<sim::SimProcessLauncher::Launch>{{"xdg-open", {kConfigPath}}}));
+    EXPECT_TRUE(opened.empty());
+    launcher->failing = true;
+    ui->actions.openConfigFile();
+    EXPECT_EQ(opened, Tokens{"file:///home/user/.config/ovrik/config.json"});
+}
+
+TEST_F(AppDelegateTest, QuitTerminatesAndTerminationStopsEverything) {
+    ax->setTrusted(true);
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    ui->actions.quit();
+    EXPECT_EQ(journal->back(), "terminate");
+    journal->clear();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(*journal, (Journal{"updates.stop", "tap.stop"}));
+    EXPECT_FALSE(delegate->polling().pollTimer()->isValid());
+    journal->clear();
+    runtime->advanceSeconds(60);
+    fs->write(kConfigPath, *ConfigCodec::encode(Config{})); // the watch has ended
+    runtime->advanceSeconds(1.0);
+    EXPECT_EQ(*journal, Journal{});
+}
+
+TEST_F(AppDelegateTest, UpdatesAreScheduledAtLaunchAndOnEveryConfigurationAndOfferedInTheMenu) {
+    availableUpdate = "1.5.0";
+    ax->setTrusted(true);
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(count("updates.start"), 2); // once from the first configuration, once from the launch
+    EXPECT_EQ(journal->back(), "updates.whatsNew");
+    EXPECT_EQ(ui->rendered.back(), (MenuRenderState{true, 0, "1.5.0"}));
+    delegate->applyConfig(quiet());
+    EXPECT_EQ(count("updates.start"), 3);
+    ui->actions.checkForUpdates();
+    ui->actions.openLatestRelease();
+    EXPECT_EQ(count("updates.check"), 1);
+    EXPECT_EQ(count("updates.openRelease"), 1);
+}
+
+TEST_F(AppDelegateTest, ADesktopSwitchReenablesTheArmedTap) {
+    ax->setTrusted(true);
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    journal->clear();
+    switching->onSpaceSwitchFinished();
+    EXPECT_EQ(*journal, Journal{"tap.ensureEnabled"});
+}
+
+TEST_F(AppDelegateTest, AnalyticsConsentFollowsEveryAppliedConfiguration) {
+    auto calls = std::make_shared<test::TelemetryJournal>();
+    Telemetry::install(std::make_shared<test::RecordingCrashReporter>(calls),
+                       std::make_shared<test::RecordingAnalytics>(calls),
+                       {"1.0.0", "1", "https://crash.example", "APP"});
+    Config c = quiet();
+    c.options.analyticsEnabled = true;
+    make(c);
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(Telemetry::isEnabled());
+    EXPECT_EQ(std::count(calls->calls.begin(), calls->calls.end(), "analytics.signal App.launched"), 1);
+
+    c.options.analyticsEnabled = false;
+    edit(c); // a hand edit of the file, not the settings pane
+    EXPECT_FALSE(Telemetry::isEnabled());
+    EXPECT_EQ(calls->calls.back(), "crash.close");
+    Telemetry::signal(Telemetry::Event::switcherShown);
+    EXPECT_EQ(calls->calls.back(), "crash.close");
+}
+
+} // namespace
+} // namespace ovrik
