@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ovrik {
+
+// What the status menu shows. The menu is rebuilt only when this changes, although a refresh is
+// asked for after every permission poll, applied configuration and update check.
+struct MenuRenderState {
+    bool permitted = false;
+    int shortcutCount = 0;
+    std::optional<std::string> availableUpdate;
+
+    bool operator==(const MenuRenderState&) const = default;
+};
+
+} // namespace ovrik
