@@ -16,6 +16,7 @@ public:
     explicit OnboardingController(WindowFactory makeWindow);
 
     OnboardingViewModel& viewModel() { return viewModel_; }
+    const OnboardingViewModel& viewModel() const { return viewModel_; }
     void show();
     void close();
     // The window exists and is on screen; the permission poll picks its rate from it.
