@@ -9,8 +9,18 @@ out="$root/build-fuzz"
 cxx=${CXX_FUZZ:-clang++-14}
 mkdir -p "$out"
 
-core="$root/src/core/config/Config.cpp $root/src/core/config/ConfigCodec.cpp \
-      $root/src/core/config/JsonParser.cpp $root/src/core/text/Text.cpp"
+# The core sources each target needs, and nothing else, so a target builds without Qt or X11.
+sources_of() {
+    s="$root/src/core"
+    case $1 in
+    config_decode)
+        echo "$s/config/Config.cpp $s/config/ConfigCodec.cpp $s/config/JsonParser.cpp $s/text/Text.cpp" ;;
+    theme_codes_fuzzer)
+        echo "$s/theming/Color.cpp $s/theming/SystemPalette.cpp $s/theming/Theme.cpp" \
+             "$s/theming/BuiltInThemes.cpp $s/theming/ThemeCodes.cpp $s/text/Text.cpp" ;;
+    *) echo "no source list for fuzz target $1" >&2; exit 2 ;;
+    esac
+}
 
 if [ "$#" -eq 0 ]; then
     set -- $(cd "$here" && ls *.cpp | sed 's/\.cpp$//')
@@ -18,6 +28,7 @@ fi
 for name in "$@"; do
     src="$here/$name.cpp"
     [ -f "$src" ] || { echo "no fuzz target $name" >&2; exit 2; }
+    core=$(sources_of "$name")
     echo "building $out/$name"
     # shellcheck disable=SC2086
     "$cxx" -std=c++2b -g -O1 -fno-omit-frame-pointer \

@@ -5,6 +5,8 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,8 +53,29 @@ struct AXMultipleCopyResult {
 };
 
 // The 20-byte record that names an element of a process by a running element id, so elements
-// of windows on other desktops can be found without the application's window list.
+// of windows on other desktops can be found without the application's window list: bytes 0-3 the
+// pid and 12-19 the element id (both little-endian), bytes 8-11 6F 63 6F 63. Searches count the
+// element id up from 0; every window of the process, on any desktop, must be reachable that way.
 using RemoteToken = std::array<uint8_t, 20>;
+
+// Receives what an observer subscribed to: the element the notification is about (for a
+// focus change, the newly focused window) and the notification's name.
+using AXNotificationHandler = std::function<void(const AXElement& element, const std::string& notification)>;
+
+// The notifications of one process. Destroying the observer ends all its subscriptions and
+// deliveries.
+class AXObserver {
+public:
+    virtual ~AXObserver() = default;
+    // Subscribes to a notification of an element; notificationAlreadyRegistered when it was.
+    virtual int addNotification(const AXElement& element, const std::string& notification) = 0;
+    virtual int removeNotification(const AXElement& element, const std::string& notification) = 0;
+};
+
+struct AXObserverResult {
+    int error = AXErrorCode::failure;
+    std::shared_ptr<AXObserver> observer; // absent on failure
+};
 
 // The accessibility interface: trust, elements, attributes and actions of other processes'
 // windows. Every call may be made from any thread and blocks until the target answers or its
@@ -81,6 +104,8 @@ public:
     virtual std::optional<AXElement> elementFromRemoteToken(const RemoteToken& token) = 0;
     // How long calls to this element's application wait for an answer.
     virtual int setMessagingTimeout(const AXElement& element, float seconds) = 0;
+    // An observer of one process whose handler is called on the main queue.
+    virtual AXObserverResult createObserver(int32_t pid, AXNotificationHandler handler) = 0;
 };
 
 } // namespace ovrik::platform

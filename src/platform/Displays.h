@@ -38,7 +38,10 @@ public:
     virtual std::optional<Point> pointerLocation() = 0;
     // Moves the pointer there (global display space) as a jump, without a movement delta.
     virtual void warpPointer(Point location) = 0;
-    // Posts the events of one gesture burst, in order, with nothing in between.
+    // Posts the events of one gesture burst, in order, with nothing in between. Each gesture is
+    // three events (field 132: phases 1, 2, 4); a burst of n gestures asks the desktop of the
+    // display under the pointer to move n desktops, forwards when field 124 is positive. Whether
+    // and how far it moves shows only in the current desktop afterwards.
     virtual void postGestureEvents(const std::vector<GestureEvent>& events) = 0;
 };
 

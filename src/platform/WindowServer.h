@@ -65,7 +65,8 @@ public:
     virtual std::optional<ProcessSerial> processForPid(int32_t pid) = 0;
     // Makes the process frontmost with that window in front. Desktops may follow the window.
     virtual bool setFrontProcess(ProcessSerial process, uint32_t window, uint32_t options) = 0;
-    // Delivers an event record to the process.
+    // Delivers an event record to the process. The records posted make a window key: its number
+    // is at bytes 0x3C-0x3F (little-endian) and byte 0x08 is 1, then 2.
     virtual bool postEventRecord(ProcessSerial process, const EventRecord& record) = 0;
     // Records the process as the one in front when the desktop is shown next.
     virtual bool setSpaceFrontProcess(uint64_t space, ProcessSerial process) = 0;

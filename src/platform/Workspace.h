@@ -3,6 +3,8 @@
 #include "platform/InstalledApplications.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ struct RunningApplication {
     bool isActive = false;
     std::optional<IconRef> icon;
 };
+
+enum class ApplicationEvent { Launched, Terminated };
+using ApplicationEventHandler = std::function<void(ApplicationEvent event, const RunningApplication& application)>;
 
 // The running applications of the session. Main thread, except where said.
 class Workspace {
@@ -42,6 +47,9 @@ public:
     // Starts a program from an argument list (program first), never through a shell. Returns
     // whether it was started; nothing waits for it.
     virtual bool launch(const std::vector<std::string>& arguments) = 0;
+    // Calls `handler` on the main queue for every application launched or terminated from now
+    // on, for as long as the returned subscription is kept.
+    virtual std::shared_ptr<void> observeApplications(ApplicationEventHandler handler) = 0;
 };
 
 } // namespace ovrik::platform

@@ -126,3 +126,58 @@ TEST_F(X11WindowBackendTest, WorkspaceKnowsTheProcessesBehindWindows) {
     EXPECT_FALSE(workspace.launch({"/nonexistent/program"}));
     EXPECT_TRUE(workspace.launch({"true"}));
 }
+
+TEST_F(X11WindowBackendTest, ObserversHearWindowsComeGoChangeAndTakeFocus) {
+    auto a = desk.spawnXterm("ovrik-obs-a", 0);
+    std::vector<std::pair<AXElement, std::string>> heard;
+    auto result = ax.createObserver(a.pid, [&](const AXElement& e, const std::string& n) { heard.emplace_back(e, n); });
+    ASSERT_EQ(result.error, err::success);
+    auto& obs = *result.observer;
+    AXElement app{a.pid, 0}, win{a.pid, a.window};
+    for (const char* n : {"AXWindowCreated", "AXFocusedWindowChanged", "AXApplicationActivated"})
+        EXPECT_EQ(obs.addNotification(app, n), err::success);
+    for (const char* n : {"AXUIElementDestroyed", "AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized"})
+        EXPECT_EQ(obs.addNotification(win, n), err::success);
+    EXPECT_EQ(obs.addNotification(win, "AXTitleChanged"), err::notificationAlreadyRegistered);
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    auto heardOf = [&](const std::string& n, uint64_t ref) {
+        return std::any_of(heard.begin(), heard.end(), [&](auto& h) { return h.second == n && h.first.ref == ref; });
+    };
+    auto waitHeard = [&](const std::string& n, uint64_t ref) {
+        return test::XDesktop::waitFor([&] { return heardOf(n, ref); }, std::chrono::seconds(5), pump);
+    };
+
+    desk.xdotool({"set_window", "--name", "ovrik-obs-renamed", std::to_string(a.window)});
+    EXPECT_TRUE(waitHeard("AXTitleChanged", a.window));
+    ax.setAttributeValue(win, "AXMinimized", true);
+    EXPECT_TRUE(waitHeard("AXWindowMiniaturized", a.window));
+    ax.setAttributeValue(win, "AXMinimized", false);
+    EXPECT_TRUE(waitHeard("AXWindowDeminiaturized", a.window));
+    EXPECT_TRUE(waitHeard("AXFocusedWindowChanged", a.window));
+
+    // Another process's windows are not this observer's business.
+    auto other = desk.spawnXterm("ovrik-obs-other", 0);
+    pump();
+    EXPECT_FALSE(heardOf("AXWindowCreated", other.window));
+    desk.kill(a);
+    EXPECT_TRUE(waitHeard("AXUIElementDestroyed", a.window));
+}
+
+TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminations) {
+    std::vector<std::pair<platform::ApplicationEvent, int32_t>> events;
+    auto subscription = workspace.observeApplications(
+        [&](platform::ApplicationEvent e, const platform::RunningApplication& app) { events.emplace_back(e, app.pid); });
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    auto a = desk.spawnXterm("ovrik-launch", 0);
+    EXPECT_TRUE(test::XDesktop::waitFor(
+        [&] { return std::count(events.begin(), events.end(), std::pair{platform::ApplicationEvent::Launched, a.pid}) == 1; },
+        std::chrono::seconds(5), pump));
+    desk.kill(a);
+    EXPECT_TRUE(test::XDesktop::waitFor(
+        [&] { return std::count(events.begin(), events.end(), std::pair{platform::ApplicationEvent::Terminated, a.pid}) == 1; },
+        std::chrono::seconds(5), pump));
+    subscription.reset();
+    auto b = desk.spawnXterm("ovrik-launch-unheard", 0);
+    pump();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](auto& e) { return e.second == b.pid; }), 0);
+}

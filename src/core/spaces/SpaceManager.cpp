@@ -3,7 +3,7 @@
 #include "core/support/Log.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace ovrik {

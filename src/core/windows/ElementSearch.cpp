@@ -67,7 +67,8 @@ std::map<uint32_t, AXElement> ElementSearch::axElements(int32_t pid, const std::
     std::map<uint32_t, AXElement> found;
     searchTokens(pid, budgetMs, [&](const AXElement& element) {
         auto number = accessibility_->windowNumber(element);
-        if (number && matchingWindowIds.contains(*number)) found.try_emplace(*number, element);
+        if (!number || !matchingWindowIds.contains(*number) || !found.try_emplace(*number, element).second)
+            return false;
         return found.size() >= matchingWindowIds.size();
     });
     return found;

@@ -11,7 +11,7 @@ using platform::AXValue;
 namespace AXErrorCode = platform::AXErrorCode;
 
 namespace {
-enum Kind : uint64_t { Application = 0, Window = 1, CloseButton = 2 };
+enum Kind : uint64_t { Application = 0, Window = 1, CloseButton = 2, Duplicate = 3 };
 Kind kindOf(const AXElement& e) { return static_cast<Kind>((e.ref >> 32) & 0xFF); }
 uint8_t generationOf(const AXElement& e) { return static_cast<uint8_t>((e.ref >> 40) & 0xFF); }
 uint32_t numberOf(const AXElement& e) { return static_cast<uint32_t>(e.ref & 0xFFFFFFFFu); }
@@ -26,6 +26,7 @@ std::string target(const AXElement& e) {
     switch (kindOf(e)) {
     case Application: return "pid=" + std::to_string(e.pid);
     case CloseButton: return "close-button wid=" + std::to_string(numberOf(e));
+    case Duplicate: return "duplicate wid=" + std::to_string(numberOf(e));
     default: return "wid=" + std::to_string(numberOf(e));
     }
 }
@@ -41,6 +42,7 @@ void SimAccessibility::openTrustSettings() { desktop_->record("openTrustSettings
 SimWindow* SimAccessibility::windowOfLocked(const AXElement& element) {
     SimWindow* w = desktop_->findLocked(numberOf(element));
     if (!w || w->pid != element.pid || w->generation != generationOf(element)) return nullptr;
+    if (kindOf(element) == Duplicate && !w->duplicateElement) return nullptr;
     return w;
 }
 
@@ -53,7 +55,10 @@ AXCopyResult SimAccessibility::copyLocked(const AXElement& element, const std::s
                 if (w.pid == element.pid && desktop_->onCurrentSpaceLocked(w)) mine.push_back(&w);
             std::sort(mine.begin(), mine.end(), [](auto* a, auto* b) { return a->tokenId < b->tokenId; });
             std::vector<AXElement> out;
-            for (auto* w : mine) out.push_back(SimDesktop::windowElement(w->pid, w->number, w->generation));
+            for (auto* w : mine) {
+                out.push_back(SimDesktop::windowElement(w->pid, w->number, w->generation));
+                if (w->duplicateElement) out.push_back(SimDesktop::duplicateElement(w->pid, w->number));
+            }
             return ok(std::move(out));
         }
         if (attribute == "AXFocusedWindow") {
@@ -129,7 +134,7 @@ int SimAccessibility::setAttributeValue(const AXElement& element, const std::str
         return AXErrorCode::attributeUnsupported;
     }
     SimWindow* w = windowOfLocked(element);
-    if (!w || kindOf(element) != Window) return AXErrorCode::invalidElement;
+    if (!w || kindOf(element) == CloseButton) return AXErrorCode::invalidElement;
     auto b = std::get_if<bool>(&value);
     if (!b) return AXErrorCode::failure;
     if (attribute == "AXMinimized") {
@@ -152,11 +157,10 @@ int SimAccessibility::performAction(const AXElement& element, const std::string&
     SimWindow* w = kindOf(element) == Application ? nullptr : windowOfLocked(element);
     if (!w) return AXErrorCode::invalidElement;
     if (kindOf(element) == CloseButton && action == "AXPress") {
-        uint32_t number = w->number;
-        std::erase_if(desktop_->windows_, [number](const SimWindow& x) { return x.number == number; });
+        desktop_->windowGoneLocked(*w);
         return AXErrorCode::success;
     }
-    if (kindOf(element) == Window && action == "AXRaise") {
+    if (kindOf(element) != CloseButton && action == "AXRaise") {
         SimWindow raised = *w;
         std::erase_if(desktop_->windows_, [&](const SimWindow& x) { return x.number == raised.number; });
         desktop_->windows_.insert(desktop_->windows_.begin(), std::move(raised));
@@ -169,7 +173,8 @@ std::optional<uint32_t> SimAccessibility::windowNumber(const AXElement& element)
     desktop_->charge("windowNumber");
     std::lock_guard lock(desktop_->mutex_);
     if (desktop_->shouldFailLocked("windowNumber")) return std::nullopt;
-    if (kindOf(element) != Window || !desktop_->processLocked(element.pid)) return std::nullopt;
+    if ((kindOf(element) != Window && kindOf(element) != Duplicate) || !desktop_->processLocked(element.pid))
+        return std::nullopt;
     SimWindow* w = windowOfLocked(element);
     return w ? std::optional<uint32_t>(w->number) : std::nullopt;
 }
@@ -188,8 +193,10 @@ std::optional<AXElement> SimAccessibility::elementFromRemoteToken(const platform
     uint64_t id = uint64_t(u32(12)) | uint64_t(u32(16)) << 32;
     if (!desktop_->processLocked(pid)) return std::nullopt;
     for (auto& w : desktop_->windows_)
-        if (w.pid == pid && w.tokenId == id && w.tokenReachable)
-            return SimDesktop::windowElement(w.pid, w.number, w.generation);
+        if (w.pid == pid && w.tokenReachable) {
+            if (w.tokenId == id) return SimDesktop::windowElement(w.pid, w.number, w.generation);
+            if (w.duplicateElement && w.tokenId + 1 == id) return SimDesktop::duplicateElement(w.pid, w.number);
+        }
     return std::nullopt;
 }
 
@@ -202,6 +209,41 @@ int SimAccessibility::setMessagingTimeout(const AXElement& element, float second
     if (!p) return AXErrorCode::cannotComplete;
     p->messagingTimeout = seconds;
     return AXErrorCode::success;
+}
+
+namespace {
+class SimObserver : public platform::AXObserver {
+public:
+    SimObserver(std::shared_ptr<SimDesktop> desktop, std::shared_ptr<SimObserverState> state, std::recursive_mutex& mutex)
+        : desktop_(std::move(desktop)), state_(std::move(state)), mutex_(mutex) {}
+
+    int addNotification(const AXElement& element, const std::string& notification) override {
+        if (desktop_->shouldFail("addNotification")) return AXErrorCode::cannotComplete;
+        std::lock_guard lock(mutex_);
+        return state_->subscriptions.insert({element, notification}).second ? AXErrorCode::success
+                                                                             : AXErrorCode::notificationAlreadyRegistered;
+    }
+    int removeNotification(const AXElement& element, const std::string& notification) override {
+        std::lock_guard lock(mutex_);
+        return state_->subscriptions.erase({element, notification}) ? AXErrorCode::success : AXErrorCode::failure;
+    }
+
+private:
+    std::shared_ptr<SimDesktop> desktop_;
+    std::shared_ptr<SimObserverState> state_;
+    std::recursive_mutex& mutex_;
+};
+} // namespace
+
+platform::AXObserverResult SimAccessibility::createObserver(int32_t pid, platform::AXNotificationHandler handler) {
+    std::lock_guard lock(desktop_->mutex_);
+    if (desktop_->shouldFailLocked("createObserver") || !desktop_->processLocked(pid))
+        return {AXErrorCode::cannotComplete, nullptr};
+    auto state = std::make_shared<SimObserverState>();
+    state->pid = pid;
+    state->handler = std::move(handler);
+    desktop_->observers_.push_back(state);
+    return {AXErrorCode::success, std::make_shared<SimObserver>(desktop_, state, desktop_->mutex_)};
 }
 
 } // namespace ovrik::sim

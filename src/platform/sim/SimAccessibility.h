@@ -33,6 +33,8 @@ public:
     std::optional<uint32_t> windowNumber(const platform::AXElement& element) override;
     std::optional<platform::AXElement> elementFromRemoteToken(const platform::RemoteToken& token) override;
     int setMessagingTimeout(const platform::AXElement& element, float seconds) override;
+    // Failure points "createObserver" and "addNotification".
+    platform::AXObserverResult createObserver(int32_t pid, platform::AXNotificationHandler handler) override;
 
 private:
     platform::AXCopyResult copyLocked(const platform::AXElement& element, const std::string& attribute);

@@ -7,6 +7,7 @@ namespace ovrik::sim {
 namespace {
 constexpr uint64_t kWindowKind = 1ull << 32;
 constexpr uint64_t kCloseButtonKind = 2ull << 32;
+constexpr uint64_t kDuplicateKind = 3ull << 32;
 } // namespace
 
 SimDesktop::SimDesktop(std::shared_ptr<SimRuntime> runtime) : runtime_(std::move(runtime)) {
@@ -214,13 +215,17 @@ SimProcess& SimDesktop::addProcess(int32_t pid, std::optional<std::string> bundl
     p.bundleId = std::move(bundleId);
     p.name = std::move(name);
     processes_.push_back(std::move(p));
+    applicationEventLocked(platform::ApplicationEvent::Launched, pid);
     return processes_.back();
 }
 
 void SimDesktop::exitProcess(int32_t pid) {
     std::lock_guard lock(mutex_);
-    if (auto p = processLocked(pid)) p->running = false;
+    auto p = processLocked(pid);
+    if (!p) return;
+    p->running = false;
     std::erase_if(windows_, [pid](const SimWindow& w) { return w.pid == pid; });
+    applicationEventLocked(platform::ApplicationEvent::Terminated, pid);
     if (frontmost_ == pid) frontmost_.reset();
 }
 
@@ -238,6 +243,7 @@ void SimDesktop::addWindow(SimWindow window) {
     std::lock_guard lock(mutex_);
     std::erase_if(windows_, [&](const SimWindow& w) { return w.number == window.number; });
     window.tokenId = nextTokenId_[window.pid]++;
+    if (window.duplicateElement) ++nextTokenId_[window.pid]; // the duplicate takes the next id
     windows_.insert(windows_.begin(), std::move(window));
 }
 
@@ -254,7 +260,70 @@ void SimDesktop::addWindow(uint32_t number, int32_t pid, uint64_t space, std::st
 
 void SimDesktop::removeWindow(uint32_t number) {
     std::lock_guard lock(mutex_);
-    std::erase_if(windows_, [number](const SimWindow& w) { return w.number == number; });
+    if (auto w = findLocked(number)) windowGoneLocked(*w);
+}
+
+void SimDesktop::windowGoneLocked(const SimWindow& w) {
+    auto element = windowElement(w.pid, w.number, w.generation);
+    uint32_t number = w.number;
+    std::erase_if(windows_, [number](const SimWindow& x) { return x.number == number; });
+    notifyLocked(element, "AXUIElementDestroyed", element);
+}
+
+void SimDesktop::notify(const platform::AXElement& registeredOn, const std::string& name,
+                        const platform::AXElement& subject) {
+    std::lock_guard lock(mutex_);
+    notifyLocked(registeredOn, name, subject);
+}
+
+void SimDesktop::notifyLocked(const platform::AXElement& registeredOn, const std::string& name,
+                              const platform::AXElement& subject) {
+    std::erase_if(observers_, [](auto& w) { return w.expired(); });
+    for (auto& weak : observers_) {
+        auto state = weak.lock();
+        if (!state || state->pid != registeredOn.pid || !state->subscriptions.contains({registeredOn, name})) continue;
+        runtime_->main().async([weak, subject, name] {
+            if (auto s = weak.lock(); s && s->handler) s->handler(subject, name);
+        });
+    }
+}
+
+size_t SimDesktop::subscriptionCount(int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (auto& weak : observers_)
+        if (auto state = weak.lock(); state && state->pid == pid) n += state->subscriptions.size();
+    return n;
+}
+
+platform::RunningApplication SimDesktop::snapshotLocked(const SimProcess& p) const {
+    platform::RunningApplication a;
+    a.pid = p.pid;
+    a.bundleId = p.bundleId;
+    a.localizedName = p.name;
+    a.activationPolicy = p.policy;
+    a.isActive = frontmost_ == p.pid;
+    a.icon = p.icon;
+    return a;
+}
+
+void SimDesktop::applicationEventLocked(platform::ApplicationEvent event, int32_t pid) {
+    std::erase_if(applicationHandlers_, [](auto& w) { return w.expired(); });
+    for (auto& weak : applicationHandlers_) {
+        // The application is described as it is when the notice arrives.
+        runtime_->main().async([desktop = weak_from_this(), weak, event, pid] {
+            auto self = desktop.lock();
+            auto handler = weak.lock();
+            if (!self || !handler) return;
+            std::optional<platform::RunningApplication> app;
+            {
+                std::lock_guard lock(self->mutex_);
+                for (auto& p : self->processes_)
+                    if (p.pid == pid) app = self->snapshotLocked(p);
+            }
+            if (app) (*handler)(event, *app);
+        });
+    }
 }
 
 void SimDesktop::updateWindow(uint32_t number, const std::function<void(SimWindow&)>& change) {
@@ -293,6 +362,10 @@ uint64_t SimDesktop::tokenAttempts() const {
 platform::AXElement SimDesktop::windowElement(int32_t pid, uint32_t number, uint8_t generation) {
     return {pid, kWindowKind | (uint64_t(generation) << 40) | number};
 }
+platform::AXElement SimDesktop::duplicateElement(int32_t pid, uint32_t number) {
+    return {pid, kDuplicateKind | number};
+}
+
 platform::AXElement SimDesktop::closeButtonElement(int32_t pid, uint32_t number) {
     return {pid, kCloseButtonKind | number};
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,17 @@ struct SimWindow {
     uint64_t tokenId = 0; // assigned when added
     // Bumped when the application replaces the window's element: older handles go stale.
     uint8_t generation = 0;
+    // A second element that answers with the same window number, listed right after the first
+    // (in "AXWindows" and by the next token id), as some applications have.
+    bool duplicateElement = false;
+};
+
+// The subscriptions of one accessibility observer; the model sees them as long as the observer
+// lives.
+struct SimObserverState {
+    int32_t pid = 0;
+    platform::AXNotificationHandler handler;
+    std::set<std::pair<platform::AXElement, std::string>> subscriptions;
 };
 
 // The one model behind every simulated platform interface, so that a test can script a whole
@@ -79,8 +91,10 @@ struct SimWindow {
 // through the journal of calls. Failures and delays are injected per named point.
 //
 // The model is safe to use from several threads (the lock-stress tests call into it from real
-// threads); the scripting helpers and the interfaces all take its one lock.
-class SimDesktop {
+// threads); the scripting helpers and the interfaces all take its one lock. What involves the
+// virtual-time runtime (delays, delayed desktop changes, deliveries to the main queue) belongs
+// to the test thread.
+class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
 public:
     explicit SimDesktop(std::shared_ptr<SimRuntime> runtime);
 
@@ -143,12 +157,19 @@ public:
     void setPointer(std::optional<platform::Point> location);
     std::optional<int32_t> spaceFrontProcess(uint64_t space) const;
 
+    // Delivers `name`, about `subject`, on the main queue to every observer subscribed to it on
+    // `registeredOn`. Removing or closing a window sends "AXUIElementDestroyed" by itself.
+    void notify(const platform::AXElement& registeredOn, const std::string& name, const platform::AXElement& subject);
+    // Live subscriptions of the observers of a process.
+    size_t subscriptionCount(int32_t pid) const;
+
     // Remote-token attempts made so far.
     uint64_t tokenAttempts() const;
 
     // The element of a window, as accessibility names it.
     static platform::AXElement windowElement(int32_t pid, uint32_t number, uint8_t generation = 0);
     static platform::AXElement closeButtonElement(int32_t pid, uint32_t number);
+    static platform::AXElement duplicateElement(int32_t pid, uint32_t number);
 
 private:
     friend class SimAccessibility;
@@ -163,6 +184,10 @@ private:
         uint64_t space;
     };
     void applyDueLocked() const;
+    void notifyLocked(const platform::AXElement& registeredOn, const std::string& name, const platform::AXElement& subject);
+    void windowGoneLocked(const SimWindow& w);
+    void applicationEventLocked(platform::ApplicationEvent event, int32_t pid);
+    platform::RunningApplication snapshotLocked(const SimProcess& p) const;
     void scheduleSwitchLocked(MonoTime at, size_t display, uint64_t space);
     std::optional<size_t> displayOfSpaceLocked(uint64_t space) const;
     void receiveBurstLocked(const std::vector<platform::GestureEvent>& events);
@@ -197,6 +222,8 @@ private:
     std::vector<std::vector<platform::GestureEvent>> bursts_;
     std::optional<platform::Point> pointer_ = platform::Point{720, 450};
     std::map<uint64_t, int32_t> spaceFront_;
+    std::vector<std::weak_ptr<SimObserverState>> observers_;
+    std::vector<std::weak_ptr<platform::ApplicationEventHandler>> applicationHandlers_;
     uint64_t tokenAttempts_ = 0;
 };
 

@@ -2,22 +2,11 @@
 
 namespace ovrik::sim {
 
-platform::RunningApplication SimWorkspace::snapshotLocked(const SimProcess& p) const {
-    platform::RunningApplication a;
-    a.pid = p.pid;
-    a.bundleId = p.bundleId;
-    a.localizedName = p.name;
-    a.activationPolicy = p.policy;
-    a.isActive = desktop_->frontmost_ == p.pid;
-    a.icon = p.icon;
-    return a;
-}
-
 std::vector<platform::RunningApplication> SimWorkspace::runningApplications() {
     std::lock_guard lock(desktop_->mutex_);
     std::vector<platform::RunningApplication> out;
     for (auto& p : desktop_->processes_)
-        if (p.running) out.push_back(snapshotLocked(p));
+        if (p.running) out.push_back(desktop_->snapshotLocked(p));
     return out;
 }
 
@@ -25,21 +14,21 @@ std::vector<platform::RunningApplication> SimWorkspace::runningApplications(cons
     std::lock_guard lock(desktop_->mutex_);
     std::vector<platform::RunningApplication> out;
     for (auto& p : desktop_->processes_)
-        if (p.running && p.bundleId == bundleId) out.push_back(snapshotLocked(p));
+        if (p.running && p.bundleId == bundleId) out.push_back(desktop_->snapshotLocked(p));
     return out;
 }
 
 std::optional<platform::RunningApplication> SimWorkspace::runningApplication(int32_t pid) {
     std::lock_guard lock(desktop_->mutex_);
     auto p = desktop_->processLocked(pid);
-    return p ? std::optional(snapshotLocked(*p)) : std::nullopt;
+    return p ? std::optional(desktop_->snapshotLocked(*p)) : std::nullopt;
 }
 
 std::optional<platform::RunningApplication> SimWorkspace::frontmostApplication() {
     std::lock_guard lock(desktop_->mutex_);
     if (!desktop_->frontmost_) return std::nullopt;
     auto p = desktop_->processLocked(*desktop_->frontmost_);
-    return p ? std::optional(snapshotLocked(*p)) : std::nullopt;
+    return p ? std::optional(desktop_->snapshotLocked(*p)) : std::nullopt;
 }
 
 bool SimWorkspace::activate(int32_t pid) {
@@ -63,6 +52,13 @@ bool SimWorkspace::launch(const std::vector<std::string>& arguments) {
     if (desktop_->shouldFailLocked("launch")) return false;
     launches_.push_back(arguments);
     return true;
+}
+
+std::shared_ptr<void> SimWorkspace::observeApplications(platform::ApplicationEventHandler handler) {
+    auto shared = std::make_shared<platform::ApplicationEventHandler>(std::move(handler));
+    std::lock_guard lock(desktop_->mutex_);
+    desktop_->applicationHandlers_.push_back(shared);
+    return shared;
 }
 
 std::vector<std::vector<std::string>> SimWorkspace::launches() const {

@@ -9,7 +9,8 @@ namespace ovrik::sim {
 
 // The running applications of the simulated desktop: its processes, the frontmost one active.
 // Activation makes a running process frontmost; termination and launches are only recorded
-// ("terminate pid=12", "launch /usr/bin/x --new"). Failure points: "activate", "launch".
+// ("terminate pid=12", "launch /usr/bin/x --new"). Adding and exiting processes of the model are
+// the launches and terminations observers hear of. Failure points: "activate", "launch".
 class SimWorkspace : public platform::Workspace {
 public:
     explicit SimWorkspace(std::shared_ptr<SimDesktop> desktop) : desktop_(std::move(desktop)) {}
@@ -21,13 +22,12 @@ public:
     bool activate(int32_t pid) override;
     void terminate(int32_t pid) override;
     bool launch(const std::vector<std::string>& arguments) override;
+    std::shared_ptr<void> observeApplications(platform::ApplicationEventHandler handler) override;
 
     // Every argument list launched, in order.
     std::vector<std::vector<std::string>> launches() const;
 
 private:
-    platform::RunningApplication snapshotLocked(const SimProcess& p) const;
-
     std::shared_ptr<SimDesktop> desktop_;
     std::vector<std::vector<std::string>> launches_;
 };

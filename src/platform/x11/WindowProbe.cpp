@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11Monitors.h"
+#include "platform/x11/PropertyReply.h"
 
 #include <cstdlib>
 
@@ -9,40 +10,11 @@ namespace ovrik::x11 {
 
 namespace {
 
-struct Reply {
-    xcb_get_property_reply_t* p = nullptr;
-    ~Reply() { free(p); }
-    std::vector<uint32_t> cardinals() const {
-        if (!p || p->format != 32) return {};
-        auto* v = static_cast<uint32_t*>(xcb_get_property_value(p));
-        return {v, v + xcb_get_property_value_length(p) / 4};
-    }
-    std::optional<std::string> text() const {
-        if (!p || p->type == XCB_ATOM_NONE || p->format != 8) return std::nullopt;
-        std::string s(static_cast<const char*>(xcb_get_property_value(p)),
-                      static_cast<size_t>(xcb_get_property_value_length(p)));
-        while (!s.empty() && s.back() == '\0') s.pop_back();
-        return s;
-    }
-};
-
 struct Cookies {
     xcb_get_property_cookie_t pid, desktop, type, state, transient, netName, name, cls, extents;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
 };
-
-std::string latin1ToUtf8(const std::string& in) {
-    std::string out;
-    for (unsigned char ch : in) {
-        if (ch < 0x80) out += static_cast<char>(ch);
-        else {
-            out += static_cast<char>(0xC0 | (ch >> 6));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -76,7 +48,7 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
         const Cookies& k = cookies[i];
         WindowFacts f;
         f.window = windows[i];
-        Reply pid{xcb_get_property_reply(x, k.pid, nullptr)}, desk{xcb_get_property_reply(x, k.desktop, nullptr)},
+        PropertyReply pid{xcb_get_property_reply(x, k.pid, nullptr)}, desk{xcb_get_property_reply(x, k.desktop, nullptr)},
             type{xcb_get_property_reply(x, k.type, nullptr)}, state{xcb_get_property_reply(x, k.state, nullptr)},
             trans{xcb_get_property_reply(x, k.transient, nullptr)}, netName{xcb_get_property_reply(x, k.netName, nullptr)},
             name{xcb_get_property_reply(x, k.name, nullptr)}, cls{xcb_get_property_reply(x, k.cls, nullptr)},
@@ -104,7 +76,7 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             if (s == e->_NET_WM_STATE_FULLSCREEN) f.fullscreen = true;
         }
         if (auto t = netName.text()) f.title = t;
-        else if (auto t2 = name.text()) f.title = name.p->type == XCB_ATOM_STRING ? latin1ToUtf8(*t2) : *t2;
+        else f.title = name.title();
         if (auto t = cls.text()) {
             size_t nul = t->find('\0');
             f.wmInstance = t->substr(0, nul);

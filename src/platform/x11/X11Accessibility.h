@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11ObserverHub.h"
 
 #include <chrono>
 #include <map>
@@ -17,7 +18,9 @@ namespace ovrik::x11 {
 // window manager runs.
 class X11Accessibility : public platform::Accessibility {
 public:
-    explicit X11Accessibility(std::shared_ptr<X11Connection> conn) : conn_(std::move(conn)) {}
+    // Observers are fed by the connection's events, so create this on the main thread.
+    explicit X11Accessibility(std::shared_ptr<X11Connection> conn)
+        : conn_(std::move(conn)), hub_(X11ObserverHub::create(conn_)) {}
 
     static constexpr uint64_t kCloseButtonBit = 1ull << 32;
 
@@ -35,6 +38,9 @@ public:
     std::optional<uint32_t> windowNumber(const platform::AXElement& element) override;
     std::optional<platform::AXElement> elementFromRemoteToken(const platform::RemoteToken& token) override;
     int setMessagingTimeout(const platform::AXElement&, float) override { return platform::AXErrorCode::success; }
+    platform::AXObserverResult createObserver(int32_t pid, platform::AXNotificationHandler handler) override {
+        return hub_->createObserver(pid, std::move(handler));
+    }
 
 private:
     // The pid's client windows on every desktop, oldest first; refreshed when older than a
@@ -43,6 +49,7 @@ private:
     bool ownsWindow(int32_t pid, uint32_t window);
 
     std::shared_ptr<X11Connection> conn_;
+    std::shared_ptr<X11ObserverHub> hub_;
     std::mutex cacheMutex_;
     struct CachedList {
         std::chrono::steady_clock::time_point at;

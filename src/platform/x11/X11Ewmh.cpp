@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "platform/x11/PropertyReply.h"
+
 #include <xcb/xcb_icccm.h>
 
 namespace ovrik::x11::ewmh {
@@ -13,38 +15,16 @@ template <class T> struct Freed {
     ~Freed() { free(p); }
 };
 
+PropertyReply property(X11Connection& c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, uint32_t length) {
+    return PropertyReply(xcb_get_property_reply(c.xcb(), xcb_get_property(c.xcb(), 0, w, prop, type, 0, length), nullptr));
+}
+
 std::vector<uint32_t> cardinals(X11Connection& c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
-    auto cookie = xcb_get_property(c.xcb(), 0, w, prop, type, 0, 4096);
-    Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(c.xcb(), cookie, nullptr)};
-    std::vector<uint32_t> out;
-    if (!r.p || r.p->format != 32) return out;
-    auto* v = static_cast<uint32_t*>(xcb_get_property_value(r.p));
-    int n = xcb_get_property_value_length(r.p) / 4;
-    out.assign(v, v + n);
-    return out;
+    return property(c, w, prop, type, 4096).cardinals();
 }
 
 std::optional<std::string> text(X11Connection& c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
-    auto cookie = xcb_get_property(c.xcb(), 0, w, prop, type, 0, 16384);
-    Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(c.xcb(), cookie, nullptr)};
-    if (!r.p || r.p->type == XCB_ATOM_NONE || r.p->format != 8) return std::nullopt;
-    auto* v = static_cast<const char*>(xcb_get_property_value(r.p));
-    std::string s(v, static_cast<size_t>(xcb_get_property_value_length(r.p)));
-    while (!s.empty() && s.back() == '\0') s.pop_back();
-    return s;
-}
-
-// ISO 8859-1 (the encoding of a plain WM_NAME) to UTF-8.
-std::string latin1ToUtf8(const std::string& in) {
-    std::string out;
-    for (unsigned char ch : in) {
-        if (ch < 0x80) out += static_cast<char>(ch);
-        else {
-            out += static_cast<char>(0xC0 | (ch >> 6));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-        }
-    }
-    return out;
+    return property(c, w, prop, type, 16384).text();
 }
 
 void sendToRoot(X11Connection& c, xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
@@ -117,14 +97,7 @@ std::optional<uint32_t> windowPid(X11Connection& c, xcb_window_t w) {
 
 std::optional<std::string> windowTitle(X11Connection& c, xcb_window_t w) {
     if (auto t = text(c, w, c.ewmh()->_NET_WM_NAME, c.ewmh()->UTF8_STRING)) return t;
-    auto cookie = xcb_get_property(c.xcb(), 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 16384);
-    Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(c.xcb(), cookie, nullptr)};
-    if (!r.p || r.p->type == XCB_ATOM_NONE || r.p->format != 8) return std::nullopt;
-    std::string s(static_cast<const char*>(xcb_get_property_value(r.p)),
-                  static_cast<size_t>(xcb_get_property_value_length(r.p)));
-    while (!s.empty() && s.back() == '\0') s.pop_back();
-    if (r.p->type == XCB_ATOM_STRING) return latin1ToUtf8(s);
-    return s; // UTF8_STRING or COMPOUND_TEXT: taken as UTF-8, cleaned by whoever shows it
+    return property(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 16384).title();
 }
 
 std::optional<WmClass> windowClass(X11Connection& c, xcb_window_t w) {

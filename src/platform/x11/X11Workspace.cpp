@@ -32,6 +32,47 @@ Snapshot snapshot(X11Connection& c) {
 
 } // namespace
 
+struct X11Workspace::Notices {
+    std::map<int32_t, platform::RunningApplication> known;
+    std::vector<std::weak_ptr<platform::ApplicationEventHandler>> handlers;
+};
+
+X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<platform::InstalledApplications> apps)
+    : conn_(std::move(conn)), apps_(std::move(apps)), notices_(std::make_shared<Notices>()) {
+    std::weak_ptr<Notices> alive = notices_;
+    handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
+        if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
+        if (p.window == conn_->root() && p.atom == conn_->ewmh()->_NET_CLIENT_LIST) clientsChanged();
+    });
+    conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    for (auto& a : runningApplications()) notices_->known[a.pid] = a;
+}
+
+X11Workspace::~X11Workspace() { conn_->removeEventHandler(handlerId_); }
+
+std::shared_ptr<void> X11Workspace::observeApplications(platform::ApplicationEventHandler handler) {
+    auto h = std::make_shared<platform::ApplicationEventHandler>(std::move(handler));
+    notices_->handlers.push_back(h);
+    return h;
+}
+
+void X11Workspace::clientsChanged() {
+    std::map<int32_t, platform::RunningApplication> now;
+    for (auto& a : runningApplications()) now[a.pid] = a;
+    std::vector<std::pair<platform::ApplicationEvent, platform::RunningApplication>> events;
+    for (auto& [pid, a] : now)
+        if (!notices_->known.count(pid)) events.emplace_back(platform::ApplicationEvent::Launched, a);
+    for (auto& [pid, a] : notices_->known)
+        if (!now.count(pid)) events.emplace_back(platform::ApplicationEvent::Terminated, a);
+    notices_->known = std::move(now);
+    std::erase_if(notices_->handlers, [](auto& w) { return w.expired(); });
+    auto handlers = notices_->handlers;
+    for (auto& [event, app] : events)
+        for (auto& w : handlers)
+            if (auto h = w.lock()) (*h)(event, app);
+}
+
 // Applications in the order their first window was seen from the front.
 std::vector<platform::RunningApplication> X11Workspace::runningApplications() {
     std::vector<platform::RunningApplication> out;

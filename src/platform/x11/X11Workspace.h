@@ -13,8 +13,8 @@ namespace ovrik::x11 {
 // WM_CLASS; the WM_CLASS instance when no entry matches).
 class X11Workspace : public platform::Workspace {
 public:
-    X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<platform::InstalledApplications> apps)
-        : conn_(std::move(conn)), apps_(std::move(apps)) {}
+    X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<platform::InstalledApplications> apps);
+    ~X11Workspace() override;
 
     std::vector<platform::RunningApplication> runningApplications() override;
     std::vector<platform::RunningApplication> runningApplications(const std::string& bundleId) override;
@@ -23,10 +23,17 @@ public:
     bool activate(int32_t pid) override;
     void terminate(int32_t pid) override;
     bool launch(const std::vector<std::string>& arguments) override;
+    // A process counts as launched when its first managed window appears and as terminated when
+    // its last one goes.
+    std::shared_ptr<void> observeApplications(platform::ApplicationEventHandler handler) override;
 
 private:
+    struct Notices;
+    void clientsChanged();
     std::shared_ptr<X11Connection> conn_;
     std::shared_ptr<platform::InstalledApplications> apps_;
+    std::shared_ptr<Notices> notices_;
+    int handlerId_ = 0;
 };
 
 } // namespace ovrik::x11

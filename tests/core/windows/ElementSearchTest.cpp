@@ -75,6 +75,23 @@ TEST(ElementSearch, BruteForceKeepsStandardWindowsAndDialogsAndRunsItsFixedTime)
     EXPECT_GT(t.elapsedMs(start), 350);
 }
 
+TEST(ElementSearch, TwoElementsForOneWindowNumber) {
+    test::WindowsTestDesktop t;
+    t.desktop->addWindow(1, t.pid, 11, "Doc");
+    t.desktop->addWindow(2, t.pid, 12, "Elsewhere");
+    for (uint32_t n : {1u, 2u}) t.desktop->updateWindow(n, [](SimWindow& w) { w.duplicateElement = true; });
+    // Which element a lookup settles on when an application lists a window twice.
+    EXPECT_EQ(t.elements->resolveElement(t.pid, 1, false, 0), SimDesktop::windowElement(t.pid, 1));
+    EXPECT_EQ(t.elements->currentSpaceElementsByWindowId(t.pid).at(1), SimDesktop::duplicateElement(t.pid, 1));
+    auto found = t.elements->axElements(t.pid, {1, 2}, 350);
+    EXPECT_EQ(found, (std::map<uint32_t, platform::AXElement>{{1, SimDesktop::windowElement(t.pid, 1)},
+                                                              {2, SimDesktop::windowElement(t.pid, 2)}}));
+    t.desktop->injectFailure("queryWindows");
+    auto live = t.finder->liveWindows(t.pid, 350);
+    ASSERT_EQ(live.windows.size(), 2u);
+    EXPECT_EQ(live.windows[0].cachedElement, SimDesktop::windowElement(t.pid, 1));
+}
+
 TEST(ElementSearch, ManualAccessibilityOncePerProcessUntilForgotten) {
     test::WindowsTestDesktop t;
     EXPECT_TRUE(t.elements->enableManualAccessibility(t.pid));

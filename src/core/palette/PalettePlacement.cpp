@@ -1,0 +1,39 @@
+#include "core/palette/PalettePlacement.h"
+
+namespace ovrik {
+
+namespace {
+
+// Screen space has its origin at the bottom-left of the main screen, y up; the global display
+// space at its top-left, y down.
+double mainHeight(const std::vector<platform::Screen>& screens) {
+    return screens.empty() ? 0 : screens.front().frame.height;
+}
+
+} // namespace
+
+platform::Rect PalettePlacement::frame(HUDPlacement placement, const std::vector<platform::Screen>& screens,
+                                       std::optional<platform::Point> pointer, platform::Size size) {
+    const platform::Screen* chosen = screens.empty() ? nullptr : &screens.front();
+    if (placement == HUDPlacement::mouseScreen && pointer && !screens.empty()) {
+        platform::Point p{pointer->x, mainHeight(screens) - pointer->y};
+        for (const auto& s : screens) {
+            // Screen frames hold their top and right edges in screen space.
+            const auto& f = s.frame;
+            if (p.x >= f.x && p.x <= f.x + f.width && p.y >= f.y && p.y <= f.y + f.height) {
+                chosen = &s;
+                break;
+            }
+        }
+    }
+    platform::Rect area = chosen ? chosen->visibleFrame : platform::Rect{0, 0, size.width, size.height};
+    return {area.x + area.width / 2 - 0.5 * size.width,
+            area.y + area.height - size.height - 0.18 * area.height, size.width, size.height};
+}
+
+platform::Rect PalettePlacement::toGlobal(const platform::Rect& r,
+                                          const std::vector<platform::Screen>& screens) {
+    return {r.x, mainHeight(screens) - (r.y + r.height), r.width, r.height};
+}
+
+} // namespace ovrik

@@ -1,0 +1,156 @@
+#include "platform/x11/X11ObserverHub.h"
+
+#include "platform/x11/WindowProbe.h"
+#include "platform/x11/X11Ewmh.h"
+
+#include <algorithm>
+
+namespace ovrik::x11 {
+
+using platform::AXElement;
+namespace err = platform::AXErrorCode;
+
+class X11ObserverHub::Observer : public platform::AXObserver {
+public:
+    Observer(std::weak_ptr<X11ObserverHub> hub, int32_t pid, platform::AXNotificationHandler handler)
+        : hub_(std::move(hub)), pid_(pid), handler_(std::move(handler)) {}
+
+    int addNotification(const AXElement& element, const std::string& notification) override {
+        if (element.pid != pid_) return err::invalidElement;
+        auto hub = hub_.lock();
+        if (!hub) return err::cannotComplete;
+        if (element.ref != 0 && !hub->knowClient(static_cast<uint32_t>(element.ref), pid_)) return err::invalidElement;
+        if (!subscriptions_.insert({element.ref, notification}).second) return err::notificationAlreadyRegistered;
+        return err::success;
+    }
+    int removeNotification(const AXElement& element, const std::string& notification) override {
+        return subscriptions_.erase({element.ref, notification}) ? err::success : err::failure;
+    }
+
+    bool wants(uint64_t ref, const std::string& notification) const {
+        return subscriptions_.count({ref, notification}) > 0;
+    }
+    int32_t pid() const { return pid_; }
+    void call(const AXElement& about, const std::string& notification) const {
+        if (handler_) handler_(about, notification);
+    }
+
+private:
+    std::weak_ptr<X11ObserverHub> hub_;
+    int32_t pid_;
+    platform::AXNotificationHandler handler_;
+    std::set<std::pair<uint64_t, std::string>> subscriptions_;
+};
+
+std::shared_ptr<X11ObserverHub> X11ObserverHub::create(std::shared_ptr<X11Connection> conn) {
+    std::shared_ptr<X11ObserverHub> hub(new X11ObserverHub(std::move(conn)));
+    hub->start();
+    return hub;
+}
+
+X11ObserverHub::~X11ObserverHub() { conn_->removeEventHandler(handlerId_); }
+
+void X11ObserverHub::start() {
+    std::weak_ptr<X11ObserverHub> weak = weak_from_this();
+    handlerId_ = conn_->addEventHandler([weak](const xcb_generic_event_t& ev) {
+        if (auto self = weak.lock()) self->onEvent(ev);
+    });
+    conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    refreshClients();
+    active_ = ewmh::activeWindow(*conn_);
+    if (active_ && clients_.count(*active_)) activePid_ = clients_[*active_].pid;
+    conn_->flush();
+}
+
+platform::AXObserverResult X11ObserverHub::createObserver(int32_t pid, platform::AXNotificationHandler handler) {
+    if (conn_->isBroken() || pid <= 0) return {err::cannotComplete, nullptr};
+    auto obs = std::make_shared<Observer>(weak_from_this(), pid, std::move(handler));
+    std::erase_if(observers_, [](const std::weak_ptr<Observer>& w) { return w.expired(); });
+    observers_.push_back(obs);
+    return {err::success, obs};
+}
+
+void X11ObserverHub::deliver(int32_t pid, const AXElement& subscribedOn, const AXElement& about,
+                             const std::string& notification) {
+    // Copy first: a handler may create or drop observers.
+    std::vector<std::shared_ptr<Observer>> live;
+    for (auto& w : observers_)
+        if (auto o = w.lock(); o && o->pid() == pid && o->wants(subscribedOn.ref, notification)) live.push_back(o);
+    for (auto& o : live) o->call(about, notification);
+}
+
+bool X11ObserverHub::knowClient(uint32_t window, int32_t pid) {
+    if (auto it = clients_.find(window); it != clients_.end()) return it->second.pid == pid;
+    // Newer than the last client-list change we processed: ask the server.
+    auto facts = probeWindows(*conn_, {window});
+    if (facts.empty() || !facts[0].exists || static_cast<int32_t>(facts[0].pid) != pid) return false;
+    clients_[window] = {pid, facts[0].hidden};
+    conn_->selectInput(window, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    conn_->flush();
+    return true;
+}
+
+void X11ObserverHub::refreshClients() {
+    auto list = ewmh::clientList(*conn_);
+    std::map<uint32_t, Client> next;
+    std::vector<uint32_t> added;
+    for (const auto& f : probeWindows(*conn_, {list.begin(), list.end()})) {
+        if (!f.exists) continue;
+        bool known = clients_.count(f.window) > 0;
+        next[f.window] = known ? clients_[f.window] : Client{static_cast<int32_t>(f.pid), f.hidden};
+        if (!known) {
+            added.push_back(f.window);
+            // Title and state changes of the client come to us from now on.
+            conn_->selectInput(f.window, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        }
+    }
+    std::vector<std::pair<uint32_t, Client>> removed;
+    for (auto& [w, c] : clients_)
+        if (!next.count(w)) removed.emplace_back(w, c);
+    clients_ = std::move(next);
+    conn_->flush();
+    for (uint32_t w : added) {
+        int32_t pid = clients_[w].pid;
+        if (pid > 0) deliver(pid, {pid, 0}, {pid, w}, "AXWindowCreated");
+    }
+    for (auto& [w, c] : removed)
+        if (c.pid > 0) deliver(c.pid, {c.pid, w}, {c.pid, w}, "AXUIElementDestroyed");
+}
+
+void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
+    if ((ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+    auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
+    auto* e = conn_->ewmh();
+    if (p.window == conn_->root()) {
+        if (p.atom == e->_NET_CLIENT_LIST) {
+            refreshClients();
+        } else if (p.atom == e->_NET_ACTIVE_WINDOW) {
+            auto active = ewmh::activeWindow(*conn_);
+            if (active == active_) return;
+            active_ = active;
+            if (!active || !clients_.count(*active)) return;
+            int32_t pid = clients_[*active].pid;
+            if (pid <= 0) return;
+            deliver(pid, {pid, 0}, {pid, *active}, "AXFocusedWindowChanged");
+            if (pid != activePid_) {
+                activePid_ = pid;
+                deliver(pid, {pid, 0}, {pid, 0}, "AXApplicationActivated");
+            }
+        }
+        return;
+    }
+    auto it = clients_.find(p.window);
+    if (it == clients_.end() || it->second.pid <= 0) return;
+    int32_t pid = it->second.pid;
+    AXElement el{pid, p.window};
+    if (p.atom == e->_NET_WM_NAME || p.atom == XCB_ATOM_WM_NAME) {
+        deliver(pid, el, el, "AXTitleChanged");
+    } else if (p.atom == e->_NET_WM_STATE) {
+        bool hidden = ewmh::hasState(*conn_, p.window, e->_NET_WM_STATE_HIDDEN);
+        if (hidden == it->second.hidden) return;
+        it->second.hidden = hidden;
+        deliver(pid, el, el, hidden ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+    }
+}
+
+} // namespace ovrik::x11

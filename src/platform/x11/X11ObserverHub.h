@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+#include "platform/x11/X11Connection.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace ovrik::x11 {
+
+// Turns the window manager's property changes into the accessibility notifications observers
+// subscribe to: a client appearing in _NET_CLIENT_LIST is "AXWindowCreated" (on the application
+// element), one leaving it "AXUIElementDestroyed" (on the window), _NET_ACTIVE_WINDOW moving is
+// "AXFocusedWindowChanged" (with the new window) and, when the process changed,
+// "AXApplicationActivated"; a client's title changing is "AXTitleChanged", its hidden state
+// "AXWindowMiniaturized" or "AXWindowDeminiaturized". Everything runs on the main queue.
+class X11ObserverHub : public std::enable_shared_from_this<X11ObserverHub> {
+public:
+    static std::shared_ptr<X11ObserverHub> create(std::shared_ptr<X11Connection> conn);
+    ~X11ObserverHub();
+
+    platform::AXObserverResult createObserver(int32_t pid, platform::AXNotificationHandler handler);
+
+    class Observer;
+
+private:
+    explicit X11ObserverHub(std::shared_ptr<X11Connection> conn) : conn_(std::move(conn)) {}
+    void start();
+    void onEvent(const xcb_generic_event_t& ev);
+    void refreshClients();
+    bool knowClient(uint32_t window, int32_t pid);
+    void deliver(int32_t pid, const platform::AXElement& subscribedOn, const platform::AXElement& about,
+                 const std::string& notification);
+
+    struct Client {
+        int32_t pid = 0;
+        bool hidden = false;
+    };
+    std::shared_ptr<X11Connection> conn_;
+    int handlerId_ = 0;
+    std::map<uint32_t, Client> clients_;
+    std::optional<uint32_t> active_;
+    int32_t activePid_ = 0;
+    std::vector<std::weak_ptr<Observer>> observers_;
+};
+
+} // namespace ovrik::x11

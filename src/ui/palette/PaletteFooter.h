@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/palette/PaletteLook.h"
+
+#include <QWidget>
+
+namespace ovrik {
+
+// The key hints ("↑" "↓" Navigate, "⏎" Switch, "esc" Close) and, at the far end, the number of
+// listed windows, under a 1-pixel line.
+class PaletteFooter : public QWidget {
+public:
+    explicit PaletteFooter(QWidget* parent = nullptr);
+    void setLook(const PaletteLook& look, double scale);
+    void setCount(size_t count);
+    QString countText() const { return QString::number(count_); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PaletteLook look_;
+    double scale_ = 1;
+    size_t count_ = 0;
+};
+
+} // namespace ovrik

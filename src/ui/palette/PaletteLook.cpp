@@ -1,0 +1,52 @@
+#include "ui/palette/PaletteLook.h"
+
+#include "core/theming/AppearanceTheme.h"
+
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QScreen>
+#include <algorithm>
+
+namespace ovrik {
+
+QColor toQColor(const Color& c) {
+    auto rgb = c.components();
+    auto clamp = [](double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); };
+    return QColor::fromRgbF(clamp(rgb.red), clamp(rgb.green), clamp(rgb.blue), clamp(c.opacity()));
+}
+
+QBrush gradientBrush(const LinearGradient& g, const QRectF& r) {
+    QLinearGradient q(QPointF(r.left() + g.start.x * r.width(), r.top() + g.start.y * r.height()),
+                      QPointF(r.left() + g.end.x * r.width(), r.top() + g.end.y * r.height()));
+    for (const auto& stop : g.stops)
+        q.setColorAt(std::clamp(stop.location, 0.0, 1.0), toQColor(stop.color));
+    return QBrush(q);
+}
+
+PaletteLook PaletteLook::from(const Appearance& appearance, bool reduceTransparency, bool increaseContrast) {
+    PaletteLook look;
+    look.theme = resolved(appearance).adjustedForAccessibility(reduceTransparency, increaseContrast);
+    const auto& t = look.theme;
+    look.cardTop = toQColor(t.cardTop);
+    look.cardBottom = toQColor(t.cardBottom);
+    look.border = toQColor(t.border);
+    look.accent = toQColor(t.accent);
+    look.accentEnd = toQColor(t.accentEnd);
+    look.accentText = toQColor(t.accentText);
+    look.text = toQColor(t.text);
+    look.textSecondary = toQColor(t.textSecondary);
+    look.selectionInk = toQColor(t.selectionInk());
+    look.selectionInkSecondary = toQColor(t.selectionInkSecondary());
+    return look;
+}
+
+QFont paletteFont(double pixels, QFont::Weight weight) {
+    QFont f = QGuiApplication::font();
+    double dpi =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0;
+    f.setPointSizeF(pixels * 72.0 / (dpi > 0 ? dpi : 96.0));
+    f.setWeight(weight);
+    return f;
+}
+
+} // namespace ovrik

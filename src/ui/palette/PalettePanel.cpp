@@ -1,0 +1,92 @@
+#include "ui/palette/PalettePanel.h"
+
+#include "core/palette/PalettePlacement.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QRegion>
+#include <QTimer>
+#include <cmath>
+
+namespace ovrik {
+
+PalettePanel::PalettePanel(std::shared_ptr<PaletteViewModel> model, QWidget* content,
+                           std::shared_ptr<platform::Workspace> workspace,
+                           std::shared_ptr<platform::Displays> displays)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      model_(std::move(model)), content_(content), workspace_(std::move(workspace)),
+      displays_(std::move(displays)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QStringLiteral("Ovrik Search"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content_);
+    resize(640, 200);
+    fadeIn_ = new QPropertyAnimation(this, "windowOpacity", this);
+    fadeIn_->setDuration(160);
+}
+
+void PalettePanel::present(HUDPlacement placement) {
+    auto front = workspace_ ? workspace_->frontmostApplication() : std::nullopt;
+    previousFrontPid_ = front ? std::optional<int32_t>(front->pid) : std::nullopt;
+    content_->adjustSize();
+    const QSize fitting = content_->sizeHint().expandedTo(content_->minimumSizeHint());
+    const platform::Size size{static_cast<double>(fitting.width()), static_cast<double>(fitting.height())};
+    std::vector<platform::Screen> screens =
+        displays_ ? displays_->screens() : std::vector<platform::Screen>{};
+    auto pointer = displays_ ? displays_->pointerLocation() : std::nullopt;
+    auto frame =
+        PalettePlacement::toGlobal(PalettePlacement::frame(placement, screens, pointer, size), screens);
+    setGeometry(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)),
+                fitting.width(), fitting.height());
+    // Without a compositor translucent corners come out black: keep the window to the card's shape.
+    QPainterPath shape;
+    const double radius = 16 * model_->appearance().scale;
+    shape.addRoundedRect(QRectF(0, 0, fitting.width(), fitting.height()), radius, radius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+
+    setWindowOpacity(0);
+    model_->setPresented(false);
+    hasBecomeKey_ = false;
+    show();
+    raise();
+    activateWindow();
+    fadeIn_->stop();
+    fadeIn_->setStartValue(0.0);
+    fadeIn_->setEndValue(1.0);
+    fadeIn_->start();
+    QPointer<PalettePanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        if (!self->isActiveWindow()) {
+            self->raise();
+            self->activateWindow();
+        }
+        self->model_->setPresented(true);
+    });
+}
+
+void PalettePanel::hideNow() {
+    model_->setPresented(false);
+    fadeIn_->stop();
+    setWindowOpacity(0);
+    hide();
+}
+
+bool PalettePanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        hasBecomeKey_ = true;
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        // Only a panel that had the keyboard during this presentation, and is fully shown, closes.
+        if (model_->isPresented() && hasBecomeKey_ && onResignKey)
+            onResignKey();
+    }
+    return QWidget::event(event);
+}
+
+} // namespace ovrik

@@ -1,0 +1,68 @@
+#include "ui/palette/QtPalettePanelHost.h"
+
+#include "ui/palette/PalettePanel.h"
+
+#include <QPointer>
+
+namespace ovrik {
+
+namespace {
+
+// The controller's hold on one panel; dropping it disposes of the window once Qt is done with
+// the event that may still be running inside it.
+class PanelHandle : public PalettePanelHandle {
+public:
+    explicit PanelHandle(PalettePanel* panel) : panel_(panel) {}
+    ~PanelHandle() override {
+        if (panel_)
+            panel_->deleteLater();
+    }
+    void present(HUDPlacement placement) override {
+        if (panel_)
+            panel_->present(placement);
+    }
+    void hide() override {
+        if (panel_)
+            panel_->hideNow();
+    }
+    std::optional<int32_t> previousFrontPid() const override {
+        return panel_ ? panel_->previousFrontPid() : std::nullopt;
+    }
+
+private:
+    QPointer<PalettePanel> panel_;
+};
+
+} // namespace
+
+QtPalettePanelHost::QtPalettePanelHost(std::shared_ptr<platform::Workspace> workspace,
+                                       std::shared_ptr<platform::Displays> displays,
+                                       std::shared_ptr<platform::SystemAppearance> appearance)
+    : workspace_(std::move(workspace)), displays_(std::move(displays)), appearance_(std::move(appearance)) {}
+
+PaletteViewSettings QtPalettePanelHost::settings() const {
+    if (!appearance_)
+        return {};
+    return {appearance_->reduceMotion(), appearance_->reduceTransparency(), appearance_->increaseContrast()};
+}
+
+std::shared_ptr<PalettePanelHandle> QtPalettePanelHost::makePanel(std::shared_ptr<PaletteViewModel> model,
+                                                                  PaletteViewCallbacks callbacks,
+                                                                  std::function<void()> onResignKey) {
+    auto* view = new PaletteView(model, std::move(callbacks), settings());
+    auto* panel = new PalettePanel(std::move(model), view, workspace_, displays_);
+    panel->onResignKey = std::move(onResignKey);
+    return std::make_shared<PanelHandle>(panel);
+}
+
+void QtPalettePanelHost::warmUpView() {
+    auto model = std::make_shared<PaletteViewModel>();
+    PaletteViewCallbacks quiet;
+    quiet.isPreview = true;
+    PaletteView view(model, quiet, settings());
+    view.ensurePolished();
+    view.adjustSize();
+    (void)view.sizeHint();
+}
+
+} // namespace ovrik

@@ -1,0 +1,97 @@
+#include "core/palette/FuzzyMatcher.h"
+
+#include <gtest/gtest.h>
+
+using namespace ovrik;
+
+namespace {
+
+const std::string kAcute = "\xC3\xA9";                                            // é, precomposed
+const std::string kAcuteSplit = "e\xCC\x81";                                      // e + combining acute
+const std::string kCapAcute = "\xC3\x89";                                         // É
+const std::string kTechnologist = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"; // ZWJ sequence
+const std::string kOdos = "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3";                     // ΟΔΟΣ
+
+} // namespace
+
+TEST(FuzzyMatcher, Scores) {
+    struct Case {
+        std::string query, candidate;
+        std::optional<int> score;
+    };
+    const Case cases[] = {
+        {"abc", "abc", 95},
+        {"ab", "a b", 74},
+        {"fb", "FooBar", 68},
+        {"fb", "fooBar", 68},
+        {"fb", "foo_bar", 72},
+        {"fb", "foobar", 53},
+        {"az", "a" + std::string(15, 'x') + "z", 45},
+        {"a", std::string(25, 'a'), 44},
+        {"x", "abc", std::nullopt},
+        {"a", "", std::nullopt},
+        {"", "abc", 0},
+        {"", "", 0},
+        {"", std::string(45, 'a'), 0}, // no length penalty for the empty query
+        {" ", "abc", std::nullopt},    // spaces are characters like any other
+        {"SAF", "Safari", 95},
+        {"saf", "Safari", 95},
+        {"ba", "abc", std::nullopt}, // order matters
+        {"sx", "s-x/y.z", 74},       // separators . / - _ and space all start words
+        {"z", "s-x/y.z", 30},        // first match costs nothing however far, +20 after '.'
+        // Characters are grapheme clusters, compared by canonical equivalence.
+        {kAcute, kAcuteSplit, 45},
+        {kAcuteSplit, "caf" + kAcute, 10},
+        {"e", kAcute, std::nullopt},
+        {"f" + kCapAcute, "foo" + kCapAcute + "tude", 68}, // hump on a non-ASCII capital
+        {"a",
+         "a" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 19; ++i)
+                     s += "\xC3\xA9";
+                 return s;
+             }(),
+         44},
+        {kTechnologist, "x" + kTechnologist + "y", 10},
+        {kOdos, kOdos, 120}, // a trailing capital sigma lowers to the same letter in both
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FuzzyMatcher::score(c.query, c.candidate), c.score)
+            << "'" << c.query << "' in '" << c.candidate << "'";
+}
+
+TEST(FuzzyMatcher, MatchedIndicesCountCharacters) {
+    struct Case {
+        std::string query, candidate;
+        std::optional<std::vector<int>> indices;
+    };
+    const Case cases[] = {
+        {"", "abc", std::vector<int>{}},
+        {"fb", "FooBar", std::vector<int>{0, 3}},
+        {"ab", "aab", std::vector<int>{0, 2}}, // greedy: the first 'a' wins
+        {"x", "abc", std::nullopt},
+        {kAcute + "y", "x" + kAcuteSplit + "y", std::vector<int>{1, 2}},
+        {"ey", "x" + kAcuteSplit + "y", std::nullopt},
+        {"y", "x" + kTechnologist + "y", std::vector<int>{2}},
+        {"b", "a\r\nb", std::vector<int>{2}},
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "de \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+         std::vector<int>{3}}, // flag
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FuzzyMatcher::matchedIndices(c.query, c.candidate), c.indices)
+            << "'" << c.query << "' in '" << c.candidate << "'";
+}
+
+TEST(FuzzyMatcher, PreparedTextsGiveTheSameAnswers) {
+    const std::string candidates[] = {"Inbox - Mail", "main.cpp — ovrik", kOdos + " " + kAcuteSplit, ""};
+    const std::string queries[] = {"", "in", "m", "ovr", kAcute, "zz"};
+    for (const auto& cand : candidates) {
+        FuzzyText prepared(cand);
+        for (const auto& q : queries) {
+            FuzzyText pq(q);
+            EXPECT_EQ(FuzzyMatcher::score(pq, prepared), FuzzyMatcher::score(q, cand)) << q << " / " << cand;
+            EXPECT_EQ(FuzzyMatcher::matchedIndices(pq, prepared), FuzzyMatcher::matchedIndices(q, cand));
+        }
+    }
+}

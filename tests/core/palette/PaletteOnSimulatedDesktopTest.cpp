@@ -1,0 +1,70 @@
+#include "core/palette/CommandPaletteController.h"
+#include "core/palette/SystemPaletteWindowSource.h"
+
+#include "core/spaces/SpacesTestDesktop.h"
+
+#include <gtest/gtest.h>
+
+using namespace ovrik;
+
+namespace {
+
+// Panels that only remember what they were given.
+class RecordingPanelHost : public PalettePanelHost {
+public:
+    struct Panel : PalettePanelHandle {
+        std::shared_ptr<PaletteViewModel> model;
+        std::optional<int32_t> previous;
+        std::shared_ptr<platform::Workspace> workspace;
+        void present(HUDPlacement) override {
+            auto front = workspace->frontmostApplication();
+            previous = front ? std::optional<int32_t>(front->pid) : std::nullopt;
+            model->setPresented(true);
+        }
+        void hide() override { model->setPresented(false); }
+        std::optional<int32_t> previousFrontPid() const override { return previous; }
+    };
+    explicit RecordingPanelHost(std::shared_ptr<platform::Workspace> w) : workspace(std::move(w)) {}
+    std::shared_ptr<platform::Workspace> workspace;
+    PaletteViewCallbacks callbacks;
+    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model,
+                                                  PaletteViewCallbacks cb, std::function<void()>) override {
+        callbacks = std::move(cb);
+        auto p = std::make_shared<Panel>();
+        p->model = std::move(model);
+        p->workspace = workspace;
+        return p;
+    }
+    void warmUpView() override {}
+};
+
+} // namespace
+
+TEST(PaletteOnSimulatedDesktop, ListsWindowsOfEveryDesktopAndActivatesTheChosenOne) {
+    test::SpacesTestDesktop t; // this program is pid 1; the editor (100) is frontmost
+    t.desktop->addProcess(1, "ovrik", "Ovrik");
+    t.desktop->addProcess(200, "com.example.mail", "Mail");
+    t.desktop->addWindow(5, t.pid, 11, "Draft.txt");
+    t.desktop->addWindow(7, 200, 12, "Inbox"); // on another desktop
+    t.desktop->addWindow(9, 1, 11, "Ovrik Settings");
+    auto host = std::make_shared<RecordingPanelHost>(t.workspace);
+    auto source = std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1);
+    auto palette = CommandPaletteController::create(*t.rt, {source, host, nullptr, nullptr});
+
+    palette->toggle(CommandPaletteConfig{}, false);
+    t.rt->runDue();
+    const auto& items = palette->model()->items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].windowTitle, "Draft.txt"); // 'Editor' < 'Mail'
+    EXPECT_EQ(items[1].windowTitle, "Inbox");
+    EXPECT_EQ(items[1].bundleId, "com.example.mail");
+
+    palette->model()->setQuery("inb");
+    host->callbacks.onQueryChanged();
+    t.desktop->clearJournal();
+    host->callbacks.onCommit();
+    EXPECT_FALSE(palette->isOpen());
+    t.rt->advanceUntilIdle();
+    EXPECT_EQ(t.desktop->focusedWindow(200), 7u);
+    EXPECT_EQ(t.desktop->frontmost(), std::optional<int32_t>(200));
+}

@@ -1,0 +1,97 @@
+// The core's window listing, desktop switching and activation driving openbox through the X11
+// backends: what a switch does on a real desktop.
+#include "core/activation/WindowActivator.h"
+#include "core/spaces/SpaceManager.h"
+#include "core/windows/SystemWindowFinder.h"
+#include "e2e/XDesktop.h"
+#include "platform/qt/QtRuntime.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Displays.h"
+#include "platform/x11/X11WindowServer.h"
+#include "platform/x11/X11Workspace.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace ovrik;
+
+namespace {
+
+class ActivationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(conn);
+        server = std::make_shared<x11::X11WindowServer>(conn);
+        ax = std::make_shared<x11::X11Accessibility>(conn);
+        workspace = std::make_shared<x11::X11Workspace>(conn, nullptr);
+        displays = std::make_shared<x11::X11Displays>(conn);
+        elements = std::make_shared<ElementSearch>(ax, rt.clock());
+        finder = std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements), elements);
+        spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
+        activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
+    }
+    static bool waitFor(const std::function<bool()>& f) {
+        return test::XDesktop::waitFor(f, std::chrono::seconds(5), [] { QCoreApplication::processEvents(); });
+    }
+    std::optional<Window> listed(int32_t pid, uint32_t wid) {
+        auto live = finder->liveWindows(pid, SystemWindowFinder::interactiveBudgetMs);
+        for (auto& w : live.windows)
+            if (w.id == wid) return w;
+        return std::nullopt;
+    }
+
+    test::XDesktop desk;
+    qt::QtRuntime rt;
+    std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
+    std::shared_ptr<x11::X11WindowServer> server;
+    std::shared_ptr<x11::X11Accessibility> ax;
+    std::shared_ptr<x11::X11Workspace> workspace;
+    std::shared_ptr<x11::X11Displays> displays;
+    std::shared_ptr<ElementSearch> elements;
+    std::shared_ptr<SystemWindowFinder> finder;
+    std::shared_ptr<SpaceManager> spaces;
+    std::shared_ptr<WindowActivator> activator;
+};
+
+} // namespace
+
+TEST_F(ActivationTest, ListsAWindowOnAnotherDesktopWithItsElementAndTitle) {
+    auto far = desk.spawnXterm("ovrik-act-far", 2);
+    auto w = listed(far.pid, far.window);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->title, "ovrik-act-far");
+    EXPECT_TRUE(w->cachedElement.has_value()) << "found by the token search across desktops";
+    EXPECT_EQ(spaces->orderedSpaces().size(), 4u);
+}
+
+TEST_F(ActivationTest, ActivatesWindowsOnTheirOwnDesktopsAndCentresThePointer) {
+    auto near = desk.spawnXterm("ovrik-act-near", 0);
+    auto far = desk.spawnXterm("ovrik-act-far", 2);
+    desk.setDesktop(0);
+    auto w = listed(far.pid, far.window);
+    ASSERT_TRUE(w);
+    activator->activate(*w, true, std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == far.window && desk.currentDesktop() == 2u; }))
+        << "desktop " << desk.currentDesktop();
+    auto frame = w->bounds;
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(waitFor([&] {
+        auto p = displays->pointerLocation();
+        return p && frame->contains(*p);
+    })) << "the pointer follows the switch";
+
+    auto back = listed(near.pid, near.window);
+    ASSERT_TRUE(back);
+    activator->activate(*back, false, std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == near.window && desk.currentDesktop() == 0u; }));
+}
+
+TEST_F(ActivationTest, SwitchesToADesktopByPosition) {
+    desk.setDesktop(0);
+    EXPECT_TRUE(spaces->switchToPosition(3, std::nullopt, true));
+    EXPECT_EQ(desk.currentDesktop(), 2u);
+    EXPECT_TRUE(spaces->switchToPosition(1, std::nullopt, true));
+    EXPECT_EQ(desk.currentDesktop(), 0u);
+}

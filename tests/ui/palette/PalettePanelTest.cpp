@@ -1,0 +1,106 @@
+// The view pulls in the core's Signal, whose emit() must be declared before Qt's emit macro.
+#include "ui/palette/PalettePanel.h"
+#include "ui/palette/PaletteView.h"
+#include "ui/palette/QtPalettePanelHost.h"
+
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimWorkspace.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+
+using namespace ovrik;
+
+namespace {
+
+class PalettePanelTest : public testing::Test {
+protected:
+    std::shared_ptr<sim::SimDesktop> desktop =
+        std::make_shared<sim::SimDesktop>(std::make_shared<sim::SimRuntime>());
+    std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
+    std::shared_ptr<sim::SimDisplays> displays = std::make_shared<sim::SimDisplays>(desktop);
+    std::shared_ptr<PaletteViewModel> model = std::make_shared<PaletteViewModel>();
+
+    void SetUp() override {
+        desktop->addDisplay("main", {1}, {0, 0, 1440, 900});
+        desktop->addDisplay("side", {2}, {1440, 0, 1280, 800});
+        desktop->addProcess(42, "org.editor", "Editor");
+        desktop->setFrontmost(42);
+    }
+    static void send(QWidget* w, QEvent::Type type) {
+        QEvent e(type);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+} // namespace
+
+TEST_F(PalettePanelTest, PresentsOnThePointersScreenAndRemembersTheFrontApplication) {
+    struct Case {
+        HUDPlacement placement;
+        platform::Point pointer;
+        int x, top; // global display space
+    };
+    const Case cases[] = {
+        {HUDPlacement::mouseScreen, {1500, 100}, 1440 + 640 - 320, 144}, // 18 % of 800 below the side top
+        {HUDPlacement::menuBarScreen, {1500, 100}, 720 - 320, 162}, // the main screen whatever the pointer
+        {HUDPlacement::mouseScreen, {9000, 9000}, 720 - 320, 162},  // on no screen: the main one
+    };
+    for (const auto& c : cases) {
+        desktop->setPointer(c.pointer);
+        auto* view = new PaletteView(model, {});
+        PalettePanel panel(model, view, workspace, displays);
+        panel.present(c.placement);
+        EXPECT_EQ(panel.x(), c.x);
+        EXPECT_EQ(panel.y(), c.top);
+        EXPECT_EQ(panel.width(), 640);
+        EXPECT_EQ(panel.previousFrontPid(), std::optional<int32_t>(42));
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+        panel.hideNow();
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_EQ(panel.windowOpacity(), 0.0); // no fade-out
+    }
+}
+
+TEST_F(PalettePanelTest, LosingTheKeyboardClosesOnlyAFullyPresentedPanelThatHadIt) {
+    auto* view = new PaletteView(model, {});
+    PalettePanel panel(model, view, workspace, displays);
+    int resigned = 0;
+    panel.onResignKey = [&] { ++resigned; };
+    panel.present(HUDPlacement::mouseScreen);
+    EXPECT_FALSE(model->isPresented()); // until the next turn of the event loop
+    send(&panel, QEvent::WindowActivate);
+    send(&panel, QEvent::WindowDeactivate);
+    EXPECT_EQ(resigned, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(model->isPresented());
+    send(&panel, QEvent::WindowActivate);
+    send(&panel, QEvent::WindowDeactivate);
+    EXPECT_EQ(resigned, 1);
+
+    // A new presentation forgets that the panel had the keyboard.
+    panel.present(HUDPlacement::mouseScreen);
+    QApplication::processEvents();
+    send(&panel, QEvent::WindowDeactivate);
+    EXPECT_EQ(resigned, 1);
+}
+
+TEST_F(PalettePanelTest, HostBuildsPanelsAndWarmsUpWithoutShowingAnything) {
+    QtPalettePanelHost host(workspace, displays);
+    host.warmUpView();
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return w->isVisible(); }));
+    bool resigned = false;
+    auto handle = host.makePanel(model, {}, [&] { resigned = true; });
+    handle->present(HUDPlacement::mouseScreen);
+    EXPECT_EQ(handle->previousFrontPid(), std::optional<int32_t>(42));
+    handle->hide();
+    EXPECT_FALSE(model->isPresented());
+    handle.reset(); // the window goes once the event loop runs
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(resigned);
+}

@@ -1,0 +1,226 @@
+// The view pulls in the core's Signal, whose emit() must be declared before Qt's emit macro.
+#include "ui/palette/PaletteView.h"
+
+#include "ui/palette/HighlightRuns.h"
+#include "ui/palette/PaletteFooter.h"
+#include "ui/palette/PaletteList.h"
+#include "ui/palette/PaletteSearchField.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace ovrik;
+
+namespace {
+
+PaletteItem row(uint32_t id, std::string title, std::string app) {
+    PaletteItem it;
+    it.id = id;
+    it.windowTitle = std::move(title);
+    it.appName = std::move(app);
+    return it;
+}
+
+std::vector<PaletteItem> sampleRows() {
+    return {
+        row(1, "Inbox \xE2\x80\x94 Thunderbird", "Thunderbird"),
+        row(2, "Inbound shipments 2026.xlsx", "LibreOffice Calc"),
+        row(3, "", "xterm"), // untitled: listed under its application's name
+        row(4, "Caf\xC3\xA9 notes \xF0\x9F\x9A\x80 in Be\xCC\x81ziers", "Notes"),
+        row(5,
+            "A very long document title that goes on and on until it no longer fits on one line at all.txt",
+            "Text Editor"),
+    };
+}
+
+void saveRender(QWidget& w, const QString& name) {
+    QDir().mkpath(QStringLiteral(OVRIK_BINARY_DIR "/renders"));
+    w.grab().save(QStringLiteral(OVRIK_BINARY_DIR "/renders/%1.png").arg(name));
+}
+
+void sendKey(QWidget* w, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+}
+
+struct Recorder {
+    std::vector<std::string> calls;
+    PaletteViewCallbacks callbacks(bool preview = false) {
+        PaletteViewCallbacks c;
+        c.onMoveUp = [this] { calls.push_back("up"); };
+        c.onMoveDown = [this] { calls.push_back("down"); };
+        c.onCommit = [this] { calls.push_back("commit"); };
+        c.onCancel = [this] { calls.push_back("cancel"); };
+        c.onPick = [this](int i) { calls.push_back("pick " + std::to_string(i)); };
+        c.onQueryChanged = [this] { calls.push_back("query"); };
+        c.isPreview = preview;
+        return c;
+    }
+};
+
+class PaletteViewTest : public testing::Test {
+protected:
+    std::shared_ptr<PaletteViewModel> model = std::make_shared<PaletteViewModel>();
+    Recorder recorder;
+};
+
+} // namespace
+
+TEST(PaletteHighlight, MapsCharactersToUtf16Ranges) {
+    struct Case {
+        std::string text;
+        std::vector<int> positions;
+        std::vector<std::pair<int, int>> ranges;
+    };
+    const Case cases[] = {
+        {"abc", {}, {}},
+        {"abc", {0, 1}, {{0, 2}}}, // neighbours merge
+        {"abc", {0, 2}, {{0, 1}, {2, 3}}},
+        {"xe\xCC\x81y", {1, 2}, {{1, 4}}}, // e + combining acute is one character
+        {"a\xF0\x9F\x9A\x80"
+         "b",
+         {1},
+         {{1, 3}}},                                                       // an emoji is two UTF-16 units
+        {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB!", {1}, {{5, 6}}}, // a ZWJ sequence is five
+        {"ab", {5}, {}}, // positions beyond the text are ignored
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(highlightRanges(c.text, c.positions), c.ranges) << c.text;
+}
+
+TEST_F(PaletteViewTest, RendersRowsWithHighlightsAndFooterAtEveryScale) {
+    for (double scale : {1.0, 1.5}) {
+        Appearance a;
+        a.scale = scale;
+        model->setAppearance(a);
+        model->setItems(sampleRows());
+        model->setQuery("inb");
+        model->setSelection(1);
+        model->setPresented(true);
+        PaletteView view(model, recorder.callbacks(true), {true, false, false});
+        view.adjustSize();
+        EXPECT_EQ(view.width(), static_cast<int>(640 * scale));
+        EXPECT_EQ(view.list()->height(), static_cast<int>(360 * scale));
+        EXPECT_EQ(view.footer()->countText(), QStringLiteral("5"));
+        EXPECT_TRUE(view.list()->emptyText().isEmpty());
+        saveRender(view, QStringLiteral("palette-rows-scale-%1").arg(scale));
+    }
+}
+
+TEST_F(PaletteViewTest, EmptyListShowsLoadingOrNoMatches) {
+    struct Case {
+        bool loading;
+        QString text;
+        QString render;
+    };
+    const Case cases[] = {{true, QStringLiteral("Loading windows\u2026"), QStringLiteral("palette-loading")},
+                          {false, QStringLiteral("No matching windows"), QStringLiteral("palette-empty")}};
+    for (const auto& c : cases) {
+        model->setLoading(c.loading);
+        model->setPresented(true);
+        PaletteView view(model, recorder.callbacks(true));
+        view.adjustSize();
+        EXPECT_EQ(view.list()->emptyText(), c.text);
+        EXPECT_EQ(view.list()->height(), 360);
+        EXPECT_EQ(view.footer()->countText(), QStringLiteral("0"));
+        saveRender(view, c.render);
+    }
+}
+
+TEST_F(PaletteViewTest, ThemesAndUntruncatedTitlesRender) {
+    Appearance a;
+    a.themePreset = ThemePreset::catppuccinLatte;
+    a.truncateTitles = false;
+    a.selectionFilled = true;
+    model->setAppearance(a);
+    model->setItems(sampleRows());
+    model->setQuery("in");
+    model->setSelection(4);
+    model->setPresented(true);
+    PaletteView view(model, recorder.callbacks(true), {true, false, false});
+    saveRender(view, QStringLiteral("palette-latte-wrapped")); // lays the view out
+    // The long title wraps to two lines, so its row is taller than a one-line row.
+    EXPECT_GT(view.list()->rowRect(4).height(), view.list()->rowRect(0).height());
+}
+
+TEST_F(PaletteViewTest, SearchFieldTurnsKeysIntoCallbacksAndTypingIntoTheQuery) {
+    model->setItems(sampleRows());
+    PaletteView view(model, recorder.callbacks());
+    auto* field = view.searchField();
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Search windows\u2026"));
+    sendKey(field, Qt::Key_I, QStringLiteral("i"));
+    sendKey(field, Qt::Key_N, QStringLiteral("n"));
+    EXPECT_EQ(model->query(), "in");
+    field->setCursorPosition(1);
+    sendKey(field, Qt::Key_Up);
+    sendKey(field, Qt::Key_Down);
+    sendKey(field, Qt::Key_Return);
+    sendKey(field, Qt::Key_Enter);
+    sendKey(field, Qt::Key_Escape);
+    EXPECT_EQ(field->cursorPosition(), 1); // the arrows never reached the caret
+    sendKey(field, Qt::Key_Left);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"query", "query", "up", "down", "commit", "commit", "cancel"}));
+    // Text set from outside is shown; the same text leaves the caret alone.
+    field->setCursorPosition(1);
+    model->setQuery("in");
+    EXPECT_EQ(field->cursorPosition(), 1);
+    model->setQuery("");
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(recorder.calls.back(), "query");
+}
+
+TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
+    std::vector<PaletteItem> many;
+    for (uint32_t i = 0; i < 30; ++i)
+        many.push_back(row(i + 1, "Window " + std::to_string(i), "App"));
+    model->setItems(many);
+    model->setPresented(true);
+    PaletteView view(model, recorder.callbacks(true), {true, false, false});
+    view.grab(); // lays the view out
+    auto* list = view.list();
+    QPoint inRow2 = list->rowRect(2).center();
+    QMouseEvent click(QEvent::MouseButtonPress, inRow2, list->viewport()->mapToGlobal(inRow2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &click);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"pick 2"});
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    model->setSelection(29);
+    QRect last = list->rowRect(29).translated(0, -list->verticalScrollBar()->value());
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    EXPECT_LE(last.bottom(), list->viewport()->height());
+    EXPECT_GE(last.top(), 0);
+    // The least movement: the selected row sits at the bottom edge, not the top.
+    EXPECT_GT(last.top(), list->viewport()->height() / 2);
+    // New rows under the same selected index leave the list where it is.
+    list->verticalScrollBar()->setValue(0);
+    model->setItems(many);
+    model->setSelection(29);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PaletteViewTest, RowsAreButtonsForAssistiveTechnologies) {
+    model->setItems(sampleRows());
+    model->setSelection(1);
+    PaletteView view(model, recorder.callbacks(true));
+    view.grab();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 5);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name),
+              QStringLiteral("Inbox \u2014 Thunderbird, Thunderbird"));
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name),
+              QStringLiteral("xterm")); // untitled: the application alone
+    EXPECT_EQ(list->child(0)->role(), QAccessible::Button);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    EXPECT_TRUE(list->child(1)->state().selected);
+    list->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"pick 3"});
+}
