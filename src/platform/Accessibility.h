@@ -63,7 +63,17 @@ using RemoteToken = std::array<uint8_t, 20>;
 using AXNotificationHandler = std::function<void(const AXElement& element, const std::string& notification)>;
 
 // The notifications of one process. Destroying the observer ends all its subscriptions and
-// deliveries.
+// deliveries, including those already on their way to the main queue.
+//
+// The names the window registry subscribes to, and what each delivers:
+// - on the application element: "AXWindowCreated" (a new top-level window; the element is that
+//   window), "AXFocusedWindowChanged" (the element is the newly focused window, whose window
+//   number must answer), "AXApplicationActivated" (the process became the active one; any
+//   element);
+// - on a window element: "AXUIElementDestroyed" (the window is gone; the element delivered must
+//   equal the element subscribed, since it no longer answers queries), "AXTitleChanged",
+//   "AXWindowMiniaturized", "AXWindowDeminiaturized" (the element is that window).
+// An element delivered that was never subscribed (a destroyed child of a window) is allowed.
 class AXObserver {
 public:
     virtual ~AXObserver() = default;

@@ -48,7 +48,8 @@ public:
     // whether it was started; nothing waits for it.
     virtual bool launch(const std::vector<std::string>& arguments) = 0;
     // Calls `handler` on the main queue for every application launched or terminated from now
-    // on, for as long as the returned subscription is kept.
+    // on, for as long as the returned subscription is kept. A launch carries the bundle
+    // identifier when one is known; a termination needs only the pid.
     virtual std::shared_ptr<void> observeApplications(ApplicationEventHandler handler) = 0;
 };
 

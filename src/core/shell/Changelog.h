@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ovrik {
+
+// One release and what it brought, in display order. Identified by its version.
+struct ChangelogEntry {
+    std::string version;
+    std::vector<std::string> highlights;
+    bool operator==(const ChangelogEntry&) const = default;
+};
+
+// The release notes the program carries, newest first. The newest entry names the version
+// being built: the what's-new window is offered only when it does.
+class Changelog {
+public:
+    Changelog() = delete;
+    static const std::vector<ChangelogEntry>& entries();
+    // The newest entry, or nullptr when there is none.
+    static const ChangelogEntry* latest();
+};
+
+} // namespace ovrik

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/LoginItems.h"
+
+#include <string>
+
+namespace ovrik::linux_ {
+
+// Launch at login as an XDG autostart entry: $XDG_CONFIG_HOME/autostart/ovrik.desktop
+// (~/.config/autostart when unset). The entry is ours while its Exec names this program; one
+// that is hidden, switched off by the desktop or names another path is registered but not in
+// effect, and a fresh registration rewrites it.
+class AutostartLoginItems : public platform::LoginItems {
+public:
+    // `programPath` empty: the running executable, from /proc/self/exe.
+    explicit AutostartLoginItems(std::string programPath = {});
+
+    platform::LoginItemStatus status() const override;
+    std::expected<void, std::string> registerItem() override;
+    std::expected<void, std::string> unregisterItem() override;
+
+    // Where the entry lives now (follows the environment); empty without a home folder.
+    static std::string entryPath();
+    // The Exec value that starts `path` with no arguments, quoted and escaped for a desktop file.
+    static std::string execValue(const std::string& path);
+    // The whole entry for `path`.
+    static std::string entryContent(const std::string& path);
+
+private:
+    std::string programPath_;
+};
+
+} // namespace ovrik::linux_

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace ovrik {
+
+// The one place where the symbol names the views use ("return", "checkmark", ...) become
+// images: an SVG of our own compiled into the program, or a freedesktop icon name looked up in
+// the icon theme. Symbols are monochrome and drawn in the colour the view asks for.
+class SymbolCatalog {
+public:
+    // Every name the catalog knows.
+    static QStringList names();
+    static bool contains(const QString& name);
+    // True when the name's image can be loaded.
+    static bool resolves(const QString& name);
+    // The symbol fitted into `rect`, keeping its aspect ratio, tinted with `color`. Unknown names
+    // draw nothing.
+    static void paint(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color);
+    // The symbol as a square pixmap of `size` points at `devicePixelRatio`.
+    static QPixmap pixmap(const QString& name, double size, const QColor& color, double devicePixelRatio = 1);
+};
+
+} // namespace ovrik

@@ -1,0 +1,137 @@
+#include "ui/switcher/SwitcherPanel.h"
+
+#include "core/switcher/PanelPlacement.h"
+#include "ui/switcher/ScreenSpace.h"
+#include "ui/switcher/SwitcherView.h"
+#include "ui/switcher/ThemeDrawing.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <QWindow>
+
+namespace ovrik {
+
+namespace {
+
+QRect primaryGeometry() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry() : QRect();
+}
+
+} // namespace
+
+// The panel as its presentation logic sees it. The window bypasses the window manager, which
+// keeps it out of window cycling and shows it over whichever desktop is current; so it belongs
+// to no one desktop, and the desktop queries have no answer.
+class SwitcherPanel::Surface : public SwitcherPanelSurface {
+public:
+    explicit Surface(SwitcherPanel& panel) : panel_(panel) {}
+
+    void syncAppearance() override { panel_.syncAppearance(); }
+    void setFrame(const ScreenRect& frame) override {
+        panel_.setGeometry(screen_space::toToolkit(frame, primaryGeometry()));
+    }
+    bool isFloating() const override { return panel_.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+    void makeFloating() override {
+        const bool shown = panel_.isVisible();
+        panel_.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (shown) panel_.show();
+        panel_.raise();
+    }
+    void joinAllDesktops() override {}
+    double alpha() const override { return panel_.windowOpacity(); }
+    void setAlpha(double alpha) override { panel_.setWindowOpacity(alpha); }
+    void orderFront() override {
+        panel_.show();
+        panel_.raise();
+    }
+    void orderOut() override { panel_.hide(); }
+    bool isVisible() const override { return panel_.isVisible(); }
+    bool isOnScreen() const override {
+        return panel_.isVisible() && panel_.windowHandle() && panel_.windowHandle()->isExposed();
+    }
+    uint64_t windowNumber() const override { return static_cast<uint64_t>(panel_.effectiveWinId()); }
+    std::optional<std::vector<uint64_t>> desktopsOfWindow() const override { return std::nullopt; }
+    std::optional<uint64_t> activeDesktop() const override { return std::nullopt; }
+    void dropContent() override {
+        delete panel_.view_;
+        panel_.view_ = nullptr;
+    }
+
+private:
+    SwitcherPanel& panel_;
+};
+
+SwitcherPanel::SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
+                             std::shared_ptr<platform::SystemAppearance> system, bool compositing)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
+      model_(std::move(model)), system_(std::move(system)), compositing_(compositing) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground, compositing_);
+    setFocusPolicy(Qt::NoFocus);
+    resize(360, 120);
+    view_ = new SwitcherView(model_, runtime, system_, false, this);
+    view_->setOpaqueOnly(!compositing_);
+    view_->move(0, 0);
+    surface_ = std::make_unique<Surface>(*this);
+    presenter_ = SwitcherPanelPresenter::create(runtime, model_, *surface_);
+}
+
+SwitcherPanel::~SwitcherPanel() {
+    // The presenter's delayed steps hold it weakly; it goes before the surface it drives.
+    presenter_.reset();
+}
+
+void SwitcherPanel::present(HUDPlacement placement) {
+    const QRect primary = primaryGeometry();
+    std::vector<ScreenFrames> screens;
+    std::optional<size_t> mainScreen;
+    const auto qscreens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < qscreens.size(); ++i) {
+        screens.push_back({screen_space::fromToolkit(qscreens[i]->geometry(), primary),
+                           screen_space::fromToolkit(qscreens[i]->availableGeometry(), primary)});
+        if (qscreens[i] == QGuiApplication::primaryScreen()) mainScreen = static_cast<size_t>(i);
+    }
+    const auto target = panel_placement::targetScreen(placement, screens,
+                                                      screen_space::fromToolkit(QCursor::pos(), primary), mainScreen);
+    std::optional<ScreenRect> visible;
+    if (target) {
+        visible = screens[*target].visibleFrame;
+        model_->setMaxPanelHeight(panel_placement::maxPanelHeight(*visible));
+    }
+    QSize size(360, 120);
+    if (view_) size = view_->sizeHint();
+    presenter_->present(panel_placement::frame(visible, size.width(), size.height()));
+}
+
+void SwitcherPanel::dismiss(std::function<void()> then) { presenter_->dismiss(std::move(then)); }
+
+void SwitcherPanel::teardown() { presenter_->teardown(); }
+
+void SwitcherPanel::syncAppearance() {
+    const double scale = model_->appearance().scale;
+    backingRadius_ = 18 * scale;
+    backingVisible_ = view_ && view_->drawsBacking();
+    if (!compositing_ && view_) {
+        // Nothing blends the rounded corners with what is behind: cut the window to the card.
+        const QSize size = view_->sizeHint();
+        setMask(QRegion(theme_drawing::roundedRect(QRectF(QPointF(0, 0), QSizeF(size)), backingRadius_)
+                            .toFillPolygon()
+                            .toPolygon()));
+    }
+    update();
+}
+
+void SwitcherPanel::paintEvent(QPaintEvent*) {
+    if (!backingVisible_ || !view_) return;
+    QPainter p(this);
+    const bool dark = view_->look().drawsDark;
+    theme_drawing::paintBacking(p, QRectF(QPointF(0, 0), QSizeF(view_->sizeHint())), backingRadius_, dark, !compositing_);
+}
+
+} // namespace ovrik

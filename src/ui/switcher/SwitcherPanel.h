@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/config/ConfigEnums.h"
+#include "core/switcher/SwitcherPanelPresenter.h"
+#include "core/switcher/SwitcherViewModel.h"
+#include "platform/Runtime.h"
+#include "platform/SystemAppearance.h"
+#include "ui/switcher/CompositorProbe.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace ovrik {
+
+class SwitcherView;
+
+// The window of the App Switcher overlay: frameless, above every window and on whichever
+// desktop is active, never focused, transparent to the mouse. One panel serves one
+// presentation; the controller makes a new one each time over its one model.
+class SwitcherPanel : public QWidget {
+public:
+    SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
+                  std::shared_ptr<platform::SystemAppearance> system, bool compositing = compositorRunning());
+    ~SwitcherPanel() override;
+
+    // Sizes the card for the chosen screen, centres it there and fades it in.
+    void present(HUDPlacement placement);
+    // Fades out, then hides; `then` runs only when nothing newer happened meanwhile.
+    void dismiss(std::function<void()> then = {});
+    // Hides at once.
+    void teardown();
+
+    int64_t presentGeneration() const { return presenter_->generation(); }
+    bool watchdogRunning() const { return presenter_->watchdogRunning(); }
+    // The hosted view; none once the panel has been hidden for good.
+    SwitcherView* view() const { return view_; }
+    bool backingVisible() const { return backingVisible_; }
+    bool compositing() const { return compositing_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    class Surface;
+    void syncAppearance();
+
+    std::shared_ptr<SwitcherViewModel> model_;
+    std::shared_ptr<platform::SystemAppearance> system_;
+    bool compositing_;
+    SwitcherView* view_ = nullptr;
+    bool backingVisible_ = false;
+    double backingRadius_ = 18;
+    std::unique_ptr<Surface> surface_;
+    std::shared_ptr<SwitcherPanelPresenter> presenter_;
+};
+
+} // namespace ovrik

@@ -1,0 +1,426 @@
+#include "ui/switcher/SwitcherView.h"
+
+#include "core/config/Config.h"
+#include "ui/SymbolCatalog.h"
+#include "ui/design/Chip.h"
+#include "ui/switcher/SwitcherAccessibility.h"
+#include "ui/switcher/ThemeDrawing.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QScreen>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovrik {
+
+namespace td = theme_drawing;
+
+namespace {
+
+const struct {
+    QStringList glyphs;
+    QString label;
+} footerHints[] = {
+    {{"↑", "↓"}, "Navigate"},
+    {{"⏎"}, "Switch"},
+    {{"esc"}, "Cancel"},
+};
+
+QColor faded(QColor c, double factor) {
+    c.setAlphaF(std::clamp(c.alphaF() * factor, 0.0, 1.0));
+    return c;
+}
+
+// At most `maxLines` lines of `text` in `width`; the last one ends in an ellipsis when the text
+// goes on.
+QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines) {
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines << QString();
+    return lines;
+}
+
+} // namespace
+
+SwitcherView::SwitcherView(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
+                           std::shared_ptr<platform::SystemAppearance> system, bool isPreview, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), runtime_(runtime), system_(std::move(system)), isPreview_(isPreview),
+      entrance_(model_->isPresented()), lastPresented_(model_->isPresented()), lastSelection_(model_->selection()) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    installSwitcherAccessibility();
+    modelConnection_ = model_->changed.connect([this] { modelChanged(); });
+    systemObservation_ = system_->observe([this] { relayout(); });
+    relayout();
+}
+
+SwitcherView::~SwitcherView() {
+    if (frames_) frames_->invalidate();
+}
+
+void SwitcherView::setOpaqueOnly(bool opaqueOnly) {
+    opaqueOnly_ = opaqueOnly;
+    relayout();
+}
+
+QSize SwitcherView::sizeHint() const {
+    return {static_cast<int>(std::ceil(size_.width())), static_cast<int>(std::ceil(size_.height()))};
+}
+
+QFont SwitcherView::font(double points, QFont::Weight weight) const {
+    QFont f = QGuiApplication::font();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    f.setPointSizeF(points * 72.0 / dpi);
+    f.setWeight(weight);
+    return f;
+}
+
+SwitcherView::Card SwitcherView::card() const {
+    if (look_.usesSystemGlass) return Card::none; // the panel's backing is the card
+    return look_.showsThroughBacking ? Card::veil : Card::themed;
+}
+
+void SwitcherView::modelChanged() {
+    const platform::MonoTime now = runtime_.clock().now();
+    const bool reduceMotion = system_->reduceMotion();
+    if (model_->isPresented() != lastPresented_) {
+        lastPresented_ = model_->isPresented();
+        entrance_.setPresented(lastPresented_, now, reduceMotion);
+        startFrames();
+    }
+    relayout();
+    if (model_->selection() != lastSelection_) {
+        lastSelection_ = model_->selection();
+        if (layout_.needsScroll) revealSelection(!reduceMotion);
+    }
+}
+
+void SwitcherView::relayout() {
+    const Appearance& appearance = model_->appearance();
+    const double s = appearance.scale;
+    look_ = SwitcherLook::resolve(appearance, *system_, !isPreview_, opaqueOnly_);
+    const auto& items = model_->items();
+    layout_ = SwitcherLayout::compute(s, items.size(), model_->maxPanelHeight());
+    const auto& L = layout_;
+
+    const double innerWidth = L.cardWidth - 2 * L.contentPadding;
+    double y = L.contentPadding;
+
+    // Header.
+    const QFontMetricsF nameMetrics(font(L.appNameFontSize, QFont::DemiBold));
+    const QSizeF chip = Chip::measure(QString::fromStdString(L.windowCountText), std::nullopt, s);
+    double headerHeight = std::max(nameMetrics.height(), chip.height());
+    if (model_->appIcon()) headerHeight = std::max(headerHeight, L.iconSize);
+    headerRect_ = QRectF(L.contentPadding + L.edgeInset, y, innerWidth - 2 * L.edgeInset, headerHeight);
+    y += headerHeight + L.sectionSpacing;
+    hairlineTop_ = y;
+    y += L.hairline + L.sectionSpacing;
+
+    // Rows, in their own coordinates; the viewport places them.
+    rows_.clear();
+    const auto selected = selectedRow(model_->selection(), items.size());
+    const auto& current = model_->currentWindowId();
+    double rowY = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Row row;
+        row.selected = selected == i;
+        row.current = current && *current == items[i].id;
+        const QString title = QString::fromStdString(displayTitle(items[i].title));
+        const QFont titleFont = font(L.titleFontSize, row.selected ? QFont::Medium : QFont::Normal);
+        // marker, gap, title, gap, flexible gap of at least one spacing, then (selected) gap, glyph.
+        double titleWidth = innerWidth - 2 * L.rowPaddingH - L.markerFrame - 3 * L.rowItemSpacing;
+        if (row.selected) titleWidth -= L.rowItemSpacing + L.returnGlyphSize;
+        row.titleWidth = titleWidth;
+        if (appearance.truncateTitles)
+            row.lines = {QFontMetricsF(titleFont).elidedText(title, Qt::ElideMiddle, titleWidth)};
+        else
+            row.lines = wrapped(title, titleFont, titleWidth, 2);
+        const double textHeight = QFontMetricsF(titleFont).lineSpacing() * row.lines.size();
+        const double height = std::max(L.rowMinContentHeight, textHeight) + 2 * L.rowPaddingV;
+        row.rect = QRectF(0, rowY, innerWidth, height);
+        rowY += height + L.rowSpacing;
+        rows_.push_back(std::move(row));
+    }
+    rowsContentHeight_ = rows_.empty() ? 0 : rowY - L.rowSpacing;
+    double viewportHeight = rowsContentHeight_;
+    if (rows_.empty())
+        viewportHeight = QFontMetricsF(font(L.emptyFontSize, QFont::Normal)).height() + 2 * L.emptyPadding;
+    else if (L.needsScroll)
+        viewportHeight = L.scrollAreaHeight;
+    rowsViewport_ = QRectF(L.contentPadding, y, innerWidth, viewportHeight);
+    y += viewportHeight + L.sectionSpacing;
+    hairlineBottom_ = y;
+    y += L.hairline + L.sectionSpacing;
+
+    // Footer.
+    const double capHeight = QFontMetricsF(font(L.capFontSize, QFont::Medium)).height() + 2 * L.capPaddingV;
+    const double labelHeight = QFontMetricsF(font(L.hintLabelFontSize, QFont::Medium)).height();
+    const double footerHeight = std::max(capHeight, labelHeight);
+    footerRect_ = QRectF(L.contentPadding + L.edgeInset, y, innerWidth - 2 * L.edgeInset, footerHeight);
+    y += footerHeight + L.contentPadding;
+
+    const QSizeF size(L.cardWidth, y);
+    if (size != size_) {
+        size_ = size;
+        setFixedSize(sizeHint());
+        updateGeometry();
+    }
+    if (!L.needsScroll) {
+        scrolledBefore_ = false;
+        scrollOffset_ = 0;
+        scrollTween_.reset();
+    } else if (!scrolledBefore_) {
+        // The list has just become a scroll view: show the selection at once.
+        scrolledBefore_ = true;
+        revealSelection(false);
+    }
+    scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset());
+    update();
+}
+
+double SwitcherView::maxScrollOffset() const { return std::max(0.0, rowsContentHeight_ - rowsViewport_.height()); }
+
+double SwitcherView::scrollOffset() const {
+    if (scrollTween_) return scrollTween_->valueAt(runtime_.clock().now());
+    return scrollOffset_;
+}
+
+void SwitcherView::revealSelection(bool animated) {
+    const auto index = selectedRow(model_->selection(), rows_.size());
+    if (!index) return;
+    const QRectF r = rows_[*index].rect;
+    const double from = scrollOffset();
+    const double to = std::clamp(offsetRevealing(from, rowsViewport_.height(), r.top(), r.height()), 0.0, maxScrollOffset());
+    scrollOffset_ = to;
+    scrollTween_.reset();
+    if (animated && to != from) {
+        scrollTween_ = Tween{from, to, runtime_.clock().now(), platform::seconds(0.12), CubicTimingCurve::easeOut()};
+        startFrames();
+    }
+    update();
+}
+
+void SwitcherView::startFrames() {
+    if (frames_) return;
+    frames_ = runtime_.scheduleTimer(platform::seconds(1.0 / 60), true, platform::Duration::zero(), [this] {
+        const platform::MonoTime now = runtime_.clock().now();
+        if (scrollTween_ && scrollTween_->finishedAt(now)) scrollTween_.reset();
+        update();
+        if (!scrollTween_ && !entrance_.isAnimatingAt(now)) {
+            frames_->invalidate();
+            frames_.reset();
+        }
+    });
+}
+
+EntranceAnimation::Frame SwitcherView::entranceFrame() const { return entrance_.frameAt(runtime_.clock().now()); }
+
+QRectF SwitcherView::rowRect(size_t index) const {
+    return index < rows_.size() ? rows_[index].rect.translated(rowsViewport_.topLeft()) : QRectF();
+}
+
+QStringList SwitcherView::rowLines(size_t index) const { return index < rows_.size() ? rows_[index].lines : QStringList(); }
+
+bool SwitcherView::rowIsSelected(size_t index) const { return index < rows_.size() && rows_[index].selected; }
+
+QString SwitcherView::rowAccessibleLabel(size_t index) const {
+    if (index >= rows_.size()) return {};
+    return QString::fromStdString(rowAccessibilityLabel(model_->items()[index].title, rows_[index].current));
+}
+
+void SwitcherView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF cardRect(QPointF(0, 0), size_);
+    switch (card()) {
+    case Card::veil: td::paintVeilCard(p, cardRect, layout_.cardRadius, layout_.scale, look_); break;
+    case Card::themed: td::paintThemedCard(p, cardRect, layout_.cardRadius, layout_.scale, look_); break;
+    case Card::none: break;
+    }
+    // Only the content takes part in the entrance.
+    const auto frame = entranceFrame();
+    p.setOpacity(frame.opacity);
+    p.translate(cardRect.center());
+    p.scale(frame.scale, frame.scale);
+    p.translate(-cardRect.center());
+    paintContent(p);
+}
+
+void SwitcherView::paintContent(QPainter& p) {
+    const auto& L = layout_;
+    paintHeader(p, headerRect_);
+    const double hairlineLeft = L.contentPadding + L.edgeInset;
+    const double hairlineWidth = L.cardWidth - 2 * hairlineLeft;
+    p.fillRect(QRectF(hairlineLeft, hairlineTop_, hairlineWidth, L.hairline), look_.border);
+    paintRows(p);
+    p.fillRect(QRectF(hairlineLeft, hairlineBottom_, hairlineWidth, L.hairline), look_.border);
+    paintFooter(p, footerRect_);
+}
+
+void SwitcherView::paintHeader(QPainter& p, const QRectF& area) {
+    const auto& L = layout_;
+    double x = area.left();
+    if (const auto& icon = model_->appIcon()) {
+        const QIcon qicon = icon->themeName.empty() ? QIcon(QString::fromStdString(icon->filePath))
+                                                    : QIcon::fromTheme(QString::fromStdString(icon->themeName));
+        const QRectF box(x, area.center().y() - L.iconSize / 2, L.iconSize, L.iconSize);
+        qicon.paint(&p, box.toAlignedRect(), Qt::AlignCenter);
+        x += L.iconSize + L.headerSpacing;
+    }
+    const QString count = QString::fromStdString(L.windowCountText);
+    const QSizeF chip = Chip::measure(count, std::nullopt, L.scale);
+    const double nameWidth = std::max(0.0, area.right() - chip.width() - L.headerMinGap - 2 * L.headerSpacing - x);
+    const QFont nameFont = font(L.appNameFontSize, QFont::DemiBold);
+    p.setFont(nameFont);
+    p.setPen(look_.text);
+    const QString name = QFontMetricsF(nameFont).elidedText(QString::fromStdString(model_->appName()), Qt::ElideRight, nameWidth);
+    p.drawText(QRectF(x, area.top(), nameWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    Chip::paint(p, QPointF(area.right() - chip.width(), area.center().y() - chip.height() / 2), count, std::nullopt,
+                Chip::Style::neutral, L.scale, look_.chip);
+}
+
+void SwitcherView::paintRows(QPainter& p) {
+    if (rows_.empty()) {
+        paintEmptyState(p);
+        return;
+    }
+    const auto& L = layout_;
+    p.save();
+    // The selection's glow may spill past the list sideways, as it does over the card.
+    if (L.needsScroll) p.setClipRect(rowsViewport_.adjusted(-L.contentPadding, 0, L.contentPadding, 0));
+    const double offset = L.needsScroll ? scrollOffset() : 0;
+    p.translate(rowsViewport_.left(), rowsViewport_.top() - offset);
+    const auto& items = model_->items();
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const QRectF r = rows_[i].rect;
+        if (L.needsScroll && (r.bottom() < offset || r.top() > offset + rowsViewport_.height())) continue;
+        paintRow(p, rows_[i], items[i]);
+    }
+    p.restore();
+    if (L.needsScroll && maxScrollOffset() > 0) {
+        // The scroll indicator.
+        const double track = rowsViewport_.height();
+        const double knob = std::max(track * track / rowsContentHeight_, L.rowHeight / 2);
+        const double top = rowsViewport_.top() + (track - knob) * (scrollOffset() / maxScrollOffset());
+        const double width = 3 * L.scale;
+        p.setPen(Qt::NoPen);
+        p.setBrush(faded(look_.textSecondary, 0.5));
+        p.drawRoundedRect(QRectF(rowsViewport_.right() - width - L.scale, top, width, knob), width / 2, width / 2);
+    }
+}
+
+void SwitcherView::paintRow(QPainter& p, const Row& row, const SwitcherItem&) {
+    const auto& L = layout_;
+    if (row.selected) td::paintSelectionBackground(p, row.rect, L.rowRadius, look_);
+    const QRectF content = row.rect.adjusted(L.rowPaddingH, L.rowPaddingV, -L.rowPaddingH, -L.rowPaddingV);
+    const QRectF marker(content.left(), content.center().y() - L.markerFrame / 2, L.markerFrame, L.markerFrame);
+    if (row.current) paintMarker(p, marker, row.selected);
+
+    const double titleLeft = marker.right() + L.rowItemSpacing;
+    if (row.selected) {
+        const QRectF glyph(content.right() - L.returnGlyphSize, content.center().y() - L.returnGlyphSize / 2,
+                           L.returnGlyphSize, L.returnGlyphSize);
+        SymbolCatalog::paint(p, "return", glyph, faded(look_.selectionInk, 0.9));
+    }
+    const QFont titleFont = font(L.titleFontSize, row.selected ? QFont::Medium : QFont::Normal);
+    p.setFont(titleFont);
+    p.setPen(row.selected ? look_.selectionInk : look_.text);
+    const double lineHeight = QFontMetricsF(titleFont).lineSpacing();
+    double y = content.center().y() - lineHeight * row.lines.size() / 2;
+    for (const auto& line : row.lines) {
+        p.drawText(QRectF(titleLeft, y, row.titleWidth + 1, lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += lineHeight;
+    }
+}
+
+void SwitcherView::paintMarker(QPainter& p, const QRectF& frame, bool selected) {
+    const auto& L = layout_;
+    if (system_->differentiateWithoutColor()) {
+        SymbolCatalog::paint(p, "checkmark", frame, selected ? look_.selectionInk : look_.marker);
+        return;
+    }
+    const QPointF c = frame.center();
+    QPainterPath dot;
+    dot.addEllipse(c, L.markerDot / 2, L.markerDot / 2);
+    QPainterPath mark = dot;
+    QPainterPath ring;
+    const double ringRadius = L.markerDot / 2 + L.markerRingOutset;
+    if (selected) {
+        ring.addEllipse(c, ringRadius, ringRadius);
+        mark.addEllipse(c, ringRadius + L.markerRingWidth / 2, ringRadius + L.markerRingWidth / 2);
+    }
+    td::paintShadow(p, mark, faded(look_.marker, 0.5), L.markerShadowRadius);
+    p.fillPath(dot, look_.marker);
+    if (selected) {
+        QPen pen(look_.selectionInk, L.markerRingWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        p.strokePath(ring, pen);
+    }
+}
+
+void SwitcherView::paintEmptyState(QPainter& p) {
+    const auto& L = layout_;
+    const QRectF area = rowsViewport_.adjusted(L.emptyPadding, L.emptyPadding, -L.emptyPadding, -L.emptyPadding);
+    const QRectF symbol(area.left(), area.center().y() - L.emptyFontSize / 2, L.emptyFontSize, L.emptyFontSize);
+    SymbolCatalog::paint(p, "macwindow", symbol, look_.textSecondary);
+    p.setFont(font(L.emptyFontSize, QFont::Normal));
+    p.setPen(look_.textSecondary);
+    const double x = symbol.right() + L.emptySpacing;
+    p.drawText(QRectF(x, area.top(), area.right() - x, area.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QStringLiteral("No windows"));
+}
+
+void SwitcherView::paintFooter(QPainter& p, const QRectF& area) {
+    const auto& L = layout_;
+    const QFont capFont = font(L.capFontSize, QFont::Medium);
+    const QFont labelFont = font(L.hintLabelFontSize, QFont::Medium);
+    const QFontMetricsF capMetrics(capFont), labelMetrics(labelFont);
+    const QColor capFill = faded(look_.border, 0.6);
+    double x = area.left();
+    for (const auto& hint : footerHints) {
+        for (qsizetype i = 0; i < hint.glyphs.size(); ++i) {
+            const QString& glyph = hint.glyphs[i];
+            const double width = std::max(L.capMinWidth, capMetrics.horizontalAdvance(glyph)) + 2 * L.capPaddingH;
+            const double height = capMetrics.height() + 2 * L.capPaddingV;
+            const QRectF cap(x, area.center().y() - height / 2, width, height);
+            p.setPen(Qt::NoPen);
+            p.fillPath(td::roundedRect(cap, L.capRadius), capFill);
+            p.setFont(capFont);
+            p.setPen(look_.textSecondary);
+            p.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, glyph);
+            x = cap.right() + (i + 1 < hint.glyphs.size() ? L.capSpacing : L.hintInnerSpacing);
+        }
+        p.setFont(labelFont);
+        p.setPen(look_.textSecondary);
+        const double width = labelMetrics.horizontalAdvance(hint.label);
+        p.drawText(QRectF(x, area.top(), width + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   hint.label);
+        x += width + L.hintSpacing;
+    }
+}
+
+} // namespace ovrik

@@ -1,0 +1,163 @@
+#include "ui/switcher/ThemeDrawing.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ovrik::theme_drawing {
+
+namespace {
+
+QColor withAlpha(QColor c, double factor) {
+    c.setAlphaF(std::clamp(c.alphaF() * factor, 0.0, 1.0));
+    return c;
+}
+
+// One horizontal and one vertical box pass over premultiplied ARGB; three of them come close to
+// a Gaussian.
+void boxBlur(QImage& image, int radius) {
+    if (radius < 1) return;
+    const int w = image.width(), h = image.height();
+    std::vector<uint32_t> line(static_cast<size_t>(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int lines = horizontal ? h : w, length = horizontal ? w : h;
+        for (int l = 0; l < lines; ++l) {
+            auto at = [&](int i) -> QRgb& {
+                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(l))[i]
+                                  : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
+            };
+            for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = at(i);
+            long sum[4] = {0, 0, 0, 0};
+            auto add = [&](int i, int sign) {
+                if (i < 0 || i >= length) return;
+                const QRgb p = line[static_cast<size_t>(i)];
+                sum[0] += sign * qAlpha(p), sum[1] += sign * qRed(p), sum[2] += sign * qGreen(p), sum[3] += sign * qBlue(p);
+            };
+            for (int i = -radius; i <= radius; ++i) add(i, 1);
+            const long n = 2 * radius + 1;
+            for (int i = 0; i < length; ++i) {
+                at(i) = qRgba(static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n), static_cast<int>(sum[3] / n),
+                              static_cast<int>(sum[0] / n));
+                add(i - radius, -1);
+                add(i + radius + 1, 1);
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(true);
+        pass(false);
+    }
+}
+
+QLinearGradient diagonal(const QRectF& r, const QColor& from, const QColor& to) {
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    return g;
+}
+
+void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, const QBrush& brush) {
+    if (width <= 0) return;
+    const double h = width / 2;
+    QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    p.strokePath(roundedRect(rect.adjusted(h, h, -h, -h), std::max(0.0, radius - h)), pen);
+}
+
+QLinearGradient borderGradient(const QRectF& r, const SwitcherLook& look) {
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, withAlpha(look.border, 0.9));
+    g.setColorAt(1, withAlpha(look.border, 0.5));
+    return g;
+}
+
+} // namespace
+
+QPainterPath roundedRect(const QRectF& rect, double radius) {
+    QPainterPath path;
+    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius) {
+    if (color.alpha() == 0 || radius <= 0) return;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF area = shape.boundingRect().adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius);
+    QImage image((area.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.translate(-area.topLeft());
+        p.fillPath(shape, color);
+    }
+    boxBlur(image, static_cast<int>(std::lround(radius * dpr / 2)));
+    image.setDevicePixelRatio(dpr);
+    painter.drawImage(area.topLeft(), image);
+}
+
+void paintSelectionBackground(QPainter& p, const QRectF& rect, double r, const SwitcherLook& look) {
+    const QPainterPath shape = roundedRect(rect, r);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (look.selectionGlow) {
+        paintShadow(p, shape, withAlpha(look.accentEnd, 0.3), 1.7 * r);
+        paintShadow(p, shape, withAlpha(look.accent, 0.45), 0.9 * r);
+    }
+    const QLinearGradient selection = diagonal(rect, look.accent, look.accentEnd);
+    if (look.selectionFilled) {
+        p.fillPath(shape, selection);
+        QLinearGradient specular(rect.topLeft(), rect.bottomLeft());
+        specular.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.22));
+        specular.setColorAt(0.5, QColor::fromRgbF(1, 1, 1, 0.04));
+        specular.setColorAt(1, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_Plus);
+        p.fillPath(shape, specular);
+    } else {
+        p.fillPath(shape, look.selectionSlot);
+        strokeInside(p, rect, r, std::max(0.2 * r, 2.0), selection);
+    }
+    p.restore();
+}
+
+void paintVeilCard(QPainter& p, const QRectF& rect, double radius, double scale, const SwitcherLook& look) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(roundedRect(rect, radius),
+               diagonal(rect, withAlpha(look.cardTop, look.cardFillOpacity), withAlpha(look.cardBottom, look.cardFillOpacity)));
+    strokeInside(p, rect, radius, look.borderWidth * scale, borderGradient(rect, look));
+    p.restore();
+}
+
+void paintThemedCard(QPainter& p, const QRectF& rect, double radius, double scale, const SwitcherLook& look) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = roundedRect(rect, radius);
+    p.fillPath(shape, diagonal(rect, look.cardTop, look.cardBottom));
+    strokeInside(p, rect, radius, look.borderWidth * scale, borderGradient(rect, look));
+    QLinearGradient sheen(rect.topLeft(), QPointF(rect.left(), rect.center().y()));
+    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, std::clamp((1 - look.cardTopLuminance) * 0.1, 0.0, 1.0)));
+    sheen.setColorAt(1, Qt::transparent);
+    sheen.setSpread(QGradient::PadSpread);
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    p.fillPath(shape, sheen);
+    p.restore();
+}
+
+void paintBacking(QPainter& p, const QRectF& rect, double radius, bool dark, bool opaque) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor top = dark ? QColor(44, 44, 48) : QColor(246, 246, 248);
+    const QColor bottom = dark ? QColor(30, 30, 33) : QColor(232, 232, 236);
+    const double alpha = opaque ? 1.0 : (dark ? 0.86 : 0.88);
+    p.fillPath(roundedRect(rect, radius), diagonal(rect, withAlpha(top, alpha), withAlpha(bottom, alpha)));
+    p.restore();
+}
+
+} // namespace ovrik::theme_drawing

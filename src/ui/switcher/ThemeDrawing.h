@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/switcher/SwitcherLook.h"
+
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace ovrik::theme_drawing {
+
+// A rounded rectangle; the toolkit's circular corners stand in for continuous ones.
+QPainterPath roundedRect(const QRectF& rect, double radius);
+// A blurred copy of `shape` in `color` behind where the shape is drawn; `radius` is the blur's.
+void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius);
+// The highlight behind a selected row: a filled gradient with a sheen, or an outlined slot,
+// with the accent glows when the look has them.
+void paintSelectionBackground(QPainter& painter, const QRectF& rect, double radius, const SwitcherLook& look);
+// The translucent card: the card gradient at the look's fill opacity, with the inner border.
+void paintVeilCard(QPainter& painter, const QRectF& rect, double radius, double scale, const SwitcherLook& look);
+// The opaque card: the card gradient, the inner border and a light sheen on dark tops.
+void paintThemedCard(QPainter& painter, const QRectF& rect, double radius, double scale, const SwitcherLook& look);
+// The material behind a card drawn by the system: a dark or light frosted fill, opaque when
+// nothing can composite it.
+void paintBacking(QPainter& painter, const QRectF& rect, double radius, bool dark, bool opaque);
+
+} // namespace ovrik::theme_drawing

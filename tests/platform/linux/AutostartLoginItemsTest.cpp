@@ -1,0 +1,125 @@
+#include "platform/linux/AutostartLoginItems.h"
+#include "support/TempHome.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace ovrik;
+using linux_::AutostartLoginItems;
+using platform::LoginItemStatus;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+} // namespace
+
+TEST(AutostartLoginItems, ExecQuotesThePathForDesktopEntries) {
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
+    const Case cases[] = {
+        {"/usr/bin/ovrik", R"("/usr/bin/ovrik")"},
+        {"/opt/My Apps/ovrik", R"("/opt/My Apps/ovrik")"},
+        {"/opt/it's \"quoted\"/ovrik", R"("/opt/it's \\"quoted\\"/ovrik")"},
+        {"/opt/100%/ovrik %f", R"("/opt/100%%/ovrik %%f")"},
+        {"/opt/$HOME/`id`/ovrik", R"("/opt/\\$HOME/\\`id\\`/ovrik")"},
+        {"/opt/back\\slash/ovrik", R"("/opt/back\\\\slash/ovrik")"},
+        {"/opt/new\nline\tand;|&<>~*?#()/ovrik", R"("/opt/new\nline\tand;|&<>~*?#()/ovrik")"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutostartLoginItems::execValue(c.path), c.exec) << c.path;
+}
+
+TEST(AutostartLoginItems, RegisterWritesTheEntryAndUnregisterRemovesIt) {
+    test::TempHome home;
+    const std::string program = "/opt/My Apps/100% ovrik";
+    AutostartLoginItems items(program);
+    const std::string entry = home.file(".config/autostart/ovrik.desktop");
+    EXPECT_EQ(AutostartLoginItems::entryPath(), entry);
+    EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
+
+    ASSERT_TRUE(items.registerItem());
+    EXPECT_EQ(slurp(entry),
+              "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=\"/opt/My Apps/100%% ovrik\"\n");
+    EXPECT_EQ(items.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(entry).parent_path()), fs::directory_iterator()),
+              1);
+
+    ASSERT_TRUE(items.unregisterItem());
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
+    EXPECT_TRUE(items.unregisterItem()); // nothing left to remove is no failure
+}
+
+TEST(AutostartLoginItems, EntryFollowsTheConfigFolder) {
+    test::TempHome home;
+    setenv("XDG_CONFIG_HOME", home.file("elsewhere").c_str(), 1);
+    EXPECT_EQ(AutostartLoginItems::entryPath(), home.file("elsewhere/autostart/ovrik.desktop"));
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(AutostartLoginItems::entryPath(), home.file(".config/autostart/ovrik.desktop"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(AutostartLoginItems::entryPath(), home.file(".config/autostart/ovrik.desktop"));
+}
+
+TEST(AutostartLoginItems, AnEntryNotInEffectNeedsRegisteringAgain) {
+    struct Case {
+        const char* name;
+        std::string content;
+        LoginItemStatus status;
+    };
+    const std::string ours = AutostartLoginItems::entryContent("/usr/bin/ovrik");
+    const Case cases[] = {
+        {"ours", ours, LoginItemStatus::enabled},
+        {"ours, shown", ours + "Hidden=false\n", LoginItemStatus::enabled},
+        {"hidden", ours + "Hidden=true\n", LoginItemStatus::requiresApproval},
+        {"switched off", ours + "X-GNOME-Autostart-enabled=false\n", LoginItemStatus::requiresApproval},
+        {"another program", AutostartLoginItems::entryContent("/old/place/ovrik"),
+         LoginItemStatus::requiresApproval},
+        {"exec in another group",
+         "[Desktop Entry]\nType=Application\n[Desktop Action x]\nExec=\"/usr/bin/ovrik\"\n",
+         LoginItemStatus::requiresApproval},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        put(AutostartLoginItems::entryPath(), c.content);
+        AutostartLoginItems items("/usr/bin/ovrik");
+        EXPECT_EQ(items.status(), c.status);
+        ASSERT_TRUE(items.registerItem());
+        EXPECT_EQ(items.status(), LoginItemStatus::enabled);
+    }
+}
+
+TEST(AutostartLoginItems, FailuresAreReported) {
+    test::TempHome home;
+    AutostartLoginItems items("/usr/bin/ovrik");
+    // A file where the autostart folder should be.
+    put(home.file(".config/autostart"), "x");
+    auto r = items.registerItem();
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(home.file(".config/autostart")), std::string::npos) << r.error();
+    EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
+
+    // A folder that is not empty where the entry should be.
+    fs::remove(home.file(".config/autostart"));
+    put(home.file(".config/autostart/ovrik.desktop/keep"), "x");
+    auto u = items.unregisterItem();
+    ASSERT_FALSE(u);
+    EXPECT_NE(u.error().find("ovrik.desktop"), std::string::npos) << u.error();
+}

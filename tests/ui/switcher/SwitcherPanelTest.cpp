@@ -1,0 +1,108 @@
+#include "ui/switcher/SwitcherFixture.h"
+#include "ui/switcher/ScreenSpace.h"
+#include "ui/switcher/SwitcherPanel.h"
+#include "ui/switcher/SwitcherView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace ovrik {
+namespace {
+
+class SwitcherPanelTest : public testing::Test, public test::SwitcherFixture {};
+
+TEST_F(SwitcherPanelTest, PresentsCentredOnTheScreenAndFadesIn) {
+    fill("Terminal", {"one", "two"});
+    SwitcherPanel panel(model, *runtime, system, true);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    panel.present(HUDPlacement::menuBarScreen);
+    EXPECT_DOUBLE_EQ(model->maxPanelHeight(), available.height() - 24);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.size(), panel.view()->sizeHint());
+    EXPECT_LE(std::abs(panel.geometry().center().x() - available.center().x()), 1);
+    EXPECT_LE(std::abs(panel.geometry().center().y() - available.center().y()), 1);
+    EXPECT_EQ(panel.presentGeneration(), 1);
+    EXPECT_FALSE(model->isPresented());
+    runtime->advanceSeconds(0.2);
+    EXPECT_TRUE(model->isPresented());
+    EXPECT_TRUE(panel.watchdogRunning());
+    panel.teardown();
+}
+
+TEST_F(SwitcherPanelTest, TeardownDuringAFadeOutHidesAtOnceAndSilencesTheCompletion) {
+    fill("Terminal", {"one"});
+    SwitcherPanel panel(model, *runtime, system, true);
+    panel.present(HUDPlacement::mouseScreen);
+    runtime->advanceSeconds(0.3);
+    int completions = 0;
+    panel.dismiss([&] { ++completions; });
+    runtime->advanceSeconds(0.05);
+    EXPECT_TRUE(panel.isVisible());
+    panel.teardown();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(panel.view(), nullptr);
+    runtime->advanceSeconds(1);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(panel.presentGeneration(), 3);
+}
+
+TEST_F(SwitcherPanelTest, DismissHidesAfterTheFade) {
+    SwitcherPanel panel(model, *runtime, system, true);
+    panel.present(HUDPlacement::mouseScreen);
+    runtime->advanceSeconds(0.3);
+    int completions = 0;
+    panel.dismiss([&] { ++completions; });
+    runtime->advanceSeconds(0.12);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(SwitcherPanelTest, TheBackingIsTheCardOnlyForGlassAndTranslucentLooks) {
+    struct Case {
+        ThemePreset preset;
+        double transparency;
+        bool backing;
+    } cases[] = {{ThemePreset::followSystem, 0, true},
+                 {ThemePreset::frostglass, 0, true},
+                 {ThemePreset::gruvbox, 0, false},
+                 {ThemePreset::gruvbox, 0.002, true}};
+    for (auto c : cases) {
+        Appearance a = appearance(c.preset);
+        a.transparency = c.transparency;
+        model->setAppearance(a);
+        SwitcherPanel panel(model, *runtime, system, true);
+        panel.present(HUDPlacement::mouseScreen);
+        EXPECT_EQ(panel.backingVisible(), c.backing);
+        panel.teardown();
+    }
+}
+
+TEST_F(SwitcherPanelTest, WithoutACompositorTheCardIsOpaqueAndTheWindowCutToIt) {
+    fill("Terminal", {"one", "two"});
+    model->setIsPresented(true);
+    for (bool compositing : {true, false}) {
+        SwitcherPanel panel(model, *runtime, system, compositing);
+        panel.present(HUDPlacement::mouseScreen);
+        runtime->advanceSeconds(0.5);
+        EXPECT_EQ(panel.mask().isEmpty(), compositing);
+        if (!compositing) {
+            // The corner is outside the window; the middle of the top edge is inside.
+            EXPECT_FALSE(panel.mask().contains(QPoint(1, 1)));
+            EXPECT_TRUE(panel.mask().contains(QPoint(panel.width() / 2, 1)));
+        }
+        test::writeRender(panel, compositing ? "switcher-panel-system" : "switcher-panel-system-opaque");
+        panel.teardown();
+    }
+}
+
+TEST(ScreenSpace, ConvertsBetweenTheToolkitAndScreenSpace) {
+    const QRect primary(0, 0, 1000, 800);
+    EXPECT_EQ(screen_space::fromToolkit(QRect(0, 0, 1000, 775), primary), (ScreenRect{0, 25, 1000, 775}));
+    EXPECT_EQ(screen_space::fromToolkit(QRect(1000, -100, 1200, 900), primary), (ScreenRect{1000, 0, 1200, 900}));
+    EXPECT_EQ(screen_space::fromToolkit(QPoint(10, 790), primary), (ScreenPoint{10, 10}));
+    EXPECT_EQ(screen_space::toToolkit(ScreenRect{300, 275, 400, 300}, primary), QRect(300, 225, 400, 300));
+}
+
+} // namespace
+} // namespace ovrik
