@@ -1,4 +1,3 @@
-// The view pulls in the core's Signal, whose emit() must be declared before Qt's emit macro.
 #include "ui/palette/PalettePanel.h"
 #include "ui/palette/PaletteView.h"
 #include "ui/palette/QtPalettePanelHost.h"

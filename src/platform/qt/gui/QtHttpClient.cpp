@@ -54,7 +54,7 @@ void QtHttpClient::get(const platform::HttpRequest& request, Completion completi
         const QUrl next = current->resolved(target);
         if (redirectAllowed(*current, next)) {
             *current = next;
-            emit reply->redirectAllowed();
+            Q_EMIT reply->redirectAllowed();
         } else {
             *refusedRedirect = true;
             reply->abort();
