@@ -1,8 +1,6 @@
-// Core models first: their Signal::emit must not meet the toolkit's emit macro.
-#include "core/shell/OnboardingViewModel.h"
-
 #include "ui/menu/StatusMenu.h"
 
+#include "core/shell/OnboardingViewModel.h"
 #include "core/support/Log.h"
 #include "platform/sim/CapturingLogSink.h"
 #include "ui/SymbolCatalog.h"
