@@ -20,11 +20,36 @@ struct Entry {
 
 const std::map<QString, Entry>& entries() {
     static const std::map<QString, Entry> table = {
+        {"arrow.clockwise", {{}, "view-refresh-symbolic"}},
+        {"arrow.down.circle", {{}, "go-down-symbolic"}},
+        {"arrow.up.circle", {{}, "go-up-symbolic"}},
         {"checkmark", {":/symbols/checkmark.svg", {}}},
+        {"checkmark.circle", {{}, "emblem-ok-symbolic"}},
+        {"checkmark.circle.fill", {{}, "emblem-ok-symbolic"}},
+        {"checkmark.seal.fill", {{}, "emblem-default-symbolic"}},
+        {"doc.text", {{}, "text-x-generic-symbolic"}},
+        {"exclamationmark.circle.fill", {{}, "dialog-warning-symbolic"}},
+        {"info.circle", {{}, "dialog-information-symbolic"}},
+        {"keyboard.fill", {{}, "input-keyboard-symbolic"}},
+        {"lock.open", {{}, "changes-allow-symbolic"}},
+        {"power", {{}, "system-shutdown-symbolic"}},
         {"macwindow", {":/symbols/macwindow.svg", {}}},
         {"return", {":/symbols/return.svg", {}}},
     };
     return table;
+}
+
+QIcon themed(const QString& name) {
+    static const bool fallback = [] {
+        // The installed theme, also where the session's data folders do not list the system's.
+        QIcon::setFallbackThemeName("Adwaita");
+        if (QIcon::themeName().isEmpty()) QIcon::setThemeName("Adwaita");
+        if (!QIcon::themeSearchPaths().contains("/usr/share/icons"))
+            QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << "/usr/share/icons");
+        return true;
+    }();
+    (void)fallback;
+    return QIcon::fromTheme(name);
 }
 
 const Entry* find(const QString& name) {
@@ -43,7 +68,7 @@ QImage render(const Entry& entry, QSize pixels) {
         size.scale(QSizeF(pixels), Qt::KeepAspectRatio);
         svg.render(&p, QRectF(QPointF((pixels.width() - size.width()) / 2, (pixels.height() - size.height()) / 2), size));
     } else {
-        QIcon::fromTheme(entry.themeName).paint(&p, QRect(QPoint(0, 0), pixels));
+        themed(entry.themeName).paint(&p, QRect(QPoint(0, 0), pixels));
     }
     return image;
 }
@@ -62,7 +87,7 @@ bool SymbolCatalog::resolves(const QString& name) {
     auto entry = find(name);
     if (!entry) return false;
     if (!entry->resource.isEmpty()) return QSvgRenderer(entry->resource).isValid();
-    return !QIcon::fromTheme(entry->themeName).isNull();
+    return !themed(entry->themeName).isNull();
 }
 
 void SymbolCatalog::paint(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color) {

@@ -1,0 +1,67 @@
+#include "ui/design/DesignPaint.h"
+
+#include "core/theming/DesignSystem.h"
+#include "ui/design/ThemeColor.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ovrik {
+
+QBrush DesignPaint::brush(const LinearGradient& gradient, const QRectF& rect, double opacity) {
+    auto at = [&](UnitPoint p) {
+        return QPointF(rect.left() + p.x * rect.width(), rect.top() + p.y * rect.height());
+    };
+    QLinearGradient g(at(gradient.start), at(gradient.end));
+    for (const auto& stop : gradient.stops)
+        g.setColorAt(stop.location, toQColor(stop.color.withOpacity(opacity)));
+    return QBrush(g);
+}
+
+LinearGradient DesignPaint::derived(const Color& color) {
+    return LinearGradient::evenlySpaced(
+        {color.blended(Color::white(), 0.18).withOpacity(color.opacity()), color}, UnitPoint::top(),
+        UnitPoint::bottom());
+}
+
+QPainterPath DesignPaint::roundedRect(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+void DesignPaint::shadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double blur,
+                         double offsetY) {
+    if (color.alpha() == 0)
+        return;
+    // Concentric outlines fading outwards approximate a blur of the shape.
+    const int steps = std::max(1, static_cast<int>(std::ceil(blur * 2)));
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.translate(0, offsetY);
+    for (int i = steps; i >= 1; --i) {
+        const double grow = blur * i / steps;
+        QColor c = color;
+        c.setAlphaF(color.alphaF() / (steps + 1) * 1.6f);
+        QPainterPathStroker stroker;
+        stroker.setWidth(grow * 2);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        painter.setBrush(c);
+        painter.drawPath(stroker.createStroke(shape).united(shape));
+    }
+    painter.restore();
+}
+
+void DesignPaint::cardSurface(QPainter& painter, const QRectF& rect, double cornerRadius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(DesignSystem::Colors::fill()));
+    painter.drawPath(roundedRect(rect, cornerRadius));
+    painter.restore();
+}
+
+} // namespace ovrik

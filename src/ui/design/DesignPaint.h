@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/theming/Color.h"
+#include "core/theming/LinearGradient.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace ovrik {
+
+// Painting helpers shared by the design kit's views.
+struct DesignPaint {
+    static QBrush brush(const LinearGradient& gradient, const QRectF& rect, double opacity = 1);
+    // The gradient the kit derives from a single colour: lighter at the top, the colour itself at
+    // the bottom.
+    static LinearGradient derived(const Color& color);
+    static QPainterPath roundedRect(const QRectF& rect, double radius);
+    // A soft shadow of `shape` in `color`, `blur` points wide, moved down by `offsetY`.
+    static void shadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double blur,
+                       double offsetY);
+    // The background of settings cards: the neutral fill behind a rounded rectangle.
+    static void cardSurface(QPainter& painter, const QRectF& rect, double cornerRadius = 12);
+};
+
+} // namespace ovrik

@@ -1,0 +1,78 @@
+#include "ui/design/GradientSwitch.h"
+
+#include "core/theming/DesignSystem.h"
+#include "ui/design/DesignPaint.h"
+#include "ui/design/ThemeColor.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace ovrik {
+
+GradientSwitch::GradientSwitch(const QString& label, QWidget* parent)
+    : QAbstractButton(parent), slide_(new QVariantAnimation(this)) {
+    setCheckable(true);
+    setAccessibleName(label);
+    setText(label);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    slide_->setDuration(static_cast<int>(DesignMetrics::kSwitchAnimationSeconds * 1000));
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(this, &QAbstractButton::clicked, this, [this](bool on) {
+        slide_->stop();
+        slide_->setStartValue(on ? 0.0 : 1.0);
+        slide_->setEndValue(on ? 1.0 : 0.0);
+        slide_->start();
+    });
+    connect(this, &QAbstractButton::toggled, this, [this] { update(); });
+}
+
+void GradientSwitch::setControlSize(DesignMetrics::ControlSize size) {
+    size_ = size;
+    updateGeometry();
+    update();
+}
+
+QSize GradientSwitch::sizeHint() const {
+    const auto s = DesignMetrics::toggleSwitch(size_);
+    return QSize(static_cast<int>(s.trackWidth), static_cast<int>(s.trackHeight));
+}
+
+double GradientSwitch::knobPosition() const {
+    if (slide_->state() == QAbstractAnimation::Running)
+        return slide_->currentValue().toDouble();
+    return isChecked() ? 1.0 : 0.0;
+}
+
+void GradientSwitch::paintEvent(QPaintEvent*) {
+    const auto s = DesignMetrics::toggleSwitch(size_);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1.0 : 0.5);
+    const QRectF track((width() - s.trackWidth) / 2, (height() - s.trackHeight) / 2, s.trackWidth,
+                       s.trackHeight);
+    const double t = knobPosition();
+    p.setPen(Qt::NoPen);
+    const QPainterPath capsule = DesignPaint::roundedRect(track, s.trackHeight / 2);
+    // The off fill is the dim tertiary level; the gradient fades in as the knob travels.
+    p.setBrush(toQColor(Color::system(SystemColor::primaryText, 0.26)));
+    p.drawPath(capsule);
+    if (t > 0) {
+        p.save();
+        p.setOpacity(p.opacity() * t);
+        p.setBrush(DesignPaint::brush(DesignSystem::Gradients::control(), track));
+        p.drawPath(capsule);
+        p.restore();
+    }
+    const double centerX = track.center().x() + (t * 2 - 1) * s.travel;
+    const QRectF knob(centerX - s.knob / 2, track.center().y() - s.knob / 2, s.knob, s.knob);
+    QPainterPath knobPath;
+    knobPath.addEllipse(knob);
+    DesignPaint::shadow(p, knobPath, QColor::fromRgbF(0, 0, 0, 0.25f), 1, 0.5);
+    p.setBrush(Qt::white);
+    p.drawEllipse(knob);
+}
+
+} // namespace ovrik

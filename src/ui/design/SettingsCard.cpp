@@ -1,0 +1,118 @@
+#include "ui/design/SettingsCard.h"
+
+#include "ui/design/DesignPaint.h"
+#include "ui/design/GradientButton.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/TextStyles.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace ovrik {
+
+CardSurface::CardSurface(QWidget* parent, double cornerRadius)
+    : QWidget(parent), cornerRadius_(cornerRadius) {}
+
+void CardSurface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    DesignPaint::cardSurface(p, QRectF(rect()), cornerRadius_);
+}
+
+namespace {
+
+QLabel* secondaryLabel(const QString& text, TextStyle style, QFont::Weight weight, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TextStyles::font(style, weight));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, TextStyles::secondary());
+    label->setPalette(pal);
+    label->setContentsMargins(4, 0, 0, 0);
+    return label;
+}
+
+} // namespace
+
+SettingsCard::SettingsCard(std::optional<QString> header, QWidget* parent)
+    : QWidget(parent), card_(new CardSurface(this)), rowsLayout_(new QVBoxLayout(card_)),
+      footer_(secondaryLabel({}, TextStyle::callout, QFont::Normal, this)) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    if (header)
+        stack->addWidget(secondaryLabel(*header, TextStyle::subheadline, QFont::DemiBold, this));
+    rowsLayout_->setContentsMargins(14, 8, 14, 8);
+    rowsLayout_->setSpacing(8);
+    stack->addWidget(card_);
+    footer_->setWordWrap(true);
+    footer_->hide();
+    stack->addWidget(footer_);
+}
+
+void SettingsCard::addRow(QWidget* row) {
+    if (rows_ > 0) {
+        auto* divider = new QFrame(card_);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setObjectName("divider");
+        QPalette pal = divider->palette();
+        pal.setColor(QPalette::WindowText, TextStyles::tertiary());
+        divider->setPalette(pal);
+        rowsLayout_->addWidget(divider);
+    }
+    row->setParent(card_);
+    row->setSizePolicy(QSizePolicy::Expanding, row->sizePolicy().verticalPolicy());
+    rowsLayout_->addWidget(row);
+    ++rows_;
+}
+
+GradientSwitch* SettingsCard::addToggleRow(const QString& label) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(label, row);
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(TextStyles::font(TextStyle::body));
+    auto* toggle = new GradientSwitch(label, row);
+    layout->addWidget(text);
+    layout->addSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(toggle);
+    addRow(row);
+    return toggle;
+}
+
+void SettingsCard::addLabeledRow(const QString& label, QWidget* content) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* text = new QLabel(label, row);
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(TextStyles::font(TextStyle::body));
+    text->setFixedWidth(180);
+    layout->addWidget(text);
+    layout->addWidget(content, 1, Qt::AlignRight | Qt::AlignVCenter);
+    addRow(row);
+}
+
+GradientButton* SettingsCard::addButtonRow(const QString& title) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* button = new GradientButton(title, GradientButton::Style::primary, row);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    addRow(row);
+    return button;
+}
+
+void SettingsCard::setFooter(const QString& text) {
+    footer_->setText(text);
+    footer_->setVisible(!text.isEmpty());
+}
+
+} // namespace ovrik

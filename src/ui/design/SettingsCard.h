@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ovrik {
+
+class GradientButton;
+class GradientSwitch;
+
+// The grouped rows of a settings pane: an optional header, the rows on a rounded neutral card
+// with a divider between rows, and an optional footer note.
+class SettingsCard : public QWidget {
+public:
+    explicit SettingsCard(std::optional<QString> header = std::nullopt, QWidget* parent = nullptr);
+
+    // A row stretched to the card's width.
+    void addRow(QWidget* row);
+    // Label, gap, switch.
+    GradientSwitch* addToggleRow(const QString& label);
+    // The label in a 180-point column, the content after it, trailing-aligned.
+    void addLabeledRow(const QString& label, QWidget* content);
+    // A button in the primary gradient style.
+    GradientButton* addButtonRow(const QString& title);
+    void setFooter(const QString& text);
+
+    int rowCount() const { return rows_; }
+    QWidget* card() const { return card_; }
+
+private:
+    QWidget* card_;
+    QVBoxLayout* rowsLayout_;
+    QLabel* footer_;
+    int rows_ = 0;
+};
+
+// A widget drawn on the kit's card background (the neutral fill, rounded corners).
+class CardSurface : public QWidget {
+public:
+    explicit CardSurface(QWidget* parent = nullptr, double cornerRadius = 12);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double cornerRadius_;
+};
+
+} // namespace ovrik

@@ -1,0 +1,72 @@
+#include "ui/design/TextStyles.h"
+
+#include "core/theming/Color.h"
+#include "ui/design/ThemeColor.h"
+
+#include <QApplication>
+#include <QScreen>
+
+namespace ovrik {
+
+namespace {
+
+struct StyleEntry {
+    double points;
+    QFont::Weight weight;
+};
+
+StyleEntry entry(TextStyle style) {
+    switch (style) {
+    case TextStyle::largeTitle:
+        return {26, QFont::Normal};
+    case TextStyle::title2:
+        return {17, QFont::Normal};
+    case TextStyle::title3:
+        return {15, QFont::Normal};
+    case TextStyle::headline:
+        return {13, QFont::Bold};
+    case TextStyle::body:
+        return {13, QFont::Normal};
+    case TextStyle::callout:
+        return {12, QFont::Normal};
+    case TextStyle::subheadline:
+        return {11, QFont::Normal};
+    case TextStyle::caption:
+        return {10, QFont::Normal};
+    }
+    return {13, QFont::Normal};
+}
+
+} // namespace
+
+QFont TextStyles::font(TextStyle style) {
+    const auto e = entry(style);
+    return system(e.points, e.weight);
+}
+
+QFont TextStyles::font(TextStyle style, QFont::Weight weight) {
+    return system(entry(style).points, weight);
+}
+
+QFont TextStyles::system(double points, QFont::Weight weight) {
+    // The kit's sizes are in device-independent pixels, whatever the screen's logical DPI.
+    QFont f = QApplication::font();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 72.0;
+    f.setPointSizeF(points * 72.0 / dpi);
+    f.setWeight(weight);
+    return f;
+}
+
+QColor TextStyles::primary() {
+    return toQColor(Color::system(SystemColor::primaryText));
+}
+QColor TextStyles::secondary() {
+    return toQColor(Color::system(SystemColor::secondaryText));
+}
+QColor TextStyles::tertiary() {
+    // One step dimmer than the secondary level.
+    return toQColor(Color::system(SystemColor::primaryText, 0.3));
+}
+
+} // namespace ovrik

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+namespace ovrik {
+
+// The text styles of the interface, fixed once here so every view uses the same sizes.
+enum class TextStyle { largeTitle, title2, title3, headline, body, callout, subheadline, caption };
+
+struct TextStyles {
+    static QFont font(TextStyle style);
+    static QFont font(TextStyle style, QFont::Weight weight);
+    // The system font at a size in points.
+    static QFont system(double points, QFont::Weight weight = QFont::Normal);
+
+    // Foreground levels of the current look.
+    static QColor primary();
+    static QColor secondary();
+    static QColor tertiary();
+};
+
+} // namespace ovrik

@@ -1,0 +1,78 @@
+#include "ui/menu/StatusMenu.h"
+
+#include "core/support/Log.h"
+#include "ui/SymbolCatalog.h"
+#include "ui/menu/MenuHeaderView.h"
+#include "ui/menu/TrayIcons.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPalette>
+#include <QSystemTrayIcon>
+#include <QWidgetAction>
+
+namespace ovrik {
+
+StatusMenu::StatusMenu(QString version, QObject* parent)
+    : QObject(parent), version_(std::move(version)), tray_(new QSystemTrayIcon(this)) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        Log::app.notice("no system tray available; running without a status item");
+    // A plain click opens the menu too, as the status item's menu does.
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && menu_)
+            menu_->popup(QCursor::pos());
+    });
+}
+
+StatusMenu::~StatusMenu() {
+    tray_->setContextMenu(nullptr);
+}
+
+QString StatusMenu::actionText(const std::string& text) {
+    return QString::fromStdString(text).replace('&', QStringLiteral("&&"));
+}
+
+void StatusMenu::applyIcon(bool permitted, const std::optional<std::string>& availableUpdate) {
+    tray_->setIcon(permitted ? TrayIcons::brand() : TrayIcons::warning());
+    tray_->setToolTip(QString::fromStdString(StatusMenuModel::tooltip(permitted, availableUpdate)));
+    if (!tray_->isVisible())
+        tray_->show();
+}
+
+void StatusMenu::refresh(const MenuRenderState& state) {
+    applyIcon(state.permitted, state.availableUpdate);
+    if (model_.needsRebuild(state))
+        rebuild(state);
+}
+
+void StatusMenu::rebuild(const MenuRenderState& state) {
+    auto menu = std::make_unique<QMenu>();
+    auto* header = new QWidgetAction(menu.get());
+    header->setDefaultWidget(new MenuHeaderView(state.permitted, state.shortcutCount, version_));
+    header->setEnabled(false);
+    menu->addAction(header);
+    menu->addSeparator();
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    for (const auto& row : StatusMenuModel::rows(state)) {
+        auto* action = menu->addAction(actionText(row.title));
+        if (!row.key.empty())
+            action->setShortcut(
+                QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(row.key).toUpper()));
+        const QPixmap icon = SymbolCatalog::pixmap(QString::fromStdString(row.symbol), 16, ink, 2);
+        if (!icon.isNull())
+            action->setIcon(QIcon(icon));
+        const MenuCommand command = row.command;
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (onCommand)
+                onCommand(command);
+        });
+        if (row.separatorAfter)
+            menu->addSeparator();
+    }
+    tray_->setContextMenu(menu.get());
+    menu_ = std::move(menu); // the previous menu goes only after the tray let go of it
+    ++rebuilds_;
+}
+
+} // namespace ovrik

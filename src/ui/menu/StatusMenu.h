@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/shell/StatusMenuModel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace ovrik {
+
+// The program's tray icon and its menu. The icon and tooltip are set on every refresh; the menu
+// is rebuilt only when what it shows changed.
+class StatusMenu : public QObject {
+public:
+    // `version` is shown in the header; it comes from outside, so it is shown as plain text.
+    explicit StatusMenu(QString version, QObject* parent = nullptr);
+    ~StatusMenu() override;
+
+    // Performs a command of the menu.
+    std::function<void(MenuCommand)> onCommand;
+
+    void applyIcon(bool permitted, const std::optional<std::string>& availableUpdate);
+    // Icon and tooltip always; a new menu when the state differs from the last rendered one.
+    void refresh(const MenuRenderState& state);
+
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    QMenu* menu() const { return menu_.get(); }
+    int rebuildCount() const { return rebuilds_; }
+
+    // An action's text shows `text` literally: no mnemonic.
+    static QString actionText(const std::string& text);
+
+private:
+    void rebuild(const MenuRenderState& state);
+
+    QString version_;
+    QSystemTrayIcon* tray_;
+    std::unique_ptr<QMenu> menu_;
+    StatusMenuModel model_;
+    int rebuilds_ = 0;
+};
+
+} // namespace ovrik

@@ -1,0 +1,222 @@
+#include "ui/onboarding/OnboardingWindowView.h"
+
+#include "core/theming/DesignSystem.h"
+#include "ui/SymbolCatalog.h"
+#include "ui/design/DesignPaint.h"
+#include "ui/design/GradientButton.h"
+#include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
+#include "ui/design/ThemeColor.h"
+#include "ui/design/Tiles.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace ovrik {
+
+namespace {
+
+constexpr int kWidth = 460;
+
+QColor green() {
+    return toQColor(Color::system(SystemColor::green));
+}
+QColor orange() {
+    return toQColor(Color::system(SystemColor::orange));
+}
+
+QLabel* plain(const QString& text, QFont font, QColor color, QWidget* parent, bool wrap = false) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(wrap);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+// A symbol whose name and colour change with the state.
+class Symbol : public QWidget {
+public:
+    Symbol(double size, QWidget* parent) : QWidget(parent) {
+        setFixedSize(static_cast<int>(size), static_cast<int>(size));
+    }
+    void set(const QString& name, const QColor& color) {
+        name_ = name;
+        color_ = color;
+        setAccessibleName(name);
+        setVisible(!name.isEmpty());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        SymbolCatalog::paint(p, name_, QRectF(rect()), color_);
+    }
+
+private:
+    QString name_;
+    QColor color_;
+};
+
+void setColor(QLabel* label, const QColor& color) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      model_(model) {
+    setWindowTitle("Welcome to Ovrik");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(20);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    header->addWidget(new BrandTile(44, this), 0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    titles->addWidget(plain("Welcome to Ovrik", TextStyles::font(TextStyle::title2, QFont::DemiBold),
+                            TextStyles::primary(), this));
+    titles->addWidget(
+        plain("Jump straight to any app with a keyboard shortcut. Grant Accessibility and Ovrik starts "
+              "working immediately, no restart needed.",
+              TextStyles::font(TextStyle::callout), TextStyles::secondary(), this, true));
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(12);
+    for (Permission permission : PermissionInfo::allCases) {
+        auto* card = new CardSurface(this);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(12);
+        auto* icon = new Symbol(22, card);
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(plain(QString::fromStdString(PermissionInfo::title(permission)),
+                               TextStyles::font(TextStyle::headline), TextStyles::primary(), card));
+        texts->addWidget(plain(QString::fromStdString(PermissionInfo::explanation(permission)),
+                               TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), card,
+                               true));
+        row->addLayout(texts, 1);
+        row->addSpacing(8);
+        auto* granted =
+            plain("Granted", TextStyles::font(TextStyle::subheadline, QFont::Medium), green(), card);
+        auto* grant = new GradientButton("Grant\u2026", GradientButton::Style::primary, card);
+        connect(grant, &QPushButton::clicked, this, [this, permission] { model_.pressGrant(permission); });
+        row->addWidget(granted, 0, Qt::AlignVCenter);
+        row->addWidget(grant, 0, Qt::AlignVCenter);
+        rows->addWidget(card);
+        rows_.push_back({permission, icon, granted, grant});
+    }
+    column->addLayout(rows);
+
+    auto* hint = new QHBoxLayout;
+    hint->setSpacing(6);
+    hintIcon_ = new Symbol(12, this);
+    hint->addWidget(hintIcon_, 0, Qt::AlignTop);
+    hint_ = plain({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), this, true);
+    hint_->setObjectName("hint");
+    hint->addWidget(hint_, 1);
+    column->addLayout(hint);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, TextStyles::tertiary());
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+
+    auto* footer = new QHBoxLayout;
+    footerIcon_ = new Symbol(13, this);
+    footer->addWidget(footerIcon_, 0, Qt::AlignVCenter);
+    footer_ = plain({}, TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), this);
+    footer_->setObjectName("footer");
+    footer->addWidget(footer_, 0, Qt::AlignVCenter);
+    footer->addStretch(1);
+    auto* settings = new QPushButton("Open Ovrik Settings", this);
+    settings->setObjectName("openSettings");
+    settings->setAutoDefault(false);
+    connect(settings, &QPushButton::clicked, this, [this] { model_.pressOpenSettings(); });
+    footer->addWidget(settings);
+    done_ = new GradientButton({}, GradientButton::Style::primary, this);
+    done_->setObjectName("done");
+    connect(done_, &QPushButton::clicked, this, [this] { model_.pressDone(); });
+    footer->addWidget(done_);
+    column->addLayout(footer);
+
+    changed_ = model_.changed.connect([this] { refresh(); });
+    refresh();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void OnboardingWindowView::keyPressEvent(QKeyEvent* event) {
+    // Return is the window's default action, wherever the focus is.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        done_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OnboardingWindowView::refresh() {
+    const bool all = model_.allGranted();
+    const auto texts = OnboardingViewModel::texts(all);
+    for (auto& row : rows_) {
+        const bool granted = model_.granted(row.permission);
+        const auto rowTexts = OnboardingViewModel::texts(granted);
+        static_cast<Symbol*>(row.icon)->set(QString::fromStdString(rowTexts.rowSymbol),
+                                            granted ? green() : orange());
+        row.granted->setVisible(granted);
+        row.grant->setVisible(!granted);
+    }
+    static_cast<Symbol*>(hintIcon_)->set(QString::fromStdString(texts.hintSymbol), TextStyles::secondary());
+    hint_->setText(QString::fromStdString(texts.hint));
+    static_cast<Symbol*>(footerIcon_)->set(QString::fromStdString(texts.footerSymbol), green());
+    footer_->setText(QString::fromStdString(texts.footer));
+    footer_->setFont(TextStyles::font(TextStyle::subheadline, all ? QFont::Medium : QFont::Normal));
+    setColor(footer_, all ? green() : TextStyles::secondary());
+    done_->setText(QString::fromStdString(texts.defaultButton));
+    done_->updateGeometry();
+    // The content's fixed width; the height it needs for the current texts.
+    layout()->activate();
+    setFixedWidth(kWidth);
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : sizeHint().height();
+    setFixedHeight(height);
+}
+
+void OnboardingWindowView::present() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void OnboardingWindowView::close() {
+    hide();
+}
+
+bool OnboardingWindowView::isVisible() const {
+    return QWidget::isVisible();
+}
+
+} // namespace ovrik

@@ -1,0 +1,86 @@
+// The status item on a real desktop with a tray host: the icon docks and its menu holds the rows.
+#include "e2e/XDesktop.h"
+#include "ui/menu/StatusMenu.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace ovrik {
+namespace {
+
+class TrayMenuTest : public testing::Test {
+protected:
+    test::XDesktop desk;
+    pid_t trayer = -1;
+
+    void SetUp() override {
+        // A session started with its own tray host keeps it; otherwise this test brings one.
+        const char* own = std::getenv("OVRIK_XSESSION_TRAY");
+        if (!own || std::strcmp(own, "1") != 0)
+            trayer = test::XDesktop::spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                            "pixel", "--width", "120", "--height", "24"});
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return trayOwner() != XCB_NONE; }));
+    }
+    void TearDown() override {
+        if (trayer > 0) {
+            ::kill(trayer, SIGTERM);
+            ::waitpid(trayer, nullptr, 0);
+        }
+    }
+
+    xcb_window_t trayOwner() {
+        const char* name = "_NET_SYSTEM_TRAY_S0";
+        auto* atom = xcb_intern_atom_reply(desk.xcb(),
+                                           xcb_intern_atom(desk.xcb(), 0, std::strlen(name), name), nullptr);
+        if (!atom)
+            return XCB_NONE;
+        auto* owner = xcb_get_selection_owner_reply(desk.xcb(),
+                                                    xcb_get_selection_owner(desk.xcb(), atom->atom), nullptr);
+        free(atom);
+        if (!owner)
+            return XCB_NONE;
+        const xcb_window_t w = owner->owner;
+        free(owner);
+        return w;
+    }
+    static void pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+};
+
+TEST_F(TrayMenuTest, IconDocksAndAClickOpensTheRows) {
+    StatusMenu menu("1.0.0");
+    menu.refresh({false, 2, std::nullopt});
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                                        std::chrono::seconds(5), pump));
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return menu.trayIcon()->geometry().isValid(); },
+                                        std::chrono::seconds(5), pump));
+    // The icon's window is embedded in the tray host; the pointer is moved relative to it.
+    const QRect icon = menu.trayIcon()->geometry();
+    EXPECT_GT(icon.width(), 0);
+    xcb_window_t iconWindow = XCB_NONE;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->isVisible() && w->size() == icon.size())
+            iconWindow = static_cast<xcb_window_t>(w->winId());
+    ASSERT_NE(iconWindow, XCB_NONE);
+    desk.xdotool({"mousemove", "--window", std::to_string(iconWindow), std::to_string(icon.width() / 2),
+                  std::to_string(icon.height() / 2), "click", "1"});
+    ASSERT_TRUE(
+        test::XDesktop::waitFor([&] { return menu.menu()->isVisible(); }, std::chrono::seconds(5), pump));
+    QStringList rows;
+    for (auto* a : menu.menu()->actions())
+        if (!a->isSeparator() && a->isEnabled())
+            rows << a->text();
+    EXPECT_EQ(rows, (QStringList{"Grant Permissions…", "Check for Updates…", "Open Config File",
+                                 "Reload Config", "Quit Ovrik"}));
+    menu.menu()->hide();
+}
+
+} // namespace
+} // namespace ovrik
