@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace ovrik::lnx {
+namespace ovrik::linux_ {
 
 namespace {
 const char* levelName(platform::LogLevel l) {
@@ -42,4 +42,4 @@ void StderrLogSink::write(const platform::LogRecord& r) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-} // namespace ovrik::lnx
+} // namespace ovrik::linux_

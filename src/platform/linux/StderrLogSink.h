@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-namespace ovrik::lnx {
+namespace ovrik::linux_ {
 
 // Writes one line a record to standard error: time, subsystem:category, level, message.
 // Debug records are dropped unless `verbose`.
@@ -19,4 +19,4 @@ private:
     std::mutex mutex_;
 };
 
-} // namespace ovrik::lnx
+} // namespace ovrik::linux_

@@ -6,5 +6,5 @@ using namespace ovrik;
 
 TEST(StderrLogSink, OneLinePerRecord) {
     platform::LogRecord r{"com.fennmoor.ovrik", "config", platform::LogLevel::Error, "bad\nline"};
-    EXPECT_EQ(lnx::StderrLogSink::formatLine(r, "T"), "T [com.fennmoor.ovrik:config] error: bad line\n");
+    EXPECT_EQ(linux_::StderrLogSink::formatLine(r, "T"), "T [com.fennmoor.ovrik:config] error: bad line\n");
 }

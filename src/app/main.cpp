@@ -1,0 +1,169 @@
+// Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
+#include "app/AppSwitching.h"
+#include "platform/qt/SingleInstance.h"
+#include "core/activation/WindowActivator.h"
+#include "core/apps/SystemPermissions.h"
+#include "core/apps/SystemWorkspace.h"
+#include "core/config/FileConfigStore.h"
+#include "core/palette/CommandPaletteController.h"
+#include "core/palette/SystemPaletteWindowSource.h"
+#include "core/settings/SettingsStore.h"
+#include "core/shell/AnalyticsClient.h"
+#include "core/shell/AppDelegate.h"
+#include "core/shell/LaunchAtLogin.h"
+#include "core/shell/Telemetry.h"
+#include "core/shell/UpdateChecker.h"
+#include "core/shell/UpdatePresenter.h"
+#include "core/spaces/SpaceManager.h"
+#include "core/stats/SwitchStats.h"
+#include "core/support/Log.h"
+#include "core/windows/ElementSearch.h"
+#include "core/windows/SystemWindowFinder.h"
+#include "core/windows/WindowRegistry.h"
+#include "core/windows/WindowServer.h"
+#include "platform/linux/AutostartLoginItems.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/InotifyDirectoryWatcher.h"
+#include "platform/linux/JsonUserDefaults.h"
+#include "platform/linux/LinuxCrashReporter.h"
+#include "platform/linux/PosixFileSystem.h"
+#include "platform/linux/PosixProcessLauncher.h"
+#include "platform/linux/StderrLogSink.h"
+#include "platform/qt/QtRuntime.h"
+#include "platform/qt/gui/QtHttpClient.h"
+#include "platform/qt/gui/QtUrlOpener.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Displays.h"
+#include "platform/x11/X11KeyEventSource.h"
+#include "platform/x11/X11WindowServer.h"
+#include "platform/x11/X11Workspace.h"
+#include "core/switcher/KnownWindows.h"
+#include "core/switcher/SearchSwitcher.h"
+#include "core/theming/SystemPalette.h"
+#include "platform/qt/gui/QtSystemAppearance.h"
+#include "ui/menu/TrayShellUi.h"
+#include "ui/palette/QtPalettePanelHost.h"
+#include "ui/switcher/QtSwitcherOverlayHost.h"
+#include "ui/updates/QtUpdatePresenterUi.h"
+
+#include "BuildInfo.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace ovrik;
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("ovrik");
+    // A tray utility: closing its last window (onboarding, an alert) must not end it; only the
+    // menu's "Quit Ovrik" does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qt::SingleInstance instance;
+    if (instance.askRunningInstanceToReopen())
+        return 0;
+
+    auto logSink = std::make_shared<linux_::StderrLogSink>();
+    Log::setSink(logSink);
+    qt::QtRuntime runtime;
+    auto appearance = std::make_shared<qt::QtSystemAppearance>();
+    // Colours named after the system's follow the desktop's palette as it changes.
+    auto paletteFollower = SystemPalette::follow(appearance);
+
+    auto connection = x11::X11Connection::open(runtime);
+    if (!connection) {
+        std::fprintf(stderr, "ovrik: cannot open the X display\n");
+        return 1;
+    }
+    auto keys = x11::X11KeyEventSource::create(connection, logSink);
+    auto accessibility = std::make_shared<x11::X11Accessibility>(connection);
+    auto windowServer = std::make_shared<x11::X11WindowServer>(connection);
+    auto displays = std::make_shared<x11::X11Displays>(connection);
+    auto installed = std::make_shared<linux_::DesktopEntryIndex>();
+    auto running = std::make_shared<x11::X11Workspace>(connection, installed);
+
+    auto files = std::make_shared<linux_::PosixFileSystem>();
+    auto defaults = std::make_shared<linux_::JsonUserDefaults>();
+    auto configStore = std::make_shared<FileConfigStore>(
+        runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
+    auto settings = std::make_shared<SettingsStore>(configStore, files);
+    SettingsStore::setShared(settings);
+    SwitchStats::setShared(std::make_shared<SwitchStats>(defaults, installed));
+
+    auto http = std::make_shared<qt::QtHttpClient>();
+    auto opener = std::make_shared<qt::QtUrlOpener>();
+    Telemetry::install(
+        std::make_shared<linux_::LinuxCrashReporter>(linux_::LinuxCrashReporter::defaultFolder(), http),
+        AnalyticsClient::create(runtime, http, build::kAnalyticsEndpoint),
+        {build::kVersion, "", build::kCrashEndpoint, build::kAnalyticsAppId});
+
+    const int32_t ownPid = static_cast<int32_t>(::getpid());
+    auto elements = std::make_shared<ElementSearch>(accessibility, runtime.clock());
+    auto windows = std::make_shared<WindowServer>(windowServer, elements);
+    auto spaces =
+        std::make_shared<SpaceManager>(windowServer, displays, running, elements, runtime.clock(), ownPid);
+    auto activator = WindowActivator::make(runtime, windowServer, displays, running, elements, spaces);
+    auto workspace = std::make_shared<SystemWorkspace>(running, installed);
+    auto finder = std::make_shared<SystemWindowFinder>(accessibility, windows, elements);
+    auto registry = WindowRegistry::make(runtime, running, accessibility, finder);
+    WindowRegistry::setShared(registry);
+
+    auto makeController = [&] {
+        auto palette = CommandPaletteController::create(
+            runtime, {std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
+                      std::make_shared<QtPalettePanelHost>(running, displays), SwitchStats::shared(),
+                      [](const std::string&) { Telemetry::signal(Telemetry::Event::paletteShown); }});
+        return SwitcherController::create(
+            runtime, {workspace, running, finder, configStore, std::make_shared<RegistryKnownWindows>(registry),
+                      activator, spaces, std::make_shared<QtSwitcherOverlayHost>(runtime, appearance),
+                      std::make_shared<PaletteSearchSwitcher>(palette),
+                      [](const std::string&) { Telemetry::signal(Telemetry::Event::switcherShown); }});
+    };
+    auto switching = std::make_shared<app::AppSwitching>(makeController, keys, registry);
+
+    auto updater = std::make_shared<UpdateChecker>(
+        runtime, http, defaults,
+        UpdateChecker::Environment{build::kVersion, build::kUpdateManifestUrl, "",
+                                   qt::QtHttpClient::systemDescription()});
+    UpdateChecker::setShared(updater);
+    auto updates = std::make_shared<UpdatePresenter>(
+        runtime, UpdatePresenter::Dependencies{
+                     updater, defaults, opener, std::make_shared<ui::QtUpdatePresenterUi>(),
+                     [settings] { return settings->config().options.checkForUpdates; }, build::kVersion});
+    auto launchAtLogin = std::make_shared<LaunchAtLogin>(std::make_shared<linux_::AutostartLoginItems>());
+
+    auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
+
+    auto delegate = AppDelegate::create(
+        runtime,
+        {settings,
+         std::make_shared<SystemPermissions>(accessibility),
+         switching,
+         shellUi,
+         [launchAtLogin](bool on) { launchAtLogin->setEnabled(on); },
+         {[updates] { updates->startUpdateChecking(); }, [updates] { updates->checkForUpdates(); },
+          [updates] { updates->openLatestRelease(); }, [updates] { updates->presentWhatsNewIfUpdated(); },
+          [updater] { return updater->availableVersionForPassiveUI(); }, [updates] { updates->stop(); }},
+         std::make_shared<linux_::PosixProcessLauncher>(),
+         [opener](const std::string& url) { return opener->open(url); },
+         [] { QApplication::quit(); }});
+    std::weak_ptr<AppDelegate> weak = delegate;
+    updates->onCheckFinished = [weak] {
+        if (auto d = weak.lock())
+            d->updateStatusItem();
+    };
+    QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                     [delegate] { delegate->applicationWillTerminate(); });
+    runtime.main().async([&] {
+        delegate->applicationDidFinishLaunching();
+        instance.listen([weak] {
+            if (auto d = weak.lock())
+                d->applicationShouldHandleReopen();
+        });
+    });
+    return application.exec();
+}

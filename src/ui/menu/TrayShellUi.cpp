@@ -1,0 +1,75 @@
+#include "ui/menu/TrayShellUi.h"
+
+#include "ui/menu/StatusMenu.h"
+#include "ui/onboarding/OnboardingWindowView.h"
+
+namespace ovrik {
+
+TrayShellUi::TrayShellUi(QString version)
+    : version_(std::move(version)),
+      onboarding_([](OnboardingViewModel& model) { return std::make_unique<OnboardingWindowView>(model); }) {}
+
+TrayShellUi::~TrayShellUi() = default;
+
+void TrayShellUi::createStatusItem(StatusMenuActions actions) {
+    if (menu_)
+        return;
+    actions_ = std::move(actions);
+    menu_ = std::make_unique<StatusMenu>(version_);
+    menu_->onCommand = [this](MenuCommand command) {
+        const std::function<void()>* action = nullptr;
+        switch (command) {
+        case MenuCommand::grantPermissions:
+            action = &actions_.grantPermissions;
+            break;
+        case MenuCommand::openLatestRelease:
+            action = &actions_.openLatestRelease;
+            break;
+        case MenuCommand::checkForUpdates:
+            action = &actions_.checkForUpdates;
+            break;
+        case MenuCommand::openConfigFile:
+            action = &actions_.openConfigFile;
+            break;
+        case MenuCommand::reloadConfig:
+            action = &actions_.reloadConfig;
+            break;
+        case MenuCommand::quit:
+            action = &actions_.quit;
+            break;
+        }
+        if (action && *action)
+            (*action)();
+    };
+}
+
+void TrayShellUi::updateStatusItem(const MenuRenderState& state) {
+    if (menu_)
+        menu_->refresh(state);
+}
+
+void TrayShellUi::wireOnboarding(OnboardingCallbacks callbacks) {
+    auto& model = onboarding_.viewModel();
+    model.onGrant = std::move(callbacks.onGrant);
+    model.onOpenSettings = std::move(callbacks.onOpenSettings);
+    model.onClose = std::move(callbacks.onClose);
+}
+
+void TrayShellUi::showOnboarding() {
+    onboarding_.show();
+}
+void TrayShellUi::closeOnboarding() {
+    onboarding_.close();
+}
+bool TrayShellUi::isOnboardingVisible() const {
+    return onboarding_.isVisible();
+}
+bool TrayShellUi::onboardingAccessibilityGranted() const {
+    return onboarding_.viewModel().accessibilityGranted();
+}
+
+void TrayShellUi::setOnboardingAccessibilityGranted(bool granted) {
+    onboarding_.viewModel().setAccessibilityGranted(granted);
+}
+
+} // namespace ovrik

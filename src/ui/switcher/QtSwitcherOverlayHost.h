@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/switcher/SwitcherOverlayHost.h"
+#include "platform/Runtime.h"
+#include "platform/SystemAppearance.h"
+
+#include <memory>
+
+namespace ovrik {
+
+// The controller's overlay windows, as Qt switcher panels.
+class QtSwitcherOverlayHost : public SwitcherOverlayHost {
+public:
+    QtSwitcherOverlayHost(platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> system)
+        : runtime_(runtime), system_(std::move(system)) {}
+
+    std::shared_ptr<SwitcherOverlayPanel> makePanel(std::shared_ptr<SwitcherViewModel> model) override;
+    void layoutPreview(std::shared_ptr<SwitcherViewModel> model) override;
+    bool assistiveTechnologyActive() const override;
+
+private:
+    platform::Runtime& runtime_;
+    std::shared_ptr<platform::SystemAppearance> system_;
+};
+
+} // namespace ovrik
