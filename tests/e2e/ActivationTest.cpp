@@ -32,6 +32,11 @@ protected:
         spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
         activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
     }
+    void TearDown() override {
+        // An activation may still be polling on its queue after the window came forward; the
+        // runtime it runs on must outlive it.
+        EXPECT_TRUE(waitFor([&] { return !activator || activator.use_count() == 1; }));
+    }
     static bool waitFor(const std::function<bool()>& f) {
         return test::XDesktop::waitFor(f, std::chrono::seconds(5), [] { QCoreApplication::processEvents(); });
     }
