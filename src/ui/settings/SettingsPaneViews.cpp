@@ -1,0 +1,25 @@
+#include "ui/settings/SettingsPaneViews.h"
+
+#include "ui/settings/SettingsPaneView.h"
+
+namespace ovrik {
+
+SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
+    (void)context;
+    switch (pane) {
+    case SettingsPane::home:
+    case SettingsPane::general:
+    case SettingsPane::switcherBehavior:
+    case SettingsPane::shortcuts:
+    case SettingsPane::switcherAppearance:
+    case SettingsPane::desktops:
+    case SettingsPane::searchSwitchBehavior:
+    case SettingsPane::searchSwitchAppearance:
+    case SettingsPane::help:
+    case SettingsPane::support:
+        break;
+    }
+    return new SettingsPaneView;
+}
+
+} // namespace ovrik
