@@ -7,6 +7,7 @@
 #include "ui/design/TextStyles.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -60,8 +61,18 @@ AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWi
     pal.setColor(QPalette::WindowText, TextStyles::secondary());
     delayText_->setPalette(pal);
     stack->addWidget(delayText_);
-    delay->setMinimumWidth(220);
-    card->addLabeledRow("Show switcher after", delay);
+    // The slider takes the whole value column, unlike the card's right-aligned controls.
+    auto* delayRow = new QWidget;
+    auto* delayLayout = new QHBoxLayout(delayRow);
+    delayLayout->setContentsMargins(0, 0, 0, 0);
+    delayLayout->setSpacing(8);
+    auto* delayLabel = new QLabel("Show switcher after", delayRow);
+    delayLabel->setTextFormat(Qt::PlainText);
+    delayLabel->setFont(TextStyles::font(TextStyle::body));
+    delayLabel->setFixedWidth(180);
+    delayLayout->addWidget(delayLabel, 0, Qt::AlignVCenter);
+    delayLayout->addWidget(delay, 1);
+    card->addRow(delayRow);
     // Only the user's moves write: a value shown from the configuration stays as it is stored.
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         if (refreshing_)

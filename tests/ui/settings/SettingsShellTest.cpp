@@ -134,7 +134,12 @@ TEST_F(SettingsShellTest, EverySymbolOfTheShellIsInTheCatalog) {
         const auto symbol = QString::fromUtf8(SettingsPanes::info(pane).symbol.data());
         EXPECT_TRUE(SymbolCatalog::resolves(symbol)) << symbol.toStdString();
     }
-    for (const char* symbol : {"arrow.clockwise", "plus", "gearshape"})
+    // The header actions, the menu row, and the Help and About panes' symbols.
+    for (const char* symbol :
+         {"arrow.clockwise", "plus", "gearshape", "square.grid.2x2.fill", "list.bullet.rectangle.fill",
+          "macwindow.on.rectangle", "magnifyingglass", "rectangle.split.3x1.fill", "keyboard.fill",
+          "paintpalette.fill", "lightbulb.fill", "circle.fill", "square.dashed", "hammer.fill", "sparkles",
+          "chevron.right", "arrow.up.right", "ladybug.fill"})
         EXPECT_TRUE(SymbolCatalog::resolves(symbol)) << symbol;
 }
 
