@@ -63,8 +63,11 @@ TEST_F(SettingsShellTest, SidebarListsThePanesAndOnlyThemCanBeSelected) {
     EXPECT_EQ(sidebar->itemWidget(sidebar->item(0))->accessibleName(), "Ovrik, version 1.0.0");
 
     // The brand header and a group title are not panes: clicking them changes nothing.
-    sidebar->setCurrentRow(0);
-    EXPECT_EQ(view.selection(), SettingsPane::home);
+    for (int row : {0, sidebar->rowOf(SettingsPane::switcherBehavior) - 1}) {
+        sidebar->setCurrentRow(row);
+        EXPECT_EQ(view.selection(), SettingsPane::home);
+        EXPECT_EQ(sidebar->currentRow(), sidebar->rowOf(SettingsPane::home));
+    }
     // The two "Behavior" rows lead to different panes.
     sidebar->setCurrentRow(sidebar->rowOf(SettingsPane::searchSwitchBehavior));
     EXPECT_EQ(view.selection(), SettingsPane::searchSwitchBehavior);
