@@ -123,7 +123,11 @@ TEST_F(SettingsWindowEndToEndTest, ASecondStartOpensTheSettingsOnTheCurrentDeskt
     } stop{first};
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(runtimeDir / "ovrik.sock"); }));
 
+    // Another application has the focus on the desktop the user is on.
     desk.setDesktop(2);
+    const auto other = desk.spawnXterm("other application", 2);
+    desk.activate(other.window);
+    ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == other.window; }));
     ASSERT_EQ(test::XDesktop::run({program}), 0); // handed over to the running program
     std::optional<xcb_window_t> window;
     ASSERT_TRUE(waitFor([&] { return (window = clientTitled("Ovrik Settings", first)).has_value(); }));
