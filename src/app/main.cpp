@@ -42,7 +42,13 @@
 #include "core/switcher/SearchSwitcher.h"
 #include "core/theming/SystemPalette.h"
 #include "platform/qt/gui/QtSystemAppearance.h"
+#include "core/settings/SettingsServices.h"
+#include "core/settings/SettingsWindowController.h"
+#include "core/shell/StatusMenuModel.h"
+#include "platform/x11/X11OwnWindows.h"
 #include "ui/menu/TrayShellUi.h"
+#include "ui/settings/SettingsShortcut.h"
+#include "ui/settings/SettingsWindowView.h"
 #include "ui/palette/QtPalettePanelHost.h"
 #include "ui/switcher/QtSwitcherOverlayHost.h"
 #include "ui/updates/QtUpdatePresenterUi.h"
@@ -92,7 +98,8 @@ int main(int argc, char** argv) {
         runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
     auto settings = std::make_shared<SettingsStore>(configStore, files);
     SettingsStore::setShared(settings);
-    SwitchStats::setShared(std::make_shared<SwitchStats>(defaults, installed));
+    auto stats = std::make_shared<SwitchStats>(defaults, installed);
+    SwitchStats::setShared(stats);
 
     auto http = std::make_shared<qt::QtHttpClient>();
     auto opener = std::make_shared<qt::QtUrlOpener>();
@@ -138,6 +145,30 @@ int main(int argc, char** argv) {
 
     auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
 
+    // ---- The settings window: the panes' services, built here once, and its controller. ----
+    SettingsServices settingsServices{settings,
+                                      stats,
+                                      updater,
+                                      std::make_shared<SystemPermissions>(accessibility),
+                                      std::make_shared<linux_::AutostartLoginItems>(),
+                                      installed,
+                                      running,
+                                      spaces,
+                                      opener,
+                                      StatusMenuModel::appVersion(build::kVersion),
+                                      build::kMakerUrl,
+                                      build::kFeedbackEmail};
+    std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection);
+    auto settingsWindow = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {
+        return std::make_unique<SettingsWindowView>(settingsServices, ownWindows);
+    });
+    // Control+comma in any of our windows opens it.
+    SettingsShortcut settingsShortcut([weakSettings = std::weak_ptr(settingsWindow)] {
+        if (auto controller = weakSettings.lock())
+            controller->show();
+    });
+    // ---- end of the settings window ----
+
     auto delegate = AppDelegate::create(
         runtime,
         {settings,
@@ -150,7 +181,8 @@ int main(int argc, char** argv) {
           [updater] { return updater->availableVersionForPassiveUI(); }, [updates] { updates->stop(); }},
          std::make_shared<linux_::PosixProcessLauncher>(),
          [opener](const std::string& url) { return opener->open(url); },
-         [] { QApplication::quit(); }});
+         [] { QApplication::quit(); },
+         settingsWindow});
     std::weak_ptr<AppDelegate> weak = delegate;
     updates->onCheckFinished = [weak] {
         if (auto d = weak.lock())

@@ -20,35 +20,69 @@ struct Entry {
 
 const std::map<QString, Entry>& entries() {
     static const std::map<QString, Entry> table = {
+        {"app.dashed", {":/symbols/square.dashed.svg", {}}},
         {"arrow.clockwise", {{}, "view-refresh-symbolic"}},
         {"arrow.down.circle", {{}, "go-down-symbolic"}},
         {"arrow.up.circle", {{}, "go-up-symbolic"}},
+        {"arrow.up.right", {":/symbols/arrow.up.right.svg", {}}},
         {"checkmark", {":/symbols/checkmark.svg", {}}},
         {"checkmark.circle", {{}, "emblem-ok-symbolic"}},
         {"checkmark.circle.fill", {{}, "emblem-ok-symbolic"}},
         {"checkmark.seal.fill", {{}, "emblem-default-symbolic"}},
+        {"chevron.right", {":/symbols/chevron.right.svg", {}}},
+        {"circle.fill", {":/symbols/circle.fill.svg", {}}},
         {"doc.text", {{}, "text-x-generic-symbolic"}},
         {"exclamationmark.circle.fill", {{}, "dialog-warning-symbolic"}},
+        {"gearshape", {{}, "emblem-system-symbolic"}},
+        {"gearshape.fill", {{}, "emblem-system-symbolic"}},
+        {"hammer.fill", {":/symbols/hammer.fill.svg", {}}},
+        {"hourglass", {{}, "content-loading-symbolic"}},
+        {"house.fill", {{}, "go-home-symbolic"}},
         {"info.circle", {{}, "dialog-information-symbolic"}},
+        {"info.circle.fill", {":/symbols/info.circle.fill.svg", {}}},
         {"keyboard.fill", {{}, "input-keyboard-symbolic"}},
+        {"ladybug.fill", {":/symbols/ladybug.fill.svg", {}}},
+        {"lightbulb.fill", {":/symbols/lightbulb.fill.svg", {}}},
+        {"list.bullet.rectangle.fill", {{}, "view-list-bullet-symbolic"}},
         {"lock.open", {{}, "changes-allow-symbolic"}},
-        {"power", {{}, "system-shutdown-symbolic"}},
         {"macwindow", {":/symbols/macwindow.svg", {}}},
+        {"macwindow.on.rectangle", {":/symbols/macwindow.on.rectangle.svg", {}}},
+        {"magnifyingglass", {{}, "edit-find-symbolic"}},
+        {"paintbrush.fill", {":/symbols/paintbrush.fill.svg", {}}},
+        {"paintpalette.fill", {":/symbols/paintpalette.fill.svg", {}}},
+        {"plus", {{}, "list-add-symbolic"}},
+        {"power", {{}, "system-shutdown-symbolic"}},
+        {"questionmark.circle.fill", {":/symbols/questionmark.circle.fill.svg", {}}},
+        {"rectangle.split.3x1.fill", {":/symbols/rectangle.split.3x1.fill.svg", {}}},
         {"return", {":/symbols/return.svg", {}}},
+        {"sparkles", {":/symbols/sparkles.svg", {}}},
+        {"square.dashed", {":/symbols/square.dashed.svg", {}}},
+        {"square.grid.2x2.fill", {{}, "view-app-grid-symbolic"}},
     };
     return table;
 }
 
 QIcon themed(const QString& name) {
-    static const bool fallback = [] {
-        // The installed theme, also where the session's data folders do not list the system's.
+    static const bool ready = [] {
+        // Some Qt platforms (the offscreen one among them) search no system icon folders; themes
+        // live where the freedesktop rules say, under each data folder.
+        QStringList paths = QIcon::themeSearchPaths();
+        QByteArray dirs = qgetenv("XDG_DATA_DIRS");
+        if (dirs.isEmpty())
+            dirs = "/usr/local/share:/usr/share";
+        for (const auto& d : QString::fromLocal8Bit(dirs).split(u':', Qt::SkipEmptyParts))
+            if (!paths.contains(d + QStringLiteral("/icons")))
+                paths << d + QStringLiteral("/icons");
+        if (!paths.contains("/usr/share/icons"))
+            paths << "/usr/share/icons";
+        QIcon::setThemeSearchPaths(paths);
+        // The installed theme, also where the session names none.
         QIcon::setFallbackThemeName("Adwaita");
-        if (QIcon::themeName().isEmpty()) QIcon::setThemeName("Adwaita");
-        if (!QIcon::themeSearchPaths().contains("/usr/share/icons"))
-            QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << "/usr/share/icons");
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName("Adwaita");
         return true;
     }();
-    (void)fallback;
+    (void)ready;
     return QIcon::fromTheme(name);
 }
 
@@ -66,7 +100,9 @@ QImage render(const Entry& entry, QSize pixels) {
         QSvgRenderer svg(entry.resource);
         QSizeF size = svg.defaultSize();
         size.scale(QSizeF(pixels), Qt::KeepAspectRatio);
-        svg.render(&p, QRectF(QPointF((pixels.width() - size.width()) / 2, (pixels.height() - size.height()) / 2), size));
+        svg.render(&p,
+                   QRectF(QPointF((pixels.width() - size.width()) / 2, (pixels.height() - size.height()) / 2),
+                          size));
     } else {
         themed(entry.themeName).paint(&p, QRect(QPoint(0, 0), pixels));
     }
@@ -75,35 +111,48 @@ QImage render(const Entry& entry, QSize pixels) {
 
 } // namespace
 
+QIcon SymbolCatalog::themeIcon(const QString& iconName) {
+    return themed(iconName);
+}
+
 QStringList SymbolCatalog::names() {
     QStringList out;
-    for (auto& [name, entry] : entries()) out << name;
+    for (auto& [name, entry] : entries())
+        out << name;
     return out;
 }
 
-bool SymbolCatalog::contains(const QString& name) { return find(name) != nullptr; }
+bool SymbolCatalog::contains(const QString& name) {
+    return find(name) != nullptr;
+}
 
 bool SymbolCatalog::resolves(const QString& name) {
     auto entry = find(name);
-    if (!entry) return false;
-    if (!entry->resource.isEmpty()) return QSvgRenderer(entry->resource).isValid();
+    if (!entry)
+        return false;
+    if (!entry->resource.isEmpty())
+        return QSvgRenderer(entry->resource).isValid();
     return !themed(entry->themeName).isNull();
 }
 
 void SymbolCatalog::paint(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color) {
-    if (rect.isEmpty()) return;
+    if (rect.isEmpty())
+        return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double side = std::min(rect.width(), rect.height());
     const QPixmap pm = pixmap(name, side, color, dpr);
-    if (pm.isNull()) return;
+    if (pm.isNull())
+        return;
     painter.drawPixmap(QRectF(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side), pm,
                        QRectF(pm.rect()));
 }
 
-QPixmap SymbolCatalog::pixmap(const QString& name, double size, const QColor& color, double devicePixelRatio) {
+QPixmap SymbolCatalog::pixmap(const QString& name, double size, const QColor& color,
+                              double devicePixelRatio) {
     auto entry = find(name);
     const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
-    if (!entry || pixels <= 0) return {};
+    if (!entry || pixels <= 0)
+        return {};
     QImage image = render(*entry, QSize(pixels, pixels));
     // Keep the symbol's coverage, take the colour asked for.
     QPainter tint(&image);

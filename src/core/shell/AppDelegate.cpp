@@ -39,6 +39,10 @@ std::shared_ptr<AppDelegate> AppDelegate::create(platform::Runtime& runtime, Dep
                   [weak] {
                       if (auto self = weak.lock())
                           self->updateStatusItem();
+                  },
+                  [weak] {
+                      if (auto self = weak.lock())
+                          self->showSettingsWindow();
                   }});
     return delegate;
 }
@@ -68,8 +72,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
-    // With the permission granted this is where the settings window opens, once it exists.
-    if (!deps_.permissions->allGranted())
+    if (deps_.permissions->allGranted())
+        showSettingsWindow();
+    else
         polling_->showOnboarding();
     return true;
 }
@@ -172,6 +177,7 @@ void AppDelegate::setupStatusItem() {
     StatusMenuActions actions;
     actions.grantPermissions = action(&AppDelegate::showOnboarding);
     actions.openLatestRelease = action(&AppDelegate::openLatestRelease);
+    actions.openSettings = action(&AppDelegate::openSettings);
     actions.checkForUpdates = action(&AppDelegate::checkForUpdates);
     actions.openConfigFile = action(&AppDelegate::openConfigFile);
     actions.reloadConfig = action(&AppDelegate::reloadConfig);
@@ -186,6 +192,14 @@ void AppDelegate::updateStatusItem() {
     state.shortcutCount = enabledShortcutCount(deps_.settings->config());
     state.availableUpdate = deps_.updates.availableVersion();
     deps_.ui->updateStatusItem(state);
+}
+
+void AppDelegate::showSettingsWindow() {
+    if (deps_.settingsWindow)
+        deps_.settingsWindow->show(std::nullopt);
+}
+void AppDelegate::openSettings() {
+    showSettingsWindow();
 }
 
 void AppDelegate::showOnboarding() {

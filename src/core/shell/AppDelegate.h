@@ -3,6 +3,7 @@
 #include "core/apps/Permissions.h"
 #include "core/config/Config.h"
 #include "core/settings/SettingsStore.h"
+#include "core/settings/SettingsWindowController.h"
 #include "core/shell/PermissionPolling.h"
 #include "core/shell/ShellUi.h"
 #include "core/shell/SwitchingServices.h"
@@ -48,12 +49,15 @@ public:
         std::function<bool(const std::string&)> openUrl;
         // Ends the process through its normal path, which calls applicationWillTerminate().
         std::function<void()> terminate;
+        // The settings window, kept for the life of the process.
+        std::shared_ptr<SettingsWindowController> settingsWindow;
     };
 
     static std::shared_ptr<AppDelegate> create(platform::Runtime& runtime, Dependencies deps);
 
     void applicationDidFinishLaunching();
-    // A second start of the program asks the running one to re-open; always true.
+    // A second start of the program asks the running one to re-open: the settings window once
+    // everything is granted, onboarding until then. Always true.
     bool applicationShouldHandleReopen();
     void applicationWillTerminate();
 
@@ -65,7 +69,11 @@ public:
     // A token list as a list literal: ["option", "t"].
     static std::string tokenListLiteral(const std::vector<std::string>& tokens);
 
+    // Opens the settings window where the user left it (Home after a close).
+    void showSettingsWindow();
+
     // The status menu's commands.
+    void openSettings();
     void showOnboarding();
     void openLatestRelease();
     void checkForUpdates();

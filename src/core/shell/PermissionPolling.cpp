@@ -108,6 +108,10 @@ void PermissionPolling::wireOnboarding() {
         else
             self->deps_.permissions->openSettings(permission);
     };
+    callbacks.onOpenSettings = [weak] {
+        if (auto self = weak.lock(); self && self->deps_.openSettings)
+            self->deps_.openSettings();
+    };
     callbacks.onClose = [weak] {
         if (auto self = weak.lock())
             self->deps_.ui->closeOnboarding();

@@ -26,6 +26,8 @@ public:
         std::function<std::set<std::string>()> trackedBundleIds;
         // Refreshes the status item.
         std::function<void()> updateStatusItem;
+        // Opens the settings window (onboarding's "Open Ovrik Settings").
+        std::function<void()> openSettings;
     };
 
     static constexpr platform::Duration kFastInterval = platform::millis(1500);

@@ -11,6 +11,7 @@ namespace ovrik {
 struct StatusMenuActions {
     std::function<void()> grantPermissions;  // "Grant Permissions…"
     std::function<void()> openLatestRelease; // "Update Available (…)…"
+    std::function<void()> openSettings;      // "Settings…"
     std::function<void()> checkForUpdates;   // "Check for Updates…"
     std::function<void()> openConfigFile;    // "Open Config File"
     std::function<void()> reloadConfig;      // "Reload Config"

@@ -11,6 +11,7 @@ std::vector<MenuRow> StatusMenuModel::rows(const MenuRenderState& state) {
     if (state.availableUpdate)
         out.push_back({"Update Available (" + *state.availableUpdate + ")\u2026",
                        MenuCommand::openLatestRelease, "", "arrow.up.circle", true});
+    out.push_back({"Settings\u2026", MenuCommand::openSettings, ",", "gearshape", false});
     out.push_back({"Check for Updates\u2026", MenuCommand::checkForUpdates, "", "arrow.down.circle", false});
     out.push_back({"Open Config File", MenuCommand::openConfigFile, "", "doc.text", false});
     out.push_back({"Reload Config", MenuCommand::reloadConfig, "r", "arrow.clockwise", true});

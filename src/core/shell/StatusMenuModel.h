@@ -14,6 +14,7 @@ namespace ovrik {
 enum class MenuCommand {
     grantPermissions,
     openLatestRelease,
+    openSettings,
     checkForUpdates,
     openConfigFile,
     reloadConfig,

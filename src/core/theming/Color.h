@@ -21,6 +21,7 @@ enum class SystemColor {
     purple,
     pink,
     indigo,
+    teal,
     gray,
 };
 

@@ -19,6 +19,8 @@ StyleEntry entry(TextStyle style) {
     switch (style) {
     case TextStyle::largeTitle:
         return {26, QFont::Normal};
+    case TextStyle::title:
+        return {22, QFont::Normal};
     case TextStyle::title2:
         return {17, QFont::Normal};
     case TextStyle::title3:
@@ -33,6 +35,8 @@ StyleEntry entry(TextStyle style) {
         return {11, QFont::Normal};
     case TextStyle::caption:
         return {10, QFont::Normal};
+    case TextStyle::caption2:
+        return {10, QFont::Medium};
     }
     return {13, QFont::Normal};
 }

@@ -25,6 +25,9 @@ void TrayShellUi::createStatusItem(StatusMenuActions actions) {
         case MenuCommand::openLatestRelease:
             action = &actions_.openLatestRelease;
             break;
+        case MenuCommand::openSettings:
+            action = &actions_.openSettings;
+            break;
         case MenuCommand::checkForUpdates:
             action = &actions_.checkForUpdates;
             break;

@@ -14,6 +14,8 @@
 #include "platform/sim/SimRuntime.h"
 
 #include "RecordingTelemetryClients.h"
+#include "core/settings/FakeSettingsWindow.h"
+#include "platform/sim/SimUserDefaults.h"
 #include "ShellDoubles.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +57,8 @@ protected:
                                                opened.push_back(url);
                                                return true;
                                            },
-                                           [this] { journal->push_back("terminate"); }});
+                                           [this] { journal->push_back("terminate"); },
+                                           settingsWindow});
     }
 
     // Rewrites the file and lets the folder watch deliver it.
@@ -90,7 +93,13 @@ protected:
     std::shared_ptr<test::RecordingSwitching> switching = std::make_shared<test::RecordingSwitching>(journal);
     std::shared_ptr<test::RecordingShellUi> ui = std::make_shared<test::RecordingShellUi>(journal);
     std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<test::FakeSettingsWindow::Log> windowLog = std::make_shared<test::FakeSettingsWindow::Log>();
+    std::shared_ptr<SettingsWindowController> settingsWindow = std::make_shared<SettingsWindowController>(
+        std::make_shared<sim::SimUserDefaults>(),
+        [this] { return std::make_unique<test::FakeSettingsWindow>(windowLog, std::nullopt); });
     std::shared_ptr<AppDelegate> delegate;
+
+    long timesShown() const { return std::count(windowLog->calls.begin(), windowLog->calls.end(), "front"); }
 };
 
 TEST_F(AppDelegateTest, LaunchSequence) {
@@ -209,15 +218,31 @@ TEST_F(AppDelegateTest, LaunchAtLoginFollowsTheOptionOnlyWhenItChanges) {
     EXPECT_EQ(launchAtLogin, (std::vector<bool>{false, true}));
 }
 
-TEST_F(AppDelegateTest, ReopeningShowsOnboardingOnlyWithoutThePermission) {
+TEST_F(AppDelegateTest, ReopeningShowsOnboardingWithoutThePermissionAndTheSettingsWithIt) {
     for (bool granted : {false, true}) {
         SCOPED_TRACE(granted);
         ui->onboardingVisible = false;
+        windowLog->calls.clear();
         ax->setTrusted(granted);
         make(quiet());
         EXPECT_TRUE(delegate->applicationShouldHandleReopen());
         EXPECT_EQ(ui->onboardingVisible, !granted);
+        EXPECT_EQ(timesShown(), granted ? 1 : 0);
     }
+}
+
+TEST_F(AppDelegateTest, TheMenuAndOnboardingOpenTheSettingsWindow) {
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(ui->actions.openSettings);
+    ui->actions.openSettings();
+    EXPECT_EQ(timesShown(), 1);
+    ASSERT_TRUE(ui->callbacks.onOpenSettings);
+    ui->callbacks.onOpenSettings();
+    EXPECT_EQ(timesShown(), 2);
+    // One window, its content built once: nothing closed it in between.
+    EXPECT_EQ(windowLog->windowsMade, 1);
+    EXPECT_EQ(windowLog->contents.size(), 1u);
 }
 
 TEST_F(AppDelegateTest, ReloadingAnUnchangedFileAppliesNothing) {

@@ -22,7 +22,7 @@ protected:
         ax->setTrusted(false);
         polling = PermissionPolling::create(
             *runtime, {permissions, switching, ui, [] { return std::set<std::string>{"org.example.Editor"}; },
-                       [this] { journal->push_back("statusItem"); }});
+                       [this] { journal->push_back("statusItem"); }, {}});
     }
 
     void reset() {

@@ -37,7 +37,7 @@ TEST_P(StatusMenuRows, RowsTooltipAndStatusFollowTheState) {
     EXPECT_EQ(StatusMenuModel::statusText(state.permitted, state.shortcutCount), c.status);
 }
 
-const std::vector<std::string> kCommon = {"Check for Updates…", "Open Config File", "Reload Config", "---",
+const std::vector<std::string> kCommon = {"Settings…", "Check for Updates…", "Open Config File", "Reload Config", "---",
                                           "Quit Ovrik"};
 
 std::vector<std::string> with(std::vector<std::string> head) {
@@ -65,6 +65,7 @@ TEST(StatusMenuModel, RowsCarryTheirCommandsKeysAndSymbols) {
     const std::vector<MenuRow> expected = {
         {"Grant Permissions…", MenuCommand::grantPermissions, "", "lock.open", true},
         {"Update Available (3)…", MenuCommand::openLatestRelease, "", "arrow.up.circle", true},
+        {"Settings…", MenuCommand::openSettings, ",", "gearshape", false},
         {"Check for Updates…", MenuCommand::checkForUpdates, "", "arrow.down.circle", false},
         {"Open Config File", MenuCommand::openConfigFile, "", "doc.text", false},
         {"Reload Config", MenuCommand::reloadConfig, "r", "arrow.clockwise", true},

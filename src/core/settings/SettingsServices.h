@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace ovrik {
+
+class Permissions;
+class SettingsStore;
+class SpaceManager;
+class SwitchStats;
+class UpdateChecker;
+
+namespace platform {
+class InstalledApplications;
+class LoginItems;
+class UrlOpener;
+class Workspace;
+} // namespace platform
+
+// Everything the settings panes read or act on, built once by the composition root and handed
+// to every pane view. Panes take their services from here and nowhere else.
+struct SettingsServices {
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<SwitchStats> stats;
+    std::shared_ptr<UpdateChecker> updates;
+    std::shared_ptr<Permissions> permissions;
+    std::shared_ptr<platform::LoginItems> loginItems;
+    std::shared_ptr<platform::InstalledApplications> installedApplications;
+    // The running applications.
+    std::shared_ptr<platform::Workspace> workspace;
+    std::shared_ptr<SpaceManager> desktops;
+    std::shared_ptr<platform::UrlOpener> urlOpener;
+
+    // The running version ("—" when the build has none), the maker's web page and the feedback
+    // address; the last two are build settings and may be empty.
+    std::string version;
+    std::string makerUrl;
+    std::string feedbackEmail;
+};
+
+} // namespace ovrik

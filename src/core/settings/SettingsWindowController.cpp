@@ -1,0 +1,65 @@
+#include "core/settings/SettingsWindowController.h"
+
+#include "core/settings/SettingsLayout.h"
+
+namespace ovrik {
+
+SettingsWindowController::SettingsWindowController(std::shared_ptr<platform::UserDefaults> defaults,
+                                                   WindowFactory makeWindow)
+    : defaults_(std::move(defaults)), makeWindow_(std::move(makeWindow)) {}
+
+std::optional<platform::Rect> SettingsWindowController::savedFrame(const platform::UserDefaults& defaults) {
+    auto v = defaults.value(kFrameKey);
+    if (!v || !v->is_object())
+        return std::nullopt;
+    platform::Rect r;
+    for (auto [key, field] :
+         {std::pair{"x", &r.x}, {"y", &r.y}, {"width", &r.width}, {"height", &r.height}}) {
+        auto it = v->find(key);
+        if (it == v->end() || !it->is_number())
+            return std::nullopt;
+        *field = it->get<double>();
+    }
+    if (!(r.width > 0 && r.height > 0))
+        return std::nullopt;
+    return r;
+}
+
+void SettingsWindowController::createWindow() {
+    window_ = makeWindow_();
+    if (auto saved = defaults_ ? savedFrame(*defaults_) : std::nullopt)
+        window_->setFrame(*saved);
+    else
+        window_->center();
+    if (auto visible = window_->visibleFrame()) {
+        const platform::Rect frame = window_->frame();
+        const platform::Rect clamped = SettingsLayout::clampedFrame(frame, *visible);
+        if (clamped != frame)
+            window_->setFrame(clamped);
+    }
+    // Saved from now on, after the restore and the clamp.
+    window_->onFrameChanged = [this](const platform::Rect& r) {
+        if (defaults_)
+            defaults_->setValue(kFrameKey,
+                                {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+    };
+    window_->onClose = [this] { windowWillClose(); };
+}
+
+void SettingsWindowController::show(const std::optional<std::string>& pane) {
+    if (!window_)
+        createWindow();
+    if (wasClosed_ || pane) {
+        window_->setContent(pane);
+        wasClosed_ = false;
+    }
+    if (window_->isMinimized())
+        window_->deminimize();
+    window_->bringToFront();
+}
+
+void SettingsWindowController::windowWillClose() {
+    wasClosed_ = true;
+}
+
+} // namespace ovrik

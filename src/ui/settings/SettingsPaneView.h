@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ovrik {
+
+// A pane's own view, shown by the settings shell below the pane's header. The shell keeps the
+// pane's content as wide as the header by asking for a horizontal inset on each side; a pane
+// that scrolls applies it inside its scroll view, so the scroll bar stays at the column's edge.
+// A pane draws no title of its own.
+class SettingsPaneView : public QWidget {
+public:
+    explicit SettingsPaneView(QWidget* parent = nullptr);
+    // By default the inset becomes the view's left and right contents margins.
+    virtual void setHorizontalInset(int inset);
+    int horizontalInset() const { return inset_; }
+
+private:
+    int inset_ = 0;
+};
+
+// The frame card panes share: a vertical scroll view around a column of cards, spacing 14,
+// padded 20 points left and right and 14 top and bottom.
+class CardPaneView : public SettingsPaneView {
+public:
+    struct Padding {
+        int horizontal = 20;
+        int vertical = 14;
+        int spacing = 14;
+    };
+    explicit CardPaneView(QWidget* parent = nullptr) : CardPaneView(Padding{}, parent) {}
+    explicit CardPaneView(Padding padding, QWidget* parent = nullptr);
+
+    // Adds a card below the others, stretched to the column's width.
+    void addCard(QWidget* card);
+    QVBoxLayout* column() const { return column_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    void setHorizontalInset(int inset) override;
+
+private:
+    Padding padding_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    QVBoxLayout* column_;
+};
+
+} // namespace ovrik

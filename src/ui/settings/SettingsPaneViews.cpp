@@ -1,0 +1,30 @@
+#include "ui/settings/SettingsPaneViews.h"
+
+#include "ui/settings/AppSwitcherBehaviorView.h"
+#include "ui/settings/HelpView.h"
+#include "ui/settings/SupportSettingsView.h"
+
+namespace ovrik {
+
+SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
+    switch (pane) {
+    case SettingsPane::switcherBehavior:
+        return new AppSwitcherBehaviorView(context);
+    case SettingsPane::help:
+        return new HelpView(context, 6);
+    case SettingsPane::support:
+        return new SupportSettingsView(context);
+    // Panes whose views are still to come show their header alone.
+    case SettingsPane::home:
+    case SettingsPane::general:
+    case SettingsPane::shortcuts:
+    case SettingsPane::switcherAppearance:
+    case SettingsPane::desktops:
+    case SettingsPane::searchSwitchBehavior:
+    case SettingsPane::searchSwitchAppearance:
+        break;
+    }
+    return new SettingsPaneView;
+}
+
+} // namespace ovrik

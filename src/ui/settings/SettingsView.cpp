@@ -1,0 +1,152 @@
+#include "ui/settings/SettingsView.h"
+
+#include "core/settings/SettingsLayout.h"
+#include "core/settings/SettingsStore.h"
+#include "ui/SymbolCatalog.h"
+#include "ui/design/PaneParts.h"
+#include "ui/design/TextStyles.h"
+#include "ui/settings/AppIconProvider.h"
+#include "ui/settings/SettingsPaneView.h"
+#include "ui/settings/SettingsPaneViews.h"
+#include "ui/settings/SettingsSidebar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ovrik {
+
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+QPushButton* headerButton(const QString& title, const QString& symbol, const QString& help) {
+    auto* button = new QPushButton(title);
+    button->setIcon(QIcon(SymbolCatalog::pixmap(symbol, 14, TextStyles::primary(), 2)));
+    button->setToolTip(help);
+    button->setAutoDefault(false);
+    button->setObjectName("headerAction");
+    return button;
+}
+
+} // namespace
+
+SettingsView::SettingsView(SettingsServices services, const std::optional<std::string>& initialPaneId,
+                           std::shared_ptr<AppIconProvider> icons, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)),
+      icons_(icons ? std::move(icons) : std::make_shared<AppIconProvider>(services_.installedApplications)),
+      selection_(SettingsPanes::initial(initialPaneId)),
+      sidebar_(new SettingsSidebar(QString::fromStdString(services_.version), this)),
+      detail_(new QWidget(this)), detailLayout_(new QVBoxLayout(detail_)), headerRow_(new QHBoxLayout) {
+    setMinimumSize(static_cast<int>(SettingsLayout::kMinimumSize.width),
+                   static_cast<int>(SettingsLayout::kMinimumSize.height));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(sidebar_);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    QPalette pal = divider->palette();
+    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
+    divider->setPalette(pal);
+    row->addWidget(divider);
+    row->addWidget(detail_, 1);
+
+    detailLayout_->setContentsMargins(0, 0, 0, 0);
+    detailLayout_->setSpacing(0);
+    headerRow_->setContentsMargins(0, 0, 0, 0);
+    detailLayout_->addLayout(headerRow_);
+
+    sidebar_->onSelect = [this](SettingsPane pane) { select(pane); };
+    if (services_.settings)
+        configChanged_ =
+            services_.settings->configChanged.connect([this](const Config&) { updateHeaderAction(); });
+    showPane();
+}
+
+SettingsView::~SettingsView() {
+    // Panes hold the flags and services of this view: they go first.
+    delete pane_;
+}
+
+void SettingsView::select(SettingsPane pane) {
+    if (pane == selection_ && pane_)
+        return;
+    selection_ = pane;
+    showPane();
+}
+
+QAbstractButton* SettingsView::headerAction() const {
+    return action_ && !action_->isHidden() ? action_ : nullptr;
+}
+
+void SettingsView::showPane() {
+    sidebar_->setSelectedPane(selection_);
+    const auto info = SettingsPanes::info(selection_);
+
+    if (header_) {
+        headerRow_->removeWidget(header_);
+        delete header_;
+        header_ = nullptr;
+        action_ = nullptr;
+    }
+    if (selection_ == SettingsPane::desktops) {
+        auto* button = headerButton("Refresh", "arrow.clockwise", "Re-read your current desktops");
+        connect(button, &QPushButton::clicked, this, [this] { refreshSpacesRequested_.set(true); });
+        action_ = button;
+    } else if (selection_ == SettingsPane::shortcuts) {
+        auto* button = headerButton("Add Shortcut", "plus", "Add an application shortcut");
+        connect(button, &QPushButton::clicked, this, [this] { addAppRequested_.set(true); });
+        action_ = button;
+    }
+    header_ = new PaneHeader(qs(info.symbol), info.tint, qs(info.title), qs(info.subtitle), action_, detail_);
+    header_->setObjectName("paneHeader");
+    headerRow_->addWidget(header_, 0, Qt::AlignHCenter);
+    updateHeaderAction();
+
+    if (pane_) {
+        detailLayout_->removeWidget(pane_);
+        pane_->hide();
+        pane_->deleteLater();
+        pane_ = nullptr;
+    }
+    PaneContext context{services_, addAppRequested_, refreshSpacesRequested_,
+                        [this](SettingsPane pane) { select(pane); }, *icons_};
+    pane_ = makePaneView(selection_, context);
+    pane_->setParent(detail_);
+    detailLayout_->addWidget(pane_, 1);
+    pane_->show();
+    applyColumnWidth();
+}
+
+void SettingsView::updateHeaderAction() {
+    if (selection_ != SettingsPane::shortcuts || !action_)
+        return;
+    const bool any = services_.settings && !services_.settings->sortedApplications().empty();
+    action_->setVisible(any);
+}
+
+void SettingsView::applyColumnWidth() {
+    const auto column = SettingsLayout::paneColumn(detail_->width());
+    if (header_)
+        header_->setFixedWidth(static_cast<int>(std::floor(column.cap)));
+    if (pane_)
+        pane_->setHorizontalInset(static_cast<int>(std::round(column.inset)));
+}
+
+void SettingsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The detail column has its width once the row is laid out.
+    if (layout())
+        layout()->activate();
+    applyColumnWidth();
+}
+
+} // namespace ovrik

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/settings/RequestFlag.h"
+#include "core/settings/SettingsPane.h"
+#include "core/settings/SettingsServices.h"
+#include "core/support/Signal.h"
+
+#include <QWidget>
+
+#include <memory>
+
+#include <optional>
+#include <string>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace ovrik {
+
+class AppIconProvider;
+class SettingsPaneView;
+class SettingsSidebar;
+
+// The settings window's content: the sidebar of panes, a divider, and the detail column with
+// the selected pane's header above a new view of the pane. It owns the selection and the two
+// header requests; everything else lives in the panes and the settings store.
+class SettingsView : public QWidget {
+public:
+    // `icons` is shared by every shell the window builds; null makes one over the services.
+    SettingsView(SettingsServices services, const std::optional<std::string>& initialPaneId,
+                 std::shared_ptr<AppIconProvider> icons = nullptr, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    SettingsPane selection() const { return selection_; }
+    void select(SettingsPane pane);
+
+    SettingsSidebar* sidebar() const { return sidebar_; }
+    QWidget* header() const { return header_; }
+    // The header's trailing button ("Refresh", "Add Shortcut"), or null when it has none (or
+    // does not show it right now).
+    QAbstractButton* headerAction() const;
+    SettingsPaneView* paneView() const { return pane_; }
+    RequestFlag& addAppRequested() { return addAppRequested_; }
+    RequestFlag& refreshSpacesRequested() { return refreshSpacesRequested_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showPane();
+    void updateHeaderAction();
+    void applyColumnWidth();
+
+    SettingsServices services_;
+    std::shared_ptr<AppIconProvider> icons_;
+    SettingsPane selection_;
+    RequestFlag addAppRequested_;
+    RequestFlag refreshSpacesRequested_;
+    SettingsSidebar* sidebar_;
+    QWidget* detail_;
+    QVBoxLayout* detailLayout_;
+    QHBoxLayout* headerRow_;
+    QWidget* header_ = nullptr;
+    QAbstractButton* action_ = nullptr;
+    SettingsPaneView* pane_ = nullptr;
+    Connection configChanged_;
+};
+
+} // namespace ovrik
