@@ -14,12 +14,15 @@ namespace ovrik::linux_ {
 namespace {
 
 // Walks the tree with a stack of its own: the file is outside input, so its nesting must not
-// decide how deep this thread's stack goes.
+// decide how deep this thread's stack goes. A number no double can hold arrives as a binary
+// value, which nothing here stores either.
 bool nestsAtMost(const nlohmann::json& root, int maxDepth) {
     std::vector<std::pair<const nlohmann::json*, int>> pending{{&root, 0}};
     while (!pending.empty()) {
         auto [value, depth] = pending.back();
         pending.pop_back();
+        if (value->is_binary())
+            return false;
         if (!value->is_structured())
             continue;
         if (depth >= maxDepth)
@@ -73,6 +76,21 @@ void JsonUserDefaults::log(platform::LogLevel level, const std::string& message)
         log_->write({"com.fennmoor.ovrik", "defaults", level, message});
 }
 
+std::optional<nlohmann::json> JsonUserDefaults::decode(std::string_view text, const Parse& parse,
+                                                       std::string* reason) {
+    std::string why;
+    auto parsed = parse(text, &why);
+    if (parsed && !parsed->is_object())
+        why = "not a JSON object";
+    else if (parsed && !nestsAtMost(*parsed, kMaxDepth + 1))
+        why = "values nested deeper than " + std::to_string(kMaxDepth) + " levels, or numbers out of range";
+    else if (parsed)
+        return parsed;
+    if (reason)
+        *reason = why;
+    return std::nullopt;
+}
+
 void JsonUserDefaults::load() {
     platform::IoError error;
     auto text = files_->read(path_, &error);
@@ -81,16 +99,9 @@ void JsonUserDefaults::load() {
         if (error.code == ENOENT || error.code == ENOTDIR)
             return; // nothing there to keep
         reason = error.message;
-    } else {
-        auto parsed = parse_(*text, &reason);
-        if (parsed && !parsed->is_object())
-            reason = "not a JSON object";
-        else if (parsed && !nestsAtMost(*parsed, kMaxDepth + 1))
-            reason = "values nested deeper than " + std::to_string(kMaxDepth) + " levels";
-        else if (parsed) {
-            values_ = std::move(*parsed);
-            return;
-        }
+    } else if (auto decoded = decode(*text, parse_, &reason)) {
+        values_ = std::move(*decoded);
+        return;
     }
     // Whatever it holds may be the user's counts of years: keep it for them rather than let the
     // next change write over it.

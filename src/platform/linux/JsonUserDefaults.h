@@ -39,6 +39,10 @@ public:
     JsonUserDefaults(const JsonUserDefaults&) = delete;
     JsonUserDefaults& operator=(const JsonUserDefaults&) = delete;
 
+    // The stored object in `text`, or nullopt (and why, in `reason`) when it is not of that shape.
+    static std::optional<nlohmann::json> decode(std::string_view text, const Parse& parse,
+                                                std::string* reason = nullptr);
+
     // $XDG_STATE_HOME/ovrik/defaults.json, with the state home defaulting to ~/.local/state.
     static std::string defaultPath();
 

@@ -139,7 +139,7 @@ TEST(JsonUserDefaults, DefaultPathFollowsTheStateHome) {
 TEST(JsonUserDefaults, AnUnreadableFileIsKeptAsideAndReported) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const std::string contents[] = {
-        "not json", "[1, 2]", "", "{\"ovrik.switchTotal\": 500,}", "\"text\"", "{\"k\": " + deep + "}", deep,
+        "not json", "[1, 2]", "", "{\"k\": 1e400}", "{\"ovrik.switchTotal\": 500,}", "\"text\"", "{\"k\": " + deep + "}", deep,
     };
     for (const auto& content : contents) {
         SCOPED_TRACE(content.substr(0, 40));
