@@ -37,7 +37,7 @@ public:
         fs::permissions(home / "run", fs::perms::owner_all);
         std::map<std::string, std::optional<std::string>> vars = {
             {"HOME", home.string()},
-            {"XDG_CONFIG_HOME", (home / ".config").string()},
+            {"XDG_CONFIG_HOME", (home / "xdg-config").string()},
             {"XDG_STATE_HOME", (home / ".local/state").string()},
             {"XDG_DATA_HOME", (home / ".local/share").string()},
             {"XDG_CACHE_HOME", (home / ".cache").string()},
@@ -216,6 +216,12 @@ protected:
 
 TEST_F(ProgramLifecycleTest, QuitFromTheTrayMenuEndsCleanly) {
     ensureTray();
+    // The user's own login item, at the place of ours: it must come through untouched.
+    const fs::path autostart = home / "xdg-config/autostart/ovrik.desktop";
+    const std::string handWritten = "[Desktop Entry]\nType=Application\nName=Mine\nExec=ovrik --my-way\n";
+    fs::create_directories(autostart.parent_path());
+    std::ofstream(autostart) << handWritten;
+
     Program program(home);
     ASSERT_GT(program.pid(), 0);
     std::optional<Shown> icon;
@@ -231,6 +237,15 @@ TEST_F(ProgramLifecycleTest, QuitFromTheTrayMenuEndsCleanly) {
     auto status = program.waitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after Quit Ovrik";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n" << program.errors();
+
+    // The configuration went to the config home, and the hand-written entry stayed as it was.
+    EXPECT_TRUE(fs::exists(home / "xdg-config/ovrik/config.json"));
+    EXPECT_FALSE(fs::exists(home / ".config/ovrik"));
+    std::ifstream in(autostart);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), handWritten);
+    EXPECT_NE(program.errors().find("user's own login item"), std::string::npos) << program.errors();
 }
 
 TEST_F(ProgramLifecycleTest, TerminationSignalsEndItCleanly) {
