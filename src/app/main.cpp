@@ -199,13 +199,14 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
         if (auto d = weak.lock())
             d->updateStatusItem();
     };
-    instance.listen([weak] {
-        if (auto d = weak.lock())
-            d->applicationShouldHandleReopen();
-    });
-    runtime.main().async([weak] {
+    // A start meanwhile waits for the listening socket, so it is opened once launching is done.
+    runtime.main().async([weak, &instance] {
         if (auto d = weak.lock())
             d->applicationDidFinishLaunching();
+        instance.listen([weak] {
+            if (auto d = weak.lock())
+                d->applicationShouldHandleReopen();
+        });
     });
 
     const int status = application.exec();
