@@ -23,11 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     auto runtime = std::make_shared<ovrik::sim::SimRuntime>();
     auto http = std::make_shared<ovrik::sim::SimHttpClient>(*runtime);
-    http->setResponder([&](const ovrik::platform::HttpRequest&) { return ovrik::sim::SimHttpClient::ok(body); });
+    http->setResponder(
+        [&](const ovrik::platform::HttpRequest&) { return ovrik::sim::SimHttpClient::ok(body); });
     const std::string current = "1.4.2";
     const std::string releases = "https://example.org/releases";
     auto checker = std::make_shared<UpdateChecker>(
-        *runtime, http, nullptr, UpdateChecker::Environment{current, "https://example.org/latest.json", releases, "Linux"});
+        *runtime, http, nullptr,
+        UpdateChecker::Environment{current, "https://example.org/latest.json", releases, "Linux"});
     checker->check();
     runtime->advanceUntilIdle();
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +62,8 @@ public:
         stderrPath_ = home / ("stderr-" + std::to_string(counter_++));
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         std::string binary = OVRIK_BINARY_DIR "/src/ovrik";
         char* argv[] = {binary.data(), nullptr};
         if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
@@ -138,19 +139,19 @@ protected:
     void ensureTray() {
         const char* own = std::getenv("OVRIK_XSESSION_TRAY");
         if (!own || std::strcmp(own, "1") != 0)
-            trayer = test::XDesktop::spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                            "--width", "120", "--height", "24"});
+            trayer = test::XDesktop::spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                            "pixel", "--width", "120", "--height", "24"});
         ASSERT_TRUE(test::XDesktop::waitFor([&] { return trayOwner() != XCB_NONE; }));
     }
 
     xcb_window_t trayOwner() {
         const char* name = "_NET_SYSTEM_TRAY_S0";
-        auto* atom = xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, std::strlen(name), name),
-                                           nullptr);
+        auto* atom = xcb_intern_atom_reply(desk.xcb(),
+                                           xcb_intern_atom(desk.xcb(), 0, std::strlen(name), name), nullptr);
         if (!atom)
             return XCB_NONE;
-        auto* owner =
-            xcb_get_selection_owner_reply(desk.xcb(), xcb_get_selection_owner(desk.xcb(), atom->atom), nullptr);
+        auto* owner = xcb_get_selection_owner_reply(desk.xcb(),
+                                                    xcb_get_selection_owner(desk.xcb(), atom->atom), nullptr);
         free(atom);
         if (!owner)
             return XCB_NONE;
@@ -183,10 +184,11 @@ protected:
                 pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree));
                 free(tree);
             }
-            auto* prop = xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                                                nullptr);
-            const bool ours = prop && xcb_get_property_value_length(prop) == 4 &&
-                              *static_cast<uint32_t*>(xcb_get_property_value(prop)) == static_cast<uint32_t>(pid);
+            auto* prop = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool ours =
+                prop && xcb_get_property_value_length(prop) == 4 &&
+                *static_cast<uint32_t*>(xcb_get_property_value(prop)) == static_cast<uint32_t>(pid);
             free(prop);
             if (!ours)
                 continue;
@@ -236,7 +238,8 @@ TEST_F(ProgramLifecycleTest, QuitFromTheTrayMenuEndsCleanly) {
     desk.xdotool({"key", "--clearmodifiers", "Up", "Return"});
     auto status = program.waitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after Quit Ovrik";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n" << program.errors();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n"
+                                                                 << program.errors();
 
     // The configuration went to the config home, and the hand-written entry stayed as it was.
     EXPECT_TRUE(fs::exists(home / "xdg-config/ovrik/config.json"));
@@ -276,7 +279,8 @@ TEST_F(ProgramLifecycleTest, OfTwoStartsAtOnceOneKeepsRunning) {
     Program& staying = first.running() ? first : second;
     auto status = gone.waitForExit(1s);
     ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n" << gone.errors();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n"
+                                                                 << gone.errors();
     // The one that stays is not ended by the other leaving: it still answers a third start.
     Program third(home);
     auto thirdStatus = third.waitForExit(15s);

@@ -23,7 +23,8 @@ std::string FileConfigStore::defaultDirectory(const std::string& home, const cha
 FileConfigStore::FileConfigStore(platform::Runtime& runtime, std::shared_ptr<platform::FileSystem> fileSystem,
                                  std::shared_ptr<platform::DirectoryWatcher> watcher, std::string directory)
     : runtime_(runtime), fileSystem_(std::move(fileSystem)), watcher_(std::move(watcher)),
-      directoryURL_(directory.empty() ? fileSystem_->homeDirectory() + "/.config/ovrik" : std::move(directory)),
+      directoryURL_(directory.empty() ? fileSystem_->homeDirectory() + "/.config/ovrik"
+                                      : std::move(directory)),
       fileURL_(directoryURL_ + "/config.json") {}
 
 FileConfigStore::~FileConfigStore() {
@@ -92,8 +93,8 @@ void FileConfigStore::apply(const Reading& reading) {
         Log::config.info("no config file at %{public}s; keeping current config", fileURL_);
         return;
     case Reading::Outcome::tooLarge:
-        Log::config.error("config file at %{public}s is larger than %{public}s; keeping current config", fileURL_,
-                          std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
+        Log::config.error("config file at %{public}s is larger than %{public}s; keeping current config",
+                          fileURL_, std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
         return;
     case Reading::Outcome::undecodable:
         Log::config.error("failed to decode config: %{public}s; keeping current config", reading.error);

@@ -107,8 +107,8 @@ void JsonUserDefaults::load() {
     // next change write over it.
     const std::string aside = asideName(path_);
     if (std::rename(path_.c_str(), aside.c_str()) == 0) {
-        log(platform::LogLevel::Error, "cannot read the defaults at " + path_ + " (" + reason + "); kept it as " +
-                                           aside + " and started with empty defaults");
+        log(platform::LogLevel::Error, "cannot read the defaults at " + path_ + " (" + reason +
+                                           "); kept it as " + aside + " and started with empty defaults");
     } else {
         writable_ = false;
         log(platform::LogLevel::Error, "cannot read the defaults at " + path_ + " (" + reason +
@@ -172,7 +172,8 @@ void JsonUserDefaults::writeLoop() {
         lock.unlock();
         platform::IoError error;
         const std::string folder = std::filesystem::path(path_).parent_path().string();
-        const bool ok = files_->createDirectories(folder, &error) && files_->writeAtomically(path_, text, &error);
+        const bool ok =
+            files_->createDirectories(folder, &error) && files_->writeAtomically(path_, text, &error);
         if (!ok)
             log(platform::LogLevel::Error, "failed to save the defaults to " + path_ + ": " + error.message);
         lock.lock();

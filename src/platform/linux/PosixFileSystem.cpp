@@ -87,8 +87,8 @@ std::string temporaryName(const std::string& target) {
     static std::atomic<unsigned long long> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     auto slash = target.rfind('/');
-    return target.substr(0, slash + 1) + temporaryPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(stamp % 1000000);
+    return target.substr(0, slash + 1) + temporaryPrefix(target) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(stamp % 1000000);
 }
 
 bool processIsGone(const std::string& pidText) {
@@ -172,11 +172,11 @@ std::optional<std::string> PosixFileSystem::readAtMost(const std::string& path, 
     if (fd < 0)
         return fail(error, errno), std::nullopt;
     struct stat st {};
-    int code = ::fstat(fd, &st) != 0                              ? errno
-               : S_ISDIR(st.st_mode)                              ? EISDIR
-               : !S_ISREG(st.st_mode)                             ? EINVAL
+    int code = ::fstat(fd, &st) != 0                                 ? errno
+               : S_ISDIR(st.st_mode)                                 ? EISDIR
+               : !S_ISREG(st.st_mode)                                ? EINVAL
                : static_cast<uint64_t>(st.st_size) > uint64_t(limit) ? EFBIG
-                                                                  : 0;
+                                                                     : 0;
     if (code != 0) {
         ::close(fd);
         return fail(error, code), std::nullopt;

@@ -56,7 +56,8 @@ bool sendReopen(const QByteArray& path) {
         return false;
     timeval timeout{kTimeoutMs / 1000, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && peerIsSameUser(fd);
+    bool sent =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && peerIsSameUser(fd);
     if (sent) {
         const size_t length = std::strlen(kReopen);
         sent = ::send(fd, kReopen, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
@@ -78,7 +79,8 @@ SingleInstance::SingleInstance(QString path, QString lockPath) : path_(std::move
         lockPath = (path_.endsWith(".sock") ? path_.chopped(5) : path_) + ".lock";
     lockFd_ = openLockFile(QFile::encodeName(lockPath));
     if (lockFd_ < 0) {
-        std::fprintf(stderr, "ovrik: cannot make the instance lock %s: %s; not checking for another instance\n",
+        std::fprintf(stderr,
+                     "ovrik: cannot make the instance lock %s: %s; not checking for another instance\n",
                      QFile::encodeName(lockPath).constData(), std::strerror(errno));
         primary_ = true;
         return;

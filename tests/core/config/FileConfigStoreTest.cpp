@@ -437,7 +437,8 @@ TEST_F(FileConfigStoreTest, AFileOverTheSizeLimitIsRefusedAndTheConfigurationKep
         EXPECT_EQ(store->current(), withDelay(6)) << c.content.size();
         if (!c.adopted) {
             ASSERT_EQ(configLines().size(), 1u);
-            EXPECT_EQ(configLines()[0], "config file at " + kFile + " is larger than 4 MiB; keeping current config");
+            EXPECT_EQ(configLines()[0],
+                      "config file at " + kFile + " is larger than 4 MiB; keeping current config");
             EXPECT_EQ(log->records().back().level, platform::LogLevel::Error);
         }
     }
@@ -455,10 +456,11 @@ TEST(FileConfigStorePlace, FollowsTheConfigHome) {
         {"/srv/conf", "/srv/conf/ovrik"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FileConfigStore::defaultDirectory("/home/u", c.xdg), c.expected) << (c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(FileConfigStore::defaultDirectory("/home/u", c.xdg), c.expected)
+            << (c.xdg ? c.xdg : "(unset)");
     auto rt = std::make_shared<sim::SimRuntime>();
     auto fs = std::make_shared<sim::SimFileSystem>();
-    auto store = std::make_shared<FileConfigStore>(*rt, fs, std::make_shared<sim::SimDirectoryWatcher>(*rt, fs),
-                                                   "/srv/conf/ovrik");
+    auto store = std::make_shared<FileConfigStore>(
+        *rt, fs, std::make_shared<sim::SimDirectoryWatcher>(*rt, fs), "/srv/conf/ovrik");
     EXPECT_EQ(store->fileURL(), "/srv/conf/ovrik/config.json");
 }

@@ -21,7 +21,9 @@ using platform::KeyTapDisabledReason;
 constexpr uint64_t shift = 0x20000, control = 0x40000, option = 0x80000, command = 0x100000;
 constexpr int64_t kEscape = 53, kTab = 48, kReturn = 36, kSpace = 49, kLeft = 123, kUp = 126;
 
-ParsedShortcut chord(const std::vector<std::string>& tokens) { return *ParsedShortcut::parse(tokens); }
+ParsedShortcut chord(const std::vector<std::string>& tokens) {
+    return *ParsedShortcut::parse(tokens);
+}
 
 struct SoakDesktop : SwitcherTestDesktop {
     std::shared_ptr<sim::SimKeyEventSource> keys =
@@ -89,7 +91,8 @@ struct SoakDesktop : SwitcherTestDesktop {
                 tap->ensureEnabled();
                 tapOff = false;
             } else {
-                keys->disableTap(random() % 2 ? KeyTapDisabledReason::timeout : KeyTapDisabledReason::userInput);
+                keys->disableTap(random() % 2 ? KeyTapDisabledReason::timeout
+                                              : KeyTapDisabledReason::userInput);
                 tapOff = true;
             }
             break;

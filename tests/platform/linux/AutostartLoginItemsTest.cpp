@@ -55,8 +55,8 @@ TEST(AutostartLoginItems, RegisterWritesTheEntryAndUnregisterRemovesIt) {
     EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
 
     ASSERT_TRUE(items.registerItem());
-    EXPECT_EQ(slurp(entry),
-              "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=\"/opt/My Apps/100%% ovrik\"\nX-Ovrik-Managed=true\n");
+    EXPECT_EQ(slurp(entry), "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=\"/opt/My Apps/100%% "
+                            "ovrik\"\nX-Ovrik-Managed=true\n");
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(entry).parent_path()), fs::directory_iterator()),
               1);

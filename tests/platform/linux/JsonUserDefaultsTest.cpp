@@ -1,5 +1,5 @@
-#include "core/config/JsonParser.h"
 #include "platform/linux/JsonUserDefaults.h"
+#include "core/config/JsonParser.h"
 #include "platform/linux/PosixFileSystem.h"
 #include "platform/sim/CapturingLogSink.h"
 #include "support/TempHome.h"
@@ -34,13 +34,15 @@ void writeFile(const std::string& path, const std::string& data) {
 
 size_t entriesIn(const std::string& dir) {
     size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++n;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir))
+        ++n;
     return n;
 }
 
 std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -139,7 +141,14 @@ TEST(JsonUserDefaults, DefaultPathFollowsTheStateHome) {
 TEST(JsonUserDefaults, AnUnreadableFileIsKeptAsideAndReported) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const std::string contents[] = {
-        "not json", "[1, 2]", "", "{\"k\": 1e400}", "{\"ovrik.switchTotal\": 500,}", "\"text\"", "{\"k\": " + deep + "}", deep,
+        "not json",
+        "[1, 2]",
+        "",
+        "{\"k\": 1e400}",
+        "{\"ovrik.switchTotal\": 500,}",
+        "\"text\"",
+        "{\"k\": " + deep + "}",
+        deep,
     };
     for (const auto& content : contents) {
         SCOPED_TRACE(content.substr(0, 40));
@@ -169,8 +178,8 @@ TEST(JsonUserDefaults, AnUnreadableFileIsKeptAsideAndReported) {
 TEST(JsonUserDefaults, NestingUpToTheLimitIsKept) {
     ovrik::test::TempHome home;
     const int depth = JsonUserDefaults::kMaxDepth;
-    const std::string content =
-        "{\"k\": " + std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']') + "}";
+    const std::string content = "{\"k\": " + std::string(static_cast<size_t>(depth), '[') +
+                                std::string(static_cast<size_t>(depth), ']') + "}";
     writeFile(JsonUserDefaults::defaultPath(), content);
     auto defaults = open();
     EXPECT_EQ(defaults->value("k"), json::parse(content)["k"]);
@@ -218,7 +227,8 @@ TEST(JsonUserDefaults, ConcurrentWritersLoseNothing) {
                 for (int i = 0; i < 10; ++i)
                     defaults->setValue("k" + std::to_string(t) + "-" + std::to_string(i), i);
             });
-        for (auto& th : threads) th.join();
+        for (auto& th : threads)
+            th.join();
     }
     auto reopened = open();
     for (int t = 0; t < 4; ++t)

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
-#include <vector>
 #include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace ovrik::qt {
 namespace {
@@ -35,7 +35,8 @@ protected:
 
 TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToReopen) {
     SingleInstance first(path);
-    EXPECT_FALSE(SingleInstance(path).askRunningInstanceToReopen(std::chrono::milliseconds(0))); // nobody listens yet
+    EXPECT_FALSE(
+        SingleInstance(path).askRunningInstanceToReopen(std::chrono::milliseconds(0))); // nobody listens yet
     int reopened = 0;
     ASSERT_TRUE(first.listen([&] { ++reopened; }));
     EXPECT_TRUE(SingleInstance(path).askRunningInstanceToReopen());
