@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <vector>
 
@@ -33,13 +34,23 @@ bool nestsAtMost(const nlohmann::json& root, int maxDepth) {
     return true;
 }
 
-std::string asideName(const std::string& path) {
+// Moves the file to a new name beside it, never over an earlier one: the name of the moved file,
+// or empty when it could not be moved.
+std::string moveAside(const std::string& path) {
     std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    return path + ".unreadable-" + stamp;
+    const std::string base = path + ".unreadable-" + stamp;
+    for (int n = 0; n < 100; ++n) {
+        const std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -105,8 +116,8 @@ void JsonUserDefaults::load() {
     }
     // Whatever it holds may be the user's counts of years: keep it for them rather than let the
     // next change write over it.
-    const std::string aside = asideName(path_);
-    if (std::rename(path_.c_str(), aside.c_str()) == 0) {
+    const std::string aside = moveAside(path_);
+    if (!aside.empty()) {
         log(platform::LogLevel::Error, "cannot read the defaults at " + path_ + " (" + reason +
                                            "); kept it as " + aside + " and started with empty defaults");
     } else {

@@ -175,6 +175,21 @@ TEST(JsonUserDefaults, AnUnreadableFileIsKeptAsideAndReported) {
     }
 }
 
+TEST(JsonUserDefaults, AFileKeptAsideNeverReplacesAnEarlierOne) {
+    ovrik::test::TempHome home;
+    const std::string path = JsonUserDefaults::defaultPath();
+    // Unreadable files found by starts within the same second.
+    for (const char* content : {"first,", "second,", "third,"}) {
+        writeFile(path, content);
+        open();
+    }
+    std::vector<std::string> kept;
+    for (const auto& name : namesIn(home.file(".local/state/ovrik")))
+        kept.push_back(readFile(home.file(".local/state/ovrik/" + name)));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first,", "second,", "third,"}));
+}
+
 TEST(JsonUserDefaults, NestingUpToTheLimitIsKept) {
     ovrik::test::TempHome home;
     const int depth = JsonUserDefaults::kMaxDepth;
