@@ -9,15 +9,23 @@ out="$root/build-fuzz"
 cxx=${CXX_FUZZ:-clang++-14}
 mkdir -p "$out"
 
-# The core sources each target needs, and nothing else, so a target builds without Qt or X11.
+# The sources each target needs, and nothing else, so a target builds without Qt or X11.
 sources_of() {
     s="$root/src/core"
+    p="$root/src/platform"
+    l="$p/linux"
     case $1 in
     config_decode)
         echo "$s/config/Config.cpp $s/config/ConfigCodec.cpp $s/config/JsonParser.cpp $s/text/Text.cpp" ;;
     theme_codes_fuzzer)
         echo "$s/theming/Color.cpp $s/theming/SystemPalette.cpp $s/theming/Theme.cpp" \
              "$s/theming/BuiltInThemes.cpp $s/theming/ThemeCodes.cpp $s/text/Text.cpp" ;;
+    defaults_decode)
+        echo "$l/JsonUserDefaults.cpp $l/PosixFileSystem.cpp $s/config/JsonParser.cpp $s/text/Text.cpp" ;;
+    desktop_entry)
+        echo "$l/DesktopEntryIndex.cpp" ;;
+    update_manifest)
+        echo "$s/shell/UpdateChecker.cpp $s/support/Log.cpp $p/sim/SimRuntime.cpp $p/sim/SimHttpClient.cpp" ;;
     *) echo "no source list for fuzz target $1" >&2; exit 2 ;;
     esac
 }

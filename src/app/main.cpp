@@ -5,6 +5,7 @@
 #include "core/apps/SystemPermissions.h"
 #include "core/apps/SystemWorkspace.h"
 #include "core/config/FileConfigStore.h"
+#include "core/config/JsonParser.h"
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/settings/SettingsStore.h"
@@ -56,26 +57,61 @@
 #include "BuildInfo.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <string>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 using namespace ovrik;
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("ovrik");
-    // A tray utility: closing its last window (onboarding, an alert) must not end it; only the
-    // menu's "Quit Ovrik" does.
-    QApplication::setQuitOnLastWindowClosed(false);
+namespace {
 
-    qt::SingleInstance instance;
-    if (instance.askRunningInstanceToReopen())
-        return 0;
+// Why the X display cannot be used, or nothing when it can. Asked before the toolkit starts: Qt
+// aborts the process when it finds no display.
+std::optional<std::string> displayProblem() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return "no X display: DISPLAY is not set";
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    const bool broken = xcb_connection_has_error(probe) != 0;
+    xcb_disconnect(probe);
+    if (broken)
+        return "cannot open the X display \"" + std::string(name) + "\"";
+    return std::nullopt;
+}
 
-    auto logSink = std::make_shared<linux_::StderrLogSink>();
-    Log::setSink(logSink);
-    qt::QtRuntime runtime;
+// SIGTERM and SIGINT end the program the way "Quit Ovrik" does: the handler only writes a byte to
+// this pipe, and the main loop, reading it, quits.
+int quitPipe[2] = {-1, -1};
+
+extern "C" void requestQuit(int) {
+    const int saved = errno;
+    const char byte = 0;
+    [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool routeQuitSignals() {
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = requestQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+// Builds the program, runs it until it is asked to quit, and takes it down again. Everything made
+// here is released before this returns, while the application and the runtime still exist.
+int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& instance,
+        const std::shared_ptr<linux_::StderrLogSink>& logSink) {
     auto appearance = std::make_shared<qt::QtSystemAppearance>();
     // Colours named after the system's follow the desktop's palette as it changes.
     auto paletteFollower = SystemPalette::follow(appearance);
@@ -85,6 +121,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovrik: cannot open the X display\n");
         return 1;
     }
+    // Whoever still holds the connection when this function returns, its reader thread must be
+    // gone before the runtime it posts to.
+    struct CloseAtEnd {
+        std::shared_ptr<x11::X11Connection> connection;
+        ~CloseAtEnd() { connection->close(); }
+    } closeAtEnd{connection};
     auto keys = x11::X11KeyEventSource::create(connection, logSink);
     auto accessibility = std::make_shared<x11::X11Accessibility>(connection);
     auto windowServer = std::make_shared<x11::X11WindowServer>(connection);
@@ -93,9 +135,10 @@ int main(int argc, char** argv) {
     auto running = std::make_shared<x11::X11Workspace>(connection, installed);
 
     auto files = std::make_shared<linux_::PosixFileSystem>();
-    auto defaults = std::make_shared<linux_::JsonUserDefaults>();
+    auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, logSink);
     auto configStore = std::make_shared<FileConfigStore>(
-        runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
+        runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime),
+        FileConfigStore::defaultDirectory(files->homeDirectory(), std::getenv("XDG_CONFIG_HOME")));
     auto settings = std::make_shared<SettingsStore>(configStore, files);
     SettingsStore::setShared(settings);
     auto stats = std::make_shared<SwitchStats>(defaults, installed);
@@ -188,14 +231,70 @@ int main(int argc, char** argv) {
         if (auto d = weak.lock())
             d->updateStatusItem();
     };
-    QObject::connect(&application, &QCoreApplication::aboutToQuit,
-                     [delegate] { delegate->applicationWillTerminate(); });
-    runtime.main().async([&] {
-        delegate->applicationDidFinishLaunching();
+    // A start meanwhile waits for the listening socket, so it is opened once launching is done.
+    runtime.main().async([weak, &instance] {
+        if (auto d = weak.lock())
+            d->applicationDidFinishLaunching();
         instance.listen([weak] {
             if (auto d = weak.lock())
                 d->applicationShouldHandleReopen();
         });
     });
-    return application.exec();
+
+    const int status = application.exec();
+
+    delegate->applicationWillTerminate();
+    // The process-wide instances would otherwise outlive the toolkit and the runtime they use.
+    UpdateChecker::setShared(nullptr);
+    WindowRegistry::setShared(nullptr);
+    SwitchStats::setShared(nullptr);
+    SettingsStore::setShared(nullptr);
+    Telemetry::uninstall();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before anything else, so that of two starts however close together only one goes on.
+    qt::SingleInstance instance;
+    if (!instance.isPrimary()) {
+        if (instance.askRunningInstanceToReopen())
+            return 0;
+        std::fprintf(stderr, "ovrik: another instance is running but does not answer\n");
+        return 1;
+    }
+    if (auto problem = displayProblem()) {
+        std::fprintf(stderr, "ovrik: %s\n", problem->c_str());
+        return 1;
+    }
+    if (!routeQuitSignals())
+        std::fprintf(stderr, "ovrik: cannot route SIGTERM and SIGINT to an orderly quit\n");
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("ovrik");
+    // A tray utility: closing its last window (onboarding, an alert) must not end it; only the
+    // menu's "Quit Ovrik" does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QSocketNotifier quitSignal(quitPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitSignal, &QSocketNotifier::activated, [] {
+        char drained[16];
+        while (::read(quitPipe[0], drained, sizeof drained) > 0) {
+        }
+        QApplication::quit();
+    });
+
+    auto logSink = std::make_shared<linux_::StderrLogSink>();
+    Log::setSink(logSink);
+    int status = 0;
+    {
+        qt::QtRuntime runtime;
+        status = run(application, runtime, instance, logSink);
+        // What is still queued for the main loop may hold the last reference to an object that
+        // needs the application or the runtime: run or drop it while both are here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::removePostedEvents(nullptr);
+    }
+    Log::setSink(nullptr);
+    return status;
 }

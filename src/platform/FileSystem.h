@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,18 @@ public:
     virtual bool exists(const std::string& path) const = 0;
     virtual bool isDirectory(const std::string& path) const = 0;
     virtual std::optional<std::string> read(const std::string& path, IoError* error = nullptr) const = 0;
+    // As read, but a file of more than `limit` bytes fails with EFBIG; an implementation should
+    // find that out without reading it all.
+    virtual std::optional<std::string> readAtMost(const std::string& path, std::size_t limit,
+                                                  IoError* error = nullptr) const {
+        auto data = read(path, error);
+        if (data && data->size() > limit) {
+            if (error)
+                *error = {EFBIG, "larger than " + std::to_string(limit) + " bytes"};
+            return std::nullopt;
+        }
+        return data;
+    }
     // Replaces the file in one rename from a temporary file in the same folder, after syncing it,
     // keeping an existing file's permissions; a symbolic link is written through to its target.
     virtual bool writeAtomically(const std::string& path, std::string_view data, IoError* error = nullptr) = 0;

@@ -12,6 +12,9 @@ enum class LoginItemStatus {
     requiresApproval,
     // The program itself cannot be located, so it cannot be registered.
     notFound,
+    // An entry the user made stands where ours would: it is theirs, so it is neither rewritten
+    // nor removed.
+    userEntry,
 };
 
 // The per-user registration that starts the program when the user logs in.

@@ -3,6 +3,8 @@
 #include "core/config/ConfigCodec.h"
 #include "core/support/Log.h"
 
+#include <cerrno>
+
 namespace ovrik {
 
 namespace {
@@ -11,10 +13,18 @@ std::string describe(const platform::IoError& error) {
 }
 } // namespace
 
+std::string FileConfigStore::defaultDirectory(const std::string& home, const char* xdgConfigHome) {
+    // A relative value is invalid and ignored, as the base-directory rules say.
+    if (xdgConfigHome && xdgConfigHome[0] == '/')
+        return std::string(xdgConfigHome) + "/ovrik";
+    return home + "/.config/ovrik";
+}
+
 FileConfigStore::FileConfigStore(platform::Runtime& runtime, std::shared_ptr<platform::FileSystem> fileSystem,
-                                 std::shared_ptr<platform::DirectoryWatcher> watcher)
+                                 std::shared_ptr<platform::DirectoryWatcher> watcher, std::string directory)
     : runtime_(runtime), fileSystem_(std::move(fileSystem)), watcher_(std::move(watcher)),
-      directoryURL_(fileSystem_->homeDirectory() + "/.config/ovrik"),
+      directoryURL_(directory.empty() ? fileSystem_->homeDirectory() + "/.config/ovrik"
+                                      : std::move(directory)),
       fileURL_(directoryURL_ + "/config.json") {}
 
 FileConfigStore::~FileConfigStore() {
@@ -49,6 +59,8 @@ bool FileConfigStore::save(const Config& config) {
         Log::config.error("failed to save config to %{public}s: %{public}s", fileURL_, failure);
         return false;
     }
+    // A reading that began before this write would bring back what it replaced.
+    ++readGeneration_;
     adopt(config);
     return true;
 }
@@ -60,19 +72,58 @@ bool FileConfigStore::createDefaultIfMissing() {
     return save(Config::defaultValue());
 }
 
-void FileConfigStore::reload() {
-    auto bytes = fileSystem_->read(fileURL_);
+FileConfigStore::Reading FileConfigStore::read(const platform::FileSystem& files, const std::string& file) {
+    platform::IoError ioError;
+    auto bytes = files.readAtMost(file, kMaxFileBytes, &ioError);
     if (!bytes) {
-        Log::config.info("no config file at %{public}s; keeping current config", fileURL_);
-        return;
+        if (ioError.code == EFBIG)
+            return {Reading::Outcome::tooLarge, std::nullopt, {}};
+        return {Reading::Outcome::missing, std::nullopt, {}};
     }
     std::string error;
     auto decoded = ConfigCodec::decode(*bytes, &error);
-    if (!decoded) {
-        Log::config.error("failed to decode config: %{public}s; keeping current config", error);
+    if (!decoded)
+        return {Reading::Outcome::undecodable, std::nullopt, error};
+    return {Reading::Outcome::decoded, std::move(decoded), {}};
+}
+
+void FileConfigStore::apply(const Reading& reading) {
+    switch (reading.outcome) {
+    case Reading::Outcome::missing:
+        Log::config.info("no config file at %{public}s; keeping current config", fileURL_);
+        return;
+    case Reading::Outcome::tooLarge:
+        Log::config.error("config file at %{public}s is larger than %{public}s; keeping current config",
+                          fileURL_, std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
+        return;
+    case Reading::Outcome::undecodable:
+        Log::config.error("failed to decode config: %{public}s; keeping current config", reading.error);
+        return;
+    case Reading::Outcome::decoded:
+        adopt(*reading.config);
         return;
     }
-    adopt(*decoded);
+}
+
+void FileConfigStore::reload() {
+    ++readGeneration_;
+    apply(read(*fileSystem_, fileURL_));
+}
+
+void FileConfigStore::reloadInBackground() {
+    if (!readQueue_)
+        readQueue_ = runtime_.makeSerialQueue("config.read");
+    const uint64_t generation = ++readGeneration_;
+    std::weak_ptr<FileConfigStore> weak = weak_from_this();
+    platform::Queue& main = runtime_.main();
+    readQueue_->async([weak, &main, files = fileSystem_, file = fileURL_, generation] {
+        auto reading = std::make_shared<Reading>(read(*files, file));
+        main.async([weak, reading, generation] {
+            auto self = weak.lock();
+            if (self && self->readGeneration_ == generation)
+                self->apply(*reading);
+        });
+    });
 }
 
 void FileConfigStore::startWatching() {
@@ -88,6 +139,7 @@ void FileConfigStore::startWatching() {
 }
 
 void FileConfigStore::stopWatching() {
+    ++readGeneration_;
     if (debounceWorkItem_) {
         debounceWorkItem_->cancel();
         debounceWorkItem_.reset();
@@ -104,7 +156,7 @@ void FileConfigStore::scheduleReload() {
     std::weak_ptr<FileConfigStore> weak = weak_from_this();
     debounceWorkItem_ = platform::makeWorkItem([weak] {
         if (auto self = weak.lock())
-            self->reload();
+            self->reloadInBackground();
     });
     runtime_.main().asyncAfter(reloadDebounce, debounceWorkItem_);
 }

@@ -5,22 +5,33 @@
 #include "platform/FileSystem.h"
 #include "platform/Runtime.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ovrik {
 
-// The configuration file at ~/.config/ovrik/config.json: written atomically, read leniently,
-// its folder watched so that hand edits take effect without a restart. Create it with
+// The configuration file, $XDG_CONFIG_HOME/ovrik/config.json by default: written atomically, read
+// leniently, its folder watched so that hand edits take effect without a restart. Edits are read
+// and decoded on a queue of their own and adopted on the main queue. A file larger than
+// kMaxFileBytes is refused unread, like one that does not decode. Create it with
 // std::make_shared: the watch and the debounced reload hold it weakly.
 class FileConfigStore : public ConfigStore, public std::enable_shared_from_this<FileConfigStore> {
 public:
     // Bursts of folder events closer together than this produce one reload.
     static constexpr platform::Duration reloadDebounce = platform::millis(150);
+    // No hand-written configuration comes near this; a larger file is a mistake or an attack.
+    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
-    // Does no file-system I/O.
+    // The folder of the file under the base-directory rules: $XDG_CONFIG_HOME/ovrik when that is
+    // an absolute path, else `home`/.config/ovrik.
+    static std::string defaultDirectory(const std::string& home, const char* xdgConfigHome);
+
+    // Does no file-system I/O. `directory` empty: ~/.config/ovrik of the file system's home.
     FileConfigStore(platform::Runtime& runtime, std::shared_ptr<platform::FileSystem> fileSystem,
-                    std::shared_ptr<platform::DirectoryWatcher> watcher);
+                    std::shared_ptr<platform::DirectoryWatcher> watcher, std::string directory = {});
     ~FileConfigStore() override;
     FileConfigStore(const FileConfigStore&) = delete;
     FileConfigStore& operator=(const FileConfigStore&) = delete;
@@ -36,7 +47,17 @@ public:
     void stopWatching() override;
 
 private:
+    // What one reading of the file came to.
+    struct Reading {
+        enum class Outcome { decoded, missing, tooLarge, undecodable } outcome;
+        std::optional<Config> config;
+        std::string error;
+    };
+    static Reading read(const platform::FileSystem& files, const std::string& file);
+
     void scheduleReload();
+    void reloadInBackground();
+    void apply(const Reading& reading);
     void adopt(const Config& config);
 
     platform::Runtime& runtime_;
@@ -47,6 +68,9 @@ private:
     Config config_;
     std::unique_ptr<platform::DirectoryWatch> source_;
     platform::WorkItemPtr debounceWorkItem_;
+    platform::QueuePtr readQueue_;
+    // Bumped by every reload and by stopWatching, so a reading that finishes late is dropped.
+    uint64_t readGeneration_ = 0;
 };
 
 } // namespace ovrik

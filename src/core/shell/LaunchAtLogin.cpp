@@ -10,6 +10,10 @@ void LaunchAtLogin::setEnabled(bool on) {
     if (!items_)
         return;
     const auto status = items_->status();
+    if (status == LoginItemStatus::userEntry) {
+        Log::app.notice("launch at login is left to the user's own login item; not changing it to %{bool}d", on);
+        return;
+    }
     std::expected<void, std::string> result;
     if (on) {
         if (status == LoginItemStatus::enabled)

@@ -1,9 +1,10 @@
 #include "platform/linux/AutostartLoginItems.h"
 
+#include "platform/linux/PosixFileSystem.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace ovrik::linux_ {
 
@@ -84,7 +85,8 @@ std::string AutostartLoginItems::execValue(const std::string& path) {
 }
 
 std::string AutostartLoginItems::entryContent(const std::string& path) {
-    return "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=" + execValue(path) + "\n";
+    return "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=" + execValue(path) + "\n" + kOwnerKey +
+           "=true\n";
 }
 
 LoginItemStatus AutostartLoginItems::status() const {
@@ -92,13 +94,12 @@ LoginItemStatus AutostartLoginItems::status() const {
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec))
         return LoginItemStatus::notRegistered;
-    if (programPath_.empty())
-        return LoginItemStatus::notFound;
     std::ifstream in(path);
     if (!in)
-        return LoginItemStatus::requiresApproval;
+        return LoginItemStatus::userEntry;
     bool inMainGroup = false;
-    bool ours = false;
+    bool marked = false;
+    bool sameExec = false;
     bool switchedOff = false;
     for (std::string line; std::getline(in, line);) {
         line = trimmed(line);
@@ -116,13 +117,21 @@ LoginItemStatus AutostartLoginItems::status() const {
         const std::string key = trimmed(line.substr(0, eq));
         const std::string value = trimmed(line.substr(eq + 1));
         if (key == "Exec")
-            ours = value == execValue(programPath_);
+            sameExec = !programPath_.empty() && value == execValue(programPath_);
+        else if (key == kOwnerKey)
+            marked = value == "true";
         else if (key == "Hidden" && value == "true")
             switchedOff = true;
         else if (key == "X-GNOME-Autostart-enabled" && value == "false")
             switchedOff = true;
     }
-    return ours && !switchedOff ? LoginItemStatus::enabled : LoginItemStatus::requiresApproval;
+    // An entry without our mark is ours only when it starts exactly this program: one the user
+    // wrote for anything else is theirs to keep.
+    if (!marked && !sameExec)
+        return LoginItemStatus::userEntry;
+    if (programPath_.empty())
+        return LoginItemStatus::notFound;
+    return sameExec && !switchedOff ? LoginItemStatus::enabled : LoginItemStatus::requiresApproval;
 }
 
 std::expected<void, std::string> AutostartLoginItems::registerItem() {
@@ -131,28 +140,16 @@ std::expected<void, std::string> AutostartLoginItems::registerItem() {
     const std::string path = entryPath();
     if (path.empty())
         return std::unexpected(std::string("no home folder to hold the autostart entry"));
+    if (status() == LoginItemStatus::userEntry)
+        return std::unexpected("the autostart entry " + path + " was written by hand; it is left as it is");
     const fs::path target(path);
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec)
-        return std::unexpected("cannot create " + target.parent_path().string() + ": " + ec.message());
-    // Written beside the entry and renamed over it, so a reader never sees half an entry.
-    const fs::path temp = target.parent_path() / (".ovrik.desktop." + std::to_string(::getpid()));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << entryContent(programPath_);
-        out.flush();
-        if (!out) {
-            fs::remove(temp, ec);
-            return std::unexpected("cannot write " + temp.string());
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return std::unexpected("cannot replace " + path + ": " + ec.message());
-    }
+    PosixFileSystem files;
+    platform::IoError error;
+    if (!files.createDirectories(target.parent_path().string(), &error))
+        return std::unexpected("cannot create " + target.parent_path().string() + ": " + error.message);
+    // Synced and renamed over the old entry, so neither a reader nor a crash sees half an entry.
+    if (!files.writeAtomically(path, entryContent(programPath_), &error))
+        return std::unexpected("cannot replace " + path + ": " + error.message);
     return {};
 }
 
@@ -160,6 +157,8 @@ std::expected<void, std::string> AutostartLoginItems::unregisterItem() {
     const std::string path = entryPath();
     if (path.empty())
         return {};
+    if (status() == LoginItemStatus::userEntry)
+        return std::unexpected("the autostart entry " + path + " was written by hand; it is left as it is");
     std::error_code ec;
     fs::remove(path, ec);
     if (ec)

@@ -7,11 +7,16 @@
 namespace ovrik::linux_ {
 
 // Launch at login as an XDG autostart entry: $XDG_CONFIG_HOME/autostart/ovrik.desktop
-// (~/.config/autostart when unset). The entry is ours while its Exec names this program; one
-// that is hidden, switched off by the desktop or names another path is registered but not in
-// effect, and a fresh registration rewrites it.
+// (~/.config/autostart when unset). The entries we write carry a key of our own; an entry with
+// that key, or one whose Exec is exactly this program's, is ours. One of ours that is hidden,
+// switched off by the desktop or names another path is registered but not in effect, and a fresh
+// registration rewrites it. Any other entry at that place was written by the user: it is never
+// rewritten or removed, and reads as LoginItemStatus::userEntry.
 class AutostartLoginItems : public platform::LoginItems {
 public:
+    // The key, in the main group, that marks an entry as written by this program.
+    static constexpr const char* kOwnerKey = "X-Ovrik-Managed";
+
     // `programPath` empty: the running executable, from /proc/self/exe.
     explicit AutostartLoginItems(std::string programPath = {});
 

@@ -4,11 +4,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -72,14 +77,58 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+std::string temporaryPrefix(const std::string& target) {
+    auto slash = target.rfind('/');
+    return "." + target.substr(slash + 1) + ".tmp-";
+}
+
 // A name no one else is using in this folder at this moment.
 std::string temporaryName(const std::string& target) {
     static std::atomic<unsigned long long> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     auto slash = target.rfind('/');
-    return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tmp-" +
-           std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(stamp % 1000000);
+    return target.substr(0, slash + 1) + temporaryPrefix(target) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(stamp % 1000000);
+}
+
+bool processIsGone(const std::string& pidText) {
+    if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+    if (pid <= 0 || pid == ::getpid())
+        return false;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A writer killed between creating its temporary file and renaming it leaves the file behind.
+// The first write of a file in this process removes those left by writers that are gone: only
+// ours, only regular files, only under the name this program gives them.
+void removeOrphanedTemporaries(const std::string& target) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(target).second)
+            return;
+    }
+    const std::string folder = folderOf(target);
+    const std::string prefix = temporaryPrefix(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        if (!processIsGone(rest.substr(0, rest.find('-'))))
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -113,15 +162,21 @@ bool PosixFileSystem::isDirectory(const std::string& path) const {
 }
 
 std::optional<std::string> PosixFileSystem::read(const std::string& path, platform::IoError* error) const {
+    return readAtMost(path, std::string().max_size(), error);
+}
+
+std::optional<std::string> PosixFileSystem::readAtMost(const std::string& path, std::size_t limit,
+                                                       platform::IoError* error) const {
     // Non-blocking so that opening a pipe cannot hang; regular files ignore the flag.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(error, errno), std::nullopt;
     struct stat st {};
-    int code = ::fstat(fd, &st) != 0  ? errno
-               : S_ISDIR(st.st_mode)  ? EISDIR
-               : !S_ISREG(st.st_mode) ? EINVAL
-                                      : 0;
+    int code = ::fstat(fd, &st) != 0                                 ? errno
+               : S_ISDIR(st.st_mode)                                 ? EISDIR
+               : !S_ISREG(st.st_mode)                                ? EINVAL
+               : static_cast<uint64_t>(st.st_size) > uint64_t(limit) ? EFBIG
+                                                                     : 0;
     if (code != 0) {
         ::close(fd);
         return fail(error, code), std::nullopt;
@@ -140,6 +195,11 @@ std::optional<std::string> PosixFileSystem::read(const std::string& path, platfo
         }
         if (n == 0)
             break;
+        // The file may grow while it is read.
+        if (static_cast<size_t>(n) > limit - out.size()) {
+            ::close(fd);
+            return fail(error, EFBIG), std::nullopt;
+        }
         out.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -156,6 +216,7 @@ bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view 
     bool hasExisting = ::stat(target.c_str(), &existing) == 0;
     if (hasExisting && S_ISDIR(existing.st_mode))
         return fail(error, EISDIR);
+    removeOrphanedTemporaries(target);
 
     std::string temp;
     int fd = -1;

@@ -14,6 +14,8 @@ public:
     bool isDirectory(const std::string& path) const override;
     std::optional<std::string> read(const std::string& path,
                                     platform::IoError* error = nullptr) const override;
+    std::optional<std::string> readAtMost(const std::string& path, std::size_t limit,
+                                          platform::IoError* error = nullptr) const override;
     bool writeAtomically(const std::string& path, std::string_view data,
                          platform::IoError* error = nullptr) override;
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;

@@ -4,8 +4,15 @@
 #include <QFile>
 #include <QLocalSocket>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ovrik::qt {
@@ -22,6 +29,42 @@ bool peerIsSameUser(qintptr descriptor) {
         return false;
     return credentials.uid == ::getuid();
 }
+
+// Creates or opens the lock file, refusing a link or another user's file planted at its name.
+int openLockFile(const QByteArray& path) {
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// One attempt to hand the request over: true when a same-user listener took it.
+bool sendReopen(const QByteArray& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    timeval timeout{kTimeoutMs / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    bool sent =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && peerIsSameUser(fd);
+    if (sent) {
+        const size_t length = std::strlen(kReopen);
+        sent = ::send(fd, kReopen, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+    }
+    ::close(fd);
+    return sent;
+}
 } // namespace
 
 QString SingleInstance::socketPath() {
@@ -31,31 +74,53 @@ QString SingleInstance::socketPath() {
     return QDir::tempPath() + QString("/ovrik-%1.sock").arg(::getuid());
 }
 
-SingleInstance::SingleInstance(QString path) : path_(std::move(path)) {}
+SingleInstance::SingleInstance(QString path, QString lockPath) : path_(std::move(path)) {
+    if (lockPath.isEmpty())
+        lockPath = (path_.endsWith(".sock") ? path_.chopped(5) : path_) + ".lock";
+    lockFd_ = openLockFile(QFile::encodeName(lockPath));
+    if (lockFd_ < 0) {
+        std::fprintf(stderr,
+                     "ovrik: cannot make the instance lock %s: %s; not checking for another instance\n",
+                     QFile::encodeName(lockPath).constData(), std::strerror(errno));
+        primary_ = true;
+        return;
+    }
+    int taken;
+    do
+        taken = ::flock(lockFd_, LOCK_EX | LOCK_NB);
+    while (taken != 0 && errno == EINTR);
+    primary_ = taken == 0;
+}
 
 SingleInstance::~SingleInstance() {
     if (server_)
         server_->close();
+    // Closing the file lets the lock go.
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
 }
 
-bool SingleInstance::askRunningInstanceToReopen() {
-    QLocalSocket socket;
-    socket.connectToServer(path_);
-    if (!socket.waitForConnected(kTimeoutMs))
+bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patience) {
+    if (primary_)
         return false;
-    if (!peerIsSameUser(socket.socketDescriptor()))
-        return false;
-    socket.write(kReopen);
-    socket.waitForBytesWritten(kTimeoutMs);
-    socket.disconnectFromServer();
-    return true;
+    const QByteArray native = QFile::encodeName(path_);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (sendReopen(native))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
 }
 
 bool SingleInstance::listen(std::function<void()> onReopen) {
+    if (!primary_)
+        return false;
     onReopen_ = std::move(onReopen);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // Nobody answered, so a socket file left at the path is from an instance that ended badly.
+    // We hold the lock, so a socket file left at the path is from an instance that ended badly.
     // Remove it only when it is ours: another user's file there is a squatter to refuse.
     struct stat st {};
     const QByteArray native = QFile::encodeName(path_);

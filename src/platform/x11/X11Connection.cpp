@@ -28,15 +28,18 @@ X11Connection::X11Connection(platform::Runtime& runtime, xcb_connection_t* c, in
         if (i == screenNumber) screen_ = it.data;
 }
 
-X11Connection::~X11Connection() {
+void X11Connection::close() {
     closing_ = true;
     if (reader_.joinable()) {
         // Wake the reader: shutting the socket down ends its wait.
-        xcb_connection_t* c = conn_;
-        ::shutdown(xcb_get_file_descriptor(c), SHUT_RDWR);
+        ::shutdown(xcb_get_file_descriptor(conn_), SHUT_RDWR);
         if (reader_.get_id() == std::this_thread::get_id()) reader_.detach();
         else reader_.join();
     }
+}
+
+X11Connection::~X11Connection() {
+    close();
     if (ewmh_.connection) xcb_ewmh_connection_wipe(&ewmh_);
     xcb_disconnect(conn_);
 }

@@ -21,6 +21,7 @@ class X11Connection : public std::enable_shared_from_this<X11Connection> {
 public:
     // Null when the display cannot be opened. `display` null means $DISPLAY.
     static std::shared_ptr<X11Connection> open(platform::Runtime& runtime, const char* display = nullptr);
+    // Closes the connection if close() did not.
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
@@ -31,6 +32,11 @@ public:
     xcb_window_t root() const { return screen_->root; }
     int screenNumber() const { return screenNumber_; }
     platform::Runtime& runtime() { return runtime_; }
+
+    // Ends the event reader and waits for it, so that nothing reaches the runtime any more; every
+    // request fails quietly afterwards. Others may still hold the connection, so the program calls
+    // this before its runtime goes. Idempotent; not from an event handler.
+    void close();
 
     xcb_atom_t atom(const std::string& name);
     void flush() { xcb_flush(conn_); }

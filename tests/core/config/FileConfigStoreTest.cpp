@@ -387,3 +387,80 @@ TEST_F(FileConfigStoreTest, AListenerThatReplacesItselfIsSafe) {
     ASSERT_TRUE(store->save(withDelay(2)));
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(FileConfigStoreTest, AnEditIsReadOffTheMainQueueAndALateReadingIsDropped) {
+    startedAndWatching();
+    editByHand(encoded(withDelay(7)));
+    rt->advance(FileConfigStore::reloadDebounce - millis(1));
+    ASSERT_TRUE(rt->runNext("main"));
+    // The debounce fired on the main queue; the reading waits on its own queue.
+    ASSERT_EQ(rt->pendingCount("config.read"), 1u);
+    EXPECT_EQ(reads(), 0u);
+    ASSERT_TRUE(rt->runNext("config.read"));
+    EXPECT_EQ(reads(), 1u);
+    EXPECT_TRUE(changes.empty());
+    rt->runDue();
+    EXPECT_EQ(changes, std::vector<Config>{withDelay(7)});
+
+    // A save or a stop while a reading runs wins over what that reading found.
+    for (auto overtake : std::vector<std::function<void()>>{[&] { ASSERT_TRUE(store->save(withDelay(9))); },
+                                                            [&] { store->stopWatching(); }}) {
+        changes.clear();
+        editByHand(encoded(withDelay(8)));
+        rt->advance(FileConfigStore::reloadDebounce - millis(1));
+        ASSERT_TRUE(rt->runNext("main"));
+        ASSERT_TRUE(rt->runNext("config.read"));
+        overtake();
+        rt->runDue();
+        EXPECT_EQ(store->current(), withDelay(9));
+        rt->advanceSeconds(1);
+        EXPECT_EQ(store->current(), withDelay(9));
+    }
+}
+
+TEST_F(FileConfigStoreTest, AFileOverTheSizeLimitIsRefusedAndTheConfigurationKept) {
+    ASSERT_TRUE(store->save(withDelay(5)));
+    changes.clear();
+    const std::string atLimit = encoded(withDelay(6));
+    struct Case {
+        std::string content;
+        bool adopted;
+    };
+    const Case cases[] = {
+        {atLimit + std::string(FileConfigStore::kMaxFileBytes - atLimit.size(), ' '), true},
+        {encoded(withDelay(7)) + std::string(FileConfigStore::kMaxFileBytes, ' '), false},
+    };
+    for (const auto& c : cases) {
+        log->clear();
+        editByHand(c.content);
+        store->reload();
+        EXPECT_EQ(store->current(), withDelay(6)) << c.content.size();
+        if (!c.adopted) {
+            ASSERT_EQ(configLines().size(), 1u);
+            EXPECT_EQ(configLines()[0],
+                      "config file at " + kFile + " is larger than 4 MiB; keeping current config");
+            EXPECT_EQ(log->records().back().level, platform::LogLevel::Error);
+        }
+    }
+}
+
+TEST(FileConfigStorePlace, FollowsTheConfigHome) {
+    struct Case {
+        const char* xdg;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, "/home/u/.config/ovrik"},
+        {"", "/home/u/.config/ovrik"},
+        {"relative", "/home/u/.config/ovrik"},
+        {"/srv/conf", "/srv/conf/ovrik"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileConfigStore::defaultDirectory("/home/u", c.xdg), c.expected)
+            << (c.xdg ? c.xdg : "(unset)");
+    auto rt = std::make_shared<sim::SimRuntime>();
+    auto fs = std::make_shared<sim::SimFileSystem>();
+    auto store = std::make_shared<FileConfigStore>(
+        *rt, fs, std::make_shared<sim::SimDirectoryWatcher>(*rt, fs), "/srv/conf/ovrik");
+    EXPECT_EQ(store->fileURL(), "/srv/conf/ovrik/config.json");
+}

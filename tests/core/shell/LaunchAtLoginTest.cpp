@@ -23,6 +23,8 @@ TEST(LaunchAtLogin, CallsTheSystemOnlyWhenTheStatusDiffers) {
         {LoginItemStatus::requiresApproval, false, {"unregister"}},
         {LoginItemStatus::notRegistered, false, {}},
         {LoginItemStatus::notFound, false, {}},
+        {LoginItemStatus::userEntry, true, {}},
+        {LoginItemStatus::userEntry, false, {}},
     };
     auto sink = std::make_shared<sim::CapturingLogSink>();
     Log::setSink(sink);
@@ -32,7 +34,13 @@ TEST(LaunchAtLogin, CallsTheSystemOnlyWhenTheStatusDiffers) {
         LaunchAtLogin(items).setEnabled(c.on);
         EXPECT_EQ(items->calls, c.calls) << static_cast<int>(c.status) << " " << c.on;
     }
-    EXPECT_TRUE(sink->records().empty());
+    // Only the user's own entries are reported, once each: they are why nothing changed.
+    const auto records = sink->records();
+    ASSERT_EQ(records.size(), 2u);
+    for (const auto& r : records) {
+        EXPECT_EQ(r.level, platform::LogLevel::Notice);
+        EXPECT_NE(r.message.find("user's own login item"), std::string::npos) << r.message;
+    }
     Log::setSink(nullptr);
 }
 

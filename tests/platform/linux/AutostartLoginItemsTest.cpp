@@ -55,8 +55,8 @@ TEST(AutostartLoginItems, RegisterWritesTheEntryAndUnregisterRemovesIt) {
     EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
 
     ASSERT_TRUE(items.registerItem());
-    EXPECT_EQ(slurp(entry),
-              "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=\"/opt/My Apps/100%% ovrik\"\n");
+    EXPECT_EQ(slurp(entry), "[Desktop Entry]\nType=Application\nName=Ovrik\nExec=\"/opt/My Apps/100%% "
+                            "ovrik\"\nX-Ovrik-Managed=true\n");
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(entry).parent_path()), fs::directory_iterator()),
               1);
@@ -91,9 +91,8 @@ TEST(AutostartLoginItems, AnEntryNotInEffectNeedsRegisteringAgain) {
         {"switched off", ours + "X-GNOME-Autostart-enabled=false\n", LoginItemStatus::requiresApproval},
         {"another program", AutostartLoginItems::entryContent("/old/place/ovrik"),
          LoginItemStatus::requiresApproval},
-        {"exec in another group",
-         "[Desktop Entry]\nType=Application\n[Desktop Action x]\nExec=\"/usr/bin/ovrik\"\n",
-         LoginItemStatus::requiresApproval},
+        {"written before entries were marked", "[Desktop Entry]\nType=Application\nExec=\"/usr/bin/ovrik\"\n",
+         LoginItemStatus::enabled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,4 +121,33 @@ TEST(AutostartLoginItems, FailuresAreReported) {
     auto u = items.unregisterItem();
     ASSERT_FALSE(u);
     EXPECT_NE(u.error().find("ovrik.desktop"), std::string::npos) << u.error();
+}
+
+TEST(AutostartLoginItems, AHandWrittenEntryIsNeverRewrittenOrRemoved) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"another command", "[Desktop Entry]\nType=Application\nExec=/usr/bin/ovrik --verbose\n"},
+        {"same program, unquoted", "[Desktop Entry]\nType=Application\nExec=/usr/bin/ovrik\n"},
+        {"exec in another group",
+         "[Desktop Entry]\nType=Application\n[Desktop Action x]\nExec=\"/usr/bin/ovrik\"\n"},
+        {"mark in another group", "[Desktop Entry]\nExec=sh\n[Desktop Action x]\nX-Ovrik-Managed=true\n"},
+        {"mark switched off", "[Desktop Entry]\nExec=sh\nX-Ovrik-Managed=false\n"},
+        {"not an entry at all", "just some notes\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        const std::string entry = AutostartLoginItems::entryPath();
+        put(entry, c.content);
+        AutostartLoginItems items("/usr/bin/ovrik");
+        EXPECT_EQ(items.status(), LoginItemStatus::userEntry);
+        auto r = items.registerItem();
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().find(entry), std::string::npos) << r.error();
+        EXPECT_FALSE(items.unregisterItem());
+        EXPECT_EQ(slurp(entry), c.content);
+    }
 }

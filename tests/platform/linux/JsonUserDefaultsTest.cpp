@@ -1,7 +1,13 @@
 #include "platform/linux/JsonUserDefaults.h"
+#include "core/config/JsonParser.h"
+#include "platform/linux/PosixFileSystem.h"
+#include "platform/sim/CapturingLogSink.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,9 +34,61 @@ void writeFile(const std::string& path, const std::string& data) {
 
 size_t entriesIn(const std::string& dir) {
     size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++n;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir))
+        ++n;
     return n;
 }
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::unique_ptr<JsonUserDefaults> open(std::shared_ptr<ovrik::platform::LogSink> log = nullptr,
+                                       std::shared_ptr<ovrik::platform::FileSystem> files = nullptr) {
+    return std::make_unique<JsonUserDefaults>(ovrik::JsonParser::parse, std::move(log), "", std::move(files));
+}
+
+// The real file system, counting writes; the first write can be held until the test lets it go.
+class GatedFileSystem : public ovrik::linux_::PosixFileSystem {
+public:
+    bool writeAtomically(const std::string& path, std::string_view data,
+                         ovrik::platform::IoError* error = nullptr) override {
+        {
+            std::unique_lock lock(mutex_);
+            ++writes_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !held_; });
+        }
+        return PosixFileSystem::writeAtomically(path, data, error);
+    }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+    void waitForWrites(int n) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return writes_ >= n; });
+    }
+    int writes() {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    int writes_ = 0;
+};
 
 } // namespace
 
@@ -38,25 +96,25 @@ TEST(JsonUserDefaults, LivesInTheStateFolderAndSurvivesARestart) {
     ovrik::test::TempHome home;
     const std::string expected = home.file(".local/state/ovrik/defaults.json");
     {
-        JsonUserDefaults defaults;
-        EXPECT_EQ(defaults.path(), expected);
-        defaults.setValue("ovrik.switchCounts", json{{"org.example.Mail", 3}});
-        defaults.setValue("ovrik.switchTotal", 7);
-        defaults.setValue("ovrik.skippedUpdateVersion", "1.2.0");
-        defaults.setValue("gone", true);
-        defaults.remove("gone");
+        auto defaults = open();
+        EXPECT_EQ(defaults->path(), expected);
+        defaults->setValue("ovrik.switchCounts", json{{"org.example.Mail", 3}});
+        defaults->setValue("ovrik.switchTotal", 7);
+        defaults->setValue("ovrik.skippedUpdateVersion", "1.2.0");
+        defaults->setValue("gone", true);
+        defaults->remove("gone");
     }
     ASSERT_TRUE(std::filesystem::exists(expected));
     EXPECT_FALSE(std::filesystem::exists(home.file(".config/ovrik")));
     // Only the file itself: the temporary files were renamed into place.
     EXPECT_EQ(entriesIn(home.file(".local/state/ovrik")), 1u);
 
-    JsonUserDefaults reopened;
-    EXPECT_EQ(reopened.value("ovrik.switchCounts"), (json{{"org.example.Mail", 3}}));
-    EXPECT_EQ(reopened.integer("ovrik.switchTotal"), 7);
-    EXPECT_EQ(reopened.string("ovrik.skippedUpdateVersion"), "1.2.0");
-    EXPECT_EQ(reopened.value("gone"), std::nullopt);
-    EXPECT_EQ(reopened.string("ovrik.switchTotal"), std::nullopt);
+    auto reopened = open();
+    EXPECT_EQ(reopened->value("ovrik.switchCounts"), (json{{"org.example.Mail", 3}}));
+    EXPECT_EQ(reopened->integer("ovrik.switchTotal"), 7);
+    EXPECT_EQ(reopened->string("ovrik.skippedUpdateVersion"), "1.2.0");
+    EXPECT_EQ(reopened->value("gone"), std::nullopt);
+    EXPECT_EQ(reopened->string("ovrik.switchTotal"), std::nullopt);
 }
 
 TEST(JsonUserDefaults, DefaultPathFollowsTheStateHome) {
@@ -80,37 +138,115 @@ TEST(JsonUserDefaults, DefaultPathFollowsTheStateHome) {
     }
 }
 
-TEST(JsonUserDefaults, UnreadableContentReadsAsEmptyAndIsKeptUntilTheNextSet) {
-    const char* contents[] = {"not json", "[1, 2]", "", "{\"ovrik.switchTotal\": 4", "\"text\""};
-    for (const char* content : contents) {
+TEST(JsonUserDefaults, AnUnreadableFileIsKeptAsideAndReported) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string contents[] = {
+        "not json",
+        "[1, 2]",
+        "",
+        "{\"k\": 1e400}",
+        "{\"ovrik.switchTotal\": 500,}",
+        "\"text\"",
+        "{\"k\": " + deep + "}",
+        deep,
+    };
+    for (const auto& content : contents) {
+        SCOPED_TRACE(content.substr(0, 40));
         ovrik::test::TempHome home;
         const std::string path = JsonUserDefaults::defaultPath();
         writeFile(path, content);
+        auto sink = std::make_shared<ovrik::sim::CapturingLogSink>();
 
-        JsonUserDefaults defaults;
-        EXPECT_EQ(defaults.value("ovrik.switchTotal"), std::nullopt) << content;
-        defaults.remove("ovrik.switchTotal");
-        EXPECT_EQ(readFile(path), content) << "a removal of nothing rewrote it";
+        auto defaults = open(sink);
+        EXPECT_EQ(defaults->value("ovrik.switchTotal"), std::nullopt);
+        defaults->setValue("ovrik.switchTotal", 1);
+        defaults->flush();
+        EXPECT_EQ(json::parse(readFile(path)), (json{{"ovrik.switchTotal", 1}}));
 
-        defaults.setValue("ovrik.switchTotal", 1);
-        EXPECT_EQ(json::parse(readFile(path)), (json{{"ovrik.switchTotal", 1}})) << content;
+        const auto names = namesIn(home.file(".local/state/ovrik"));
+        ASSERT_EQ(names.size(), 2u);
+        const std::string aside = home.file(".local/state/ovrik/" + names[1]);
+        EXPECT_TRUE(names[1].starts_with("defaults.json.unreadable-")) << names[1];
+        EXPECT_EQ(readFile(aside), content);
+        const auto records = sink->records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, ovrik::platform::LogLevel::Error);
+        EXPECT_NE(records[0].message.find(aside), std::string::npos) << records[0].message;
     }
+}
+
+TEST(JsonUserDefaults, AFileKeptAsideNeverReplacesAnEarlierOne) {
+    ovrik::test::TempHome home;
+    const std::string path = JsonUserDefaults::defaultPath();
+    // Unreadable files found by starts within the same second.
+    for (const char* content : {"first,", "second,", "third,"}) {
+        writeFile(path, content);
+        open();
+    }
+    std::vector<std::string> kept;
+    for (const auto& name : namesIn(home.file(".local/state/ovrik")))
+        kept.push_back(readFile(home.file(".local/state/ovrik/" + name)));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first,", "second,", "third,"}));
+}
+
+TEST(JsonUserDefaults, NestingUpToTheLimitIsKept) {
+    ovrik::test::TempHome home;
+    const int depth = JsonUserDefaults::kMaxDepth;
+    const std::string content = "{\"k\": " + std::string(static_cast<size_t>(depth), '[') +
+                                std::string(static_cast<size_t>(depth), ']') + "}";
+    writeFile(JsonUserDefaults::defaultPath(), content);
+    auto defaults = open();
+    EXPECT_EQ(defaults->value("k"), json::parse(content)["k"]);
+}
+
+TEST(JsonUserDefaults, ABurstOfChangesIsOneWriteAndAFailedWriteIsLogged) {
+    ovrik::test::TempHome home;
+    auto files = std::make_shared<GatedFileSystem>();
+    auto defaults = open(nullptr, files);
+    files->hold();
+    defaults->setValue("first", 0);
+    files->waitForWrites(1);
+    // Everything that arrives while a write runs goes out together in the next one.
+    for (int i = 0; i < 10; ++i)
+        defaults->setValue("k" + std::to_string(i), i);
+    files->release();
+    defaults->flush();
+    EXPECT_EQ(files->writes(), 2);
+    EXPECT_EQ(json::parse(readFile(defaults->path())).size(), 11u);
+    defaults->remove("absent");
+    defaults->flush();
+    EXPECT_EQ(files->writes(), 2) << "removing nothing rewrote the file";
+
+    // A file where the folder should be: the write fails and says so.
+    auto sink = std::make_shared<ovrik::sim::CapturingLogSink>();
+    const std::string blocked = home.file("blocked/defaults.json");
+    writeFile(home.file("blocked"), "a file");
+    JsonUserDefaults failing(ovrik::JsonParser::parse, sink, blocked);
+    failing.setValue("k", 1);
+    failing.flush();
+    const auto records = sink->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, ovrik::platform::LogLevel::Error);
+    EXPECT_NE(records[0].message.find("failed to save the defaults to " + blocked), std::string::npos)
+        << records[0].message;
 }
 
 TEST(JsonUserDefaults, ConcurrentWritersLoseNothing) {
     ovrik::test::TempHome home;
     {
-        JsonUserDefaults defaults;
+        auto defaults = open();
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&defaults, t] {
                 for (int i = 0; i < 10; ++i)
-                    defaults.setValue("k" + std::to_string(t) + "-" + std::to_string(i), i);
+                    defaults->setValue("k" + std::to_string(t) + "-" + std::to_string(i), i);
             });
-        for (auto& th : threads) th.join();
+        for (auto& th : threads)
+            th.join();
     }
-    JsonUserDefaults reopened;
+    auto reopened = open();
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(reopened.integer("k" + std::to_string(t) + "-" + std::to_string(i)), i);
+            EXPECT_EQ(reopened->integer("k" + std::to_string(t) + "-" + std::to_string(i)), i);
 }

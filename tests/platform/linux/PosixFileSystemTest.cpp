@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -159,4 +160,41 @@ TEST_F(PosixFileSystemTest, AReaderNeverSeesAPartlyReplacedFile) {
     writer.join();
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(entries(home.path()), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(PosixFileSystemTest, TemporariesOfAKilledWriterAreSweptByTheNextWrite) {
+    // A process that has ended, so its id names no one (until the system reuses it).
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+
+    const std::string folder = home.file("swept");
+    fsys::create_directories(folder);
+    const std::string dead = ".config.json.tmp-" + std::to_string(gone) + "-0-123";
+    const std::string live = ".config.json.tmp-" + std::to_string(::getppid()) + "-0-123";
+    const std::string other = ".other.json.tmp-" + std::to_string(gone) + "-0-123";
+    const std::string notANumber = ".config.json.tmp-x-0-123";
+    for (const auto& name : {dead, live, other, notANumber})
+        ASSERT_TRUE(fs.write(folder + "/" + name, "partial"));
+
+    ASSERT_TRUE(fs.writeAtomically(folder + "/config.json", "{}"));
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{live, notANumber, other, "config.json"}));
+}
+
+TEST_F(PosixFileSystemTest, ABoundedReadRefusesALargerFileWithoutReadingIt) {
+    const std::string sparse = home.file("huge");
+    ASSERT_TRUE(fs.write(sparse, ""));
+    // 64 GiB of nothing: reading it whole would take all memory.
+    fsys::resize_file(sparse, 64ull << 30);
+    platform::IoError error;
+    EXPECT_EQ(fs.readAtMost(sparse, 1024, &error), std::nullopt);
+    EXPECT_EQ(error.code, EFBIG);
+
+    const std::string small = home.file("small");
+    ASSERT_TRUE(fs.write(small, "12345"));
+    EXPECT_EQ(fs.readAtMost(small, 5), "12345");
+    EXPECT_EQ(fs.readAtMost(small, 4, &error), std::nullopt);
+    EXPECT_EQ(error.code, EFBIG);
 }

@@ -1,0 +1,317 @@
+// The built program as a user starts and ends it: on the test display, in a home of its own.
+#include "e2e/XDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace ovrik {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// One run of build/src/ovrik with its own HOME, XDG folders and runtime folder; stderr kept.
+class Program {
+public:
+    explicit Program(const fs::path& home, std::map<std::string, std::optional<std::string>> overrides = {})
+        : home_(home) {
+        fs::create_directories(home / "run");
+        fs::permissions(home / "run", fs::perms::owner_all);
+        std::map<std::string, std::optional<std::string>> vars = {
+            {"HOME", home.string()},
+            {"XDG_CONFIG_HOME", (home / "xdg-config").string()},
+            {"XDG_STATE_HOME", (home / ".local/state").string()},
+            {"XDG_DATA_HOME", (home / ".local/share").string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"XDG_RUNTIME_DIR", (home / "run").string()},
+        };
+        for (auto& [k, v] : overrides)
+            vars[k] = v;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (!vars.count(entry.substr(0, entry.find('='))))
+                env.push_back(entry);
+        }
+        for (auto& [k, v] : vars)
+            if (v)
+                env.push_back(k + "=" + *v);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        stderrPath_ = home / ("stderr-" + std::to_string(counter_++));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::string binary = OVRIK_BINARY_DIR "/src/ovrik";
+        char* argv[] = {binary.data(), nullptr};
+        if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    // The wait status once the process ended within `timeout`.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
+        test::XDesktop::waitFor(
+            [&] {
+                int status = 0;
+                if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_)
+                    status_ = status;
+                return status_.has_value();
+            },
+            timeout);
+        return status_;
+    }
+    bool running() {
+        int status = 0;
+        if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = status;
+        return !status_;
+    }
+    std::string errors() const {
+        std::ifstream in(stderrPath_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    static inline int counter_ = 0;
+    fs::path home_;
+    fs::path stderrPath_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+std::string describe(int status) {
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("killed by ") + strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+class ProgramLifecycleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ovrik-program-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        home = tmpl;
+    }
+    void TearDown() override {
+        if (trayer > 0) {
+            ::kill(trayer, SIGTERM);
+            ::waitpid(trayer, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+
+    // A tray host, from the session or brought by the test, so the status item is shown.
+    void ensureTray() {
+        const char* own = std::getenv("OVRIK_XSESSION_TRAY");
+        if (!own || std::strcmp(own, "1") != 0)
+            trayer = test::XDesktop::spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                            "pixel", "--width", "120", "--height", "24"});
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return trayOwner() != XCB_NONE; }));
+    }
+
+    xcb_window_t trayOwner() {
+        const char* name = "_NET_SYSTEM_TRAY_S0";
+        auto* atom = xcb_intern_atom_reply(desk.xcb(),
+                                           xcb_intern_atom(desk.xcb(), 0, std::strlen(name), name), nullptr);
+        if (!atom)
+            return XCB_NONE;
+        auto* owner = xcb_get_selection_owner_reply(desk.xcb(),
+                                                    xcb_get_selection_owner(desk.xcb(), atom->atom), nullptr);
+        free(atom);
+        if (!owner)
+            return XCB_NONE;
+        const xcb_window_t w = owner->owner;
+        free(owner);
+        return w;
+    }
+
+    struct Shown {
+        xcb_window_t window;
+        uint16_t width;
+        uint16_t height;
+    };
+    // Every viewable window anywhere in the tree that belongs to `pid`.
+    std::vector<Shown> shownWindowsOf(pid_t pid) {
+        xcb_connection_t* c = desk.xcb();
+        const char* name = "_NET_WM_PID";
+        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        if (!atom)
+            return {};
+        const xcb_atom_t pidAtom = atom->atom;
+        free(atom);
+        std::vector<Shown> found;
+        std::vector<xcb_window_t> pending{desk.root()};
+        while (!pending.empty()) {
+            const xcb_window_t w = pending.back();
+            pending.pop_back();
+            if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+                auto* children = xcb_query_tree_children(tree);
+                pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree));
+                free(tree);
+            }
+            auto* prop = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool ours =
+                prop && xcb_get_property_value_length(prop) == 4 &&
+                *static_cast<uint32_t*>(xcb_get_property_value(prop)) == static_cast<uint32_t>(pid);
+            free(prop);
+            if (!ours)
+                continue;
+            auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            if (viewable && geometry)
+                found.push_back({w, geometry->width, geometry->height});
+            free(geometry);
+        }
+        return found;
+    }
+
+    // The program's status item, docked in the tray host.
+    std::optional<Shown> trayIconOf(pid_t pid) {
+        for (const auto& s : shownWindowsOf(pid))
+            if (s.width <= 64 && s.height <= 64)
+                return s;
+        return std::nullopt;
+    }
+
+    test::XDesktop desk;
+    fs::path home;
+    pid_t trayer = -1;
+};
+
+TEST_F(ProgramLifecycleTest, QuitFromTheTrayMenuEndsCleanly) {
+    ensureTray();
+    // The user's own login item, at the place of ours: it must come through untouched.
+    const fs::path autostart = home / "xdg-config/autostart/ovrik.desktop";
+    const std::string handWritten = "[Desktop Entry]\nType=Application\nName=Mine\nExec=ovrik --my-way\n";
+    fs::create_directories(autostart.parent_path());
+    std::ofstream(autostart) << handWritten;
+
+    Program program(home);
+    ASSERT_GT(program.pid(), 0);
+    std::optional<Shown> icon;
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return (icon = trayIconOf(program.pid())).has_value(); }, 15s))
+        << program.errors();
+    const size_t before = shownWindowsOf(program.pid()).size();
+    desk.xdotool({"mousemove", "--window", std::to_string(icon->window), std::to_string(icon->width / 2),
+                  std::to_string(icon->height / 2), "click", "1"});
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return shownWindowsOf(program.pid()).size() > before; }, 5s))
+        << "the status menu did not open";
+    // The menu's last row is "Quit Ovrik": from no selection, Up wraps to it.
+    desk.xdotool({"key", "--clearmodifiers", "Up", "Return"});
+    auto status = program.waitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after Quit Ovrik";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n"
+                                                                 << program.errors();
+
+    // The configuration went to the config home, and the hand-written entry stayed as it was.
+    EXPECT_TRUE(fs::exists(home / "xdg-config/ovrik/config.json"));
+    EXPECT_FALSE(fs::exists(home / ".config/ovrik"));
+    std::ifstream in(autostart);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), handWritten);
+    EXPECT_NE(program.errors().find("user's own login item"), std::string::npos) << program.errors();
+}
+
+TEST_F(ProgramLifecycleTest, TerminationSignalsEndItCleanly) {
+    ensureTray();
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Program program(home);
+        ASSERT_GT(program.pid(), 0);
+        // Fully started: the status item is the last thing launching makes.
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return trayIconOf(program.pid()).has_value(); }, 15s))
+            << program.errors();
+        ::kill(program.pid(), signal);
+        auto status = program.waitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "still running after the signal";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n"
+                                                                     << program.errors();
+    }
+}
+
+TEST_F(ProgramLifecycleTest, OfTwoStartsAtOnceOneKeepsRunning) {
+    Program first(home);
+    Program second(home);
+    ASSERT_GT(first.pid(), 0);
+    ASSERT_GT(second.pid(), 0);
+    // The later start hands over to the running one and leaves with success.
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return !first.running() || !second.running(); }, 15s));
+    Program& gone = first.running() ? second : first;
+    Program& staying = first.running() ? first : second;
+    auto status = gone.waitForExit(1s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n"
+                                                                 << gone.errors();
+    // The one that stays is not ended by the other leaving: it still answers a third start.
+    Program third(home);
+    auto thirdStatus = third.waitForExit(15s);
+    ASSERT_TRUE(thirdStatus.has_value());
+    EXPECT_TRUE(WIFEXITED(*thirdStatus) && WEXITSTATUS(*thirdStatus) == 0) << third.errors();
+    EXPECT_TRUE(staying.running());
+    ::kill(staying.pid(), SIGTERM);
+    auto last = staying.waitForExit(10s);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(WIFEXITED(*last) && WEXITSTATUS(*last) == 0) << describe(*last) << "\n" << staying.errors();
+}
+
+TEST_F(ProgramLifecycleTest, WithoutADisplayItSaysSoInOneLineAndFails) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> display;
+    };
+    // A display number nothing serves.
+    const Case cases[] = {{"unset", std::nullopt}, {"closed", ":5999"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program(home, {{"DISPLAY", c.display}});
+        auto status = program.waitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe(*status);
+        const std::string errors = program.errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(errors.starts_with("ovrik: ")) << errors;
+        EXPECT_NE(errors.find("display"), std::string::npos) << errors;
+    }
+}
+
+} // namespace
+} // namespace ovrik
