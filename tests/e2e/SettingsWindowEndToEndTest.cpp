@@ -3,6 +3,7 @@
 // minimised state, and a switch flipped in a pane reaching the configuration file and the
 // configuration the switching engine reads.
 #include "core/config/FileConfigStore.h"
+#include "core/config/JsonParser.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "e2e/XDesktop.h"
@@ -163,7 +164,7 @@ protected:
         services.settings = std::make_shared<SettingsStore>(configStore, files);
         services.version = "1.0.0";
         controller =
-            std::make_shared<SettingsWindowController>(std::make_shared<linux_::JsonUserDefaults>(), [this] {
+            std::make_shared<SettingsWindowController>(std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, nullptr), [this] {
                 auto w =
                     std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
                 view = w.get();
