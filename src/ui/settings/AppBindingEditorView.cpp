@@ -51,11 +51,8 @@ QWidget* formRow(const QString& label, QWidget* control, QWidget* parent) {
     return row;
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
+QWidget* divider(QWidget* parent) {
+    return makeHairline(parent);
 }
 
 } // namespace
@@ -78,7 +75,7 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     headerRow->setContentsMargins(20, 20, 20, 20);
     headerRow->setSpacing(12);
     iconSlot_ = new QWidget(header);
-    iconSlot_->setFixedSize(40, 40);
+    iconSlot_->setMinimumSize(40, 40);
     new QHBoxLayout(iconSlot_);
     iconSlot_->layout()->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(iconSlot_);
@@ -215,12 +212,18 @@ void AppBindingEditorView::refresh() {
     recorder_->refresh();
 
     while (auto* item = warningsLayout_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const auto warnings = editor_.warnings();
-    for (const auto& warning : warnings)
-        warningsLayout_->addWidget(makeWarning(QString::fromStdString(warning.text), warning.blocking, warnings_));
+    for (const auto& warning : warnings) {
+        auto* label = makeWarning(QString::fromStdString(warning.text), warning.blocking, warnings_);
+        warningsLayout_->addWidget(label);
+        label->show();
+    }
     warnings_->setVisible(!warnings.empty());
     save_->setEnabled(editor_.isValid());
     adjustSize();

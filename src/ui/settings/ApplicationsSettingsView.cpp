@@ -126,9 +126,7 @@ void ApplicationsSettingsView::rebuild() {
             const bool last = apps[i].name == apps.back().name;
             column->addWidget(makeRow(apps[i].name, apps[i].config, last));
             if (!last) {
-                auto* line = new QFrame(rows_);
-                line->setFrameShape(QFrame::HLine);
-                line->setFrameShadow(QFrame::Plain);
+                auto* line = makeHairline(rows_);
                 line->setObjectName(QStringLiteral("divider"));
                 column->addWidget(line);
             }

@@ -1,6 +1,7 @@
 #include "ui/settings/PaneWidgets.h"
 
 #include "core/theming/Color.h"
+#include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
@@ -58,6 +59,16 @@ SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
     }
     return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondary(), font, TextStyles::secondary(),
                            parent);
+}
+
+QWidget* makeHairline(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, toQColor(DesignSystem::Colors::hairline()));
+    line->setPalette(pal);
+    return line;
 }
 
 QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent) {

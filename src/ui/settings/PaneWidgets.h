@@ -53,6 +53,9 @@ private:
 // symbol when it only informs.
 SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent = nullptr);
 
+// A one-point divider in the hairline colour.
+QWidget* makeHairline(QWidget* parent = nullptr);
+
 // The application's icon, or the dashed placeholder symbol when there is none.
 QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent = nullptr);
 

@@ -206,6 +206,7 @@ void SearchSwitchSettingsView::rebuildExcluded() {
                                 TextStyles::font(TextStyle::callout), TextStyles::secondary(), excluded_);
         none->setObjectName(QStringLiteral("none"));
         excludedLayout_->addWidget(none);
+        none->show();
         return;
     }
     for (const auto& id : shownExcluded_) {
@@ -230,6 +231,7 @@ void SearchSwitchSettingsView::rebuildExcluded() {
                 [settings, id] { SearchSwitchOptions::removeExcluded(*settings, id); });
         line->addWidget(remove);
         excludedLayout_->addWidget(row);
+        row->show();
     }
 }
 
