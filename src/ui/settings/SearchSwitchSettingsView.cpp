@@ -1,8 +1,10 @@
 #include "ui/settings/SearchSwitchSettingsView.h"
 
+#include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/BehaviorOptions.h"
 #include "core/settings/SearchSwitchOptions.h"
 #include "core/settings/SettingsStore.h"
+#include "core/settings/UnavailableShortcuts.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/SettingsCard.h"
@@ -72,6 +74,9 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     });
     recorder_ = new InlineShortcutEditor(settings_->paletteShortcutBinding(), context.services.localKeys);
     switching->addLabeledRow(QStringLiteral("Shortcut"), recorder_);
+    // A chord another program holds never reaches us: said beside it.
+    unavailable_ = makeWarning(QString::fromUtf8(ApplicationShortcuts::kUnavailableNote), true);
+    switching->addRow(unavailable_);
     placement_ = new QComboBox;
     placement_->setAccessibleName(QStringLiteral("Show on"));
     for (HUDPlacement p : kPlacements)
@@ -172,7 +177,14 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     column()->addStretch(1);
 
     configConnection_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
+    unavailableShortcuts_ = context.services.unavailableShortcuts;
+    if (unavailableShortcuts_)
+        unavailableConnection_ = unavailableShortcuts_->unavailableShortcutsChanged.connect([this] { refresh(); });
     refresh();
+}
+
+bool SearchSwitchSettingsView::showsUnavailableNote() const {
+    return !unavailable_->isHidden();
 }
 
 SearchSwitchSettingsView::~SearchSwitchSettingsView() = default;
@@ -188,6 +200,9 @@ void SearchSwitchSettingsView::refresh() {
     limit_->setText(QString::fromStdString(SearchSwitchOptions::limitLabel(palette.maxResults)));
     up_->setEnabled(palette.maxResults < SearchSwitchOptions::kLimitMax);
     down_->setEnabled(palette.maxResults > SearchSwitchOptions::kLimitMin);
+    unavailable_->setVisible(unavailableShortcuts_ &&
+                             ApplicationShortcuts::isUnavailable(palette.shortcut, palette.enabled,
+                                                                 unavailableShortcuts_->unavailableShortcuts()));
     if (palette.excludedBundleIds != shownExcluded_ || excludedLayout_->count() == 0) rebuildExcluded();
     refreshing_ = false;
 }

@@ -18,6 +18,7 @@ class DesktopEntryPicker;
 class GradientSwitch;
 class InlineShortcutEditor;
 class SettingsStore;
+class UnavailableShortcuts;
 
 // How the search switcher behaves: on or off, its chord, where it opens, how its list is
 // ordered, matched and limited, and which applications it leaves out. Every control stores its
@@ -40,6 +41,8 @@ public:
     // Removes the excluded application of the row at `index`, as its button does.
     void clickRemove(int index);
     QPushButton* excludeButton() const { return exclude_; }
+    // Whether the note that another program holds the chord is shown.
+    bool showsUnavailableNote() const;
     DesktopEntryPicker* entryPicker() const { return entryPicker_; }
 
 private:
@@ -57,6 +60,7 @@ private:
     QLabel* limit_;
     QToolButton* up_;
     QToolButton* down_;
+    QWidget* unavailable_;
     QWidget* excluded_;
     QVBoxLayout* excludedLayout_;
     QPushButton* exclude_;
@@ -64,6 +68,8 @@ private:
     std::vector<std::string> shownExcluded_;
     bool refreshing_ = false;
     Connection configConnection_;
+    Connection unavailableConnection_;
+    std::shared_ptr<UnavailableShortcuts> unavailableShortcuts_;
 };
 
 } // namespace ovrik

@@ -283,8 +283,10 @@ TEST_F(ShortcutsPaneTest, TheSheetPicksAnAppWarnsAndSavesARenameOnce) {
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
     EXPECT_EQ(saves(), before);
     EXPECT_TRUE(sheet->isVisible());
-    sheet->cancelButton()->click();
+    // Escape cancels and stores nothing.
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
     QApplication::processEvents();
+    EXPECT_EQ(pane->editorSheet(), nullptr);
     EXPECT_EQ(saves(), before);
 
     // "Browse…" picks an installed application by its desktop entry and never starts it.
@@ -331,6 +333,12 @@ TEST_F(ShortcutPanesTest, SearchSwitcherPaneShowsAndStoresEachSetting) {
     EXPECT_TRUE(all.contains("Search Switcher searches <b>all</b> windows and you type to find them."));
     test::renderToPng(*view, "settings-search-switcher");
 
+    // A chord another program holds is noted while the switcher is on.
+    EXPECT_FALSE(pane->showsUnavailableNote());
+    held->held = {*ParsedShortcut::parse({"option", "space"})};
+    held->unavailableShortcutsChanged.emit();
+    EXPECT_TRUE(pane->showsUnavailableNote());
+
     const size_t start = saves();
     pane->placementPicker()->setCurrentIndex(0); // the stored choice again
     EXPECT_EQ(saves(), start);
@@ -341,6 +349,7 @@ TEST_F(ShortcutPanesTest, SearchSwitcherPaneShowsAndStoresEachSetting) {
     pane->enabledSwitch()->click();
     EXPECT_FALSE(fixture.saved().palette.enabled);
     EXPECT_TRUE(pane->recorder()->isEnabled());
+    EXPECT_FALSE(pane->showsUnavailableNote());
 
     // A chord recorded here replaces the stored one at once.
     click(pane->recorder()->control());
