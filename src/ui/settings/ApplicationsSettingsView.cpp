@@ -88,7 +88,10 @@ ApplicationsSettingsView::~ApplicationsSettingsView() = default;
 
 void ApplicationsSettingsView::setHorizontalInset(int inset) {
     inset_ = inset;
-    if (rows_) rows_->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
+    if (rows_) rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
+    // Kept for horizontalInset(); the pane itself stays edge to edge.
+    SettingsPaneView::setHorizontalInset(inset);
+    setContentsMargins(0, 0, 0, 0);
 }
 
 void ApplicationsSettingsView::rebuild() {

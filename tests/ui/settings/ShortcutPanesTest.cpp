@@ -166,9 +166,19 @@ TEST_F(ShortcutsPaneTest, RowsAreSortedWithNotesAndAFooter) {
     EXPECT_NE(pane->row("gamma")->findChild<QWidget*>("placeholder"), nullptr);
     EXPECT_EQ(pane->row("alpha")->findChild<QWidget*>("placeholder"), nullptr);
     test::renderToPng(*view, "settings-shortcuts-rows");
+    // The rows line up with the header, also once rebuilt.
+    auto* header = view->findChild<QWidget*>("paneHeader");
+    auto alignedWithHeader = [&] {
+        const int headerLeft = header->mapTo(view.get(), QPoint(0, 0)).x();
+        return pane->row("alpha")->mapTo(view.get(), QPoint(0, 0)).x() - headerLeft;
+    };
+    const int offset = alignedWithHeader();
+    EXPECT_EQ(offset, 20);
 
     // The list follows every change; icons are looked up once each, misses every time.
     fixture.store->setApplicationShortcut({"control", "option", "b"}, "Beta");
+    QApplication::processEvents();
+    EXPECT_EQ(alignedWithHeader(), offset);
     EXPECT_EQ(pane->notes("alpha"), (QStringList{"Another program already uses this shortcut"}));
     EXPECT_EQ(installed->asked["org.mozilla.firefox"], 1);
     EXPECT_EQ(installed->asked["org.example.gone"], 2);
