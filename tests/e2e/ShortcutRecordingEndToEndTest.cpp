@@ -41,7 +41,9 @@ bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout =
 struct PerformedChords : ShortcutTapDelegate {
     std::vector<std::string> performed;
     bool isSessionActive() const override { return false; }
-    void shortcutTriggered(const ShortcutBinding& binding, int64_t) override { performed.push_back(binding.displayName); }
+    void shortcutTriggered(const ShortcutBinding& binding, int64_t) override {
+        performed.push_back(binding.displayName);
+    }
     void spaceShortcutTriggered(int) override {}
     bool isPaletteOpen() const override { return false; }
     void paletteToggleTriggered() override {}
@@ -73,10 +75,12 @@ protected:
         });
         services.settings = settings;
         services.version = "1.0.0";
-        services.localKeys = std::make_shared<qt::QtLocalKeyMonitor>([](uint32_t scan) -> std::optional<int64_t> {
-            if (scan > 255) return std::nullopt;
-            return x11::keys::macKeyCode(static_cast<uint8_t>(scan));
-        });
+        services.localKeys =
+            std::make_shared<qt::QtLocalKeyMonitor>([](uint32_t scan) -> std::optional<int64_t> {
+                if (scan > 255)
+                    return std::nullopt;
+                return x11::keys::macKeyCode(static_cast<uint8_t>(scan));
+            });
 
         auto source = x11::X11KeyEventSource::create(connection, std::make_shared<linux_::StderrLogSink>());
         ASSERT_TRUE(source);
@@ -86,20 +90,24 @@ protected:
         // Every saved change reaches the tap at once, as the application applies it.
         settings->onConfigChanged = [this](const Config& config) { tap->update(chordsOf(config)); };
 
-        controller = std::make_shared<SettingsWindowController>(std::make_shared<linux_::JsonUserDefaults>(), [this] {
-            auto w = std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
-            view = w.get();
-            return w;
-        });
+        controller =
+            std::make_shared<SettingsWindowController>(std::make_shared<linux_::JsonUserDefaults>(), [this] {
+                auto w =
+                    std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
+                view = w.get();
+                return w;
+            });
         controller->show(std::string("shortcuts"));
         ASSERT_TRUE(waitFor([&] { return view && view->isVisible() && desk.activeWindow() == windowId(); }));
         pane = dynamic_cast<ApplicationsSettingsView*>(view->shell()->paneView());
         ASSERT_NE(pane, nullptr);
     }
     void TearDown() override {
-        if (view) view->hide();
+        if (view)
+            view->hide();
         controller.reset();
-        if (tap) tap->stop();
+        if (tap)
+            tap->stop();
         ShortcutRecording::isActive = false;
     }
     xcb_window_t windowId() const { return static_cast<xcb_window_t>(view->winId()); }
@@ -134,27 +142,34 @@ TEST_F(ShortcutRecordingEndToEndTest, ABoundChordTypedWhileRecordingIsRecordedNo
     ASSERT_TRUE(waitFor([&] { return delegate->performed == std::vector<std::string>{"Alpha"}; }));
 
     click(pane->recorder("Beta")->control());
-    ASSERT_TRUE(waitFor([&] { return pane->recorder("Beta") && pane->recorder("Beta")->look() ==
-                                                                    InlineShortcutEditor::Look::recording; }));
+    ASSERT_TRUE(waitFor([&] {
+        return pane->recorder("Beta") &&
+               pane->recorder("Beta")->look() == InlineShortcutEditor::Look::recording;
+    }));
     EXPECT_TRUE(ShortcutRecording::isActive);
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+j"});
-    ASSERT_TRUE(waitFor([&] { return settings->config().applications.at("Beta").shortcut ==
-                                     Tokens{"control", "option", "j"}; }));
+    ASSERT_TRUE(waitFor([&] {
+        return settings->config().applications.at("Beta").shortcut == Tokens{"control", "option", "j"};
+    }));
     EXPECT_EQ(delegate->performed, std::vector<std::string>{"Alpha"});
     EXPECT_FALSE(ShortcutRecording::isActive);
     // Both rows now note the shared chord.
-    EXPECT_TRUE(waitFor([&] { return pane->notes("Alpha") == QStringList{"Also used by \u201CBeta\u201D."}; }));
+    EXPECT_TRUE(
+        waitFor([&] { return pane->notes("Alpha") == QStringList{"Also used by \u201CBeta\u201D."}; }));
 }
 
 TEST_F(ShortcutRecordingEndToEndTest, ARecordedChordIsSavedAndWorksAtOnce) {
     click(pane->recorder("Beta")->control());
-    ASSERT_TRUE(waitFor([&] { return pane->recorder("Beta") && pane->recorder("Beta")->look() ==
-                                                                    InlineShortcutEditor::Look::recording; }));
+    ASSERT_TRUE(waitFor([&] {
+        return pane->recorder("Beta") &&
+               pane->recorder("Beta")->look() == InlineShortcutEditor::Look::recording;
+    }));
     // A bare key only asks for a modifier; then the chord.
     desk.xdotool({"key", "--clearmodifiers", "l"});
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+l"});
-    ASSERT_TRUE(waitFor([&] { return settings->config().applications.at("Beta").shortcut ==
-                                     Tokens{"control", "option", "l"}; }));
+    ASSERT_TRUE(waitFor([&] {
+        return settings->config().applications.at("Beta").shortcut == Tokens{"control", "option", "l"};
+    }));
     EXPECT_TRUE(delegate->performed.empty());
     // In the file, too.
     EXPECT_EQ(saved().applications.at("Beta").shortcut, (Tokens{"control", "option", "l"}));

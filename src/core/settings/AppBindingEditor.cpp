@@ -36,10 +36,13 @@ std::string AppBindingEditor::pickerLabel() const {
 
 std::vector<AppBindingEditor::RunningApp> AppBindingEditor::runningApps() const {
     std::vector<RunningApp> apps;
-    if (!workspace_) return apps;
+    if (!workspace_)
+        return apps;
     for (const auto& app : workspace_->runningApplications()) {
-        if (app.activationPolicy != platform::ActivationPolicy::Regular || app.pid == ownPid_) continue;
-        if (!app.bundleId || !app.localizedName) continue;
+        if (app.activationPolicy != platform::ActivationPolicy::Regular || app.pid == ownPid_)
+            continue;
+        if (!app.bundleId || !app.localizedName)
+            continue;
         apps.push_back({*app.localizedName, *app.bundleId});
     }
     std::stable_sort(apps.begin(), apps.end(), [](const RunningApp& a, const RunningApp& b) {
@@ -59,7 +62,8 @@ void AppBindingEditor::choose(const platform::InstalledApplication& app) {
 }
 
 std::optional<std::string> AppBindingEditor::shortcutConflict() const {
-    if (context.tokens.empty()) return std::nullopt;
+    if (context.tokens.empty())
+        return std::nullopt;
     if (auto other = settings_->conflictingApplication(context.tokens, context.originalName))
         return "This shortcut is already used by \u201C" + *other + "\u201D.";
     return std::nullopt;
@@ -67,8 +71,10 @@ std::optional<std::string> AppBindingEditor::shortcutConflict() const {
 
 std::optional<std::string> AppBindingEditor::nameConflict() const {
     const std::string name = trimmedName(context.name);
-    if (name.empty()) return std::nullopt;
-    if (context.originalName && *context.originalName == name) return std::nullopt;
+    if (name.empty())
+        return std::nullopt;
+    if (context.originalName && *context.originalName == name)
+        return std::nullopt;
     if (settings_->config().applications.count(name))
         return "A shortcut named \u201C" + name + "\u201D already exists and would be replaced.";
     return std::nullopt;
@@ -77,7 +83,8 @@ std::optional<std::string> AppBindingEditor::nameConflict() const {
 std::optional<std::string> AppBindingEditor::systemShortcutWarning() const {
     auto chord = ParsedShortcut::parse(context.tokens);
     auto glyphs = ParsedShortcut::displayString(context.tokens);
-    if (!chord || !glyphs) return std::nullopt;
+    if (!chord || !glyphs)
+        return std::nullopt;
     for (const auto& common : commonSystemShortcuts())
         if (ParsedShortcut::parse(common) == chord)
             return *glyphs + " is a common system shortcut. Ovrik will override it everywhere.";
@@ -86,16 +93,21 @@ std::optional<std::string> AppBindingEditor::systemShortcutWarning() const {
 
 bool AppBindingEditor::unresolvedBundle() const {
     const std::string id = trimmedName(context.bundleId);
-    if (id.empty()) return false;
+    if (id.empty())
+        return false;
     return !installed_ || !installed_->application(id);
 }
 
 std::vector<AppBindingEditor::Warning> AppBindingEditor::warnings() const {
     std::vector<Warning> out;
-    if (auto text = shortcutConflict()) out.push_back({*text, true});
-    if (auto text = nameConflict()) out.push_back({*text, true});
-    if (auto text = systemShortcutWarning()) out.push_back({*text, false});
-    if (unresolvedBundle()) out.push_back({"No installed app matches this bundle identifier.", false});
+    if (auto text = shortcutConflict())
+        out.push_back({*text, true});
+    if (auto text = nameConflict())
+        out.push_back({*text, true});
+    if (auto text = systemShortcutWarning())
+        out.push_back({*text, false});
+    if (unresolvedBundle())
+        out.push_back({"No installed app matches this bundle identifier.", false});
     return out;
 }
 
@@ -111,8 +123,8 @@ void AppBindingEditor::save() {
 
 const std::vector<std::vector<std::string>>& AppBindingEditor::commonSystemShortcuts() {
     static const std::vector<std::vector<std::string>> chords{
-        {"control", "q"}, {"control", "w"}, {"control", "c"},   {"control", "v"},  {"control", "x"},
-        {"control", "z"}, {"control", "s"}, {"control", "f"},   {"control", "a"},  {"control", "n"},
+        {"control", "q"},  {"control", "w"}, {"control", "c"},    {"control", "v"}, {"control", "x"},
+        {"control", "z"},  {"control", "s"}, {"control", "f"},    {"control", "a"}, {"control", "n"},
         {"option", "tab"}, {"option", "f4"}, {"option", "space"},
     };
     return chords;
@@ -120,10 +132,14 @@ const std::vector<std::vector<std::string>>& AppBindingEditor::commonSystemShort
 
 std::string AppBindingEditor::trimmedName(const std::string& s) {
     const std::u32string code = text::toUtf32(s);
-    auto isBlank = [](char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; };
+    auto isBlank = [](char32_t c) {
+        return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    };
     size_t begin = 0, end = code.size();
-    while (begin < end && isBlank(code[begin])) ++begin;
-    while (end > begin && isBlank(code[end - 1])) --end;
+    while (begin < end && isBlank(code[begin]))
+        ++begin;
+    while (end > begin && isBlank(code[end - 1]))
+        --end;
     return text::fromUtf32(std::u32string_view(code).substr(begin, end - begin));
 }
 

@@ -12,7 +12,8 @@ std::string countFooter(size_t count) {
 
 std::optional<std::string> shortcutConflict(const SettingsStore& settings, const std::string& name,
                                             const std::vector<std::string>& tokens) {
-    if (tokens.empty()) return std::nullopt;
+    if (tokens.empty())
+        return std::nullopt;
     if (auto other = settings.conflictingApplication(tokens, name))
         return "Also used by \u201C" + *other + "\u201D.";
     return std::nullopt;
@@ -32,13 +33,15 @@ bool enabled(const SettingsStore& settings, const std::string& name) {
 
 void setEnabled(SettingsStore& settings, const std::string& name, bool on) {
     settings.update([&](Config& c) {
-        if (auto it = c.applications.find(name); it != c.applications.end()) it->second.enabled = on;
+        if (auto it = c.applications.find(name); it != c.applications.end())
+            it->second.enabled = on;
     });
 }
 
 bool isUnavailable(const std::vector<std::string>& tokens, bool enabled,
                    const std::vector<ParsedShortcut>& unavailable) {
-    if (!enabled) return false;
+    if (!enabled)
+        return false;
     auto chord = ParsedShortcut::parse(tokens);
     return chord && std::find(unavailable.begin(), unavailable.end(), *chord) != unavailable.end();
 }

@@ -37,17 +37,20 @@ std::string limitLabel(int64_t maxResults) {
 
 int64_t steppedLimit(int64_t maxResults, int direction) {
     if (direction > 0) {
-        if (maxResults >= kLimitMax) return maxResults;
+        if (maxResults >= kLimitMax)
+            return maxResults;
         return std::clamp(maxResults + kLimitStep, kLimitMin, kLimitMax);
     }
-    if (maxResults <= kLimitMin) return maxResults;
+    if (maxResults <= kLimitMin)
+        return maxResults;
     return std::clamp(maxResults - kLimitStep, kLimitMin, kLimitMax);
 }
 
 void addExcluded(SettingsStore& settings, const std::string& bundleId) {
     settings.update([&](Config& c) {
         auto& ids = c.palette.excludedBundleIds;
-        if (std::find(ids.begin(), ids.end(), bundleId) == ids.end()) ids.push_back(bundleId);
+        if (std::find(ids.begin(), ids.end(), bundleId) == ids.end())
+            ids.push_back(bundleId);
     });
 }
 
@@ -57,7 +60,8 @@ void removeExcluded(SettingsStore& settings, const std::string& bundleId) {
 
 std::string appName(const platform::InstalledApplications* installed, const std::string& bundleId) {
     if (installed)
-        if (auto app = installed->application(bundleId); app && !app->name.empty()) return app->name;
+        if (auto app = installed->application(bundleId); app && !app->name.empty())
+            return app->name;
     return bundleId;
 }
 

@@ -20,8 +20,10 @@ ShortcutCapture::~ShortcutCapture() {
 }
 
 void ShortcutCapture::start(std::function<void(const Tokens&)> onCapture) {
-    if (isRecording_) return;
-    if (active_ && active_ != this) active_->cancel();
+    if (isRecording_)
+        return;
+    if (active_ && active_ != this)
+        active_->cancel();
     active_ = this;
     onCapture_ = std::move(onCapture);
     isRecording_ = true;
@@ -32,7 +34,8 @@ void ShortcutCapture::start(std::function<void(const Tokens&)> onCapture) {
         std::weak_ptr<ShortcutCapture*> weak = self_;
         monitor_ = keys_->addMonitor([weak](const platform::LocalKeyEvent& event) {
             auto self = weak.lock();
-            if (!self || !*self) return platform::KeyVerdict::pass;
+            if (!self || !*self)
+                return platform::KeyVerdict::pass;
             return (*self)->handle(event);
         });
     }
@@ -48,14 +51,17 @@ void ShortcutCapture::stop() {
         active_ = nullptr;
         ShortcutRecording::isActive = false;
     }
-    if (wasRecording) changed.emit();
+    if (wasRecording)
+        changed.emit();
 }
 
 platform::KeyVerdict ShortcutCapture::handle(const platform::LocalKeyEvent& event) {
-    if (!isRecording_) return platform::KeyVerdict::pass;
+    if (!isRecording_)
+        return platform::KeyVerdict::pass;
     // From here on nothing typed while recording reaches the window, its controls or its
     // shortcuts.
-    if (event.kind == platform::LocalKeyEvent::Kind::flagsChanged) return platform::KeyVerdict::swallow;
+    if (event.kind == platform::LocalKeyEvent::Kind::flagsChanged)
+        return platform::KeyVerdict::swallow;
     if (event.keyCode == kEscapeKeyCode) {
         cancel();
         return platform::KeyVerdict::swallow;
@@ -65,7 +71,8 @@ platform::KeyVerdict ShortcutCapture::handle(const platform::LocalKeyEvent& even
         key = *named;
     } else {
         key = text::lowercased(event.charactersIgnoringModifiers);
-        if (key.empty() || text::graphemeCount(key) != 1) return platform::KeyVerdict::swallow;
+        if (key.empty() || text::graphemeCount(key) != 1)
+            return platform::KeyVerdict::swallow;
     }
     const uint64_t modifiers = event.flags & platform::KeyFlags::chordMask;
     if (modifiers == 0) {
@@ -79,7 +86,8 @@ platform::KeyVerdict ShortcutCapture::handle(const platform::LocalKeyEvent& even
     auto action = std::move(onCapture_);
     // The receiver finds the recorder idle and the tap listening again.
     stop();
-    if (action) action(tokens);
+    if (action)
+        action(tokens);
     return platform::KeyVerdict::swallow;
 }
 

@@ -23,7 +23,8 @@ std::shared_ptr<void> SimLocalKeyMonitor::addMonitor(Handler handler) {
         ~Token() {
             auto l = list.lock();
             auto e = entry.lock();
-            if (l && e) std::erase(*l, e);
+            if (l && e)
+                std::erase(*l, e);
         }
     };
     return std::make_shared<Token>(list, weakEntry);
@@ -42,8 +43,10 @@ KeyVerdict SimLocalKeyMonitor::deliver(const LocalKeyEvent& event) {
     // A handler may remove itself or others while it runs.
     auto snapshot = *handlers_;
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
-        if (std::find(handlers_->begin(), handlers_->end(), *it) == handlers_->end()) continue;
-        if ((*it)->handler(event) == KeyVerdict::swallow) return KeyVerdict::swallow;
+        if (std::find(handlers_->begin(), handlers_->end(), *it) == handlers_->end())
+            continue;
+        if ((*it)->handler(event) == KeyVerdict::swallow)
+            return KeyVerdict::swallow;
     }
     return KeyVerdict::pass;
 }

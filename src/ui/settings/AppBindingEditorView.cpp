@@ -59,9 +59,8 @@ QWidget* divider(QWidget* parent) {
 
 AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, AppIconProvider& icons,
                                            EditorContext context, QWidget* parent)
-    : QDialog(parent),
-      editor_(services.settings, services.workspace, services.installedApplications,
-              static_cast<int32_t>(QCoreApplication::applicationPid()), std::move(context)),
+    : QDialog(parent), editor_(services.settings, services.workspace, services.installedApplications,
+                               static_cast<int32_t>(QCoreApplication::applicationPid()), std::move(context)),
       settings_(services.settings), installed_(services.installedApplications), icons_(icons) {
     setFixedWidth(kSheetWidth);
     setWindowTitle(QString::fromStdString(editor_.title()));
@@ -81,8 +80,8 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     headerRow->addWidget(iconSlot_);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    title_ = plainLabel(QString::fromStdString(editor_.title()), TextStyles::font(TextStyle::title3, QFont::DemiBold),
-                        TextStyles::primary(), header);
+    title_ = plainLabel(QString::fromStdString(editor_.title()),
+                        TextStyles::font(TextStyle::title3, QFont::DemiBold), TextStyles::primary(), header);
     subtitle_ = plainLabel({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), header);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
@@ -136,13 +135,12 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     auto* secondRows = new QVBoxLayout(second);
     secondRows->setContentsMargins(0, 2, 0, 2);
     secondRows->setSpacing(0);
-    recorder_ = new InlineShortcutEditor(
-        {[this] { return editor_.context.tokens; },
-         [this](const std::vector<std::string>& tokens) {
-             editor_.context.tokens = tokens;
-             refresh();
-         }},
-        services.localKeys, true, QStringLiteral("Set Shortcut"), second);
+    recorder_ = new InlineShortcutEditor({[this] { return editor_.context.tokens; },
+                                          [this](const std::vector<std::string>& tokens) {
+                                              editor_.context.tokens = tokens;
+                                              refresh();
+                                          }},
+                                         services.localKeys, true, QStringLiteral("Set Shortcut"), second);
     auto* recorderSlot = new QWidget(second);
     auto* recorderRow = new QHBoxLayout(recorderSlot);
     recorderRow->setContentsMargins(0, 0, 0, 0);
@@ -193,7 +191,8 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, [this] {
         // The button is disabled while the form is not valid; Return goes through it.
-        if (!editor_.isValid()) return;
+        if (!editor_.isValid())
+            return;
         editor_.save();
         accept();
     });
@@ -234,7 +233,8 @@ void AppBindingEditorView::refreshHeader() {
     subtitle_->setText(metrics.elidedText(QString::fromStdString(editor_.subtitle()), Qt::ElideMiddle, 340));
     // The icon follows the identifier as typed; a lookup that found nothing is asked again.
     const std::string id = editor_.context.bundleId;
-    if (icon_ && id == shownIconFor_ && showsAppIcon()) return;
+    if (icon_ && id == shownIconFor_ && showsAppIcon())
+        return;
     shownIconFor_ = id;
     if (icon_) {
         icon_->hide();
@@ -244,7 +244,8 @@ void AppBindingEditorView::refreshHeader() {
         icon_ = new AppIconView(*icon, 40, iconSlot_);
         icon_->setObjectName(QStringLiteral("appIcon"));
     } else {
-        icon_ = new AccentTile(QStringLiteral("keyboard.fill"), Color::system(SystemColor::blue), 40, iconSlot_);
+        icon_ =
+            new AccentTile(QStringLiteral("keyboard.fill"), Color::system(SystemColor::blue), 40, iconSlot_);
     }
     iconSlot_->layout()->addWidget(icon_);
     icon_->show();
@@ -256,19 +257,22 @@ bool AppBindingEditorView::showsAppIcon() const {
 
 QStringList AppBindingEditorView::warningTexts() const {
     QStringList out;
-    for (const auto& w : editor_.warnings()) out << QString::fromStdString(w.text);
+    for (const auto& w : editor_.warnings())
+        out << QString::fromStdString(w.text);
     return out;
 }
 
 QStringList AppBindingEditorView::pickerItems() const {
     QStringList out;
-    for (const auto& app : editor_.runningApps()) out << QString::fromStdString(app.name);
+    for (const auto& app : editor_.runningApps())
+        out << QString::fromStdString(app.name);
     return out;
 }
 
 void AppBindingEditorView::choosePickerItem(int index) {
     const auto apps = editor_.runningApps();
-    if (index >= 0 && static_cast<size_t>(index) < apps.size()) chooseApp(apps[static_cast<size_t>(index)]);
+    if (index >= 0 && static_cast<size_t>(index) < apps.size())
+        chooseApp(apps[static_cast<size_t>(index)]);
 }
 
 void AppBindingEditorView::chooseApp(const AppBindingEditor::RunningApp& app) {
@@ -279,7 +283,8 @@ void AppBindingEditorView::chooseApp(const AppBindingEditor::RunningApp& app) {
 }
 
 void AppBindingEditorView::browse() {
-    if (!installed_) return;
+    if (!installed_)
+        return;
     entryPicker_ = new DesktopEntryPicker(*installed_, &icons_, this);
     entryPicker_->setAttribute(Qt::WA_DeleteOnClose);
     entryPicker_->onPick = [this](const platform::InstalledApplication& app) {

@@ -44,14 +44,17 @@ QLabel* plainLabel(const QString& text, QFont font, QColor color, QWidget* paren
 // A one-line label that shortens its text to its width, at the end or in the middle.
 class ElidedLabel : public QLabel {
 public:
-    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), full_(std::move(text)), mode_(mode) {
+    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
+        : QLabel(parent), full_(std::move(text)), mode_(mode) {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setToolTip(full_);
         setText(full_);
     }
     QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
+    }
     const QString& fullText() const { return full_; }
 
 protected:
@@ -75,12 +78,14 @@ ApplicationsSettingsView::ApplicationsSettingsView(const PaneContext& context, Q
     configConnection_ = services_.settings->configChanged.connect([this](const Config&) { rebuild(); });
     // Only a request raised while the pane is shown opens the sheet.
     addConnection_ = addRequested_.changed.connect([this](bool raised) {
-        if (!raised) return;
+        if (!raised)
+            return;
         openEditor(EditorContext{});
         addRequested_.set(false);
     });
     if (services_.unavailableShortcuts)
-        unavailableConnection_ = services_.unavailableShortcuts->unavailableShortcutsChanged.connect([this] { rebuild(); });
+        unavailableConnection_ =
+            services_.unavailableShortcuts->unavailableShortcutsChanged.connect([this] { rebuild(); });
     rebuild();
 }
 
@@ -88,7 +93,8 @@ ApplicationsSettingsView::~ApplicationsSettingsView() = default;
 
 void ApplicationsSettingsView::setHorizontalInset(int inset) {
     inset_ = inset;
-    if (rows_) rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
+    if (rows_)
+        rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
     // Kept for horizontalInset(); the pane itself stays edge to edge.
     SettingsPaneView::setHorizontalInset(inset);
     setContentsMargins(0, 0, 0, 0);
@@ -169,7 +175,9 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
     auto settings = services_.settings;
     auto* recorder = new InlineShortcutEditor(
         {[settings, name] { return ApplicationShortcuts::shortcut(*settings, name); },
-         [settings, name](const std::vector<std::string>& tokens) { settings->setApplicationShortcut(tokens, name); }},
+         [settings, name](const std::vector<std::string>& tokens) {
+             settings->setApplicationShortcut(tokens, name);
+         }},
         services_.localKeys, app.enabled, QStringLiteral("Set Shortcut"), row);
     recorder->setObjectName(QStringLiteral("recorder"));
     line->addWidget(recorder);
@@ -183,16 +191,18 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
             [settings, name](bool on) { ApplicationShortcuts::setEnabled(*settings, name, on); });
     line->addWidget(toggle);
 
-    auto* edit = new SymbolButton(QStringLiteral("pencil"), TextStyles::secondary(), 14, QStringLiteral("Edit"),
-                                  QString::fromStdString("Edit " + name + " shortcut"), row);
+    auto* edit =
+        new SymbolButton(QStringLiteral("pencil"), TextStyles::secondary(), 14, QStringLiteral("Edit"),
+                         QString::fromStdString("Edit " + name + " shortcut"), row);
     connect(edit, &QAbstractButton::clicked, this, [this, name] {
         const auto& apps = services_.settings->config().applications;
-        if (auto it = apps.find(name); it != apps.end()) openEditor(EditorContext::existing(name, it->second));
+        if (auto it = apps.find(name); it != apps.end())
+            openEditor(EditorContext::existing(name, it->second));
     });
     line->addWidget(edit);
     auto* remove = new SymbolButton(QStringLiteral("trash"), toQColor(Color::system(SystemColor::red)), 14,
-                                    QStringLiteral("Delete"), QString::fromStdString("Delete " + name + " shortcut"),
-                                    row);
+                                    QStringLiteral("Delete"),
+                                    QString::fromStdString("Delete " + name + " shortcut"), row);
     connect(remove, &QAbstractButton::clicked, this, [this, name] { confirmDeletion(name); });
     line->addWidget(remove);
     stack->addLayout(line);
@@ -202,7 +212,8 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
         note->setObjectName(QStringLiteral("note"));
         stack->addWidget(note);
     };
-    if (auto conflict = ApplicationShortcuts::shortcutConflict(*settings, name, app.shortcut)) addNote(*conflict);
+    if (auto conflict = ApplicationShortcuts::shortcutConflict(*settings, name, app.shortcut))
+        addNote(*conflict);
     if (services_.unavailableShortcuts &&
         ApplicationShortcuts::isUnavailable(app.shortcut, app.enabled,
                                             services_.unavailableShortcuts->unavailableShortcuts()))
@@ -212,7 +223,8 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
 
 QStringList ApplicationsSettingsView::rowNames() const {
     QStringList out;
-    if (!rows_) return out;
+    if (!rows_)
+        return out;
     for (auto* child : rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child->objectName().startsWith(QLatin1String("row:")))
             out << child->objectName().mid(4);
@@ -220,7 +232,8 @@ QStringList ApplicationsSettingsView::rowNames() const {
 }
 
 QWidget* ApplicationsSettingsView::row(const std::string& name) const {
-    if (!rows_) return nullptr;
+    if (!rows_)
+        return nullptr;
     return rows_->findChild<QWidget*>(QString::fromStdString("row:" + name), Qt::FindDirectChildrenOnly);
 }
 
@@ -232,7 +245,8 @@ InlineShortcutEditor* ApplicationsSettingsView::recorder(const std::string& name
 QStringList ApplicationsSettingsView::notes(const std::string& name) const {
     QStringList out;
     if (auto* r = row(name))
-        for (auto* note : r->findChildren<SymbolLabel*>(QStringLiteral("note"))) out << note->label()->text();
+        for (auto* note : r->findChildren<SymbolLabel*>(QStringLiteral("note")))
+            out << note->label()->text();
     return out;
 }
 
@@ -241,25 +255,30 @@ QString ApplicationsSettingsView::footerText() const {
 }
 
 void ApplicationsSettingsView::openEditor(const EditorContext& context) {
-    if (sheet_) sheet_->close();
+    if (sheet_)
+        sheet_->close();
     sheet_ = new AppBindingEditorView(services_, icons_, context, this);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet_, &QObject::destroyed, this, [this, sheet = sheet_] {
-        if (sheet_ == sheet) sheet_ = nullptr;
+        if (sheet_ == sheet)
+            sheet_ = nullptr;
     });
     sheet_->open();
 }
 
 void ApplicationsSettingsView::confirmDeletion(const std::string& name) {
-    if (confirmation_) confirmation_->close();
+    if (confirmation_)
+        confirmation_->close();
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
     box->setText(QStringLiteral("Delete this shortcut?"));
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) + QStringLiteral(" will be removed."));
-    QPushButton* remove = box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
+    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) +
+                            QStringLiteral(" will be removed."));
+    QPushButton* remove =
+        box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
@@ -267,7 +286,8 @@ void ApplicationsSettingsView::confirmDeletion(const std::string& name) {
     connect(remove, &QPushButton::clicked, this, [settings, name] { settings->removeApplication(name); });
     confirmation_ = box;
     connect(box, &QObject::destroyed, this, [this, box] {
-        if (confirmation_ == box) confirmation_ = nullptr;
+        if (confirmation_ == box)
+            confirmation_ = nullptr;
     });
     box->open();
 }

@@ -17,12 +17,13 @@ namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 } // namespace
 
-DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& installed, AppIconProvider* icons,
-                                       QWidget* parent)
+DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& installed,
+                                       AppIconProvider* icons, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Choose an Application"));
     for (auto& app : installed.all())
-        if (!app.noDisplay && !app.hidden && !app.name.empty()) entries_.push_back(app);
+        if (!app.noDisplay && !app.hidden && !app.name.empty())
+            entries_.push_back(app);
     std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
         return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
     });
@@ -40,7 +41,8 @@ DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& in
         item->setData(kIdRole, QString::fromStdString(app.bundleId));
         item->setToolTip(QString::fromStdString(app.bundleId));
         if (icons)
-            if (auto icon = icons->icon(app.bundleId)) item->setIcon(*icon);
+            if (auto icon = icons->icon(app.bundleId))
+                item->setIcon(*icon);
     }
     stack->addWidget(list_, 1);
     auto* buttons = new QDialogButtonBox(this);
@@ -68,16 +70,19 @@ void DesktopEntryPicker::setFilter(const QString& query) {
         const bool shown = q.empty() || text::localizedCaseInsensitiveContains(app.name, q) ||
                            text::localizedCaseInsensitiveContains(app.bundleId, q);
         item->setHidden(!shown);
-        if (shown && !firstVisible) firstVisible = item;
+        if (shown && !firstVisible)
+            firstVisible = item;
     }
-    if (!list_->currentItem() || list_->currentItem()->isHidden()) list_->setCurrentItem(firstVisible);
+    if (!list_->currentItem() || list_->currentItem()->isHidden())
+        list_->setCurrentItem(firstVisible);
     choose_->setEnabled(list_->currentItem() && !list_->currentItem()->isHidden());
 }
 
 QStringList DesktopEntryPicker::visibleNames() const {
     QStringList out;
     for (int i = 0; i < list_->count(); ++i)
-        if (!list_->item(i)->isHidden()) out << list_->item(i)->text();
+        if (!list_->item(i)->isHidden())
+            out << list_->item(i)->text();
     return out;
 }
 
@@ -92,10 +97,12 @@ bool DesktopEntryPicker::select(const std::string& bundleId) {
 
 void DesktopEntryPicker::accept() {
     auto* item = list_->currentItem();
-    if (!item || item->isHidden()) return;
+    if (!item || item->isHidden())
+        return;
     const auto app = entries_[static_cast<size_t>(list_->row(item))];
     QDialog::accept();
-    if (onPick) onPick(app);
+    if (onPick)
+        onPick(app);
 }
 
 } // namespace ovrik

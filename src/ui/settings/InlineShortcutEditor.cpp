@@ -79,8 +79,9 @@ private:
 
 } // namespace
 
-InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens, std::shared_ptr<platform::LocalKeyMonitor> keys,
-                                           bool isEnabled, QString emptyLabel, QWidget* parent)
+InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens,
+                                           std::shared_ptr<platform::LocalKeyMonitor> keys, bool isEnabled,
+                                           QString emptyLabel, QWidget* parent)
     : QWidget(parent), tokens_(std::move(tokens)), isEnabled_(isEnabled), emptyLabel_(std::move(emptyLabel)),
       capture_(std::move(keys)), layout_(new QHBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +89,8 @@ InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens, std::shared_p
     captureConnection_ = capture_.changed.connect([this] { rebuild(); });
     // Leaving the program for another one ends a recording: the chord would go to that program.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive) capture_.cancel();
+        if (state != Qt::ApplicationActive)
+            capture_.cancel();
     });
     rebuild();
 }
@@ -103,13 +105,15 @@ void InlineShortcutEditor::refresh() {
 }
 
 void InlineShortcutEditor::setShortcutEnabled(bool isEnabled) {
-    if (isEnabled_ == isEnabled) return;
+    if (isEnabled_ == isEnabled)
+        return;
     isEnabled_ = isEnabled;
     rebuild();
 }
 
 InlineShortcutEditor::Look InlineShortcutEditor::look() const {
-    if (capture_.isRecording()) return Look::recording;
+    if (capture_.isRecording())
+        return Look::recording;
     return tokens_.get && !tokens_.get().empty() ? Look::keyCaps : Look::emptyLink;
 }
 
@@ -121,7 +125,8 @@ void InlineShortcutEditor::hideEvent(QHideEvent* event) {
 void InlineShortcutEditor::startRecording() {
     auto set = tokens_.set;
     capture_.start([set](const Tokens& recorded) {
-        if (set) set(recorded);
+        if (set)
+            set(recorded);
     });
 }
 

@@ -32,8 +32,8 @@ void AppIconView::paintEvent(QPaintEvent*) {
     icon_.paint(&p, rect());
 }
 
-SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QColor tint, QFont font, QColor textColor,
-                         QWidget* parent)
+SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QColor tint, QFont font,
+                         QColor textColor, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -55,10 +55,11 @@ SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
     const QFont font = TextStyles::font(TextStyle::callout);
     if (blocking) {
         const QColor orange = toQColor(Color::system(SystemColor::orange));
-        return new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), text, orange, font, orange, parent);
+        return new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), text, orange, font, orange,
+                               parent);
     }
-    return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondary(), font, TextStyles::secondary(),
-                           parent);
+    return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondary(), font,
+                           TextStyles::secondary(), parent);
 }
 
 QWidget* makeHairline(QWidget* parent) {
@@ -72,7 +73,8 @@ QWidget* makeHairline(QWidget* parent) {
 }
 
 QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent) {
-    if (icon) return new AppIconView(*icon, size, parent);
+    if (icon)
+        return new AppIconView(*icon, size, parent);
     // The placeholder symbol sits in the icon's frame at the height of title text.
     auto* frame = new QWidget(parent);
     frame->setFixedSize(static_cast<int>(size), static_cast<int>(size));
@@ -98,7 +100,8 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor tint = tint_;
-    if (isDown()) tint.setAlphaF(tint.alphaF() * 0.6);
+    if (isDown())
+        tint.setAlphaF(tint.alphaF() * 0.6);
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
 }
 

@@ -70,7 +70,8 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     enabled_ = switching->addToggleRow(QStringLiteral("Enable Search Switcher"));
     auto enabledBinding = settings_->paletteEnabledBinding();
     connect(enabled_, &QAbstractButton::toggled, this, [this, enabledBinding](bool on) {
-        if (!refreshing_) enabledBinding.set(on);
+        if (!refreshing_)
+            enabledBinding.set(on);
     });
     recorder_ = new InlineShortcutEditor(settings_->paletteShortcutBinding(), context.services.localKeys);
     switching->addLabeledRow(QStringLiteral("Shortcut"), recorder_);
@@ -96,15 +97,18 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     auto* results = new SettingsCard(QStringLiteral("Results"));
     order_ = new QComboBox;
     order_->setAccessibleName(QStringLiteral("Order"));
-    for (auto o : kOrders) order_->addItem(qs(SearchSwitchOptions::sortOrderLabel(o)), static_cast<int>(o));
+    for (auto o : kOrders)
+        order_->addItem(qs(SearchSwitchOptions::sortOrderLabel(o)), static_cast<int>(o));
     auto orderBinding = settings_->paletteBinding(&CommandPaletteConfig::sortOrder);
     connect(order_, &QComboBox::currentIndexChanged, this, [this, orderBinding](int index) {
-        if (!refreshing_ && index >= 0) orderBinding.set(static_cast<PaletteSortOrder>(order_->itemData(index).toInt()));
+        if (!refreshing_ && index >= 0)
+            orderBinding.set(static_cast<PaletteSortOrder>(order_->itemData(index).toInt()));
     });
     results->addLabeledRow(QStringLiteral("Order"), order_);
     match_ = new QComboBox;
     match_->setAccessibleName(QStringLiteral("Match"));
-    for (auto s : kScopes) match_->addItem(qs(SearchSwitchOptions::matchScopeLabel(s)), static_cast<int>(s));
+    for (auto s : kScopes)
+        match_->addItem(qs(SearchSwitchOptions::matchScopeLabel(s)), static_cast<int>(s));
     auto matchBinding = settings_->paletteBinding(&CommandPaletteConfig::matchScope);
     connect(match_, &QComboBox::currentIndexChanged, this, [this, matchBinding](int index) {
         if (!refreshing_ && index >= 0)
@@ -135,8 +139,9 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     connect(up_, &QToolButton::clicked, this, [step] { step(+1); });
     connect(down_, &QToolButton::clicked, this, [step] { step(-1); });
     results->addLabeledRow(QStringLiteral("Limit results"), stepper);
-    results->setFooter(QStringLiteral("Order applies when the search field is empty; while typing, best matches "
-                                      "come first. Match picks which fields your query searches."));
+    results->setFooter(
+        QStringLiteral("Order applies when the search field is empty; while typing, best matches "
+                       "come first. Match picks which fields your query searches."));
     addCard(results);
 
     // Excluded Apps
@@ -149,18 +154,23 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     auto* buttonRow = new QWidget;
     auto* buttonLayout = new QHBoxLayout(buttonRow);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
-    exclude_ = new QPushButton(QIcon(SymbolCatalog::pixmap(QStringLiteral("plus"), 14, TextStyles::primary())), QStringLiteral("Exclude an App\u2026"), buttonRow);
+    exclude_ =
+        new QPushButton(QIcon(SymbolCatalog::pixmap(QStringLiteral("plus"), 14, TextStyles::primary())),
+                        QStringLiteral("Exclude an App\u2026"), buttonRow);
     buttonLayout->addWidget(exclude_);
     buttonLayout->addStretch(1);
     excludedCard->addRow(buttonRow);
-    excludedCard->setFooter(QStringLiteral("Windows from these apps are hidden from the Search Switcher list."));
+    excludedCard->setFooter(
+        QStringLiteral("Windows from these apps are hidden from the Search Switcher list."));
     connect(exclude_, &QPushButton::clicked, this, [this] {
-        if (!installed_) return;
+        if (!installed_)
+            return;
         entryPicker_ = new DesktopEntryPicker(*installed_, &icons_, this);
         entryPicker_->setAttribute(Qt::WA_DeleteOnClose);
         auto settings = settings_;
         entryPicker_->onPick = [settings](const platform::InstalledApplication& app) {
-            if (!app.bundleId.empty()) SearchSwitchOptions::addExcluded(*settings, app.bundleId);
+            if (!app.bundleId.empty())
+                SearchSwitchOptions::addExcluded(*settings, app.bundleId);
         };
         connect(entryPicker_, &QObject::destroyed, this, [this] { entryPicker_ = nullptr; });
         entryPicker_->open();
@@ -169,17 +179,20 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
 
     // How It's Different
     auto* different = new SettingsCard(QStringLiteral("How It's Different"));
-    different->addRow(comparisonLine(QStringLiteral("magnifyingglass"),
-                                     QStringLiteral("Search Switcher searches <b>all</b> windows and you type to find them.")));
-    different->addRow(comparisonLine(QStringLiteral("keyboard"),
-                                     QStringLiteral("App shortcuts jump straight to <b>one</b> app's windows with a held chord.")));
+    different->addRow(comparisonLine(
+        QStringLiteral("magnifyingglass"),
+        QStringLiteral("Search Switcher searches <b>all</b> windows and you type to find them.")));
+    different->addRow(comparisonLine(
+        QStringLiteral("keyboard"),
+        QStringLiteral("App shortcuts jump straight to <b>one</b> app's windows with a held chord.")));
     addCard(different);
     column()->addStretch(1);
 
     configConnection_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
     unavailableShortcuts_ = context.services.unavailableShortcuts;
     if (unavailableShortcuts_)
-        unavailableConnection_ = unavailableShortcuts_->unavailableShortcutsChanged.connect([this] { refresh(); });
+        unavailableConnection_ =
+            unavailableShortcuts_->unavailableShortcutsChanged.connect([this] { refresh(); });
     refresh();
 }
 
@@ -200,10 +213,11 @@ void SearchSwitchSettingsView::refresh() {
     limit_->setText(QString::fromStdString(SearchSwitchOptions::limitLabel(palette.maxResults)));
     up_->setEnabled(palette.maxResults < SearchSwitchOptions::kLimitMax);
     down_->setEnabled(palette.maxResults > SearchSwitchOptions::kLimitMin);
-    unavailable_->setVisible(unavailableShortcuts_ &&
-                             ApplicationShortcuts::isUnavailable(palette.shortcut, palette.enabled,
-                                                                 unavailableShortcuts_->unavailableShortcuts()));
-    if (palette.excludedBundleIds != shownExcluded_ || excludedLayout_->count() == 0) rebuildExcluded();
+    unavailable_->setVisible(unavailableShortcuts_ && ApplicationShortcuts::isUnavailable(
+                                                          palette.shortcut, palette.enabled,
+                                                          unavailableShortcuts_->unavailableShortcuts()));
+    if (palette.excludedBundleIds != shownExcluded_ || excludedLayout_->count() == 0)
+        rebuildExcluded();
     refreshing_ = false;
 }
 
@@ -254,17 +268,22 @@ QStringList SearchSwitchSettingsView::excludedRows() const {
     QStringList out;
     for (int i = 0; i < excludedLayout_->count(); ++i) {
         auto* w = excludedLayout_->itemAt(i)->widget();
-        if (!w) continue;
-        if (auto* none = qobject_cast<QLabel*>(w)) out << none->text();
-        else if (auto* name = w->findChild<QLabel*>(QStringLiteral("name"))) out << name->text();
+        if (!w)
+            continue;
+        if (auto* none = qobject_cast<QLabel*>(w))
+            out << none->text();
+        else if (auto* name = w->findChild<QLabel*>(QStringLiteral("name")))
+            out << name->text();
     }
     return out;
 }
 
 void SearchSwitchSettingsView::clickRemove(int index) {
     auto* item = excludedLayout_->itemAt(index);
-    if (!item || !item->widget()) return;
-    if (auto* button = item->widget()->findChild<SymbolButton*>(QStringLiteral("remove"))) button->click();
+    if (!item || !item->widget())
+        return;
+    if (auto* button = item->widget()->findChild<SymbolButton*>(QStringLiteral("remove")))
+        button->click();
 }
 
 } // namespace ovrik

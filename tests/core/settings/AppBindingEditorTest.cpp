@@ -26,12 +26,20 @@ struct AppBindingEditorTest : testing::Test {
     test::SettingsFixture fixture{twoBindings()};
     std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>(fixture.runtime);
     std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
-    std::shared_ptr<sim::SimInstalledApplications> installed = std::make_shared<sim::SimInstalledApplications>();
+    std::shared_ptr<sim::SimInstalledApplications> installed =
+        std::make_shared<sim::SimInstalledApplications>();
 
     AppBindingEditorTest() {
-        installed->add({"xterm", "XTerm", "/usr/share/applications/xterm.desktop", {}, {"xterm"}, "", false, false});
-        installed->add({"org.example.mail", "Mail", "/usr/share/applications/org.example.mail.desktop", {}, {}, "",
-                        false, false});
+        installed->add(
+            {"xterm", "XTerm", "/usr/share/applications/xterm.desktop", {}, {"xterm"}, "", false, false});
+        installed->add({"org.example.mail",
+                        "Mail",
+                        "/usr/share/applications/org.example.mail.desktop",
+                        {},
+                        {},
+                        "",
+                        false,
+                        false});
     }
     AppBindingEditor editor(EditorContext context) {
         return AppBindingEditor(fixture.store, workspace, installed, 4242, std::move(context));
@@ -44,7 +52,8 @@ struct AppBindingEditorTest : testing::Test {
 
 TEST_F(AppBindingEditorTest, WarningsInOrderAndWhetherTheSheetMaySave) {
     const Warning chordTaken{"This shortcut is already used by \u201CMail\u201D.", true};
-    const Warning nameTaken{"A shortcut named \u201CTerminal\u201D already exists and would be replaced.", true};
+    const Warning nameTaken{"A shortcut named \u201CTerminal\u201D already exists and would be replaced.",
+                            true};
     const Warning quitChord{"\u2303Q is a common system shortcut. Ovrik will override it everywhere.", false};
     const Warning unknownId{"No installed app matches this bundle identifier.", false};
     struct Case {
@@ -56,23 +65,50 @@ TEST_F(AppBindingEditorTest, WarningsInOrderAndWhetherTheSheetMaySave) {
     const Case cases[] = {
         {"new and empty", {}, {}, false},
         {"complete", {"XTerm", "xterm", {"control", "option", "x"}, true, {}}, {}, true},
-        {"trimmed name and id", {" \tXTerm\u00A0", " xterm ", {"control", "option", "x"}, true, {}}, {}, true},
+        {"trimmed name and id",
+         {" \tXTerm\u00A0", " xterm ", {"control", "option", "x"}, true, {}},
+         {},
+         true},
         {"blank name", {" \t", "xterm", {"control", "option", "x"}, true, {}}, {}, false},
-        {"line break is not trimmed", {"Terminal\n", "xterm", {"control", "option", "x"}, true, {}}, {}, true},
+        {"line break is not trimmed",
+         {"Terminal\n", "xterm", {"control", "option", "x"}, true, {}},
+         {},
+         true},
         {"no modifier", {"XTerm", "xterm", {"x"}, true, {}}, {}, false},
-        {"chord of a switched-off binding", {"XTerm", "xterm", {"ctrl", "alt", "M"}, true, {}}, {chordTaken}, false},
-        {"own chord while editing", EditorContext::existing("Mail", {"org.example.mail", {"control", "option", "m"}, false}),
-         {}, true},
-        {"name of another binding", {" Terminal ", "xterm", {"control", "option", "x"}, true, {}}, {nameTaken}, false},
-        {"keeping its own name", EditorContext::existing("Terminal", {"xterm", {"control", "option", "t"}, true}), {}, true},
-        {"renamed onto another", {"Terminal", "xterm", {"control", "option", "x"}, true, "Mail"}, {nameTaken}, false},
+        {"chord of a switched-off binding",
+         {"XTerm", "xterm", {"ctrl", "alt", "M"}, true, {}},
+         {chordTaken},
+         false},
+        {"own chord while editing",
+         EditorContext::existing("Mail", {"org.example.mail", {"control", "option", "m"}, false}),
+         {},
+         true},
+        {"name of another binding",
+         {" Terminal ", "xterm", {"control", "option", "x"}, true, {}},
+         {nameTaken},
+         false},
+        {"keeping its own name",
+         EditorContext::existing("Terminal", {"xterm", {"control", "option", "t"}, true}),
+         {},
+         true},
+        {"renamed onto another",
+         {"Terminal", "xterm", {"control", "option", "x"}, true, "Mail"},
+         {nameTaken},
+         false},
         {"common chord informs only", {"XTerm", "xterm", {"control", "q"}, true, {}}, {quitChord}, true},
         {"shift added is no common chord", {"XTerm", "xterm", {"control", "shift", "q"}, true, {}}, {}, true},
-        {"window manager chord", {"XTerm", "xterm", {"alt", "f4"}, true, {}},
-         {{"\u2325F4 is a common system shortcut. Ovrik will override it everywhere.", false}}, true},
-        {"unknown id informs only", {"XTerm", "x-nowhere", {"control", "option", "x"}, true, {}}, {unknownId}, true},
-        {"chord and name taken, unknown id", {"Terminal", "nowhere", {"control", "option", "m"}, true, {}},
-         {chordTaken, nameTaken, unknownId}, false},
+        {"window manager chord",
+         {"XTerm", "xterm", {"alt", "f4"}, true, {}},
+         {{"\u2325F4 is a common system shortcut. Ovrik will override it everywhere.", false}},
+         true},
+        {"unknown id informs only",
+         {"XTerm", "x-nowhere", {"control", "option", "x"}, true, {}},
+         {unknownId},
+         true},
+        {"chord and name taken, unknown id",
+         {"Terminal", "nowhere", {"control", "option", "m"}, true, {}},
+         {chordTaken, nameTaken, unknownId},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +120,11 @@ TEST_F(AppBindingEditorTest, WarningsInOrderAndWhetherTheSheetMaySave) {
     // A chord both taken and common, a taken name and an unknown id: four warnings in order.
     fixture.store->upsertApplication("Quitter", {"org.example.mail", {"control", "q"}, true});
     auto e = editor({"Terminal", "nowhere", {"control", "q"}, true, {}});
-    EXPECT_EQ(e.warnings(), (std::vector<Warning>{{"This shortcut is already used by \u201CQuitter\u201D.", true},
-                                                  nameTaken, quitChord, unknownId}));
+    EXPECT_EQ(e.warnings(),
+              (std::vector<Warning>{{"This shortcut is already used by \u201CQuitter\u201D.", true},
+                                    nameTaken,
+                                    quitChord,
+                                    unknownId}));
 }
 
 TEST_F(AppBindingEditorTest, HeaderTextsFollowTheContext) {

@@ -17,8 +17,8 @@ TEST(SearchSwitchOptionsTest, LimitStepperStaysOnItsRangeAndShowsStoredValues) {
         const char* label;
     };
     const Case cases[] = {
-        {0, 5, 0, "No limit"}, {5, 10, 0, "5"},     {45, 50, 40, "45"},
-        {50, 50, 45, "50"},    {7, 12, 2, "7"},     {100, 100, 50, "100"},
+        {0, 5, 0, "No limit"}, {5, 10, 0, "5"}, {45, 50, 40, "45"},
+        {50, 50, 45, "50"},    {7, 12, 2, "7"}, {100, 100, 50, "100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

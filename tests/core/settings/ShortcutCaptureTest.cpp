@@ -45,7 +45,8 @@ TEST_F(ShortcutCaptureTest, KeyPressesRecordCancelOrWait) {
         {"bare key asks for a modifier", 40, "k", 0, std::nullopt, true, ShortcutCapture::kModifierHint},
         {"key that types nothing is ignored", 200, "", KF::control, std::nullopt, true,
          ShortcutCapture::kTypeHint},
-        {"two characters are ignored", 200, "ab", KF::control, std::nullopt, true, ShortcutCapture::kTypeHint},
+        {"two characters are ignored", 200, "ab", KF::control, std::nullopt, true,
+         ShortcutCapture::kTypeHint},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +56,8 @@ TEST_F(ShortcutCaptureTest, KeyPressesRecordCancelOrWait) {
         capture.start([&](const Tokens& tokens) {
             got = tokens;
             // The recorder stops before it calls back.
-            idleWhenCalled = !capture.isRecording() && !ShortcutRecording::isActive && keys->installedCount() == 0;
+            idleWhenCalled =
+                !capture.isRecording() && !ShortcutRecording::isActive && keys->installedCount() == 0;
         });
         EXPECT_TRUE(ShortcutRecording::isActive);
         EXPECT_EQ(keys->press(c.keyCode, c.characters, c.flags), KeyVerdict::swallow);

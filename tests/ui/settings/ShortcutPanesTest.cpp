@@ -61,14 +61,15 @@ struct HeldChords : UnavailableShortcuts {
 };
 
 platform::InstalledApplication entry(std::string id, std::string name, bool noDisplay = false) {
-    return {id, name, "/usr/share/applications/" + id + ".desktop", {"", ""}, {"/usr/bin/" + id}, "", noDisplay,
-            false};
+    return {id,        name, "/usr/share/applications/" + id + ".desktop", {"", ""}, {"/usr/bin/" + id}, "",
+            noDisplay, false};
 }
 
 QStringList texts(const QWidget& w) {
     QStringList out;
     for (auto* l : w.findChildren<QLabel*>())
-        if (!l->text().isEmpty() && l->isVisibleTo(&w)) out << l->text();
+        if (!l->text().isEmpty() && l->isVisibleTo(&w))
+            out << l->text();
     return out;
 }
 
@@ -95,7 +96,8 @@ struct ShortcutPanesTest : testing::Test {
     std::unique_ptr<SettingsView> view;
 
     template <class Pane> Pane* open(SettingsPane pane) {
-        view = std::make_unique<SettingsView>(fixture.services, std::string(SettingsPanes::info(pane).rawValue));
+        view =
+            std::make_unique<SettingsView>(fixture.services, std::string(SettingsPanes::info(pane).rawValue));
         view->resize(1040, 720);
         view->show();
         return dynamic_cast<Pane*>(view->paneView());
@@ -131,7 +133,8 @@ TEST_F(ShortcutPanesTest, WithoutBindingsTheEmptyStateOffersTheFirst) {
     EXPECT_EQ(pane->footerText(), "");
     test::renderToPng(*view, "settings-shortcuts-empty");
     auto buttons = pane->findChildren<QPushButton*>();
-    auto add = std::find_if(buttons.begin(), buttons.end(), [](auto* b) { return b->text() == "Add Shortcut"; });
+    auto add =
+        std::find_if(buttons.begin(), buttons.end(), [](auto* b) { return b->text() == "Add Shortcut"; });
     ASSERT_NE(add, buttons.end());
     (*add)->click();
     auto* sheet = pane->editorSheet();
@@ -215,7 +218,8 @@ TEST_F(ShortcutsPaneTest, RowsRecordSwitchAndDeleteInPlace) {
     // Delete asks first; Cancel keeps, "Delete “alpha”" removes.
     auto buttonsOf = [&](const std::string& name) {
         std::map<QString, SymbolButton*> out;
-        for (auto* b : pane->row(name)->findChildren<SymbolButton*>()) out[b->accessibleName()] = b;
+        for (auto* b : pane->row(name)->findChildren<SymbolButton*>())
+            out[b->accessibleName()] = b;
         return out;
     };
     buttonsOf("alpha").at("Delete alpha shortcut")->click();
@@ -224,18 +228,21 @@ TEST_F(ShortcutsPaneTest, RowsRecordSwitchAndDeleteInPlace) {
     EXPECT_EQ(box->text(), "Delete this shortcut?");
     EXPECT_EQ(box->informativeText(), "The shortcut binding for \u201Calpha\u201D will be removed.");
     QStringList labels;
-    for (auto* b : box->buttons()) labels << b->text();
+    for (auto* b : box->buttons())
+        labels << b->text();
     EXPECT_EQ(labels.size(), 2);
     EXPECT_TRUE(labels.contains("Delete \u201Calpha\u201D"));
     EXPECT_TRUE(labels.contains("Cancel"));
     const size_t before = saves();
     for (auto* b : box->buttons())
-        if (b->text() == "Cancel") b->click();
+        if (b->text() == "Cancel")
+            b->click();
     EXPECT_EQ(saves(), before);
     EXPECT_EQ(fixture.saved().applications.count("alpha"), 1u);
     buttonsOf("alpha").at("Delete alpha shortcut")->click();
     for (auto* b : pane->deleteConfirmation()->buttons())
-        if (b->text() != "Cancel") b->click();
+        if (b->text() != "Cancel")
+            b->click();
     EXPECT_EQ(fixture.saved().applications.count("alpha"), 0u);
     EXPECT_EQ(pane->rowNames(), (QStringList{"Beta", "gamma"}));
 
@@ -301,7 +308,8 @@ TEST_F(ShortcutsPaneTest, TheSheetPicksAnAppWarnsAndSavesARenameOnce) {
 
     // "Browse…" picks an installed application by its desktop entry and never starts it.
     for (auto* b : pane->row("Beta")->findChildren<SymbolButton*>())
-        if (b->accessibleName() == "Edit Beta shortcut") b->click();
+        if (b->accessibleName() == "Edit Beta shortcut")
+            b->click();
     sheet = pane->editorSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->browseButton()->click();

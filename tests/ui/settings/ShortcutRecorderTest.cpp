@@ -37,7 +37,8 @@ struct ShortcutRecorderTest : testing::Test {
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(field);
         layout->addWidget(other);
-        editor = new InlineShortcutEditor({[this] { return stored; }, [this](const Tokens& t) { stored = t; }}, keys);
+        editor = new InlineShortcutEditor(
+            {[this] { return stored; }, [this](const Tokens& t) { stored = t; }}, keys);
         second = new InlineShortcutEditor(
             {[this] { return storedSecond; }, [this](const Tokens& t) { storedSecond = t; }}, keys, false);
         layout->addWidget(editor);
@@ -75,7 +76,8 @@ TEST_F(ShortcutRecorderTest, KeysTypedWhileRecordingBecomeTheChordAndReachNothin
         {"Super+Alt+K", Qt::Key_K, Qt::MetaModifier | Qt::AltModifier, Tokens{"option", "command", "k"},
          Look::keyCaps},
         {"the window's own Control+W", Qt::Key_W, Qt::ControlModifier, Tokens{"control", "w"}, Look::keyCaps},
-        {"Control+Tab moves no focus", Qt::Key_Tab, Qt::ControlModifier, Tokens{"control", "tab"}, Look::keyCaps},
+        {"Control+Tab moves no focus", Qt::Key_Tab, Qt::ControlModifier, Tokens{"control", "tab"},
+         Look::keyCaps},
         {"Escape cancels", Qt::Key_Escape, Qt::NoModifier, std::nullopt, Look::emptyLink},
         {"a bare key waits for a modifier", Qt::Key_K, Qt::NoModifier, std::nullopt, Look::recording},
         {"Tab alone waits too", Qt::Key_Tab, Qt::NoModifier, std::nullopt, Look::recording},
@@ -157,7 +159,8 @@ TEST_F(ShortcutRecorderTest, ItsLooksAndWhatCancelsARecording) {
 TEST(QtLocalKeyMonitorTest, TranslatesKeysAsTheTapDoes) {
     // The native scan code wins where it maps; the toolkit's key fills in where there is none.
     qt::QtLocalKeyMonitor keys([](uint32_t scan) -> std::optional<int64_t> {
-        if (scan == 24) return 12; // the Q position
+        if (scan == 24)
+            return 12; // the Q position
         return std::nullopt;
     });
     struct Case {
@@ -170,7 +173,8 @@ TEST(QtLocalKeyMonitorTest, TranslatesKeysAsTheTapDoes) {
     using K = platform::LocalKeyEvent::Kind;
     namespace KF = platform::KeyFlags;
     const Case cases[] = {
-        {QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, 24, 0, 0), K::keyDown, 12, KF::control, "q"},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, 24, 0, 0), K::keyDown, 12, KF::control,
+         "q"},
         {QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::MetaModifier), K::keyDown, 96, KF::command, ""},
         {QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier), K::keyDown, 49, KF::option, " "},
         {QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A"), K::keyDown, -1, KF::shift, "a"},
