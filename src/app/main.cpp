@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
                                                   return std::nullopt;
                                               return x11::keys::macKeyCode(static_cast<uint8_t>(scanCode));
                                           }),
+                                      // The tap names no chords that other programs hold.
                                       nullptr,
                                       StatusMenuModel::appVersion(build::kVersion),
                                       build::kMakerUrl,
