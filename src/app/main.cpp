@@ -32,8 +32,10 @@
 #include "platform/linux/StderrLogSink.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/gui/QtHttpClient.h"
+#include "platform/qt/gui/QtLocalKeyMonitor.h"
 #include "platform/qt/gui/QtUrlOpener.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/KeyCodes.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyEventSource.h"
@@ -198,6 +200,15 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
                                       running,
                                       spaces,
                                       opener,
+                                      // Our windows' keys read with the tap's own key-code table.
+                                      std::make_shared<qt::QtLocalKeyMonitor>(
+                                          [](uint32_t scanCode) -> std::optional<int64_t> {
+                                              if (scanCode > 255)
+                                                  return std::nullopt;
+                                              return x11::keys::macKeyCode(static_cast<uint8_t>(scanCode));
+                                          }),
+                                      // The tap names no chords that other programs hold.
+                                      nullptr,
                                       StatusMenuModel::appVersion(build::kVersion),
                                       build::kMakerUrl,
                                       build::kFeedbackEmail};

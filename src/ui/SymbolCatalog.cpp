@@ -57,6 +57,12 @@ const std::map<QString, Entry>& entries() {
         {"return", {":/symbols/return.svg", {}}},
         {"sparkles", {":/symbols/sparkles.svg", {}}},
         {"square.dashed", {":/symbols/square.dashed.svg", {}}},
+        {"keyboard", {{}, "input-keyboard-symbolic"}},
+        {"pencil", {{}, "document-edit-symbolic"}},
+        {"trash", {{}, "user-trash-symbolic"}},
+        {"record.circle", {{}, "media-record-symbolic"}},
+        {"exclamationmark.triangle.fill", {{}, "dialog-warning-symbolic"}},
+        {"minus.circle.fill", {{}, "list-remove-symbolic"}},
         {"square.grid.2x2.fill", {{}, "view-app-grid-symbolic"}},
     };
     return table;

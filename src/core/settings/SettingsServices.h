@@ -9,10 +9,12 @@ class Permissions;
 class SettingsStore;
 class SpaceManager;
 class SwitchStats;
+class UnavailableShortcuts;
 class UpdateChecker;
 
 namespace platform {
 class InstalledApplications;
+class LocalKeyMonitor;
 class LoginItems;
 class UrlOpener;
 class Workspace;
@@ -31,6 +33,10 @@ struct SettingsServices {
     std::shared_ptr<platform::Workspace> workspace;
     std::shared_ptr<SpaceManager> desktops;
     std::shared_ptr<platform::UrlOpener> urlOpener;
+    // Our own windows' keys, for the shortcut recorders.
+    std::shared_ptr<platform::LocalKeyMonitor> localKeys;
+    // The chords another program holds; absent where nothing reports them.
+    std::shared_ptr<UnavailableShortcuts> unavailableShortcuts;
 
     // The running version ("—" when the build has none), the maker's web page and the feedback
     // address; the last two are build settings and may be empty.

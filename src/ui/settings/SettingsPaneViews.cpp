@@ -1,7 +1,9 @@
 #include "ui/settings/SettingsPaneViews.h"
 
 #include "ui/settings/AppSwitcherBehaviorView.h"
+#include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/HelpView.h"
+#include "ui/settings/SearchSwitchSettingsView.h"
 #include "ui/settings/SupportSettingsView.h"
 
 namespace ovrik {
@@ -14,13 +16,15 @@ SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
         return new HelpView(context, 6);
     case SettingsPane::support:
         return new SupportSettingsView(context);
+    case SettingsPane::shortcuts:
+        return new ApplicationsSettingsView(context);
+    case SettingsPane::searchSwitchBehavior:
+        return new SearchSwitchSettingsView(context);
     // Panes whose views are still to come show their header alone.
     case SettingsPane::home:
     case SettingsPane::general:
-    case SettingsPane::shortcuts:
     case SettingsPane::switcherAppearance:
     case SettingsPane::desktops:
-    case SettingsPane::searchSwitchBehavior:
     case SettingsPane::searchSwitchAppearance:
         break;
     }

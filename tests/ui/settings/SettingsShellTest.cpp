@@ -5,6 +5,7 @@
 #include "ui/design/RenderToPng.h"
 #include "ui/settings/SettingsPaneView.h"
 #include "ui/settings/SettingsSidebar.h"
+#include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
 
@@ -110,7 +111,11 @@ TEST_F(SettingsShellTest, AddShortcutShowsOnlyWhileAnApplicationBindingExists) {
     ASSERT_NE(view.headerAction(), nullptr);
     EXPECT_EQ(view.headerAction()->text(), "Add Shortcut");
     view.headerAction()->click();
-    EXPECT_TRUE(view.addAppRequested().value());
+    // The Shortcuts pane takes the request: it opens its sheet and lowers the flag.
+    auto* pane = dynamic_cast<ApplicationsSettingsView*>(view.paneView());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane->editorSheet(), nullptr);
+    EXPECT_FALSE(view.addAppRequested().value());
     fixture.store->removeApplication("Terminal");
     EXPECT_EQ(view.headerAction(), nullptr);
     // Other panes have no header action.

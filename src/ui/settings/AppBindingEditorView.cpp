@@ -1,0 +1,300 @@
+#include "ui/settings/AppBindingEditorView.h"
+
+#include "core/settings/SettingsServices.h"
+#include "core/settings/SettingsStore.h"
+#include "core/theming/Color.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
+#include "ui/design/Tiles.h"
+#include "ui/settings/AppIconProvider.h"
+#include "ui/settings/DesktopEntryPicker.h"
+#include "ui/settings/InlineShortcutEditor.h"
+#include "ui/settings/PaneWidgets.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ovrik {
+
+namespace {
+
+constexpr int kSheetWidth = 460;
+constexpr int kPickerMaxWidth = 200;
+
+QLabel* plainLabel(const QString& text, QFont font, QColor color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+// A form row: its label in a fixed column, the control after it.
+QWidget* formRow(const QString& label, QWidget* control, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 6, 12, 6);
+    layout->setSpacing(8);
+    auto* text = plainLabel(label, TextStyles::font(TextStyle::body), TextStyles::primary(), row);
+    text->setFixedWidth(130);
+    layout->addWidget(text);
+    layout->addWidget(control, 1);
+    return row;
+}
+
+QWidget* divider(QWidget* parent) {
+    return makeHairline(parent);
+}
+
+} // namespace
+
+AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, AppIconProvider& icons,
+                                           EditorContext context, QWidget* parent)
+    : QDialog(parent), editor_(services.settings, services.workspace, services.installedApplications,
+                               static_cast<int32_t>(QCoreApplication::applicationPid()), std::move(context)),
+      settings_(services.settings), installed_(services.installedApplications), icons_(icons) {
+    setFixedWidth(kSheetWidth);
+    setWindowTitle(QString::fromStdString(editor_.title()));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    // Header: the application's icon (or a keyboard tile), the title and the name.
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 20, 20, 20);
+    headerRow->setSpacing(12);
+    iconSlot_ = new QWidget(header);
+    iconSlot_->setMinimumSize(40, 40);
+    new QHBoxLayout(iconSlot_);
+    iconSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(iconSlot_);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    title_ = plainLabel(QString::fromStdString(editor_.title()),
+                        TextStyles::font(TextStyle::title3, QFont::DemiBold), TextStyles::primary(), header);
+    subtitle_ = plainLabel({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), header);
+    titles->addWidget(title_);
+    titles->addWidget(subtitle_);
+    headerRow->addLayout(titles, 1);
+    headerRow->addSpacing(8);
+    stack->addWidget(header);
+
+    // The form: which application, then its chord and switch.
+    auto* form = new QWidget(this);
+    auto* formStack = new QVBoxLayout(form);
+    formStack->setContentsMargins(20, 0, 20, 12);
+    formStack->setSpacing(12);
+
+    auto* first = new CardSurface(form, 8);
+    auto* firstRows = new QVBoxLayout(first);
+    firstRows->setContentsMargins(0, 2, 0, 2);
+    firstRows->setSpacing(0);
+    auto* appControls = new QWidget(first);
+    auto* appRow = new QHBoxLayout(appControls);
+    appRow->setContentsMargins(0, 0, 0, 0);
+    picker_ = new QPushButton(appControls);
+    picker_->setMaximumWidth(kPickerMaxWidth);
+    auto* menu = new QMenu(picker_);
+    picker_->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        menuApps_ = editor_.runningApps();
+        for (size_t i = 0; i < menuApps_.size(); ++i) {
+            QAction* action = menu->addAction(QString::fromStdString(menuApps_[i].name));
+            action->setData(QString::fromStdString(menuApps_[i].bundleId));
+            connect(action, &QAction::triggered, this, [this, app = menuApps_[i]] { chooseApp(app); });
+        }
+    });
+    appRow->addWidget(picker_);
+    browse_ = new QPushButton(QStringLiteral("Browse\u2026"), appControls);
+    connect(browse_, &QPushButton::clicked, this, [this] { browse(); });
+    appRow->addWidget(browse_);
+    appRow->addStretch(1);
+    firstRows->addWidget(formRow(QStringLiteral("Application"), appControls, first));
+    firstRows->addWidget(divider(first));
+    name_ = new QLineEdit(QString::fromStdString(editor_.context.name), first);
+    name_->setAccessibleName(QStringLiteral("Display name"));
+    firstRows->addWidget(formRow(QStringLiteral("Display name"), name_, first));
+    firstRows->addWidget(divider(first));
+    bundleId_ = new QLineEdit(QString::fromStdString(editor_.context.bundleId), first);
+    bundleId_->setAccessibleName(QStringLiteral("Bundle identifier"));
+    firstRows->addWidget(formRow(QStringLiteral("Bundle identifier"), bundleId_, first));
+    formStack->addWidget(first);
+
+    auto* second = new CardSurface(form, 8);
+    auto* secondRows = new QVBoxLayout(second);
+    secondRows->setContentsMargins(0, 2, 0, 2);
+    secondRows->setSpacing(0);
+    recorder_ = new InlineShortcutEditor({[this] { return editor_.context.tokens; },
+                                          [this](const std::vector<std::string>& tokens) {
+                                              editor_.context.tokens = tokens;
+                                              refresh();
+                                          }},
+                                         services.localKeys, true, QStringLiteral("Set Shortcut"), second);
+    auto* recorderSlot = new QWidget(second);
+    auto* recorderRow = new QHBoxLayout(recorderSlot);
+    recorderRow->setContentsMargins(0, 0, 0, 0);
+    recorderRow->addWidget(recorder_);
+    recorderRow->addStretch(1);
+    secondRows->addWidget(formRow(QStringLiteral("Shortcut"), recorderSlot, second));
+    secondRows->addWidget(divider(second));
+    enabled_ = new GradientSwitch(QStringLiteral("Enabled"), second);
+    enabled_->setChecked(editor_.context.enabled);
+    auto* switchSlot = new QWidget(second);
+    auto* switchRow = new QHBoxLayout(switchSlot);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->addStretch(1);
+    switchRow->addWidget(enabled_);
+    secondRows->addWidget(formRow(QStringLiteral("Enabled"), switchSlot, second));
+    formStack->addWidget(second);
+    stack->addWidget(form);
+
+    // Warnings, shown only while there are any.
+    warnings_ = new QWidget(this);
+    warningsLayout_ = new QVBoxLayout(warnings_);
+    warningsLayout_->setContentsMargins(20, 0, 20, 4);
+    warningsLayout_->setSpacing(6);
+    stack->addWidget(warnings_);
+
+    stack->addWidget(divider(this));
+    auto* footer = new QWidget(this);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(20, 20, 20, 20);
+    footerRow->addStretch(1);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), footer);
+    cancel_->setAutoDefault(false);
+    footerRow->addWidget(cancel_);
+    save_ = new QPushButton(QStringLiteral("Save"), footer);
+    save_->setDefault(true);
+    footerRow->addWidget(save_);
+    stack->addWidget(footer);
+
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editor_.context.name = text.toStdString();
+        refresh();
+    });
+    connect(bundleId_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editor_.context.bundleId = text.toStdString();
+        refresh();
+    });
+    connect(enabled_, &QAbstractButton::toggled, this, [this](bool on) { editor_.context.enabled = on; });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, [this] {
+        // The button is disabled while the form is not valid; Return goes through it.
+        if (!editor_.isValid())
+            return;
+        editor_.save();
+        accept();
+    });
+    // The name check reads the stored bindings, which may change while the sheet is open.
+    configConnection_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
+    refresh();
+}
+
+AppBindingEditorView::~AppBindingEditorView() = default;
+
+void AppBindingEditorView::refresh() {
+    refreshHeader();
+    const QFontMetrics pickerMetrics(picker_->font());
+    picker_->setText(pickerMetrics.elidedText(QString::fromStdString(editor_.pickerLabel()), Qt::ElideRight,
+                                              kPickerMaxWidth - 40));
+    recorder_->refresh();
+
+    while (auto* item = warningsLayout_->takeAt(0)) {
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const auto warnings = editor_.warnings();
+    for (const auto& warning : warnings) {
+        auto* label = makeWarning(QString::fromStdString(warning.text), warning.blocking, warnings_);
+        warningsLayout_->addWidget(label);
+        label->show();
+    }
+    warnings_->setVisible(!warnings.empty());
+    save_->setEnabled(editor_.isValid());
+    adjustSize();
+}
+
+void AppBindingEditorView::refreshHeader() {
+    const QFontMetrics metrics(subtitle_->font());
+    subtitle_->setText(metrics.elidedText(QString::fromStdString(editor_.subtitle()), Qt::ElideMiddle, 340));
+    // The icon follows the identifier as typed; a lookup that found nothing is asked again.
+    const std::string id = editor_.context.bundleId;
+    if (icon_ && id == shownIconFor_ && showsAppIcon())
+        return;
+    shownIconFor_ = id;
+    if (icon_) {
+        icon_->hide();
+        icon_->deleteLater();
+    }
+    if (auto icon = icons_.icon(id)) {
+        icon_ = new AppIconView(*icon, 40, iconSlot_);
+        icon_->setObjectName(QStringLiteral("appIcon"));
+    } else {
+        icon_ =
+            new AccentTile(QStringLiteral("keyboard.fill"), Color::system(SystemColor::blue), 40, iconSlot_);
+    }
+    iconSlot_->layout()->addWidget(icon_);
+    icon_->show();
+}
+
+bool AppBindingEditorView::showsAppIcon() const {
+    return icon_ && icon_->objectName() == QLatin1String("appIcon");
+}
+
+QStringList AppBindingEditorView::warningTexts() const {
+    QStringList out;
+    for (const auto& w : editor_.warnings())
+        out << QString::fromStdString(w.text);
+    return out;
+}
+
+QStringList AppBindingEditorView::pickerItems() const {
+    QStringList out;
+    for (const auto& app : editor_.runningApps())
+        out << QString::fromStdString(app.name);
+    return out;
+}
+
+void AppBindingEditorView::choosePickerItem(int index) {
+    const auto apps = editor_.runningApps();
+    if (index >= 0 && static_cast<size_t>(index) < apps.size())
+        chooseApp(apps[static_cast<size_t>(index)]);
+}
+
+void AppBindingEditorView::chooseApp(const AppBindingEditor::RunningApp& app) {
+    editor_.choose(app);
+    name_->setText(QString::fromStdString(editor_.context.name));
+    bundleId_->setText(QString::fromStdString(editor_.context.bundleId));
+    refresh();
+}
+
+void AppBindingEditorView::browse() {
+    if (!installed_)
+        return;
+    entryPicker_ = new DesktopEntryPicker(*installed_, &icons_, this);
+    entryPicker_->setAttribute(Qt::WA_DeleteOnClose);
+    entryPicker_->onPick = [this](const platform::InstalledApplication& app) {
+        editor_.choose(app);
+        name_->setText(QString::fromStdString(editor_.context.name));
+        bundleId_->setText(QString::fromStdString(editor_.context.bundleId));
+        refresh();
+    };
+    connect(entryPicker_, &QObject::destroyed, this, [this] { entryPicker_ = nullptr; });
+    entryPicker_->open();
+}
+
+} // namespace ovrik

@@ -1,0 +1,295 @@
+#include "ui/settings/ApplicationsSettingsView.h"
+
+#include "core/settings/AppBindingEditor.h"
+#include "core/settings/ApplicationShortcuts.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/UnavailableShortcuts.h"
+#include "core/theming/Color.h"
+#include "ui/design/GradientButton.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/PaneParts.h"
+#include "ui/design/TextStyles.h"
+#include "ui/design/ThemeColor.h"
+#include "ui/settings/AppBindingEditorView.h"
+#include "ui/settings/AppIconProvider.h"
+#include "ui/settings/InlineShortcutEditor.h"
+#include "ui/settings/PaneWidgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ovrik {
+
+namespace {
+
+QString quoted(const std::string& name) {
+    return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
+}
+
+QLabel* plainLabel(const QString& text, QFont font, QColor color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+// A one-line label that shortens its text to its width, at the end or in the middle.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
+        : QLabel(parent), full_(std::move(text)), mode_(mode) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(full_);
+        setText(full_);
+    }
+    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
+    }
+    const QString& fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        setText(fontMetrics().elidedText(full_, mode_, width()));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString full_;
+    Qt::TextElideMode mode_;
+};
+
+} // namespace
+
+ApplicationsSettingsView::ApplicationsSettingsView(const PaneContext& context, QWidget* parent)
+    : SettingsPaneView(parent), services_(context.services), icons_(context.icons),
+      addRequested_(context.addAppRequested), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    configConnection_ = services_.settings->configChanged.connect([this](const Config&) { rebuild(); });
+    // Only a request raised while the pane is shown opens the sheet.
+    addConnection_ = addRequested_.changed.connect([this](bool raised) {
+        if (!raised)
+            return;
+        openEditor(EditorContext{});
+        addRequested_.set(false);
+    });
+    if (services_.unavailableShortcuts)
+        unavailableConnection_ =
+            services_.unavailableShortcuts->unavailableShortcutsChanged.connect([this] { rebuild(); });
+    rebuild();
+}
+
+ApplicationsSettingsView::~ApplicationsSettingsView() = default;
+
+void ApplicationsSettingsView::setHorizontalInset(int inset) {
+    inset_ = inset;
+    if (rows_)
+        rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
+    // Kept for horizontalInset(); the pane itself stays edge to edge.
+    SettingsPaneView::setHorizontalInset(inset);
+    setContentsMargins(0, 0, 0, 0);
+}
+
+void ApplicationsSettingsView::rebuild() {
+    if (content_) {
+        content_->hide();
+        // A recorder in the old rows may be delivering the key that stored this change.
+        content_->deleteLater();
+    }
+    content_ = nullptr;
+    emptyState_ = nullptr;
+    rows_ = nullptr;
+    footer_ = nullptr;
+
+    const auto apps = services_.settings->sortedApplications();
+    if (apps.empty()) {
+        auto* add = new GradientButton(QStringLiteral("Add Shortcut"));
+        connect(add, &QPushButton::clicked, this, [this] { openEditor(EditorContext{}); });
+        emptyState_ = new SettingsEmptyState(
+            QStringLiteral("keyboard"), QStringLiteral("No shortcuts yet"),
+            QStringLiteral("Add an application and record a keyboard shortcut to jump straight to it."),
+            Color::system(SystemColor::blue), add);
+        content_ = emptyState_;
+    } else {
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        rows_ = new QWidget;
+        rows_->setObjectName(QStringLiteral("rows"));
+        auto* column = new QVBoxLayout(rows_);
+        column->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
+        column->setSpacing(0);
+        for (size_t i = 0; i < apps.size(); ++i) {
+            const bool last = apps[i].name == apps.back().name;
+            column->addWidget(makeRow(apps[i].name, apps[i].config, last));
+            if (!last) {
+                auto* line = makeHairline(rows_);
+                line->setObjectName(QStringLiteral("divider"));
+                column->addWidget(line);
+            }
+        }
+        column->addStretch(1);
+        scroll->setWidget(rows_);
+        footer_ = plainLabel(QString::fromStdString(ApplicationShortcuts::countFooter(apps.size())),
+                             TextStyles::font(TextStyle::caption), TextStyles::secondary(), nullptr);
+        content_ = new SettingsListScaffold(scroll, footer_);
+    }
+    layout_->addWidget(content_);
+    content_->show();
+}
+
+QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const ApplicationConfig& app, bool) {
+    auto* row = new QWidget;
+    row->setObjectName(QString::fromStdString("row:" + name));
+    auto* stack = new QVBoxLayout(row);
+    stack->setContentsMargins(0, 4, 0, 4);
+    stack->setSpacing(4);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    line->addWidget(makeAppIcon(icons_.icon(app.bundleId), 24, row));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(new ElidedLabel(QString::fromStdString(name), Qt::ElideRight, row));
+    auto* id = new ElidedLabel(QString::fromStdString(app.bundleId), Qt::ElideMiddle, row);
+    id->setFont(TextStyles::font(TextStyle::caption));
+    QPalette pal = id->palette();
+    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
+    id->setPalette(pal);
+    names->addWidget(id);
+    line->addLayout(names, 1);
+    line->addSpacing(12);
+
+    auto settings = services_.settings;
+    auto* recorder = new InlineShortcutEditor(
+        {[settings, name] { return ApplicationShortcuts::shortcut(*settings, name); },
+         [settings, name](const std::vector<std::string>& tokens) {
+             settings->setApplicationShortcut(tokens, name);
+         }},
+        services_.localKeys, app.enabled, QStringLiteral("Set Shortcut"), row);
+    recorder->setObjectName(QStringLiteral("recorder"));
+    line->addWidget(recorder);
+
+    auto* toggle = new GradientSwitch(QString(), row);
+    toggle->setControlSize(DesignMetrics::ControlSize::small);
+    toggle->setChecked(ApplicationShortcuts::enabled(*settings, name));
+    toggle->setToolTip(QStringLiteral("Enable or disable this shortcut"));
+    toggle->setAccessibleName(QString::fromStdString("Enable " + name + " shortcut"));
+    connect(toggle, &QAbstractButton::toggled, this,
+            [settings, name](bool on) { ApplicationShortcuts::setEnabled(*settings, name, on); });
+    line->addWidget(toggle);
+
+    auto* edit =
+        new SymbolButton(QStringLiteral("pencil"), TextStyles::secondary(), 14, QStringLiteral("Edit"),
+                         QString::fromStdString("Edit " + name + " shortcut"), row);
+    connect(edit, &QAbstractButton::clicked, this, [this, name] {
+        const auto& apps = services_.settings->config().applications;
+        if (auto it = apps.find(name); it != apps.end())
+            openEditor(EditorContext::existing(name, it->second));
+    });
+    line->addWidget(edit);
+    auto* remove = new SymbolButton(QStringLiteral("trash"), toQColor(Color::system(SystemColor::red)), 14,
+                                    QStringLiteral("Delete"),
+                                    QString::fromStdString("Delete " + name + " shortcut"), row);
+    connect(remove, &QAbstractButton::clicked, this, [this, name] { confirmDeletion(name); });
+    line->addWidget(remove);
+    stack->addLayout(line);
+
+    auto addNote = [&](const std::string& text) {
+        auto* note = makeWarning(QString::fromStdString(text), true, row);
+        note->setObjectName(QStringLiteral("note"));
+        stack->addWidget(note);
+    };
+    if (auto conflict = ApplicationShortcuts::shortcutConflict(*settings, name, app.shortcut))
+        addNote(*conflict);
+    if (services_.unavailableShortcuts &&
+        ApplicationShortcuts::isUnavailable(app.shortcut, app.enabled,
+                                            services_.unavailableShortcuts->unavailableShortcuts()))
+        addNote(ApplicationShortcuts::kUnavailableNote);
+    return row;
+}
+
+QStringList ApplicationsSettingsView::rowNames() const {
+    QStringList out;
+    if (!rows_)
+        return out;
+    for (auto* child : rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->objectName().startsWith(QLatin1String("row:")))
+            out << child->objectName().mid(4);
+    return out;
+}
+
+QWidget* ApplicationsSettingsView::row(const std::string& name) const {
+    if (!rows_)
+        return nullptr;
+    return rows_->findChild<QWidget*>(QString::fromStdString("row:" + name), Qt::FindDirectChildrenOnly);
+}
+
+InlineShortcutEditor* ApplicationsSettingsView::recorder(const std::string& name) const {
+    auto* r = row(name);
+    return r ? r->findChild<InlineShortcutEditor*>(QStringLiteral("recorder")) : nullptr;
+}
+
+QStringList ApplicationsSettingsView::notes(const std::string& name) const {
+    QStringList out;
+    if (auto* r = row(name))
+        for (auto* note : r->findChildren<SymbolLabel*>(QStringLiteral("note")))
+            out << note->label()->text();
+    return out;
+}
+
+QString ApplicationsSettingsView::footerText() const {
+    return footer_ ? footer_->text() : QString();
+}
+
+void ApplicationsSettingsView::openEditor(const EditorContext& context) {
+    if (sheet_)
+        sheet_->close();
+    sheet_ = new AppBindingEditorView(services_, icons_, context, this);
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet_, &QObject::destroyed, this, [this, sheet = sheet_] {
+        if (sheet_ == sheet)
+            sheet_ = nullptr;
+    });
+    sheet_->open();
+}
+
+void ApplicationsSettingsView::confirmDeletion(const std::string& name) {
+    if (confirmation_)
+        confirmation_->close();
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
+    box->setText(QStringLiteral("Delete this shortcut?"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) +
+                            QStringLiteral(" will be removed."));
+    QPushButton* remove =
+        box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    auto settings = services_.settings;
+    connect(remove, &QPushButton::clicked, this, [settings, name] { settings->removeApplication(name); });
+    confirmation_ = box;
+    connect(box, &QObject::destroyed, this, [this, box] {
+        if (confirmation_ == box)
+            confirmation_ = nullptr;
+    });
+    box->open();
+}
+
+} // namespace ovrik

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/config/ApplicationConfig.h"
+#include "core/support/Signal.h"
+#include "ui/settings/PaneContext.h"
+#include "ui/settings/SettingsPaneView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMessageBox;
+class QVBoxLayout;
+
+namespace ovrik {
+
+class AppBindingEditorView;
+class InlineShortcutEditor;
+struct EditorContext;
+
+// The application shortcuts: one row per binding, sorted by name, with its icon, name and
+// identifier, an inline recorder, a switch, and buttons to edit it in the sheet or delete it after
+// a confirmation. Every change is stored at once. Without bindings, an empty state offers the
+// first one.
+class ApplicationsSettingsView : public SettingsPaneView {
+public:
+    explicit ApplicationsSettingsView(const PaneContext& context, QWidget* parent = nullptr);
+    ~ApplicationsSettingsView() override;
+
+    void setHorizontalInset(int inset) override;
+
+    bool showsEmptyState() const { return emptyState_ != nullptr; }
+    // The binding names in the order the rows show them.
+    QStringList rowNames() const;
+    // The row of a binding, if it is shown.
+    QWidget* row(const std::string& name) const;
+    InlineShortcutEditor* recorder(const std::string& name) const;
+    // The notes under a row (conflict, unavailable chord), top to bottom.
+    QStringList notes(const std::string& name) const;
+    QString footerText() const;
+    // The open sheet and the pending confirmation, if any.
+    AppBindingEditorView* editorSheet() const { return sheet_; }
+    QMessageBox* deleteConfirmation() const { return confirmation_; }
+
+    void openEditor(const EditorContext& context);
+    void confirmDeletion(const std::string& name);
+
+private:
+    void rebuild();
+    QWidget* makeRow(const std::string& name, const ApplicationConfig& app, bool last);
+
+    const SettingsServices& services_;
+    AppIconProvider& icons_;
+    RequestFlag& addRequested_;
+    QVBoxLayout* layout_;
+    QWidget* content_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    QWidget* rows_ = nullptr;
+    QLabel* footer_ = nullptr;
+    AppBindingEditorView* sheet_ = nullptr;
+    QMessageBox* confirmation_ = nullptr;
+    int inset_ = 0;
+    Connection configConnection_;
+    Connection addConnection_;
+    Connection unavailableConnection_;
+};
+
+} // namespace ovrik

@@ -1,0 +1,108 @@
+#include "ui/settings/DesktopEntryPicker.h"
+
+#include "core/text/Text.h"
+#include "ui/settings/AppIconProvider.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ovrik {
+
+namespace {
+constexpr int kIdRole = Qt::UserRole + 1;
+} // namespace
+
+DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& installed,
+                                       AppIconProvider* icons, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Choose an Application"));
+    for (auto& app : installed.all())
+        if (!app.noDisplay && !app.hidden && !app.name.empty())
+            entries_.push_back(app);
+    std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+        return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
+    });
+
+    auto* stack = new QVBoxLayout(this);
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setClearButtonEnabled(true);
+    stack->addWidget(search_);
+    list_ = new QListWidget(this);
+    list_->setIconSize(QSize(24, 24));
+    list_->setUniformItemSizes(true);
+    for (const auto& app : entries_) {
+        auto* item = new QListWidgetItem(QString::fromStdString(app.name), list_);
+        item->setData(kIdRole, QString::fromStdString(app.bundleId));
+        item->setToolTip(QString::fromStdString(app.bundleId));
+        if (icons)
+            if (auto icon = icons->icon(app.bundleId))
+                item->setIcon(*icon);
+    }
+    stack->addWidget(list_, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    choose_ = buttons->addButton(QStringLiteral("Choose"), QDialogButtonBox::AcceptRole);
+    choose_->setDefault(true);
+    choose_->setEnabled(false);
+    stack->addWidget(buttons);
+    resize(380, 440);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { setFilter(q); });
+    connect(list_, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { choose_->setEnabled(item && !item->isHidden()); });
+    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { accept(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &DesktopEntryPicker::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void DesktopEntryPicker::setFilter(const QString& query) {
+    const std::string q = query.trimmed().toStdString();
+    QListWidgetItem* firstVisible = nullptr;
+    for (int i = 0; i < list_->count(); ++i) {
+        auto* item = list_->item(i);
+        const auto& app = entries_[static_cast<size_t>(i)];
+        const bool shown = q.empty() || text::localizedCaseInsensitiveContains(app.name, q) ||
+                           text::localizedCaseInsensitiveContains(app.bundleId, q);
+        item->setHidden(!shown);
+        if (shown && !firstVisible)
+            firstVisible = item;
+    }
+    if (!list_->currentItem() || list_->currentItem()->isHidden())
+        list_->setCurrentItem(firstVisible);
+    choose_->setEnabled(list_->currentItem() && !list_->currentItem()->isHidden());
+}
+
+QStringList DesktopEntryPicker::visibleNames() const {
+    QStringList out;
+    for (int i = 0; i < list_->count(); ++i)
+        if (!list_->item(i)->isHidden())
+            out << list_->item(i)->text();
+    return out;
+}
+
+bool DesktopEntryPicker::select(const std::string& bundleId) {
+    for (int i = 0; i < list_->count(); ++i)
+        if (!list_->item(i)->isHidden() && entries_[static_cast<size_t>(i)].bundleId == bundleId) {
+            list_->setCurrentRow(i);
+            return true;
+        }
+    return false;
+}
+
+void DesktopEntryPicker::accept() {
+    auto* item = list_->currentItem();
+    if (!item || item->isHidden())
+        return;
+    const auto app = entries_[static_cast<size_t>(list_->row(item))];
+    QDialog::accept();
+    if (onPick)
+        onPick(app);
+}
+
+} // namespace ovrik

@@ -1,0 +1,171 @@
+#include "ui/settings/InlineShortcutEditor.h"
+
+#include "core/theming/DesignSystem.h"
+#include "ui/SymbolCatalog.h"
+#include "ui/design/DesignPaint.h"
+#include "ui/design/KeyCapView.h"
+#include "ui/design/TextStyles.h"
+#include "ui/design/ThemeColor.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+
+namespace ovrik {
+
+namespace {
+
+// The look while recording: a red record symbol and the hint on the accent fill. A click on any
+// part of it cancels.
+class RecordingPill : public QAbstractButton {
+public:
+    explicit RecordingPill(QString hint, QWidget* parent = nullptr) : QAbstractButton(parent) {
+        setText(std::move(hint));
+        setFont(TextStyles::font(TextStyle::callout));
+        setToolTip(QStringLiteral("Type a shortcut, or press \u238B to cancel"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(font());
+        const double symbol = fm.height();
+        return QSizeF(6 + symbol + 4 + fm.horizontalAdvance(text()) + 6, 2 + fm.height() + 2).toSize() +
+               QSize(1, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(DesignPaint::roundedRect(QRectF(rect()), 5), toQColor(DesignSystem::Colors::accentFill()));
+        const QFontMetricsF fm(font());
+        const double symbol = fm.height() * 0.85;
+        const QRectF symbolRect(6, (height() - symbol) / 2, symbol, symbol);
+        SymbolCatalog::paint(p, QStringLiteral("record.circle"), symbolRect,
+                             toQColor(Color::system(SystemColor::red)));
+        p.setPen(TextStyles::secondary());
+        p.setFont(font());
+        p.drawText(QRectF(symbolRect.right() + 4, 0, width() - symbolRect.right() - 4, height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
+// The shortcut's caps as one flat button.
+class KeyCapsButton : public QAbstractButton {
+public:
+    KeyCapsButton(const std::vector<std::string>& tokens, bool isEnabled, QWidget* parent = nullptr)
+        : QAbstractButton(parent) {
+        auto* caps = new KeyCapView(tokens, 1, isEnabled, false, this);
+        caps->setAttribute(Qt::WA_TransparentForMouseEvents);
+        caps_ = caps;
+        setAccessibleName(caps->accessibleName());
+        setToolTip(QStringLiteral("Click to change this shortcut"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        resize(sizeHint());
+    }
+    QSize sizeHint() const override { return caps_->sizeHint(); }
+    KeyCapView* caps() const { return caps_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void resizeEvent(QResizeEvent*) override { caps_->setGeometry(rect()); }
+
+private:
+    KeyCapView* caps_;
+};
+
+} // namespace
+
+InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens,
+                                           std::shared_ptr<platform::LocalKeyMonitor> keys, bool isEnabled,
+                                           QString emptyLabel, QWidget* parent)
+    : QWidget(parent), tokens_(std::move(tokens)), isEnabled_(isEnabled), emptyLabel_(std::move(emptyLabel)),
+      capture_(std::move(keys)), layout_(new QHBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    captureConnection_ = capture_.changed.connect([this] { rebuild(); });
+    // Leaving the program for another one ends a recording: the chord would go to that program.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            capture_.cancel();
+    });
+    rebuild();
+}
+
+InlineShortcutEditor::~InlineShortcutEditor() {
+    captureConnection_.disconnect();
+    capture_.cancel();
+}
+
+void InlineShortcutEditor::refresh() {
+    rebuild();
+}
+
+void InlineShortcutEditor::setShortcutEnabled(bool isEnabled) {
+    if (isEnabled_ == isEnabled)
+        return;
+    isEnabled_ = isEnabled;
+    rebuild();
+}
+
+InlineShortcutEditor::Look InlineShortcutEditor::look() const {
+    if (capture_.isRecording())
+        return Look::recording;
+    return tokens_.get && !tokens_.get().empty() ? Look::keyCaps : Look::emptyLink;
+}
+
+void InlineShortcutEditor::hideEvent(QHideEvent* event) {
+    capture_.cancel();
+    QWidget::hideEvent(event);
+}
+
+void InlineShortcutEditor::startRecording() {
+    auto set = tokens_.set;
+    capture_.start([set](const Tokens& recorded) {
+        if (set)
+            set(recorded);
+    });
+}
+
+void InlineShortcutEditor::rebuild() {
+    if (control_) {
+        control_->hide();
+        // The old control may be the receiver of the click or key that got us here.
+        control_->deleteLater();
+        control_ = nullptr;
+    }
+    switch (look()) {
+    case Look::recording: {
+        auto* pill = new RecordingPill(QString::fromStdString(capture_.hint()), this);
+        connect(pill, &QAbstractButton::clicked, this, [this] { capture_.cancel(); });
+        control_ = pill;
+        break;
+    }
+    case Look::keyCaps: {
+        auto* button = new KeyCapsButton(tokens_.get(), isEnabled_, this);
+        connect(button, &QAbstractButton::clicked, this, [this] { startRecording(); });
+        control_ = button;
+        break;
+    }
+    case Look::emptyLink: {
+        auto* link = new QPushButton(emptyLabel_, this);
+        link->setFlat(true);
+        link->setFont(TextStyles::font(TextStyle::callout));
+        link->setCursor(Qt::PointingHandCursor);
+        link->setToolTip(QStringLiteral("Record a shortcut"));
+        link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; }")
+                                .arg(toQColor(Color::system(SystemColor::accent)).name()));
+        connect(link, &QAbstractButton::clicked, this, [this] { startRecording(); });
+        control_ = link;
+        break;
+    }
+    }
+    layout_->addWidget(control_);
+    control_->show();
+    updateGeometry();
+}
+
+} // namespace ovrik

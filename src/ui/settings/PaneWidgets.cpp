@@ -1,0 +1,108 @@
+#include "ui/settings/PaneWidgets.h"
+
+#include "core/theming/Color.h"
+#include "core/theming/DesignSystem.h"
+#include "ui/SymbolCatalog.h"
+#include "ui/design/TextStyles.h"
+#include "ui/design/ThemeColor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace ovrik {
+
+SymbolView::SymbolView(QString symbol, QColor tint, double size, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
+    setFixedSize(static_cast<int>(size), static_cast<int>(size));
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    SymbolCatalog::paint(p, symbol_, QRectF(rect()), tint_);
+}
+
+AppIconView::AppIconView(QIcon icon, double size, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+    setFixedSize(static_cast<int>(size), static_cast<int>(size));
+}
+
+void AppIconView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    icon_.paint(&p, rect());
+}
+
+SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QColor tint, QFont font,
+                         QColor textColor, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const double size = QFontMetricsF(font).height() * 0.9;
+    symbol_ = new SymbolView(symbol, tint, size, this);
+    row->addWidget(symbol_, 0, Qt::AlignTop);
+    label_ = new QLabel(text, this);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    label_->setFont(font);
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, textColor);
+    label_->setPalette(pal);
+    row->addWidget(label_, 1);
+}
+
+SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
+    const QFont font = TextStyles::font(TextStyle::callout);
+    if (blocking) {
+        const QColor orange = toQColor(Color::system(SystemColor::orange));
+        return new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), text, orange, font, orange,
+                               parent);
+    }
+    return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondary(), font,
+                           TextStyles::secondary(), parent);
+}
+
+QWidget* makeHairline(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, toQColor(DesignSystem::Colors::hairline()));
+    line->setPalette(pal);
+    return line;
+}
+
+QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent) {
+    if (icon)
+        return new AppIconView(*icon, size, parent);
+    // The placeholder symbol sits in the icon's frame at the height of title text.
+    auto* frame = new QWidget(parent);
+    frame->setFixedSize(static_cast<int>(size), static_cast<int>(size));
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const double symbol = std::min(size, QFontMetricsF(TextStyles::font(TextStyle::title3)).height());
+    auto* view = new SymbolView(QStringLiteral("app.dashed"), TextStyles::secondary(), symbol, frame);
+    view->setObjectName(QStringLiteral("placeholder"));
+    layout->addWidget(view, 0, Qt::AlignCenter);
+    return frame;
+}
+
+SymbolButton::SymbolButton(const QString& symbol, QColor tint, double size, const QString& tooltip,
+                           const QString& accessibleName, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), tint_(tint) {
+    setFixedSize(static_cast<int>(size) + 6, static_cast<int>(size) + 6);
+    setToolTip(tooltip);
+    setAccessibleName(accessibleName);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor tint = tint_;
+    if (isDown())
+        tint.setAlphaF(tint.alphaF() * 0.6);
+    SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
+}
+
+} // namespace ovrik

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace ovrik {
+
+// A symbol of the catalog drawn in one colour into a square of `size` points.
+class SymbolView : public QWidget {
+public:
+    SymbolView(QString symbol, QColor tint, double size, QWidget* parent = nullptr);
+    const QString& symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+    QColor tint_;
+};
+
+// An application's icon in a square of `size` points.
+class AppIconView : public QWidget {
+public:
+    AppIconView(QIcon icon, double size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QIcon icon_;
+};
+
+// A symbol followed by a plain text, both in one colour: the panes' notes and warnings.
+class SymbolLabel : public QWidget {
+public:
+    SymbolLabel(const QString& symbol, const QString& text, QColor tint, QFont font, QColor textColor,
+                QWidget* parent = nullptr);
+    QLabel* label() const { return label_; }
+    const QString& symbol() const { return symbol_->symbol(); }
+
+private:
+    SymbolView* symbol_;
+    QLabel* label_;
+};
+
+// A warning under a control: orange with a triangle when it blocks, secondary with an info
+// symbol when it only informs.
+SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent = nullptr);
+
+// A one-point divider in the hairline colour.
+QWidget* makeHairline(QWidget* parent = nullptr);
+
+// The application's icon, or the dashed placeholder symbol when there is none.
+QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent = nullptr);
+
+// A borderless button showing only a symbol.
+class SymbolButton : public QAbstractButton {
+public:
+    SymbolButton(const QString& symbol, QColor tint, double size, const QString& tooltip,
+                 const QString& accessibleName, QWidget* parent = nullptr);
+    const QString& symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+    QColor tint_;
+};
+
+} // namespace ovrik

@@ -1,0 +1,412 @@
+#include "core/settings/AppBindingEditor.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/UnavailableShortcuts.h"
+#include "core/shortcuts/ShortcutRecording.h"
+#include "platform/sim/SimInstalledApplications.h"
+#include "platform/sim/SimLocalKeyMonitor.h"
+#include "platform/sim/SimWorkspace.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/PaneParts.h"
+#include "ui/design/RenderToPng.h"
+#include "ui/design/Tiles.h"
+#include "ui/settings/AppBindingEditorView.h"
+#include "ui/settings/ApplicationsSettingsView.h"
+#include "ui/settings/DesktopEntryPicker.h"
+#include "ui/settings/InlineShortcutEditor.h"
+#include "ui/settings/PaneWidgets.h"
+#include "ui/settings/SearchSwitchSettingsView.h"
+#include "ui/settings/SettingsView.h"
+
+#include "SettingsFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace ovrik {
+namespace {
+
+namespace KF = platform::KeyFlags;
+using Tokens = std::vector<std::string>;
+
+// Installed applications that count the lookups reaching them.
+struct CountingInstalled : sim::SimInstalledApplications {
+    mutable std::map<std::string, int> asked;
+    std::optional<platform::InstalledApplication> application(const std::string& id) const override {
+        ++asked[id];
+        return SimInstalledApplications::application(id);
+    }
+};
+
+struct HeldChords : UnavailableShortcuts {
+    std::vector<ParsedShortcut> held;
+    std::vector<ParsedShortcut> unavailableShortcuts() const override { return held; }
+};
+
+platform::InstalledApplication entry(std::string id, std::string name, bool noDisplay = false) {
+    return {id,        name, "/usr/share/applications/" + id + ".desktop", {"", ""}, {"/usr/bin/" + id}, "",
+            noDisplay, false};
+}
+
+QStringList texts(const QWidget& w) {
+    QStringList out;
+    for (auto* l : w.findChildren<QLabel*>())
+        if (!l->text().isEmpty() && l->isVisibleTo(&w))
+            out << l->text();
+    return out;
+}
+
+struct ShortcutPanesTest : testing::Test {
+    explicit ShortcutPanesTest(const Config& config = Config{}) : fixture(config) {
+        ShortcutRecording::isActive = false;
+        installed->add(entry("org.mozilla.firefox", "Firefox"));
+        installed->add(entry("xterm", "XTerm"));
+        installed->add(entry("org.example.mail", "Mail"));
+        installed->add(entry("org.example.helper", "Helper", true));
+        fixture.services.installedApplications = installed;
+        fixture.services.workspace = workspace;
+        fixture.services.localKeys = keys;
+        fixture.services.unavailableShortcuts = held;
+    }
+    ~ShortcutPanesTest() override { ShortcutRecording::isActive = false; }
+
+    test::SettingsFixture fixture;
+    std::shared_ptr<CountingInstalled> installed = std::make_shared<CountingInstalled>();
+    std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>(fixture.runtime);
+    std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
+    std::shared_ptr<sim::SimLocalKeyMonitor> keys = std::make_shared<sim::SimLocalKeyMonitor>();
+    std::shared_ptr<HeldChords> held = std::make_shared<HeldChords>();
+    std::unique_ptr<SettingsView> view;
+
+    template <class Pane> Pane* open(SettingsPane pane) {
+        view =
+            std::make_unique<SettingsView>(fixture.services, std::string(SettingsPanes::info(pane).rawValue));
+        view->resize(1040, 720);
+        view->show();
+        return dynamic_cast<Pane*>(view->paneView());
+    }
+    size_t saves() const {
+        return std::count(fixture.fs->journal().begin(), fixture.fs->journal().end(),
+                          std::string("writeAtomically ") + test::SettingsFixture::kConfigPath);
+    }
+    static void click(QWidget* w) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+};
+
+Config threeBindings() {
+    Config c;
+    c.applications["gamma"] = {"org.example.gone", {}, true};
+    c.applications["Beta"] = {"org.example.mail", {"cmd", "K"}, false};
+    c.applications["alpha"] = {"org.mozilla.firefox", {"command", "k"}, true};
+    return c;
+}
+
+struct ShortcutsPaneTest : ShortcutPanesTest {
+    ShortcutsPaneTest() : ShortcutPanesTest(threeBindings()) {}
+};
+
+TEST_F(ShortcutPanesTest, WithoutBindingsTheEmptyStateOffersTheFirst) {
+    auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->showsEmptyState());
+    EXPECT_TRUE(texts(*pane).contains("No shortcuts yet"));
+    EXPECT_EQ(pane->footerText(), "");
+    test::renderToPng(*view, "settings-shortcuts-empty");
+    auto buttons = pane->findChildren<QPushButton*>();
+    auto add =
+        std::find_if(buttons.begin(), buttons.end(), [](auto* b) { return b->text() == "Add Shortcut"; });
+    ASSERT_NE(add, buttons.end());
+    (*add)->click();
+    auto* sheet = pane->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->width(), 460);
+    EXPECT_EQ(sheet->titleLabel()->text(), "Add Shortcut");
+    EXPECT_EQ(sheet->subtitleLabel()->text(), "Choose an application");
+    EXPECT_EQ(sheet->pickerButton()->text(), "Choose a running app");
+    EXPECT_FALSE(sheet->showsAppIcon());
+    EXPECT_NE(sheet->findChild<AccentTile*>(), nullptr);
+    EXPECT_EQ(sheet->recorder()->look(), InlineShortcutEditor::Look::emptyLink);
+    EXPECT_TRUE(sheet->enabledSwitch()->isChecked());
+    EXPECT_TRUE(sheet->warningTexts().isEmpty());
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+}
+
+TEST_F(ShortcutsPaneTest, RowsAreSortedWithNotesAndAFooter) {
+    held->held = {*ParsedShortcut::parse({"command", "k"})};
+    auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->rowNames(), (QStringList{"alpha", "Beta", "gamma"}));
+    EXPECT_EQ(pane->footerText(), "3 shortcuts");
+    EXPECT_EQ(pane->findChildren<QWidget*>("divider").size(), 2);
+    // Both sides of a shared chord name the other, switched off or not; the held chord is noted
+    // where the binding is on.
+    EXPECT_EQ(pane->notes("alpha"),
+              (QStringList{"Also used by \u201CBeta\u201D.", "Another program already uses this shortcut"}));
+    EXPECT_EQ(pane->notes("Beta"), (QStringList{"Also used by \u201Calpha\u201D."}));
+    EXPECT_EQ(pane->notes("gamma"), QStringList{});
+    EXPECT_EQ(pane->recorder("gamma")->look(), InlineShortcutEditor::Look::emptyLink);
+    // An identifier no installed application has shows the placeholder.
+    EXPECT_NE(pane->row("gamma")->findChild<QWidget*>("placeholder"), nullptr);
+    EXPECT_EQ(pane->row("alpha")->findChild<QWidget*>("placeholder"), nullptr);
+    test::renderToPng(*view, "settings-shortcuts-rows");
+    // The rows line up with the header, also once rebuilt.
+    auto* header = view->findChild<QWidget*>("paneHeader");
+    auto alignedWithHeader = [&] {
+        const int headerLeft = header->mapTo(view.get(), QPoint(0, 0)).x();
+        return pane->row("alpha")->mapTo(view.get(), QPoint(0, 0)).x() - headerLeft;
+    };
+    const int offset = alignedWithHeader();
+    EXPECT_EQ(offset, 20);
+
+    // The list follows every change; icons are looked up once each, misses every time.
+    fixture.store->setApplicationShortcut({"control", "option", "b"}, "Beta");
+    QApplication::processEvents();
+    EXPECT_EQ(alignedWithHeader(), offset);
+    EXPECT_EQ(pane->notes("alpha"), (QStringList{"Another program already uses this shortcut"}));
+    EXPECT_EQ(installed->asked["org.mozilla.firefox"], 1);
+    EXPECT_EQ(installed->asked["org.example.gone"], 2);
+    fixture.store->removeApplication("gamma");
+    EXPECT_EQ(pane->rowNames(), (QStringList{"alpha", "Beta"}));
+    EXPECT_EQ(pane->footerText(), "2 shortcuts");
+    held->held.clear();
+    held->unavailableShortcutsChanged.emit();
+    EXPECT_EQ(pane->notes("alpha"), QStringList{});
+    fixture.store->removeApplication("Beta");
+    EXPECT_EQ(pane->footerText(), "1 shortcut");
+    fixture.store->removeApplication("alpha");
+    EXPECT_TRUE(pane->showsEmptyState());
+}
+
+TEST_F(ShortcutsPaneTest, RowsRecordSwitchAndDeleteInPlace) {
+    auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    // A chord recorded on a switched-off binding is stored, and the binding stays off.
+    click(pane->recorder("Beta")->control());
+    EXPECT_TRUE(ShortcutRecording::isActive);
+    EXPECT_EQ(keys->press(11, "b", KF::control | KF::shift), platform::KeyVerdict::swallow);
+    EXPECT_EQ(fixture.saved().applications.at("Beta"),
+              (ApplicationConfig{"org.example.mail", {"control", "shift", "b"}, false}));
+    EXPECT_FALSE(ShortcutRecording::isActive);
+    EXPECT_EQ(pane->notes("alpha"), QStringList{});
+
+    auto* toggle = pane->row("alpha")->findChild<GradientSwitch*>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleName(), "Enable alpha shortcut");
+    toggle->click();
+    EXPECT_FALSE(fixture.saved().applications.at("alpha").enabled);
+
+    // Delete asks first; Cancel keeps, "Delete “alpha”" removes.
+    auto buttonsOf = [&](const std::string& name) {
+        std::map<QString, SymbolButton*> out;
+        for (auto* b : pane->row(name)->findChildren<SymbolButton*>())
+            out[b->accessibleName()] = b;
+        return out;
+    };
+    buttonsOf("alpha").at("Delete alpha shortcut")->click();
+    auto* box = pane->deleteConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Delete this shortcut?");
+    EXPECT_EQ(box->informativeText(), "The shortcut binding for \u201Calpha\u201D will be removed.");
+    QStringList labels;
+    for (auto* b : box->buttons())
+        labels << b->text();
+    EXPECT_EQ(labels.size(), 2);
+    EXPECT_TRUE(labels.contains("Delete \u201Calpha\u201D"));
+    EXPECT_TRUE(labels.contains("Cancel"));
+    const size_t before = saves();
+    for (auto* b : box->buttons())
+        if (b->text() == "Cancel")
+            b->click();
+    EXPECT_EQ(saves(), before);
+    EXPECT_EQ(fixture.saved().applications.count("alpha"), 1u);
+    buttonsOf("alpha").at("Delete alpha shortcut")->click();
+    for (auto* b : pane->deleteConfirmation()->buttons())
+        if (b->text() != "Cancel")
+            b->click();
+    EXPECT_EQ(fixture.saved().applications.count("alpha"), 0u);
+    EXPECT_EQ(pane->rowNames(), (QStringList{"Beta", "gamma"}));
+
+    // Edit opens the sheet on the stored binding.
+    buttonsOf("Beta").at("Edit Beta shortcut")->click();
+    auto* sheet = pane->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), "Edit Shortcut");
+    EXPECT_EQ(sheet->editor().context,
+              (EditorContext{"Beta", "org.example.mail", {"control", "shift", "b"}, false, "Beta"}));
+    EXPECT_TRUE(sheet->showsAppIcon());
+    EXPECT_TRUE(sheet->warningTexts().isEmpty());
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+}
+
+TEST_F(ShortcutsPaneTest, TheSheetPicksAnAppWarnsAndSavesARenameOnce) {
+    desktop->addProcess(31, "xterm", "XTerm");
+    desktop->addProcess(32, "org.mozilla.firefox", "Firefox");
+    desktop->addProcess(static_cast<int32_t>(QCoreApplication::applicationPid()), "ovrik", "Ovrik");
+    auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    view->addAppRequested().set(true);
+    EXPECT_FALSE(view->addAppRequested().value());
+    auto* sheet = pane->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->pickerItems(), (QStringList{"Firefox", "XTerm"}));
+    sheet->choosePickerItem(1);
+    EXPECT_EQ(sheet->nameField()->text(), "XTerm");
+    EXPECT_EQ(sheet->bundleIdField()->text(), "xterm");
+    EXPECT_TRUE(sheet->showsAppIcon());
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+
+    // Recording Control+Q: a common chord, shown but not blocking.
+    click(sheet->recorder()->control());
+    keys->press(12, "q", KF::control);
+    EXPECT_EQ(sheet->warningTexts(),
+              (QStringList{"\u2303Q is a common system shortcut. Ovrik will override it everywhere."}));
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    // The name of another binding and its chord block; an unknown identifier only informs.
+    sheet->nameField()->setText("Beta");
+    Q_EMIT sheet->nameField()->textEdited("Beta");
+    sheet->bundleIdField()->setText("nowhere");
+    Q_EMIT sheet->bundleIdField()->textEdited("nowhere");
+    click(sheet->recorder()->control());
+    keys->press(40, "k", KF::command);
+    EXPECT_EQ(sheet->warningTexts(),
+              (QStringList{"This shortcut is already used by \u201CBeta\u201D.",
+                           "A shortcut named \u201CBeta\u201D already exists and would be replaced.",
+                           "No installed app matches this bundle identifier."}));
+    EXPECT_EQ(sheet->subtitleLabel()->text(), "Beta");
+    EXPECT_FALSE(sheet->showsAppIcon());
+    test::renderToPng(*sheet, "settings-shortcut-sheet-warnings");
+    // Return does nothing while the form is not valid.
+    const size_t before = saves();
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_EQ(saves(), before);
+    EXPECT_TRUE(sheet->isVisible());
+    // Escape cancels and stores nothing.
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(pane->editorSheet(), nullptr);
+    EXPECT_EQ(saves(), before);
+
+    // "Browse…" picks an installed application by its desktop entry and never starts it.
+    for (auto* b : pane->row("Beta")->findChildren<SymbolButton*>())
+        if (b->accessibleName() == "Edit Beta shortcut")
+            b->click();
+    sheet = pane->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->browseButton()->click();
+    auto* picker = sheet->entryPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->visibleNames(), (QStringList{"Firefox", "Mail", "XTerm"}));
+    picker->setFilter("xte");
+    EXPECT_EQ(picker->visibleNames(), (QStringList{"XTerm"}));
+    picker->accept();
+    EXPECT_TRUE(workspace->launches().empty());
+    EXPECT_EQ(sheet->editor().context.name, "XTerm");
+    EXPECT_EQ(sheet->editor().context.bundleId, "xterm");
+    EXPECT_EQ(sheet->editor().context.originalName, std::optional<std::string>("Beta"));
+    EXPECT_EQ(sheet->titleLabel()->text(), "Edit Shortcut");
+    // alpha has the same chord, so the sheet may not save until another one is recorded.
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    click(sheet->recorder()->control());
+    keys->press(7, "x", KF::control | KF::option);
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    // Saving the rename: one write, the old entry gone.
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_EQ(saves(), before + 1);
+    const auto apps = fixture.saved().applications;
+    EXPECT_EQ(apps.count("Beta"), 0u);
+    EXPECT_EQ(apps.at("XTerm"), (ApplicationConfig{"xterm", {"control", "option", "x"}, false}));
+}
+
+TEST_F(ShortcutPanesTest, SearchSwitcherPaneShowsAndStoresEachSetting) {
+    auto* pane = open<SearchSwitchSettingsView>(SettingsPane::searchSwitchBehavior);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->enabledSwitch()->isChecked());
+    EXPECT_EQ(pane->recorder()->look(), InlineShortcutEditor::Look::keyCaps);
+    EXPECT_EQ(pane->placementPicker()->currentText(), "Display with the pointer");
+    EXPECT_EQ(pane->orderPicker()->currentText(), "Grouped by app");
+    EXPECT_EQ(pane->matchPicker()->currentText(), "Title and app");
+    EXPECT_EQ(pane->limitLabel()->text(), "No limit");
+    EXPECT_EQ(pane->excludedRows(), (QStringList{"No apps excluded. Every app's windows appear."}));
+    const QStringList all = texts(*pane);
+    EXPECT_TRUE(all.contains("Search Switcher searches <b>all</b> windows and you type to find them."));
+    test::renderToPng(*view, "settings-search-switcher");
+
+    // A chord another program holds is noted while the switcher is on.
+    EXPECT_FALSE(pane->showsUnavailableNote());
+    held->held = {*ParsedShortcut::parse({"option", "space"})};
+    held->unavailableShortcutsChanged.emit();
+    EXPECT_TRUE(pane->showsUnavailableNote());
+
+    const size_t start = saves();
+    pane->placementPicker()->setCurrentIndex(0); // the stored choice again
+    EXPECT_EQ(saves(), start);
+    pane->orderPicker()->setCurrentIndex(2);
+    pane->matchPicker()->setCurrentIndex(1);
+    EXPECT_EQ(fixture.saved().palette.sortOrder, PaletteSortOrder::mostUsed);
+    EXPECT_EQ(fixture.saved().palette.matchScope, PaletteMatchScope::titleOnly);
+    pane->enabledSwitch()->click();
+    EXPECT_FALSE(fixture.saved().palette.enabled);
+    EXPECT_TRUE(pane->recorder()->isEnabled());
+    EXPECT_FALSE(pane->showsUnavailableNote());
+
+    // A chord recorded here replaces the stored one at once.
+    click(pane->recorder()->control());
+    keys->press(49, " ", KF::control | KF::option);
+    EXPECT_EQ(fixture.saved().palette.shortcut, (Tokens{"control", "option", "space"}));
+
+    for (int64_t expected : {5, 10}) {
+        pane->limitUp()->click();
+        EXPECT_EQ(fixture.saved().palette.maxResults, expected);
+    }
+    pane->limitDown()->click();
+    pane->limitDown()->click();
+    EXPECT_EQ(fixture.saved().palette.maxResults, 0);
+    EXPECT_EQ(pane->limitLabel()->text(), "No limit");
+    EXPECT_FALSE(pane->limitDown()->isEnabled());
+    Config hand = fixture.store->config();
+    hand.palette.maxResults = 100;
+    hand.palette.excludedBundleIds = {"xterm", "org.example.gone", "xterm"};
+    fixture.editFile(hand);
+    EXPECT_EQ(pane->limitLabel()->text(), "100");
+    EXPECT_EQ(pane->excludedRows(), (QStringList{"XTerm", "org.example.gone", "XTerm"}));
+
+    // Exclusions: picked from the installed entries, never twice; a removal takes every copy.
+    const size_t before = saves();
+    pane->excludeButton()->click();
+    ASSERT_NE(pane->entryPicker(), nullptr);
+    ASSERT_TRUE(pane->entryPicker()->select("xterm"));
+    pane->entryPicker()->accept();
+    EXPECT_EQ(saves(), before);
+    pane->clickRemove(0);
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_EQ(fixture.saved().palette.excludedBundleIds, (Tokens{"org.example.gone"}));
+    pane->excludeButton()->click();
+    ASSERT_TRUE(pane->entryPicker()->select("org.mozilla.firefox"));
+    pane->entryPicker()->accept();
+    EXPECT_EQ(fixture.saved().palette.excludedBundleIds, (Tokens{"org.example.gone", "org.mozilla.firefox"}));
+    EXPECT_EQ(pane->excludedRows(), (QStringList{"org.example.gone", "Firefox"}));
+    test::renderToPng(*view, "settings-search-switcher-excluded");
+}
+
+} // namespace
+} // namespace ovrik
