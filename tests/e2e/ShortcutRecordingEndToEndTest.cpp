@@ -1,7 +1,8 @@
 // The shortcut recorder on a real desktop: keys typed with the X test extension reach the
 // Shortcuts pane through the session-wide tap, which stands aside while a chord is recorded, and
 // a recorded chord is grabbed and heard as soon as it is saved.
-#include "core/config/ConfigCodec.h"
+#include "core/config/JsonParser.h"
+#include "core//config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
@@ -91,7 +92,7 @@ protected:
         settings->onConfigChanged = [this](const Config& config) { tap->update(chordsOf(config)); };
 
         controller =
-            std::make_shared<SettingsWindowController>(std::make_shared<linux_::JsonUserDefaults>(), [this] {
+            std::make_shared<SettingsWindowController>(std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, nullptr), [this] {
                 auto w =
                     std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
                 view = w.get();
