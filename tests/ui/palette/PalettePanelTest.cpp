@@ -4,6 +4,7 @@
 
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimSystemAppearance.h"
 #include "platform/sim/SimWorkspace.h"
 
 #include <QApplication>
@@ -16,8 +17,9 @@ namespace {
 
 class PalettePanelTest : public testing::Test {
 protected:
-    std::shared_ptr<sim::SimDesktop> desktop =
-        std::make_shared<sim::SimDesktop>(std::make_shared<sim::SimRuntime>());
+    std::shared_ptr<sim::SimRuntime> runtime = std::make_shared<sim::SimRuntime>();
+    std::shared_ptr<sim::SimSystemAppearance> system = std::make_shared<sim::SimSystemAppearance>(*runtime);
+    std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>(runtime);
     std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
     std::shared_ptr<sim::SimDisplays> displays = std::make_shared<sim::SimDisplays>(desktop);
     std::shared_ptr<PaletteViewModel> model = std::make_shared<PaletteViewModel>();
@@ -49,7 +51,7 @@ TEST_F(PalettePanelTest, PresentsOnThePointersScreenAndRemembersTheFrontApplicat
     };
     for (const auto& c : cases) {
         desktop->setPointer(c.pointer);
-        auto* view = new PaletteView(model, {});
+        auto* view = new PaletteView(model, {}, *runtime, system);
         PalettePanel panel(model, view, workspace, displays);
         panel.present(c.placement);
         EXPECT_EQ(panel.x(), c.x);
@@ -65,7 +67,7 @@ TEST_F(PalettePanelTest, PresentsOnThePointersScreenAndRemembersTheFrontApplicat
 }
 
 TEST_F(PalettePanelTest, LosingTheKeyboardClosesOnlyAFullyPresentedPanelThatHadIt) {
-    auto* view = new PaletteView(model, {});
+    auto* view = new PaletteView(model, {}, *runtime, system);
     PalettePanel panel(model, view, workspace, displays);
     int resigned = 0;
     panel.onResignKey = [&] { ++resigned; };
@@ -88,7 +90,7 @@ TEST_F(PalettePanelTest, LosingTheKeyboardClosesOnlyAFullyPresentedPanelThatHadI
 }
 
 TEST_F(PalettePanelTest, HostBuildsPanelsAndWarmsUpWithoutShowingAnything) {
-    QtPalettePanelHost host(workspace, displays);
+    QtPalettePanelHost host(*runtime, workspace, displays, system);
     host.warmUpView();
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),

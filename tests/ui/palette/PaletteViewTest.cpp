@@ -5,6 +5,9 @@
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PaletteSearchField.h"
 
+#include "platform/sim/SimRuntime.h"
+#include "platform/sim/SimSystemAppearance.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -65,6 +68,8 @@ struct Recorder {
 
 class PaletteViewTest : public testing::Test {
 protected:
+    std::shared_ptr<sim::SimRuntime> runtime = std::make_shared<sim::SimRuntime>();
+    std::shared_ptr<sim::SimSystemAppearance> system = std::make_shared<sim::SimSystemAppearance>(*runtime);
     std::shared_ptr<PaletteViewModel> model = std::make_shared<PaletteViewModel>();
     Recorder recorder;
 };
@@ -102,7 +107,7 @@ TEST_F(PaletteViewTest, RendersRowsWithHighlightsAndFooterAtEveryScale) {
         model->setQuery("inb");
         model->setSelection(1);
         model->setPresented(true);
-        PaletteView view(model, recorder.callbacks(true), {true, false, false});
+        PaletteView view(model, recorder.callbacks(true), *runtime, system);
         view.adjustSize();
         EXPECT_EQ(view.width(), static_cast<int>(640 * scale));
         EXPECT_EQ(view.list()->height(), static_cast<int>(360 * scale));
@@ -123,7 +128,7 @@ TEST_F(PaletteViewTest, EmptyListShowsLoadingOrNoMatches) {
     for (const auto& c : cases) {
         model->setLoading(c.loading);
         model->setPresented(true);
-        PaletteView view(model, recorder.callbacks(true));
+        PaletteView view(model, recorder.callbacks(true), *runtime, system);
         view.adjustSize();
         EXPECT_EQ(view.list()->emptyText(), c.text);
         EXPECT_EQ(view.list()->height(), 360);
@@ -142,7 +147,7 @@ TEST_F(PaletteViewTest, ThemesAndUntruncatedTitlesRender) {
     model->setQuery("in");
     model->setSelection(4);
     model->setPresented(true);
-    PaletteView view(model, recorder.callbacks(true), {true, false, false});
+    PaletteView view(model, recorder.callbacks(true), *runtime, system);
     saveRender(view, QStringLiteral("palette-latte-wrapped")); // lays the view out
     // The long title wraps to two lines, so its row is taller than a one-line row.
     EXPECT_GT(view.list()->rowRect(4).height(), view.list()->rowRect(0).height());
@@ -150,7 +155,7 @@ TEST_F(PaletteViewTest, ThemesAndUntruncatedTitlesRender) {
 
 TEST_F(PaletteViewTest, SearchFieldTurnsKeysIntoCallbacksAndTypingIntoTheQuery) {
     model->setItems(sampleRows());
-    PaletteView view(model, recorder.callbacks());
+    PaletteView view(model, recorder.callbacks(), *runtime, system);
     auto* field = view.searchField();
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Search windows\u2026"));
     sendKey(field, Qt::Key_I, QStringLiteral("i"));
@@ -182,7 +187,10 @@ TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
         many.push_back(row(i + 1, "Window " + std::to_string(i), "App"));
     model->setItems(many);
     model->setPresented(true);
-    PaletteView view(model, recorder.callbacks(true), {true, false, false});
+    auto state = system->state();
+    state.reduceMotion = true; // scrolls at once
+    system->setState(state);
+    PaletteView view(model, recorder.callbacks(true), *runtime, system);
     view.grab(); // lays the view out
     auto* list = view.list();
     QPoint inRow2 = list->rowRect(2).center();
@@ -208,7 +216,7 @@ TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
 TEST_F(PaletteViewTest, RowsAreButtonsForAssistiveTechnologies) {
     model->setItems(sampleRows());
     model->setSelection(1);
-    PaletteView view(model, recorder.callbacks(true));
+    PaletteView view(model, recorder.callbacks(true), *runtime, system);
     view.grab();
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
     ASSERT_NE(list, nullptr);
