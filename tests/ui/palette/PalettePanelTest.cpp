@@ -105,3 +105,17 @@ TEST_F(PalettePanelTest, HostBuildsPanelsAndWarmsUpWithoutShowingAnything) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(resigned);
 }
+
+TEST_F(PalettePanelTest, WithoutACompositorTheWindowIsOpaqueAndCutToTheCard) {
+    for (bool compositing : {true, false}) {
+        auto* view = new PaletteView(model, {}, *runtime, system);
+        PalettePanel panel(model, view, workspace, displays, compositing);
+        panel.present(HUDPlacement::mouseScreen);
+        EXPECT_EQ(panel.testAttribute(Qt::WA_TranslucentBackground), compositing);
+        EXPECT_EQ(view->look().opaqueOnly, !compositing);
+        // The corner is outside the window; the middle of the top edge is inside.
+        EXPECT_FALSE(panel.mask().contains(QPoint(1, 1)));
+        EXPECT_TRUE(panel.mask().contains(QPoint(panel.width() / 2, 1)));
+        panel.hideNow();
+    }
+}
