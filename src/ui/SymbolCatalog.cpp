@@ -29,11 +29,13 @@ const std::map<QString, Entry>& entries() {
         {"checkmark.seal.fill", {{}, "emblem-default-symbolic"}},
         {"doc.text", {{}, "text-x-generic-symbolic"}},
         {"exclamationmark.circle.fill", {{}, "dialog-warning-symbolic"}},
+        {"hourglass", {{}, "content-loading-symbolic"}},
         {"info.circle", {{}, "dialog-information-symbolic"}},
         {"keyboard.fill", {{}, "input-keyboard-symbolic"}},
         {"lock.open", {{}, "changes-allow-symbolic"}},
         {"power", {{}, "system-shutdown-symbolic"}},
         {"macwindow", {":/symbols/macwindow.svg", {}}},
+        {"magnifyingglass", {{}, "edit-find-symbolic"}},
         {"return", {":/symbols/return.svg", {}}},
     };
     return table;

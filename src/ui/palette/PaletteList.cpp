@@ -4,7 +4,7 @@
 #include "core/text/Text.h"
 #include "ui/palette/HighlightRuns.h"
 #include "ui/palette/PaletteListAccessible.h"
-#include "ui/palette/PaletteSymbols.h"
+#include "ui/SymbolCatalog.h"
 
 #include <QIcon>
 #include <QMouseEvent>
@@ -232,7 +232,7 @@ void PaletteList::paintEvent(QPaintEvent*) {
         QFont f = paletteFont(13 * s);
         QString text = emptyText();
         QPixmap symbol =
-            paletteSymbol(model_->isLoading() ? QStringLiteral("hourglass") : QStringLiteral("macwindow"),
+            SymbolCatalog::pixmap(model_->isLoading() ? QStringLiteral("hourglass") : QStringLiteral("macwindow"),
                           static_cast<int>(std::lround(13 * s)), look_.textSecondary);
         QFontMetrics fm(f);
         int w = symbol.width() + 8 + fm.horizontalAdvance(text);
@@ -324,7 +324,7 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
     if (!icon.isNull()) {
         icon.paint(&p, iconRect.toRect());
     } else {
-        QPixmap symbol = paletteSymbol(QStringLiteral("macwindow"), static_cast<int>(std::lround(16 * s)),
+        QPixmap symbol = SymbolCatalog::pixmap(QStringLiteral("macwindow"), static_cast<int>(std::lround(16 * s)),
                                        selected ? look_.selectionInkSecondary : look_.textSecondary);
         p.drawPixmap(QPointF(iconRect.center().x() - symbol.width() / 2.0,
                              iconRect.center().y() - symbol.height() / 2.0),

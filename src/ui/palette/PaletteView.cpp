@@ -3,7 +3,7 @@
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PaletteSearchField.h"
-#include "ui/palette/PaletteSymbols.h"
+#include "ui/SymbolCatalog.h"
 
 #include "ui/switcher/ThemeDrawing.h"
 
@@ -140,7 +140,7 @@ void PaletteView::rebuildLook() {
     searchBar_->layout()->setContentsMargins(px(18 * s), px(16 * s), px(18 * s), px(16 * s));
     static_cast<QHBoxLayout*>(searchBar_->layout())->setSpacing(px(10 * s));
     auto* symbol = searchBar_->findChild<QLabel*>(QStringLiteral("searchSymbol"));
-    symbol->setPixmap(paletteSymbol(QStringLiteral("magnifyingglass"), px(16 * s), look_.textSecondary));
+    symbol->setPixmap(SymbolCatalog::pixmap(QStringLiteral("magnifyingglass"), px(16 * s), look_.textSecondary));
     field_->setFont(paletteFont(18 * s));
     QPalette pal = field_->palette();
     pal.setColor(QPalette::Text, look_.text);
