@@ -265,7 +265,7 @@ protected:
         red.save(outPath(name + "-" + mode));
         const double through = showThrough(red, green, cardInterior(window.size(), radius));
         if (GetParam() && translucent)
-            EXPECT_LE(through, 0.2) << name.toStdString();
+            EXPECT_LE(through, 0.1) << name.toStdString();
         else
             EXPECT_EQ(through, 0) << name.toStdString();
         return red;

@@ -22,8 +22,8 @@ class PaletteView;
 // top of the chosen screen, fading in. A tool window that is shown, raised and activated takes
 // the keyboard for the search field while the global chords keep working, so the palette's own
 // chord can close it; it tells its owner when it loses the keyboard. The window manager does not
-// manage it: it is on every desktop, in no task bar, pager or window cycle, and the application
-// the user was in stays the active one underneath while the field has the keyboard.
+// manage it: it is on every desktop, in no task bar, pager or window cycle, and never the
+// manager's active window, while the field still takes the keyboard.
 class PalettePanel : public QWidget {
 public:
     PalettePanel(std::shared_ptr<PaletteViewModel> model, PaletteView* content,

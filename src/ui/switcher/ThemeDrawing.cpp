@@ -158,7 +158,9 @@ void paintBacking(QPainter& p, const QRectF& rect, double radius, bool dark, boo
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const auto [top, bottom] = backingColors(dark);
-    const double alpha = opaque ? 1.0 : (dark ? 0.86 : 0.88);
+    // Nothing blurs what shows through, so only a trace of it may: sharp text behind would
+    // otherwise ghost under the card's own.
+    const double alpha = opaque ? 1.0 : 0.94;
     p.fillPath(roundedRect(rect, radius), diagonal(rect, withAlpha(top, alpha), withAlpha(bottom, alpha)));
     p.restore();
 }
