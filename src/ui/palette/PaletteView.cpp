@@ -222,9 +222,10 @@ void PaletteView::paintEvent(QPaintEvent*) {
     const double radius = 16 * scale();
     const QRectF area = rect();
     // The desktop offers no blurred material to a toolkit window: a frosted fill of the scheme
-    // stands in for it, opaque where nothing composites the window over what is behind.
+    // stands in for it, opaque where nothing composites the window over what is behind, and
+    // opaque under reduce transparency, as the desktop's own materials are.
     if (card() != Card::themed)
-        theme_drawing::paintBacking(p, area, radius, look_.drawsDark, opaqueOnly_);
+        theme_drawing::paintBacking(p, area, radius, look_.drawsDark, opaqueOnly_ || system_->reduceTransparency());
     if (card() == Card::material)
         return;
     const double inset = theme.borderWidth / 2;

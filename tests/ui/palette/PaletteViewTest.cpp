@@ -267,16 +267,19 @@ TEST_F(PaletteViewTest, TheCardCoversItsAreaInEveryLookAndIsOpaqueWithoutACompos
     struct Case {
         ThemePreset preset;
         bool opaqueOnly;
+        bool reduceTransparency;
         PaletteView::Card card;
         bool seeThrough;
     };
     const Case cases[] = {
-        {ThemePreset::followSystem, false, PaletteView::Card::material, true},
-        {ThemePreset::followSystem, true, PaletteView::Card::material, false},
-        {ThemePreset::frostglass, false, PaletteView::Card::veil, true},
-        {ThemePreset::frostglass, true, PaletteView::Card::themed, false},
-        {ThemePreset::gruvbox, false, PaletteView::Card::themed, false},
-        {ThemePreset::catppuccinLatte, false, PaletteView::Card::themed, false},
+        {ThemePreset::followSystem, false, false, PaletteView::Card::material, true},
+        {ThemePreset::followSystem, true, false, PaletteView::Card::material, false},
+        {ThemePreset::followSystem, false, true, PaletteView::Card::material, false},
+        {ThemePreset::frostglass, false, false, PaletteView::Card::veil, true},
+        {ThemePreset::frostglass, true, false, PaletteView::Card::themed, false},
+        {ThemePreset::frostglass, false, true, PaletteView::Card::themed, false},
+        {ThemePreset::gruvbox, false, false, PaletteView::Card::themed, false},
+        {ThemePreset::catppuccinLatte, false, false, PaletteView::Card::themed, false},
     };
     model->setItems(sampleRows());
     model->setPresented(true);
@@ -284,6 +287,9 @@ TEST_F(PaletteViewTest, TheCardCoversItsAreaInEveryLookAndIsOpaqueWithoutACompos
         Appearance a;
         a.themePreset = c.preset;
         model->setAppearance(a);
+        auto state = system->state();
+        state.reduceTransparency = c.reduceTransparency;
+        system->setState(state);
         PaletteView view(model, recorder.callbacks(true), *runtime, system);
         view.setOpaqueOnly(c.opaqueOnly);
         view.adjustSize();
