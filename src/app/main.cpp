@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     auto makeController = [&] {
         auto palette = CommandPaletteController::create(
             runtime, {std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
-                      std::make_shared<QtPalettePanelHost>(runtime, running, displays, appearance), SwitchStats::shared(),
+                      std::make_shared<QtPalettePanelHost>(runtime, running, displays, appearance),
+                      SwitchStats::shared(),
                       [](const std::string&) { Telemetry::signal(Telemetry::Event::paletteShown); }});
         return SwitcherController::create(
             runtime, {workspace, running, finder, configStore, std::make_shared<RegistryKnownWindows>(registry),

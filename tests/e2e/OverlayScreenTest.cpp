@@ -40,14 +40,16 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 }
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                                    nullptr);
     const xcb_atom_t a = r ? r->atom : XCB_NONE;
     free(r);
     return a;
 }
 
 bool compositorRunningOn(xcb_connection_t* c) {
-    auto* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, internAtom(c, "_NET_WM_CM_S0")), nullptr);
+    auto* r =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, internAtom(c, "_NET_WM_CM_S0")), nullptr);
     const bool owned = r && r->owner != XCB_NONE;
     free(r);
     return owned;
@@ -56,17 +58,19 @@ bool compositorRunningOn(xcb_connection_t* c) {
 // The screen's pixels in `area`, as the root window holds them (what the compositor drew, when
 // one runs). Depth 24 in 32-bit little-endian pixels is QImage's RGB32 layout.
 QImage grabScreen(xcb_connection_t* c, xcb_window_t root, QRect area) {
-    auto* r = xcb_get_image_reply(c,
-                                  xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(area.x()),
-                                                static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
-                                                static_cast<uint16_t>(area.height()), ~0u),
-                                  nullptr);
+    auto* r =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(area.x()),
+                                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                                          static_cast<uint16_t>(area.height()), ~0u),
+                            nullptr);
     if (!r)
         return {};
     QImage image;
     if (r->depth == 24 && xcb_get_image_data_length(r) == area.width() * area.height() * 4)
-        image = QImage(xcb_get_image_data(r), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32)
-                    .copy();
+        image =
+            QImage(xcb_get_image_data(r), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32)
+                .copy();
     free(r);
     return image;
 }
@@ -141,9 +145,8 @@ Reading readText(const QImage& image, QRect region, QRect bareCard) {
 // The card's rounded shape less a rim of two pixels, where its antialiased edge blends with
 // what is behind.
 QRegion cardInterior(QSize size, double radius) {
-    const QRegion card(theme_drawing::roundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius)
-                           .toFillPolygon()
-                           .toPolygon());
+    const QRegion card(
+        theme_drawing::roundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius).toFillPolygon().toPolygon());
     QRegion inner = card;
     for (int dx : {-2, 0, 2})
         for (int dy : {-2, 0, 2})
@@ -272,16 +275,19 @@ protected:
     }
 
     bool fullyOpaque(xcb_window_t w) {
-        auto* r = xcb_get_property_reply(
-            desk.xcb(), xcb_get_property(desk.xcb(), 0, w, internAtom(desk.xcb(), "_NET_WM_WINDOW_OPACITY"),
-                                         XCB_ATOM_CARDINAL, 0, 1),
-            nullptr);
-        const bool full = !r || r->value_len == 0 || *static_cast<uint32_t*>(xcb_get_property_value(r)) == 0xffffffffu;
+        auto* r = xcb_get_property_reply(desk.xcb(),
+                                         xcb_get_property(desk.xcb(), 0, w,
+                                                          internAtom(desk.xcb(), "_NET_WM_WINDOW_OPACITY"),
+                                                          XCB_ATOM_CARDINAL, 0, 1),
+                                         nullptr);
+        const bool full =
+            !r || r->value_len == 0 || *static_cast<uint32_t*>(xcb_get_property_value(r)) == 0xffffffffu;
         free(r);
         return full;
     }
 
-    void expectReadable(const QImage& image, const QRect& region, const QRect& bareCard, const std::string& what) {
+    void expectReadable(const QImage& image, const QRect& region, const QRect& bareCard,
+                        const std::string& what) {
         const Reading r = readText(image, region, bareCard);
         EXPECT_GE(r.contrast, 4.5) << what << ": " << r.text.name().toStdString() << " on "
                                    << r.card.name().toStdString();
@@ -351,15 +357,16 @@ TEST_P(OverlayScreenTest, PaletteCardHidesWhatIsBehindAndItsTextReads) {
         // ends are bare card.
         PaletteList* list = view->list();
         for (int i = 1; i < static_cast<int>(model->items().size()); ++i) {
-            const QRect row = inPanel(list->viewport(), list->rowRect(i).translated(0, -list->verticalScrollBar()->value()));
-            expectReadable(image, row.adjusted(12 + 26 + 10, 0, 0, 0), row.adjusted(row.width() - 60, 0, 0, 0),
-                           "row " + std::to_string(i));
+            const QRect row = inPanel(list->viewport(),
+                                      list->rowRect(i).translated(0, -list->verticalScrollBar()->value()));
+            expectReadable(image, row.adjusted(12 + 26 + 10, 0, 0, 0),
+                           row.adjusted(row.width() - 60, 0, 0, 0), "row " + std::to_string(i));
         }
         // The key hints' labels and the count, below the footer's hairline; the card between
         // the hints and the count is bare.
         const QRect footer = inPanel(view->footer(), view->footer()->rect().adjusted(0, 2, 0, 0));
-        expectReadable(image, footer, footer.adjusted(footer.width() * 6 / 10, 0, -footer.width() * 3 / 10, 0),
-                       "footer");
+        expectReadable(image, footer,
+                       footer.adjusted(footer.width() * 6 / 10, 0, -footer.width() * 3 / 10, 0), "footer");
         panel.hideNow();
     }
 }
@@ -385,10 +392,13 @@ TEST_P(OverlayScreenTest, SwitcherCardHidesWhatIsBehindAndItsTextReads) {
         }));
         EXPECT_EQ(panel->compositing(), GetParam());
         SwitcherView* view = panel->view();
-        const QImage image = grabOverBackdrops(*panel, view->layout().cardRadius,
-                                               QStringLiteral("switcher-%1").arg(look.name), look.translucent);
+        const QImage image =
+            grabOverBackdrops(*panel, view->layout().cardRadius, QStringLiteral("switcher-%1").arg(look.name),
+                              look.translucent);
         if (!image.isNull()) {
-            auto inPanel = [&](QRectF r) { return r.toAlignedRect().translated(view->mapTo(panel, QPoint(0, 0))); };
+            auto inPanel = [&](QRectF r) {
+                return r.toAlignedRect().translated(view->mapTo(panel, QPoint(0, 0)));
+            };
             // The name, with bare card between it and the window count.
             const QRectF header = view->headerRect();
             const QRect name = inPanel(header.adjusted(0, 0, -header.width() * 0.4, 0));

@@ -37,8 +37,9 @@ Color fromQColor(const QColor& c) {
 PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette& desktop, Inputs inputs) {
     PaletteLook look;
     look.opaqueOnly = inputs.opaqueOnly;
-    ResolvedTheme t = resolved(appearance).adjustedForAccessibility(inputs.reduceTransparency || inputs.opaqueOnly,
-                                                                    inputs.increaseContrast);
+    ResolvedTheme t = resolved(appearance)
+                          .adjustedForAccessibility(inputs.reduceTransparency || inputs.opaqueOnly,
+                                                    inputs.increaseContrast);
     const SystemPalette palette = desktop.inScheme(inputs.forceScheme ? t.preferredScheme : std::nullopt);
     look.drawsDark = palette.isDark();
     for (Color* c : {&t.cardTop, &t.cardBottom, &t.border, &t.accent, &t.accentEnd, &t.accentText, &t.text,
@@ -49,8 +50,8 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
         // place they must still read clearly, with room for what shows through it.
         const auto [top, bottom] = theme_drawing::backingColors(look.drawsDark);
         t.text = fromQColor(theme_drawing::legibleInk(toQColor(t.text), {top, bottom}, kMaterialContrast));
-        t.textSecondary =
-            fromQColor(theme_drawing::legibleInk(toQColor(t.textSecondary), {top, bottom}, kMaterialContrast));
+        t.textSecondary = fromQColor(
+            theme_drawing::legibleInk(toQColor(t.textSecondary), {top, bottom}, kMaterialContrast));
     }
     look.theme = t;
     look.cardTop = toQColor(t.cardTop);

@@ -17,10 +17,10 @@ namespace ovrik {
 PalettePanel::PalettePanel(std::shared_ptr<PaletteViewModel> model, PaletteView* content,
                            std::shared_ptr<platform::Workspace> workspace,
                            std::shared_ptr<platform::Displays> displays, bool compositing)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint),
-      model_(std::move(model)), content_(content), compositing_(compositing), workspace_(std::move(workspace)),
-      displays_(std::move(displays)) {
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      model_(std::move(model)), content_(content), compositing_(compositing),
+      workspace_(std::move(workspace)), displays_(std::move(displays)) {
     // Without a compositor a translucent window shows black wherever it is not painted.
     setAttribute(Qt::WA_TranslucentBackground, compositing_);
     content_->setOpaqueOnly(!compositing_);

@@ -59,8 +59,8 @@ void PaletteSearchField::keyPressEvent(QKeyEvent* event) {
         // by key, not text), but the character is not inserted. AltGr is none of these
         // modifiers, so characters typed with it still arrive.
         QKeyEvent command(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                          event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
-                          event->count());
+                          event->nativeVirtualKey(), event->nativeModifiers(), QString(),
+                          event->isAutoRepeat(), event->count());
         QLineEdit::keyPressEvent(&command);
         event->setAccepted(command.isAccepted());
         return;

@@ -1,9 +1,9 @@
 #include "ui/palette/PaletteView.h"
 
+#include "ui/SymbolCatalog.h"
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PaletteSearchField.h"
-#include "ui/SymbolCatalog.h"
 
 #include "ui/switcher/ThemeDrawing.h"
 
@@ -132,15 +132,16 @@ PaletteView::Card PaletteView::card() const {
 }
 
 void PaletteView::rebuildLook() {
-    look_ = PaletteLook::from(model_->appearance(), SystemPalette::from(*system_),
-                              {!callbacks_.isPreview, opaqueOnly_, system_->reduceTransparency(),
-                               system_->increaseContrast()});
+    look_ = PaletteLook::from(
+        model_->appearance(), SystemPalette::from(*system_),
+        {!callbacks_.isPreview, opaqueOnly_, system_->reduceTransparency(), system_->increaseContrast()});
     const double s = scale();
     setFixedWidth(px(640 * s));
     searchBar_->layout()->setContentsMargins(px(18 * s), px(16 * s), px(18 * s), px(16 * s));
     static_cast<QHBoxLayout*>(searchBar_->layout())->setSpacing(px(10 * s));
     auto* symbol = searchBar_->findChild<QLabel*>(QStringLiteral("searchSymbol"));
-    symbol->setPixmap(SymbolCatalog::pixmap(QStringLiteral("magnifyingglass"), px(16 * s), look_.textSecondary));
+    symbol->setPixmap(
+        SymbolCatalog::pixmap(QStringLiteral("magnifyingglass"), px(16 * s), look_.textSecondary));
     field_->setFont(paletteFont(18 * s));
     QPalette pal = field_->palette();
     pal.setColor(QPalette::Text, look_.text);
@@ -225,7 +226,8 @@ void PaletteView::paintEvent(QPaintEvent*) {
     // stands in for it, opaque where nothing composites the window over what is behind, and
     // opaque under reduce transparency, as the desktop's own materials are.
     if (card() != Card::themed)
-        theme_drawing::paintBacking(p, area, radius, look_.drawsDark, opaqueOnly_ || system_->reduceTransparency());
+        theme_drawing::paintBacking(p, area, radius, look_.drawsDark,
+                                    opaqueOnly_ || system_->reduceTransparency());
     if (card() == Card::material)
         return;
     const double inset = theme.borderWidth / 2;

@@ -26,8 +26,9 @@ class PaletteView : public QWidget {
 public:
     enum class Card { material, veil, themed };
 
-    PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCallbacks callbacks, platform::Runtime& runtime,
-                std::shared_ptr<platform::SystemAppearance> system, QWidget* parent = nullptr);
+    PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCallbacks callbacks,
+                platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> system,
+                QWidget* parent = nullptr);
     ~PaletteView() override;
 
     // Without a compositor nothing translucent can be shown: the card is drawn opaque.

@@ -35,7 +35,8 @@ private:
 
 } // namespace
 
-QtPalettePanelHost::QtPalettePanelHost(platform::Runtime& runtime, std::shared_ptr<platform::Workspace> workspace,
+QtPalettePanelHost::QtPalettePanelHost(platform::Runtime& runtime,
+                                       std::shared_ptr<platform::Workspace> workspace,
                                        std::shared_ptr<platform::Displays> displays,
                                        std::shared_ptr<platform::SystemAppearance> appearance)
     : runtime_(runtime), workspace_(std::move(workspace)), displays_(std::move(displays)),

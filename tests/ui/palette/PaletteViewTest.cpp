@@ -296,8 +296,8 @@ TEST_F(PaletteViewTest, TheCardCoversItsAreaInEveryLookAndIsOpaqueWithoutACompos
         EXPECT_EQ(view.card(), c.card) << static_cast<int>(c.preset);
         // Red behind, then green: where the card is opaque nothing of either reaches the screen;
         // a see-through card still covers most of what is behind it.
-        const double through =
-            showThrough(overBackdrop(view, QColor(255, 0, 0)), overBackdrop(view, QColor(0, 255, 0)), 255, 16);
+        const double through = showThrough(overBackdrop(view, QColor(255, 0, 0)),
+                                           overBackdrop(view, QColor(0, 255, 0)), 255, 16);
         if (c.seeThrough) {
             EXPECT_GT(through, 0) << static_cast<int>(c.preset);
             EXPECT_LT(through, 0.4) << static_cast<int>(c.preset);
@@ -335,13 +335,13 @@ TEST_F(PaletteViewTest, TheThemesSchemeWinsOverTheDesktopsAndTextStaysLegibleOnT
         for (QPoint at : {QPoint(image.width() / 2, 4), QPoint(image.width() / 2, image.height() - 4)}) {
             const QColor card = image.pixelColor(at);
             for (const QColor& ink : {view.look().text, view.look().textSecondary}) {
-                const QColor drawn = QColor::fromRgbF(
-                    ink.redF() * ink.alphaF() + card.redF() * (1 - ink.alphaF()),
-                    ink.greenF() * ink.alphaF() + card.greenF() * (1 - ink.alphaF()),
-                    ink.blueF() * ink.alphaF() + card.blueF() * (1 - ink.alphaF()));
+                const QColor drawn =
+                    QColor::fromRgbF(ink.redF() * ink.alphaF() + card.redF() * (1 - ink.alphaF()),
+                                     ink.greenF() * ink.alphaF() + card.greenF() * (1 - ink.alphaF()),
+                                     ink.blueF() * ink.alphaF() + card.blueF() * (1 - ink.alphaF()));
                 EXPECT_GE(theme_drawing::contrastRatio(drawn, card), 4.5)
-                    << c.desktopDark << static_cast<int>(c.theme) << " " << ink.name(QColor::HexArgb).toStdString()
-                    << " on " << card.name().toStdString();
+                    << c.desktopDark << static_cast<int>(c.theme) << " "
+                    << ink.name(QColor::HexArgb).toStdString() << " on " << card.name().toStdString();
             }
         }
     }
