@@ -1,7 +1,6 @@
 #include "ui/palette/PaletteLook.h"
 
 #include "core/theming/AppearanceTheme.h"
-#include "ui/switcher/SwitcherLook.h"
 #include "ui/switcher/ThemeDrawing.h"
 
 #include <QGuiApplication>
@@ -49,9 +48,12 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
         // The desktop's text colours are made for its own surfaces; on the material drawn in their
         // place they must still read clearly, with room for what shows through it.
         const auto [top, bottom] = theme_drawing::backingColors(look.drawsDark);
-        t.text = fromQColor(theme_drawing::legibleInk(toQColor(t.text), {top, bottom}, kMaterialContrast));
-        t.textSecondary = fromQColor(
-            theme_drawing::legibleInk(toQColor(t.textSecondary), {top, bottom}, kMaterialContrast));
+        auto legible = [&](const Color& ink) {
+            return fromQColor(
+                theme_drawing::legibleInk(toQColor(ink), {top, bottom}, theme_drawing::kMaterialContrast));
+        };
+        t.text = legible(t.text);
+        t.textSecondary = legible(t.textSecondary);
     }
     look.theme = t;
     look.cardTop = toQColor(t.cardTop);

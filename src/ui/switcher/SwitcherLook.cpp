@@ -43,8 +43,8 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
         // The desktop's text colours are made for its own surfaces; on the material drawn in their
         // place they must still read clearly, with room for what shows through it.
         const auto [top, bottom] = theme_drawing::backingColors(l.drawsDark);
-        l.text = theme_drawing::legibleInk(l.text, {top, bottom}, kMaterialContrast);
-        l.textSecondary = theme_drawing::legibleInk(l.textSecondary, {top, bottom}, kMaterialContrast);
+        l.text = theme_drawing::legibleInk(l.text, {top, bottom}, theme_drawing::kMaterialContrast);
+        l.textSecondary = theme_drawing::legibleInk(l.textSecondary, {top, bottom}, theme_drawing::kMaterialContrast);
         if (!l.selectionFilled) l.selectionInk = l.text;
     }
     l.chip = {q(Color::system(SystemColor::secondaryText)), q(Color::system(SystemColor::accent)),

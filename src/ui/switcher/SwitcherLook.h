@@ -13,10 +13,6 @@ namespace platform {
 class SystemAppearance;
 }
 
-// The least contrast of text on the material that stands in for the desktop's: the reading
-// threshold of 4.5 with a margin for the windows that show through it.
-inline constexpr double kMaterialContrast = 5.5;
-
 // The resolved theme of the overlay in the toolkit's colours, with the desktop's accessibility
 // display settings applied, and the system colours of the scheme the overlay is drawn in.
 struct SwitcherLook {

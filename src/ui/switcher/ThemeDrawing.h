@@ -26,6 +26,9 @@ void paintThemedCard(QPainter& painter, const QRectF& rect, double radius, doubl
 // The material behind a card drawn by the system: a dark or light frosted fill, opaque when
 // nothing can composite it.
 void paintBacking(QPainter& painter, const QRectF& rect, double radius, bool dark, bool opaque);
+// The least contrast of text on that material: the reading threshold of 4.5 with a margin for
+// the windows that show through it.
+inline constexpr double kMaterialContrast = 5.5;
 // The two ends of that material's gradient, opaque.
 std::pair<QColor, QColor> backingColors(bool dark);
 
