@@ -167,7 +167,8 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
     auto makeController = [&] {
         auto palette = CommandPaletteController::create(
             runtime, {std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
-                      std::make_shared<QtPalettePanelHost>(running, displays), SwitchStats::shared(),
+                      std::make_shared<QtPalettePanelHost>(runtime, running, displays, appearance),
+                      SwitchStats::shared(),
                       [](const std::string&) { Telemetry::signal(Telemetry::Event::paletteShown); }});
         return SwitcherController::create(
             runtime, {workspace, running, finder, configStore, std::make_shared<RegistryKnownWindows>(registry),

@@ -12,7 +12,8 @@ namespace ovrik {
 // The Search Switcher; it copies this section each time it opens.
 struct CommandPaletteConfig {
     bool enabled = true;
-    std::vector<std::string> shortcut{"option", "space"};
+    // Not Alt+Space alone: that is the window menu of openbox, xfwm4, KWin and Mutter.
+    std::vector<std::string> shortcut{"control", "option", "space"};
     HUDPlacement placement = HUDPlacement::mouseScreen;
     Appearance appearance;
     std::vector<std::string> excludedBundleIds;

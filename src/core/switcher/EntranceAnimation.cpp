@@ -17,18 +17,18 @@ double EntranceAnimation::progressAt(platform::MonoTime now) const {
         return fade.valueAt(now);
     }
     const double elapsed = platform::toSeconds(now - start_);
-    if (elapsed >= spring.settlingTime()) return to_;
-    return to_ + (from_ - to_) * spring.remaining(elapsed);
+    if (elapsed >= motion_.spring.settlingTime()) return to_;
+    return to_ + (from_ - to_) * motion_.spring.remaining(elapsed);
 }
 
 EntranceAnimation::Frame EntranceAnimation::frameAt(platform::MonoTime now) const {
     const double p = progressAt(now);
-    const double scale = reduceMotion_ ? 1.0 : hiddenScale + (1 - hiddenScale) * p;
+    const double scale = reduceMotion_ ? 1.0 : motion_.hiddenScale + (1 - motion_.hiddenScale) * p;
     return {scale, std::clamp(p, 0.0, 1.0)};
 }
 
 bool EntranceAnimation::isAnimatingAt(platform::MonoTime now) const {
-    const double seconds = reduceMotion_ ? reducedMotionSeconds : spring.settlingTime();
+    const double seconds = reduceMotion_ ? reducedMotionSeconds : motion_.spring.settlingTime();
     return from_ != to_ && now < start_ + platform::seconds(seconds);
 }
 

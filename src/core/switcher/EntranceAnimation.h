@@ -5,16 +5,23 @@
 
 namespace ovrik {
 
-// How the overlay's content appears and disappears as the presentation flag changes: a damped
-// spring that fades it in while it grows from 96 % to full size, or, with reduce motion, a short
-// ease-out fade at full size. A change in mid-flight starts from where the content is.
+// How an overlay's content appears and disappears as the presentation flag changes: a damped
+// spring that fades it in while it grows from its hidden scale to full size, or, with reduce
+// motion, a short ease-out fade at full size. A change in mid-flight starts from where the
+// content is.
 class EntranceAnimation {
 public:
-    static constexpr double hiddenScale = 0.96;
-    static constexpr SpringCurve spring{0.26, 0.82};
+    struct Motion {
+        double hiddenScale;
+        SpringCurve spring;
+    };
+    // The App Switcher's content grows from 96 %, the search switcher's from 98 %.
+    static constexpr Motion switcherMotion{0.96, SpringCurve{0.26, 0.82}};
+    static constexpr Motion paletteMotion{0.98, SpringCurve{0.24, 0.86}};
     static constexpr double reducedMotionSeconds = 0.12;
 
-    explicit EntranceAnimation(bool presented = false) : from_(presented ? 1 : 0), to_(from_) {}
+    explicit EntranceAnimation(bool presented = false, Motion motion = switcherMotion)
+        : motion_(motion), from_(presented ? 1 : 0), to_(from_) {}
 
     void setPresented(bool presented, platform::MonoTime now, bool reduceMotion);
 
@@ -28,6 +35,7 @@ public:
 private:
     double progressAt(platform::MonoTime now) const;
 
+    Motion motion_;
     double from_;
     double to_;
     platform::MonoTime start_{};

@@ -80,6 +80,16 @@ Color SystemPalette::resolve(const Color& color) const {
     return Color::srgb(c.red, c.green, c.blue, c.alpha * color.opacity_);
 }
 
+SystemPalette SystemPalette::inScheme(std::optional<ColorScheme> scheme) const {
+    if (!scheme || (*scheme == ColorScheme::dark) == look_.dark)
+        return *this;
+    Look look = look_;
+    look.dark = *scheme == ColorScheme::dark;
+    look.primaryText = look.dark ? Rgba{1, 1, 1, 0.85} : Rgba{0, 0, 0, 0.85};
+    look.secondaryText = look.dark ? Rgba{1, 1, 1, 0.55} : Rgba{0, 0, 0, 0.5};
+    return SystemPalette(look);
+}
+
 SystemPalette SystemPalette::current() {
     std::lock_guard lock(currentMutex);
     return currentStorage();

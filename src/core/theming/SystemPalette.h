@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/theming/Color.h"
+#include "core/theming/ColorScheme.h"
 
 #include "platform/SystemAppearance.h"
 
 #include <memory>
+#include <optional>
 
 namespace ovrik {
 
@@ -35,6 +37,10 @@ public:
     Rgba rgba(SystemColor color) const;
     // A system colour as a fixed sRGB colour of this look; other colours unchanged.
     Color resolve(const Color& color) const;
+    // This look in `scheme`: itself when the schemes agree or none is asked for; otherwise the
+    // same accent with the usual text colours of the other scheme, since the desktop reports
+    // only those of its own.
+    SystemPalette inScheme(std::optional<ColorScheme> scheme) const;
 
     // The palette system colours resolve against, like the desktop's current appearance.
     // Thread-safe; the composition root keeps it in step with the desktop.

@@ -2,9 +2,9 @@
 
 #include "core/palette/FuzzyMatcher.h"
 #include "core/text/Text.h"
+#include "ui/SymbolCatalog.h"
 #include "ui/palette/HighlightRuns.h"
 #include "ui/palette/PaletteListAccessible.h"
-#include "ui/palette/PaletteSymbols.h"
 
 #include <QIcon>
 #include <QMouseEvent>
@@ -231,9 +231,9 @@ void PaletteList::paintEvent(QPaintEvent*) {
     if (items.empty()) {
         QFont f = paletteFont(13 * s);
         QString text = emptyText();
-        QPixmap symbol =
-            paletteSymbol(model_->isLoading() ? QStringLiteral("hourglass") : QStringLiteral("macwindow"),
-                          static_cast<int>(std::lround(13 * s)), look_.textSecondary);
+        QPixmap symbol = SymbolCatalog::pixmap(model_->isLoading() ? QStringLiteral("hourglass")
+                                                                   : QStringLiteral("macwindow"),
+                                               static_cast<int>(std::lround(13 * s)), look_.textSecondary);
         QFontMetrics fm(f);
         int w = symbol.width() + 8 + fm.horizontalAdvance(text);
         int x = (viewport()->width() - w) / 2, cy = viewport()->height() / 2;
@@ -324,8 +324,9 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
     if (!icon.isNull()) {
         icon.paint(&p, iconRect.toRect());
     } else {
-        QPixmap symbol = paletteSymbol(QStringLiteral("macwindow"), static_cast<int>(std::lround(16 * s)),
-                                       selected ? look_.selectionInkSecondary : look_.textSecondary);
+        QPixmap symbol =
+            SymbolCatalog::pixmap(QStringLiteral("macwindow"), static_cast<int>(std::lround(16 * s)),
+                                  selected ? look_.selectionInkSecondary : look_.textSecondary);
         p.drawPixmap(QPointF(iconRect.center().x() - symbol.width() / 2.0,
                              iconRect.center().y() - symbol.height() / 2.0),
                      symbol);

@@ -1,6 +1,7 @@
 #include "ui/palette/PaletteLook.h"
 
 #include "core/theming/AppearanceTheme.h"
+#include "ui/switcher/ThemeDrawing.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -23,10 +24,38 @@ QBrush gradientBrush(const LinearGradient& g, const QRectF& r) {
     return QBrush(q);
 }
 
-PaletteLook PaletteLook::from(const Appearance& appearance, bool reduceTransparency, bool increaseContrast) {
+namespace {
+
+Color fromQColor(const QColor& c) {
+    const QColor rgb = c.toRgb();
+    return Color::srgb(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
+}
+
+} // namespace
+
+PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette& desktop, Inputs inputs) {
     PaletteLook look;
-    look.theme = resolved(appearance).adjustedForAccessibility(reduceTransparency, increaseContrast);
-    const auto& t = look.theme;
+    look.opaqueOnly = inputs.opaqueOnly;
+    ResolvedTheme t = resolved(appearance)
+                          .adjustedForAccessibility(inputs.reduceTransparency || inputs.opaqueOnly,
+                                                    inputs.increaseContrast);
+    const SystemPalette palette = desktop.inScheme(inputs.forceScheme ? t.preferredScheme : std::nullopt);
+    look.drawsDark = palette.isDark();
+    for (Color* c : {&t.cardTop, &t.cardBottom, &t.border, &t.accent, &t.accentEnd, &t.accentText, &t.text,
+                     &t.textSecondary, &t.marker})
+        *c = palette.resolve(*c);
+    if (t.usesSystemGlass) {
+        // The desktop's text colours are made for its own surfaces; on the material drawn in their
+        // place they must still read clearly, with room for what shows through it.
+        const auto [top, bottom] = theme_drawing::backingColors(look.drawsDark);
+        auto legible = [&](const Color& ink) {
+            return fromQColor(
+                theme_drawing::legibleInk(toQColor(ink), {top, bottom}, theme_drawing::kMaterialContrast));
+        };
+        t.text = legible(t.text);
+        t.textSecondary = legible(t.textSecondary);
+    }
+    look.theme = t;
     look.cardTop = toQColor(t.cardTop);
     look.cardBottom = toQColor(t.cardBottom);
     look.border = toQColor(t.border);

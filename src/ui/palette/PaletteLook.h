@@ -2,6 +2,7 @@
 
 #include "core/config/Appearance.h"
 #include "core/theming/ResolvedTheme.h"
+#include "core/theming/SystemPalette.h"
 
 #include <QBrush>
 #include <QColor>
@@ -10,14 +11,24 @@
 
 namespace ovrik {
 
-// The resolved theme of the palette's appearance, adjusted for the desktop's accessibility
-// settings, with the colours the view paints with in the toolkit's form.
+// What the palette is drawn with: the resolved theme of its appearance, adjusted for the
+// desktop's accessibility settings and for what the screen can show, its system colours fixed in
+// the scheme the palette is drawn in, and those colours in the toolkit's form.
 struct PaletteLook {
+    struct Inputs {
+        bool forceScheme = true; // false in previews, which follow their host
+        bool opaqueOnly = false; // nothing composites the window over what is behind it
+        bool reduceTransparency = false;
+        bool increaseContrast = false;
+    };
+
     ResolvedTheme theme;
     QColor cardTop, cardBottom, border, accent, accentEnd, accentText, text, textSecondary;
     QColor selectionInk, selectionInkSecondary;
+    bool drawsDark = false; // the scheme the palette ends up in
+    bool opaqueOnly = false;
 
-    static PaletteLook from(const Appearance& appearance, bool reduceTransparency, bool increaseContrast);
+    static PaletteLook from(const Appearance& appearance, const SystemPalette& desktop, Inputs inputs);
     double borderWidth() const { return theme.borderWidth; }
     bool selectionFilled() const { return theme.selectionFilled; }
 };

@@ -1,6 +1,7 @@
 #include "ui/palette/PalettePanel.h"
 
 #include "core/palette/PalettePlacement.h"
+#include "ui/palette/PaletteView.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -13,13 +14,16 @@
 
 namespace ovrik {
 
-PalettePanel::PalettePanel(std::shared_ptr<PaletteViewModel> model, QWidget* content,
+PalettePanel::PalettePanel(std::shared_ptr<PaletteViewModel> model, PaletteView* content,
                            std::shared_ptr<platform::Workspace> workspace,
-                           std::shared_ptr<platform::Displays> displays)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      model_(std::move(model)), content_(content), workspace_(std::move(workspace)),
-      displays_(std::move(displays)) {
-    setAttribute(Qt::WA_TranslucentBackground);
+                           std::shared_ptr<platform::Displays> displays, bool compositing)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      model_(std::move(model)), content_(content), compositing_(compositing),
+      workspace_(std::move(workspace)), displays_(std::move(displays)) {
+    // Without a compositor a translucent window shows black wherever it is not painted.
+    setAttribute(Qt::WA_TranslucentBackground, compositing_);
+    content_->setOpaqueOnly(!compositing_);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Ovrik Search"));
     auto* layout = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "core/palette/PaletteViewModel.h"
 #include "platform/Displays.h"
 #include "platform/Workspace.h"
+#include "ui/switcher/CompositorProbe.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -15,28 +16,34 @@ class QPropertyAnimation;
 
 namespace ovrik {
 
+class PaletteView;
+
 // The floating window of the search switcher: frameless, above other windows, placed near the
 // top of the chosen screen, fading in. A tool window that is shown, raised and activated takes
 // the keyboard for the search field while the global chords keep working, so the palette's own
-// chord can close it; it tells its owner when it loses the keyboard.
+// chord can close it; it tells its owner when it loses the keyboard. The window manager does not
+// manage it: it is on every desktop, in no task bar, pager or window cycle, and never the
+// manager's active window, while the field still takes the keyboard.
 class PalettePanel : public QWidget {
 public:
-    PalettePanel(std::shared_ptr<PaletteViewModel> model, QWidget* content,
-                 std::shared_ptr<platform::Workspace> workspace,
-                 std::shared_ptr<platform::Displays> displays);
+    PalettePanel(std::shared_ptr<PaletteViewModel> model, PaletteView* content,
+                 std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<platform::Displays> displays,
+                 bool compositing = compositorRunning());
 
     void present(HUDPlacement placement);
     // At once: no fade-out.
     void hideNow();
     std::optional<int32_t> previousFrontPid() const { return previousFrontPid_; }
     std::function<void()> onResignKey;
+    bool compositing() const { return compositing_; }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     std::shared_ptr<PaletteViewModel> model_;
-    QWidget* content_;
+    PaletteView* content_;
+    bool compositing_;
     std::shared_ptr<platform::Workspace> workspace_;
     std::shared_ptr<platform::Displays> displays_;
     std::optional<int32_t> previousFrontPid_;

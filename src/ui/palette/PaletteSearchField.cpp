@@ -52,8 +52,20 @@ void PaletteSearchField::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape:
         return call(callbacks_.onCancel);
     default:
-        QLineEdit::keyPressEvent(event);
+        break;
     }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        // A chord is a command, never text: the field still gets its editing shortcuts (they go
+        // by key, not text), but the character is not inserted. AltGr is none of these
+        // modifiers, so characters typed with it still arrive.
+        QKeyEvent command(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                          event->nativeVirtualKey(), event->nativeModifiers(), QString(),
+                          event->isAutoRepeat(), event->count());
+        QLineEdit::keyPressEvent(&command);
+        event->setAccepted(command.isAccepted());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 } // namespace ovrik

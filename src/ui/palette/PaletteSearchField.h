@@ -8,7 +8,8 @@ namespace ovrik {
 
 // The palette's one-line search box. Typing writes the text out through `onTextEdited`; the
 // arrow keys, Return and Escape become the four callbacks instead of moving the caret or
-// reaching the field; every other key edits as usual.
+// reaching the field; every other key edits as usual, except that a chord with Control, Alt or
+// Super never inserts its character.
 class PaletteSearchField : public QLineEdit {
 public:
     struct Callbacks {

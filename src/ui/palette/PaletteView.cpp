@@ -1,16 +1,17 @@
 #include "ui/palette/PaletteView.h"
 
+#include "ui/SymbolCatalog.h"
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PaletteSearchField.h"
-#include "ui/palette/PaletteSymbols.h"
+
+#include "ui/switcher/ThemeDrawing.h"
 
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <cmath>
 
 namespace ovrik {
@@ -23,9 +24,49 @@ int px(double v) {
 
 } // namespace
 
+// Draws the content scaled about its centre and faded, as the entrance has it at this frame.
+// Widgets cannot be scaled themselves, so the effect scales their rendering.
+class PaletteEntranceEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setFrame(EntranceAnimation::Frame frame) {
+        if (frame.scale == frame_.scale && frame.opacity == frame_.opacity)
+            return;
+        frame_ = frame;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (frame_.opacity <= 0)
+            return;
+        if (frame_.scale == 1 && frame_.opacity >= 1) {
+            drawSource(painter); // at rest: straight through, with nothing resampled
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QRectF area(offset, QSizeF(pixmap.size()) / pixmap.devicePixelRatio());
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(frame_.opacity);
+        painter->translate(area.center());
+        painter->scale(frame_.scale, frame_.scale);
+        painter->translate(-area.center());
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    EntranceAnimation::Frame frame_{1, 1};
+};
+
 PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCallbacks callbacks,
-                         PaletteViewSettings settings, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), callbacks_(std::move(callbacks)), settings_(settings),
+                         platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> system,
+                         QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), callbacks_(std::move(callbacks)), runtime_(runtime),
+      system_(std::move(system)), entrance_(model_->isPresented(), EntranceAnimation::paletteMotion),
       shownQuery_(model_->query()), shownSelection_(model_->selection()) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = new QVBoxLayout(this);
@@ -60,35 +101,47 @@ PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCal
     footer_ = new PaletteFooter(content_);
     column->addWidget(footer_);
 
-    fade_ = new QGraphicsOpacityEffect(content_);
-    fade_->setOpacity(model_->isPresented() ? 1 : 0);
-    content_->setGraphicsEffect(fade_);
-    fadeAnimation_ = new QPropertyAnimation(fade_, "opacity", this);
+    effect_ = new PaletteEntranceEffect(content_);
+    content_->setGraphicsEffect(effect_);
+    showFrame();
 
     connection_ = model_->changed.connect([this](PaletteViewModel::Property p) { onModelChanged(p); });
+    systemObservation_ = system_->observe([this] { rebuildLook(); });
     rebuildLook();
     footer_->setCount(model_->items().size());
 }
 
-PaletteView::~PaletteView() = default;
+PaletteView::~PaletteView() {
+    if (frames_)
+        frames_->invalidate();
+}
 
 double PaletteView::scale() const {
     return model_->appearance().scale;
 }
 
-void PaletteView::setSettings(PaletteViewSettings settings) {
-    settings_ = settings;
+void PaletteView::setOpaqueOnly(bool opaqueOnly) {
+    opaqueOnly_ = opaqueOnly;
     rebuildLook();
 }
 
+PaletteView::Card PaletteView::card() const {
+    if (look_.theme.usesSystemGlass)
+        return Card::material;
+    return look_.theme.showsThroughBacking() ? Card::veil : Card::themed;
+}
+
 void PaletteView::rebuildLook() {
-    look_ = PaletteLook::from(model_->appearance(), settings_.reduceTransparency, settings_.increaseContrast);
+    look_ = PaletteLook::from(
+        model_->appearance(), SystemPalette::from(*system_),
+        {!callbacks_.isPreview, opaqueOnly_, system_->reduceTransparency(), system_->increaseContrast()});
     const double s = scale();
     setFixedWidth(px(640 * s));
     searchBar_->layout()->setContentsMargins(px(18 * s), px(16 * s), px(18 * s), px(16 * s));
     static_cast<QHBoxLayout*>(searchBar_->layout())->setSpacing(px(10 * s));
     auto* symbol = searchBar_->findChild<QLabel*>(QStringLiteral("searchSymbol"));
-    symbol->setPixmap(paletteSymbol(QStringLiteral("magnifyingglass"), px(16 * s), look_.textSecondary));
+    symbol->setPixmap(
+        SymbolCatalog::pixmap(QStringLiteral("magnifyingglass"), px(16 * s), look_.textSecondary));
     field_->setFont(paletteFont(18 * s));
     QPalette pal = field_->palette();
     pal.setColor(QPalette::Text, look_.text);
@@ -99,7 +152,7 @@ void PaletteView::rebuildLook() {
     separator_->setFixedHeight(1); // hairlines stay one pixel at every scale
     separator_->setStyleSheet(QStringLiteral("background: %1;").arg(look_.border.name(QColor::HexArgb)));
     separator_->setAttribute(Qt::WA_StyledBackground);
-    list_->setLook(look_, s, model_->appearance().truncateTitles, settings_.reduceMotion);
+    list_->setLook(look_, s, model_->appearance().truncateTitles, system_->reduceMotion());
     footer_->setLook(look_, s);
     adjustSize();
     update();
@@ -133,7 +186,8 @@ void PaletteView::onModelChanged(PaletteViewModel::Property property) {
         rebuildLook();
         break;
     case P::isPresented:
-        animatePresentation();
+        entrance_.setPresented(model_->isPresented(), runtime_.clock().now(), system_->reduceMotion());
+        startFrames();
         break;
     case P::isLoading:
         list_->viewport()->update();
@@ -141,18 +195,25 @@ void PaletteView::onModelChanged(PaletteViewModel::Property property) {
     }
 }
 
-void PaletteView::animatePresentation() {
-    const double target = model_->isPresented() ? 1.0 : 0.0;
-    fadeAnimation_->stop();
-    if (!isVisible()) {
-        fade_->setOpacity(target);
+EntranceAnimation::Frame PaletteView::entranceFrame() const {
+    return entrance_.frameAt(runtime_.clock().now());
+}
+
+void PaletteView::showFrame() {
+    effect_->setFrame(entranceFrame());
+}
+
+void PaletteView::startFrames() {
+    showFrame();
+    if (frames_)
         return;
-    }
-    fadeAnimation_->setDuration(settings_.reduceMotion ? 120 : 240);
-    fadeAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-    fadeAnimation_->setStartValue(fade_->opacity());
-    fadeAnimation_->setEndValue(target);
-    fadeAnimation_->start();
+    frames_ = runtime_.scheduleTimer(platform::seconds(1.0 / 60), true, platform::Duration::zero(), [this] {
+        showFrame();
+        if (!entrance_.isAnimatingAt(runtime_.clock().now())) {
+            frames_->invalidate();
+            frames_.reset();
+        }
+    });
 }
 
 void PaletteView::paintEvent(QPaintEvent*) {
@@ -160,29 +221,27 @@ void PaletteView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const auto& theme = look_.theme;
     const double radius = 16 * scale();
+    const QRectF area = rect();
+    // The desktop offers no blurred material to a toolkit window: a frosted fill of the scheme
+    // stands in for it, opaque where nothing composites the window over what is behind, and
+    // opaque under reduce transparency, as the desktop's own materials are.
+    if (card() != Card::themed)
+        theme_drawing::paintBacking(p, area, radius, look_.drawsDark,
+                                    opaqueOnly_ || system_->reduceTransparency());
+    if (card() == Card::material)
+        return;
     const double inset = theme.borderWidth / 2;
-    QRectF card = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const QRectF edge = area.adjusted(inset, inset, -inset, -inset);
     QPainterPath path;
-    path.addRoundedRect(card, radius, radius);
-    // The desktop offers no blurred material to a toolkit window: the card's own colours, nearly
-    // opaque so that text stays legible over anything, stand in for it.
-    auto material = [&] {
-        p.setOpacity(0.92);
-        p.fillPath(path, gradientBrush(theme.cardGradient(), card));
-        p.setOpacity(1);
-    };
-    if (theme.usesSystemGlass) {
-        material();
-    } else if (theme.showsThroughBacking()) {
-        material();
-        p.setOpacity(theme.cardFillOpacity());
-        p.fillPath(path, gradientBrush(theme.cardGradient(), card));
-        p.setOpacity(1);
-    } else {
-        p.fillPath(path, gradientBrush(theme.cardGradient(), card));
+    path.addRoundedRect(area, radius, radius);
+    p.setOpacity(card() == Card::veil ? theme.cardFillOpacity() : 1.0);
+    p.fillPath(path, gradientBrush(theme.cardGradient(), area));
+    p.setOpacity(1);
+    if (theme.borderWidth > 0) {
+        QPainterPath border;
+        border.addRoundedRect(edge, radius - inset, radius - inset);
+        p.strokePath(border, QPen(gradientBrush(theme.borderGradient(), area), theme.borderWidth));
     }
-    if (!theme.usesSystemGlass && theme.borderWidth > 0)
-        p.strokePath(path, QPen(gradientBrush(theme.borderGradient(), card), theme.borderWidth));
 }
 
 } // namespace ovrik

@@ -3,42 +3,46 @@
 #include "core/palette/PalettePanelHost.h"
 #include "core/palette/PaletteViewModel.h"
 #include "core/support/Signal.h"
+#include "core/switcher/EntranceAnimation.h"
+#include "platform/Runtime.h"
+#include "platform/SystemAppearance.h"
 #include "ui/palette/PaletteLook.h"
 
 #include <QWidget>
 #include <memory>
-
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
 
 namespace ovrik {
 
 class PaletteSearchField;
 class PaletteList;
 class PaletteFooter;
-
-// The desktop accessibility settings the view follows.
-struct PaletteViewSettings {
-    bool reduceMotion = false;
-    bool reduceTransparency = false;
-    bool increaseContrast = false;
-};
+class PaletteEntranceEffect;
 
 // The search switcher's card: the search bar, a separator, the list of windows (or its loading
 // and empty states) and a footer of key hints with the number of listed windows. It keeps no
-// state of its own: it draws the model and reports every action through the callbacks.
+// state of its own: it draws the model and the desktop's accessibility settings, and reports
+// every action through the callbacks. The content springs in on the runtime's clock.
 class PaletteView : public QWidget {
 public:
+    enum class Card { material, veil, themed };
+
     PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCallbacks callbacks,
-                PaletteViewSettings settings = {}, QWidget* parent = nullptr);
+                platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> system,
+                QWidget* parent = nullptr);
     ~PaletteView() override;
+
+    // Without a compositor nothing translucent can be shown: the card is drawn opaque.
+    void setOpaqueOnly(bool opaqueOnly);
 
     double scale() const;
     const PaletteLook& look() const { return look_; }
+    // The surface under the content: the stand-in for the desktop's material, the theme's card
+    // over that material, or the theme's opaque card.
+    Card card() const;
+    EntranceAnimation::Frame entranceFrame() const;
     PaletteSearchField* searchField() const { return field_; }
     PaletteList* list() const { return list_; }
     PaletteFooter* footer() const { return footer_; }
-    void setSettings(PaletteViewSettings settings);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,11 +50,14 @@ protected:
 private:
     void rebuildLook();
     void onModelChanged(PaletteViewModel::Property property);
-    void animatePresentation();
+    void startFrames();
+    void showFrame();
 
     std::shared_ptr<PaletteViewModel> model_;
     PaletteViewCallbacks callbacks_;
-    PaletteViewSettings settings_;
+    platform::Runtime& runtime_;
+    std::shared_ptr<platform::SystemAppearance> system_;
+    bool opaqueOnly_ = false;
     PaletteLook look_;
     QWidget* content_ = nullptr;
     QWidget* searchBar_ = nullptr;
@@ -58,11 +65,13 @@ private:
     PaletteSearchField* field_ = nullptr;
     PaletteList* list_ = nullptr;
     PaletteFooter* footer_ = nullptr;
-    QGraphicsOpacityEffect* fade_ = nullptr;
-    QPropertyAnimation* fadeAnimation_ = nullptr;
+    PaletteEntranceEffect* effect_ = nullptr;
+    EntranceAnimation entrance_;
+    platform::TimerPtr frames_;
     std::string shownQuery_;
     int shownSelection_ = 0;
     Connection connection_;
+    std::unique_ptr<platform::SystemAppearance::Observation> systemObservation_;
 };
 
 } // namespace ovrik

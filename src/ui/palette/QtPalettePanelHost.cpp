@@ -35,21 +35,17 @@ private:
 
 } // namespace
 
-QtPalettePanelHost::QtPalettePanelHost(std::shared_ptr<platform::Workspace> workspace,
+QtPalettePanelHost::QtPalettePanelHost(platform::Runtime& runtime,
+                                       std::shared_ptr<platform::Workspace> workspace,
                                        std::shared_ptr<platform::Displays> displays,
                                        std::shared_ptr<platform::SystemAppearance> appearance)
-    : workspace_(std::move(workspace)), displays_(std::move(displays)), appearance_(std::move(appearance)) {}
-
-PaletteViewSettings QtPalettePanelHost::settings() const {
-    if (!appearance_)
-        return {};
-    return {appearance_->reduceMotion(), appearance_->reduceTransparency(), appearance_->increaseContrast()};
-}
+    : runtime_(runtime), workspace_(std::move(workspace)), displays_(std::move(displays)),
+      appearance_(std::move(appearance)) {}
 
 std::shared_ptr<PalettePanelHandle> QtPalettePanelHost::makePanel(std::shared_ptr<PaletteViewModel> model,
                                                                   PaletteViewCallbacks callbacks,
                                                                   std::function<void()> onResignKey) {
-    auto* view = new PaletteView(model, std::move(callbacks), settings());
+    auto* view = new PaletteView(model, std::move(callbacks), runtime_, appearance_);
     auto* panel = new PalettePanel(std::move(model), view, workspace_, displays_);
     panel->onResignKey = std::move(onResignKey);
     return std::make_shared<PanelHandle>(panel);
@@ -59,7 +55,7 @@ void QtPalettePanelHost::warmUpView() {
     auto model = std::make_shared<PaletteViewModel>();
     PaletteViewCallbacks quiet;
     quiet.isPreview = true;
-    PaletteView view(model, quiet, settings());
+    PaletteView view(model, quiet, runtime_, appearance_);
     view.ensurePolished();
     view.adjustSize();
     (void)view.sizeHint();

@@ -2,6 +2,7 @@
 
 #include "core/palette/PalettePanelHost.h"
 #include "platform/Displays.h"
+#include "platform/Runtime.h"
 #include "platform/SystemAppearance.h"
 #include "platform/Workspace.h"
 #include "ui/palette/PaletteView.h"
@@ -13,10 +14,11 @@ namespace ovrik {
 // Builds the palette's Qt panels around palette views.
 class QtPalettePanelHost : public PalettePanelHost {
 public:
-    // Without a system appearance the views use full motion, transparency and normal contrast.
-    QtPalettePanelHost(std::shared_ptr<platform::Workspace> workspace,
+    // The views follow the desktop's reduce motion, reduce transparency and contrast settings,
+    // and run their entrance on the runtime's clock.
+    QtPalettePanelHost(platform::Runtime& runtime, std::shared_ptr<platform::Workspace> workspace,
                        std::shared_ptr<platform::Displays> displays,
-                       std::shared_ptr<platform::SystemAppearance> appearance = nullptr);
+                       std::shared_ptr<platform::SystemAppearance> appearance);
 
     std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model,
                                                   PaletteViewCallbacks callbacks,
@@ -24,9 +26,9 @@ public:
     void warmUpView() override;
 
 private:
+    platform::Runtime& runtime_;
     std::shared_ptr<platform::Workspace> workspace_;
     std::shared_ptr<platform::Displays> displays_;
-    PaletteViewSettings settings() const;
     std::shared_ptr<platform::SystemAppearance> appearance_;
 };
 

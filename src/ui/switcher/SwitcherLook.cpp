@@ -4,30 +4,16 @@
 #include "core/theming/SystemPalette.h"
 #include "platform/SystemAppearance.h"
 #include "ui/design/ThemeColor.h"
+#include "ui/switcher/ThemeDrawing.h"
 
 namespace ovrik {
 
-namespace {
-
-// The desktop's colours as they are in the scheme the overlay is drawn in: the desktop's own
-// when the schemes agree, the usual text colours of the other scheme when they differ.
-SystemPalette paletteFor(std::optional<ColorScheme> scheme, const platform::SystemAppearance& system) {
-    SystemPalette desktop = SystemPalette::from(system);
-    if (!scheme || (*scheme == ColorScheme::dark) == desktop.isDark()) return desktop;
-    SystemPalette::Look look = desktop.look();
-    look.dark = *scheme == ColorScheme::dark;
-    look.primaryText = look.dark ? SystemPalette::Rgba{1, 1, 1, 0.85} : SystemPalette::Rgba{0, 0, 0, 0.85};
-    look.secondaryText = look.dark ? SystemPalette::Rgba{1, 1, 1, 0.55} : SystemPalette::Rgba{0, 0, 0, 0.5};
-    return SystemPalette(look);
-}
-
-} // namespace
 
 SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform::SystemAppearance& system,
                                    bool forceScheme, bool opaqueOnly) {
     const ResolvedTheme t = resolved(appearance).adjustedForAccessibility(
         system.reduceTransparency() || opaqueOnly, system.increaseContrast());
-    const SystemPalette palette = paletteFor(forceScheme ? t.preferredScheme : std::nullopt, system);
+    const SystemPalette palette = SystemPalette::from(system).inScheme(forceScheme ? t.preferredScheme : std::nullopt);
     auto q = [&](const Color& c) { return toQColor(c, palette); };
 
     SwitcherLook l;
@@ -53,6 +39,14 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
     l.showsThroughBacking = t.showsThroughBacking();
     l.cardTopLuminance = palette.resolve(t.cardTop).relativeLuminance();
     l.drawsDark = palette.isDark();
+    if (l.usesSystemGlass) {
+        // The desktop's text colours are made for its own surfaces; on the material drawn in their
+        // place they must still read clearly, with room for what shows through it.
+        const auto [top, bottom] = theme_drawing::backingColors(l.drawsDark);
+        l.text = theme_drawing::legibleInk(l.text, {top, bottom}, theme_drawing::kMaterialContrast);
+        l.textSecondary = theme_drawing::legibleInk(l.textSecondary, {top, bottom}, theme_drawing::kMaterialContrast);
+        if (!l.selectionFilled) l.selectionInk = l.text;
+    }
     l.chip = {q(Color::system(SystemColor::secondaryText)), q(Color::system(SystemColor::accent)),
               q(Color::system(SystemColor::orange))};
     return l;

@@ -131,7 +131,8 @@ void SwitcherPanel::paintEvent(QPaintEvent*) {
     if (!backingVisible_ || !view_) return;
     QPainter p(this);
     const bool dark = view_->look().drawsDark;
-    theme_drawing::paintBacking(p, QRectF(QPointF(0, 0), QSizeF(view_->sizeHint())), backingRadius_, dark, !compositing_);
+    theme_drawing::paintBacking(p, QRectF(QPointF(0, 0), QSizeF(view_->sizeHint())), backingRadius_, dark,
+                                !compositing_ || system_->reduceTransparency());
 }
 
 } // namespace ovrik

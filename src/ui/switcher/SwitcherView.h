@@ -46,6 +46,9 @@ public:
     QRectF rowRect(size_t index) const;
     QStringList rowLines(size_t index) const;
     QString rowAccessibleLabel(size_t index) const;
+    // Where the application's name and the key hints are drawn, in the view.
+    QRectF headerRect() const { return headerRect_; }
+    QRectF footerRect() const { return footerRect_; }
     bool rowIsSelected(size_t index) const;
     EntranceAnimation::Frame entranceFrame() const;
 

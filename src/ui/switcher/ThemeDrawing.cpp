@@ -150,14 +150,68 @@ void paintThemedCard(QPainter& p, const QRectF& rect, double radius, double scal
     p.restore();
 }
 
+std::pair<QColor, QColor> backingColors(bool dark) {
+    return dark ? std::pair{QColor(44, 44, 48), QColor(30, 30, 33)} : std::pair{QColor(246, 246, 248), QColor(232, 232, 236)};
+}
+
 void paintBacking(QPainter& p, const QRectF& rect, double radius, bool dark, bool opaque) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor top = dark ? QColor(44, 44, 48) : QColor(246, 246, 248);
-    const QColor bottom = dark ? QColor(30, 30, 33) : QColor(232, 232, 236);
-    const double alpha = opaque ? 1.0 : (dark ? 0.86 : 0.88);
+    const auto [top, bottom] = backingColors(dark);
+    // Nothing blurs what shows through, so only a trace of it may: sharp text behind would
+    // otherwise ghost under the card's own.
+    const double alpha = opaque ? 1.0 : 0.94;
     p.fillPath(roundedRect(rect, radius), diagonal(rect, withAlpha(top, alpha), withAlpha(bottom, alpha)));
     p.restore();
+}
+
+namespace {
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+QColor over(const QColor& ink, const QColor& background) {
+    const double a = ink.alphaF();
+    auto mix = [a](double f, double b) { return f * a + b * (1 - a); };
+    return QColor::fromRgbF(mix(ink.redF(), background.redF()), mix(ink.greenF(), background.greenF()),
+                            mix(ink.blueF(), background.blueF()));
+}
+
+double worstContrast(const QColor& ink, const std::vector<QColor>& backgrounds) {
+    double worst = 21;
+    for (const QColor& b : backgrounds) worst = std::min(worst, contrastRatio(over(ink, b), b));
+    return worst;
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, double minimum) {
+    if (backgrounds.empty() || worstContrast(ink, backgrounds) >= minimum) return ink;
+    QColor c = ink.toRgb();
+    for (int step = 0; step < 20 && c.alphaF() < 1; ++step) {
+        c.setAlphaF(std::min(1.0, c.alphaF() + 0.05));
+        if (worstContrast(c, backgrounds) >= minimum) return c;
+    }
+    double mean = 0;
+    for (const QColor& b : backgrounds) mean += luminance(b) / static_cast<double>(backgrounds.size());
+    const QColor target = mean > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor start = c;
+    for (int step = 1; step <= 20; ++step) {
+        const double f = step / 20.0;
+        c = QColor::fromRgbF(start.redF() + (target.redF() - start.redF()) * f,
+                             start.greenF() + (target.greenF() - start.greenF()) * f,
+                             start.blueF() + (target.blueF() - start.blueF()) * f);
+        if (worstContrast(c, backgrounds) >= minimum) return c;
+    }
+    return c;
 }
 
 } // namespace ovrik::theme_drawing

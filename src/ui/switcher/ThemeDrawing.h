@@ -5,6 +5,9 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <utility>
+#include <vector>
+
 class QPainter;
 
 namespace ovrik::theme_drawing {
@@ -23,5 +26,17 @@ void paintThemedCard(QPainter& painter, const QRectF& rect, double radius, doubl
 // The material behind a card drawn by the system: a dark or light frosted fill, opaque when
 // nothing can composite it.
 void paintBacking(QPainter& painter, const QRectF& rect, double radius, bool dark, bool opaque);
+// The least contrast of text on that material: the reading threshold of 4.5 with a margin for
+// the windows that show through it.
+inline constexpr double kMaterialContrast = 5.5;
+// The two ends of that material's gradient, opaque.
+std::pair<QColor, QColor> backingColors(bool dark);
+
+// `ink` made to reach `minimum` contrast over each of `backgrounds` (opaque colours): first more
+// opaque, then, if that is not enough, moved toward black or white. Ink that already reaches it
+// is returned unchanged.
+QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, double minimum);
+// WCAG contrast ratio between two opaque colours.
+double contrastRatio(const QColor& a, const QColor& b);
 
 } // namespace ovrik::theme_drawing

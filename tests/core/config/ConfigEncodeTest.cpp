@@ -91,6 +91,7 @@ TEST(ConfigEncode, DefaultConfigurationIsWrittenCanonically) {
     "max-results": 0,
     "placement": "mouse-screen",
     "shortcut": [
+      "control",
       "option",
       "space"
     ],

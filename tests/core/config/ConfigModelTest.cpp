@@ -71,7 +71,7 @@ TEST(ConfigDefaults, MatchTheDocumentedValues) {
     const CommandPaletteConfig& p = CommandPaletteConfig::defaultValue();
     EXPECT_EQ(c.palette, p);
     EXPECT_TRUE(p.enabled);
-    EXPECT_EQ(p.shortcut, (Names{"option", "space"}));
+    EXPECT_EQ(p.shortcut, (Names{"control", "option", "space"}));
     EXPECT_EQ(p.placement, HUDPlacement::mouseScreen);
     EXPECT_EQ(p.appearance, a);
     EXPECT_TRUE(p.excludedBundleIds.empty());

@@ -96,7 +96,7 @@ TEST_F(SettingsTest, EditsThatChangeNothingSaveNothing) {
         {"defaults for -2", [&] { store->applyDefaultSpaceShortcuts(-2); }},
         {"option at its value", [&] { store->optionBinding(&Options::centerMouseCursor).set(true); }},
         {"palette at its value", [&] { store->paletteEnabledBinding().set(true); }},
-        {"palette shortcut at its value", [&] { store->paletteShortcutBinding().set({"option", "space"}); }},
+        {"palette shortcut at its value", [&] { store->paletteShortcutBinding().set({"control", "option", "space"}); }},
     };
     for (const auto& [what, edit] : edits) {
         edit();

@@ -77,3 +77,18 @@ TEST_F(SystemPaletteTest, ResolveLeavesOtherColoursAlone) {
 }
 
 } // namespace
+
+TEST(SystemPaletteInScheme, KeepsTheDesktopsLookOrTakesTheOtherSchemesTexts) {
+    SystemPalette::Look light;
+    light.accent = {1, 0, 0, 1};
+    light.primaryText = {0.1, 0.1, 0.1, 1};
+    const SystemPalette desktop(light);
+    for (auto scheme : {std::optional<ColorScheme>(), std::optional(ColorScheme::light)})
+        EXPECT_EQ(desktop.inScheme(scheme).look(), light);
+    const SystemPalette dark = desktop.inScheme(ColorScheme::dark);
+    EXPECT_TRUE(dark.isDark());
+    EXPECT_EQ(dark.look().accent, light.accent); // the user's accent whatever the scheme
+    EXPECT_EQ(dark.resolve(Color::system(SystemColor::primaryText)).hexString(), "#FFFFFF");
+    EXPECT_EQ(dark.resolve(Color::system(SystemColor::secondaryText)).hexString(), "#FFFFFF");
+    EXPECT_NE(dark.rgba(SystemColor::orange), desktop.rgba(SystemColor::orange));
+}

@@ -4,6 +4,7 @@
 
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimSystemAppearance.h"
 #include "platform/sim/SimWorkspace.h"
 
 #include <QApplication>
@@ -16,8 +17,9 @@ namespace {
 
 class PalettePanelTest : public testing::Test {
 protected:
-    std::shared_ptr<sim::SimDesktop> desktop =
-        std::make_shared<sim::SimDesktop>(std::make_shared<sim::SimRuntime>());
+    std::shared_ptr<sim::SimRuntime> runtime = std::make_shared<sim::SimRuntime>();
+    std::shared_ptr<sim::SimSystemAppearance> system = std::make_shared<sim::SimSystemAppearance>(*runtime);
+    std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>(runtime);
     std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
     std::shared_ptr<sim::SimDisplays> displays = std::make_shared<sim::SimDisplays>(desktop);
     std::shared_ptr<PaletteViewModel> model = std::make_shared<PaletteViewModel>();
@@ -49,7 +51,7 @@ TEST_F(PalettePanelTest, PresentsOnThePointersScreenAndRemembersTheFrontApplicat
     };
     for (const auto& c : cases) {
         desktop->setPointer(c.pointer);
-        auto* view = new PaletteView(model, {});
+        auto* view = new PaletteView(model, {}, *runtime, system);
         PalettePanel panel(model, view, workspace, displays);
         panel.present(c.placement);
         EXPECT_EQ(panel.x(), c.x);
@@ -65,7 +67,7 @@ TEST_F(PalettePanelTest, PresentsOnThePointersScreenAndRemembersTheFrontApplicat
 }
 
 TEST_F(PalettePanelTest, LosingTheKeyboardClosesOnlyAFullyPresentedPanelThatHadIt) {
-    auto* view = new PaletteView(model, {});
+    auto* view = new PaletteView(model, {}, *runtime, system);
     PalettePanel panel(model, view, workspace, displays);
     int resigned = 0;
     panel.onResignKey = [&] { ++resigned; };
@@ -88,7 +90,7 @@ TEST_F(PalettePanelTest, LosingTheKeyboardClosesOnlyAFullyPresentedPanelThatHadI
 }
 
 TEST_F(PalettePanelTest, HostBuildsPanelsAndWarmsUpWithoutShowingAnything) {
-    QtPalettePanelHost host(workspace, displays);
+    QtPalettePanelHost host(*runtime, workspace, displays, system);
     host.warmUpView();
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
@@ -102,4 +104,18 @@ TEST_F(PalettePanelTest, HostBuildsPanelsAndWarmsUpWithoutShowingAnything) {
     handle.reset(); // the window goes once the event loop runs
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(resigned);
+}
+
+TEST_F(PalettePanelTest, WithoutACompositorTheWindowIsOpaqueAndCutToTheCard) {
+    for (bool compositing : {true, false}) {
+        auto* view = new PaletteView(model, {}, *runtime, system);
+        PalettePanel panel(model, view, workspace, displays, compositing);
+        panel.present(HUDPlacement::mouseScreen);
+        EXPECT_EQ(panel.testAttribute(Qt::WA_TranslucentBackground), compositing);
+        EXPECT_EQ(view->look().opaqueOnly, !compositing);
+        // The corner is outside the window; the middle of the top edge is inside.
+        EXPECT_FALSE(panel.mask().contains(QPoint(1, 1)));
+        EXPECT_TRUE(panel.mask().contains(QPoint(panel.width() / 2, 1)));
+        panel.hideNow();
+    }
 }

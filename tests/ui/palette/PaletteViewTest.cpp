@@ -4,6 +4,10 @@
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PaletteSearchField.h"
+#include "ui/switcher/ThemeDrawing.h"
+
+#include "platform/sim/SimRuntime.h"
+#include "platform/sim/SimSystemAppearance.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,6 +15,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -65,6 +70,8 @@ struct Recorder {
 
 class PaletteViewTest : public testing::Test {
 protected:
+    std::shared_ptr<sim::SimRuntime> runtime = std::make_shared<sim::SimRuntime>();
+    std::shared_ptr<sim::SimSystemAppearance> system = std::make_shared<sim::SimSystemAppearance>(*runtime);
     std::shared_ptr<PaletteViewModel> model = std::make_shared<PaletteViewModel>();
     Recorder recorder;
 };
@@ -102,7 +109,7 @@ TEST_F(PaletteViewTest, RendersRowsWithHighlightsAndFooterAtEveryScale) {
         model->setQuery("inb");
         model->setSelection(1);
         model->setPresented(true);
-        PaletteView view(model, recorder.callbacks(true), {true, false, false});
+        PaletteView view(model, recorder.callbacks(true), *runtime, system);
         view.adjustSize();
         EXPECT_EQ(view.width(), static_cast<int>(640 * scale));
         EXPECT_EQ(view.list()->height(), static_cast<int>(360 * scale));
@@ -123,7 +130,7 @@ TEST_F(PaletteViewTest, EmptyListShowsLoadingOrNoMatches) {
     for (const auto& c : cases) {
         model->setLoading(c.loading);
         model->setPresented(true);
-        PaletteView view(model, recorder.callbacks(true));
+        PaletteView view(model, recorder.callbacks(true), *runtime, system);
         view.adjustSize();
         EXPECT_EQ(view.list()->emptyText(), c.text);
         EXPECT_EQ(view.list()->height(), 360);
@@ -142,7 +149,7 @@ TEST_F(PaletteViewTest, ThemesAndUntruncatedTitlesRender) {
     model->setQuery("in");
     model->setSelection(4);
     model->setPresented(true);
-    PaletteView view(model, recorder.callbacks(true), {true, false, false});
+    PaletteView view(model, recorder.callbacks(true), *runtime, system);
     saveRender(view, QStringLiteral("palette-latte-wrapped")); // lays the view out
     // The long title wraps to two lines, so its row is taller than a one-line row.
     EXPECT_GT(view.list()->rowRect(4).height(), view.list()->rowRect(0).height());
@@ -150,7 +157,7 @@ TEST_F(PaletteViewTest, ThemesAndUntruncatedTitlesRender) {
 
 TEST_F(PaletteViewTest, SearchFieldTurnsKeysIntoCallbacksAndTypingIntoTheQuery) {
     model->setItems(sampleRows());
-    PaletteView view(model, recorder.callbacks());
+    PaletteView view(model, recorder.callbacks(), *runtime, system);
     auto* field = view.searchField();
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Search windows\u2026"));
     sendKey(field, Qt::Key_I, QStringLiteral("i"));
@@ -182,7 +189,10 @@ TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
         many.push_back(row(i + 1, "Window " + std::to_string(i), "App"));
     model->setItems(many);
     model->setPresented(true);
-    PaletteView view(model, recorder.callbacks(true), {true, false, false});
+    auto state = system->state();
+    state.reduceMotion = true; // scrolls at once
+    system->setState(state);
+    PaletteView view(model, recorder.callbacks(true), *runtime, system);
     view.grab(); // lays the view out
     auto* list = view.list();
     QPoint inRow2 = list->rowRect(2).center();
@@ -208,7 +218,7 @@ TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
 TEST_F(PaletteViewTest, RowsAreButtonsForAssistiveTechnologies) {
     model->setItems(sampleRows());
     model->setSelection(1);
-    PaletteView view(model, recorder.callbacks(true));
+    PaletteView view(model, recorder.callbacks(true), *runtime, system);
     view.grab();
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
     ASSERT_NE(list, nullptr);
@@ -222,4 +232,176 @@ TEST_F(PaletteViewTest, RowsAreButtonsForAssistiveTechnologies) {
     EXPECT_TRUE(list->child(1)->state().selected);
     list->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"pick 3"});
+}
+
+namespace {
+
+// The view as the screen shows it over a window of one colour: its own image laid over that
+// colour, inside the card's rounded shape.
+QImage overBackdrop(PaletteView& view, QColor backdrop) {
+    const QImage own = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(own.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(backdrop);
+    QPainter p(&canvas);
+    p.drawImage(0, 0, own);
+    return canvas;
+}
+
+// The largest change between two renders over the card, away from its rounded corners, as a
+// fraction of the change of the backdrop (0: nothing shows through).
+double showThrough(const QImage& a, const QImage& b, double backdropDistance, double radius) {
+    double worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = static_cast<int>(radius); x < a.width() - radius; ++x) {
+            const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
+            const double d = std::max({std::abs(ca.red() - cb.red()), std::abs(ca.green() - cb.green()),
+                                       std::abs(ca.blue() - cb.blue())});
+            worst = std::max(worst, d / backdropDistance);
+        }
+    return worst;
+}
+
+} // namespace
+
+TEST_F(PaletteViewTest, TheCardCoversItsAreaInEveryLookAndIsOpaqueWithoutACompositor) {
+    struct Case {
+        ThemePreset preset;
+        bool opaqueOnly;
+        bool reduceTransparency;
+        PaletteView::Card card;
+        bool seeThrough;
+    };
+    const Case cases[] = {
+        {ThemePreset::followSystem, false, false, PaletteView::Card::material, true},
+        {ThemePreset::followSystem, true, false, PaletteView::Card::material, false},
+        {ThemePreset::followSystem, false, true, PaletteView::Card::material, false},
+        {ThemePreset::frostglass, false, false, PaletteView::Card::veil, true},
+        {ThemePreset::frostglass, true, false, PaletteView::Card::themed, false},
+        {ThemePreset::frostglass, false, true, PaletteView::Card::themed, false},
+        {ThemePreset::gruvbox, false, false, PaletteView::Card::themed, false},
+        {ThemePreset::catppuccinLatte, false, false, PaletteView::Card::themed, false},
+    };
+    model->setItems(sampleRows());
+    model->setPresented(true);
+    for (const auto& c : cases) {
+        Appearance a;
+        a.themePreset = c.preset;
+        model->setAppearance(a);
+        auto state = system->state();
+        state.reduceTransparency = c.reduceTransparency;
+        system->setState(state);
+        PaletteView view(model, recorder.callbacks(true), *runtime, system);
+        view.setOpaqueOnly(c.opaqueOnly);
+        view.adjustSize();
+        EXPECT_EQ(view.card(), c.card) << static_cast<int>(c.preset);
+        // Red behind, then green: where the card is opaque nothing of either reaches the screen;
+        // a see-through card still covers most of what is behind it.
+        const double through = showThrough(overBackdrop(view, QColor(255, 0, 0)),
+                                           overBackdrop(view, QColor(0, 255, 0)), 255, 16);
+        if (c.seeThrough) {
+            EXPECT_GT(through, 0) << static_cast<int>(c.preset);
+            EXPECT_LT(through, 0.4) << static_cast<int>(c.preset);
+        } else {
+            EXPECT_EQ(through, 0) << static_cast<int>(c.preset);
+        }
+    }
+}
+
+TEST_F(PaletteViewTest, TheThemesSchemeWinsOverTheDesktopsAndTextStaysLegibleOnTheCard) {
+    struct Case {
+        bool desktopDark;
+        HUDTheme theme;
+        bool preview;
+        bool drawsDark;
+    };
+    const Case cases[] = {
+        {false, HUDTheme::system, false, false}, {true, HUDTheme::system, false, true},
+        {false, HUDTheme::dark, false, true},    {true, HUDTheme::light, false, false},
+        {false, HUDTheme::dark, true, false}, // a preview follows its host
+    };
+    model->setItems(sampleRows());
+    model->setPresented(true);
+    for (const auto& c : cases) {
+        system->setDark(c.desktopDark);
+        Appearance a;
+        a.theme = c.theme;
+        model->setAppearance(a);
+        PaletteView view(model, recorder.callbacks(c.preview), *runtime, system);
+        view.setOpaqueOnly(true);
+        view.adjustSize();
+        EXPECT_EQ(view.look().drawsDark, c.drawsDark) << c.desktopDark << static_cast<int>(c.theme);
+        // The card as painted, under the top and the bottom of the content.
+        const QImage image = view.grab().toImage();
+        for (QPoint at : {QPoint(image.width() / 2, 4), QPoint(image.width() / 2, image.height() - 4)}) {
+            const QColor card = image.pixelColor(at);
+            for (const QColor& ink : {view.look().text, view.look().textSecondary}) {
+                const QColor drawn =
+                    QColor::fromRgbF(ink.redF() * ink.alphaF() + card.redF() * (1 - ink.alphaF()),
+                                     ink.greenF() * ink.alphaF() + card.greenF() * (1 - ink.alphaF()),
+                                     ink.blueF() * ink.alphaF() + card.blueF() * (1 - ink.alphaF()));
+                EXPECT_GE(theme_drawing::contrastRatio(drawn, card), 4.5)
+                    << c.desktopDark << static_cast<int>(c.theme) << " "
+                    << ink.name(QColor::HexArgb).toStdString() << " on " << card.name().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(PaletteViewTest, TheContentGrowsFromNinetyEightPercentAsItFadesInOrWithReduceMotionOnlyFades) {
+    model->setItems(sampleRows());
+    PaletteView view(model, recorder.callbacks(true), *runtime, system);
+    EXPECT_EQ(view.entranceFrame().opacity, 0);
+    model->setPresented(true);
+    EXPECT_DOUBLE_EQ(view.entranceFrame().scale, 0.98);
+    runtime->advanceSeconds(0.05);
+    EXPECT_GT(view.entranceFrame().opacity, 0);
+    EXPECT_LT(view.entranceFrame().scale, 1);
+    runtime->advanceSeconds(1);
+    EXPECT_DOUBLE_EQ(view.entranceFrame().opacity, 1);
+    EXPECT_DOUBLE_EQ(view.entranceFrame().scale, 1);
+    EXPECT_EQ(runtime->pendingCount(), 0u); // the frames stop once it has settled
+
+    model->setPresented(false);
+    auto state = system->state();
+    state.reduceMotion = true;
+    system->setState(state);
+    runtime->advanceSeconds(1);
+    model->setPresented(true);
+    EXPECT_DOUBLE_EQ(view.entranceFrame().scale, 1);
+    runtime->advanceSeconds(0.06);
+    EXPECT_GT(view.entranceFrame().opacity, 0);
+    EXPECT_LT(view.entranceFrame().opacity, 1);
+    runtime->advanceSeconds(0.06);
+    EXPECT_DOUBLE_EQ(view.entranceFrame().opacity, 1);
+}
+
+TEST_F(PaletteViewTest, ChordsWithControlAltOrSuperNeverTypeIntoTheField) {
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        int key;
+        QString text;
+        QString typed;
+    };
+    const Case cases[] = {
+        {Qt::ControlModifier | Qt::AltModifier, Qt::Key_1, "1", ""},
+        {Qt::AltModifier, Qt::Key_X, "x", ""},
+        {Qt::MetaModifier, Qt::Key_E, "e", ""},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_U, "U", ""},
+        {Qt::ShiftModifier, Qt::Key_A, "A", "A"},
+        {Qt::GroupSwitchModifier, Qt::Key_At, "@", "@"}, // AltGr still types
+    };
+    PaletteView view(model, recorder.callbacks(), *runtime, system);
+    auto* field = view.searchField();
+    for (const auto& c : cases) {
+        model->setQuery("");
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        QApplication::sendEvent(field, &press);
+        EXPECT_EQ(field->text(), c.typed) << c.text.toStdString();
+        EXPECT_EQ(QString::fromStdString(model->query()), c.typed) << c.text.toStdString();
+    }
+    // Editing chords still edit.
+    model->setQuery("abc");
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "a");
+    QApplication::sendEvent(field, &selectAll);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("abc"));
 }

@@ -353,7 +353,7 @@ TEST_F(ShortcutPanesTest, SearchSwitcherPaneShowsAndStoresEachSetting) {
 
     // A chord another program holds is noted while the switcher is on.
     EXPECT_FALSE(pane->showsUnavailableNote());
-    held->held = {*ParsedShortcut::parse({"option", "space"})};
+    held->held = {*ParsedShortcut::parse({"control", "option", "space"})};
     held->unavailableShortcutsChanged.emit();
     EXPECT_TRUE(pane->showsUnavailableNote());
 

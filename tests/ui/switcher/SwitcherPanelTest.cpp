@@ -2,6 +2,7 @@
 #include "ui/switcher/ScreenSpace.h"
 #include "ui/switcher/SwitcherPanel.h"
 #include "ui/switcher/SwitcherView.h"
+#include "ui/switcher/ThemeDrawing.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -92,6 +93,43 @@ TEST_F(SwitcherPanelTest, WithoutACompositorTheCardIsOpaqueAndTheWindowCutToIt) 
             EXPECT_TRUE(panel.mask().contains(QPoint(panel.width() / 2, 1)));
         }
         test::writeRender(panel, compositing ? "switcher-panel-system" : "switcher-panel-system-opaque");
+        panel.teardown();
+    }
+}
+
+TEST_F(SwitcherPanelTest, TheMaterialIsOpaqueWhenItMustBeAndTheDesktopsTextReadsOnIt) {
+    struct Case {
+        bool desktopDark;
+        bool compositing;
+        bool reduceTransparency;
+        bool opaque;
+    } cases[] = {{false, true, false, false}, {false, false, false, true}, {false, true, true, true},
+                 {true, true, false, false},  {true, false, false, true}};
+    fill("Terminal", {"one", "two"});
+    model->setIsPresented(true);
+    model->setAppearance(appearance(ThemePreset::followSystem));
+    for (auto c : cases) {
+        system->setDark(c.desktopDark);
+        auto state = system->state();
+        state.reduceTransparency = c.reduceTransparency;
+        system->setState(state);
+        runtime->runDue();
+        SwitcherPanel panel(model, *runtime, system, c.compositing);
+        panel.present(HUDPlacement::mouseScreen);
+        runtime->advanceSeconds(0.5);
+        const QImage image = panel.grab().toImage();
+        // Beside the rows, inside the card's padding: only the material is there.
+        const QColor material = image.pixelColor(image.width() - 4, image.height() / 2);
+        EXPECT_EQ(material.alpha() == 255, c.opaque) << c.compositing << c.reduceTransparency;
+        const auto [top, bottom] = theme_drawing::backingColors(c.desktopDark);
+        for (const QColor& ink : {panel.view()->look().text, panel.view()->look().textSecondary})
+            for (const QColor& card : {top, bottom}) {
+                const double a = ink.alphaF();
+                const QColor drawn = QColor::fromRgbF(ink.redF() * a + card.redF() * (1 - a),
+                                                      ink.greenF() * a + card.greenF() * (1 - a),
+                                                      ink.blueF() * a + card.blueF() * (1 - a));
+                EXPECT_GE(theme_drawing::contrastRatio(drawn, card), 4.5) << c.desktopDark;
+            }
         panel.teardown();
     }
 }

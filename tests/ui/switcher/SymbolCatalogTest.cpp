@@ -8,7 +8,7 @@ namespace {
 
 TEST(SymbolCatalog, EveryNameResolves) {
     const QStringList names = SymbolCatalog::names();
-    for (const char* used : {"return", "checkmark", "macwindow"}) EXPECT_TRUE(names.contains(used)) << used;
+    for (const char* used : {"return", "checkmark", "macwindow", "magnifyingglass", "hourglass"}) EXPECT_TRUE(names.contains(used)) << used;
     for (const auto& name : names) EXPECT_TRUE(SymbolCatalog::resolves(name)) << name.toStdString();
     EXPECT_FALSE(SymbolCatalog::resolves("no-such-symbol"));
     EXPECT_TRUE(SymbolCatalog::pixmap("no-such-symbol", 16, Qt::black).isNull());

@@ -1,0 +1,429 @@
+// The two overlays as a user sees them on the real screen, with and without a compositor: read
+// back from the screen over a strongly coloured window, the card hides what is behind it and its
+// texts read clearly against it. The grabs are kept in out/ for people to look at.
+#include "e2e/XDesktop.h"
+#include "platform/qt/QtRuntime.h"
+#include "platform/qt/gui/QtSystemAppearance.h"
+#include "platform/x11/X11Displays.h"
+#include "ui/palette/PaletteFooter.h"
+#include "ui/palette/PaletteList.h"
+#include "ui/palette/PalettePanel.h"
+#include "ui/palette/PaletteSearchField.h"
+#include "ui/palette/PaletteView.h"
+#include "ui/switcher/QtSwitcherOverlayHost.h"
+#include "ui/switcher/SwitcherPanel.h"
+#include "ui/switcher/SwitcherView.h"
+#include "ui/switcher/ThemeDrawing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+
+using namespace ovrik;
+
+namespace {
+
+void pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    return test::XDesktop::waitFor(done, timeout, pump);
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                                    nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_NONE;
+    free(r);
+    return a;
+}
+
+bool compositorRunningOn(xcb_connection_t* c) {
+    auto* r =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, internAtom(c, "_NET_WM_CM_S0")), nullptr);
+    const bool owned = r && r->owner != XCB_NONE;
+    free(r);
+    return owned;
+}
+
+// The screen's pixels in `area`, as the root window holds them (what the compositor drew, when
+// one runs). Depth 24 in 32-bit little-endian pixels is QImage's RGB32 layout.
+QImage grabScreen(xcb_connection_t* c, xcb_window_t root, QRect area) {
+    auto* r =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(area.x()),
+                                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                                          static_cast<uint16_t>(area.height()), ~0u),
+                            nullptr);
+    if (!r)
+        return {};
+    QImage image;
+    if (r->depth == 24 && xcb_get_image_data_length(r) == area.width() * area.height() * 4)
+        image =
+            QImage(xcb_get_image_data(r), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32)
+                .copy();
+    free(r);
+    return image;
+}
+
+// A window of one colour over the whole screen, under everything mapped after it.
+class Backdrop {
+public:
+    Backdrop(xcb_connection_t* c, xcb_window_t root, QSize size) : c_(c), window_(xcb_generate_id(c)) {
+        const uint32_t values[] = {0xff0000, 1}; // background pixel, override-redirect
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root, 0, 0, static_cast<uint16_t>(size.width()),
+                          static_cast<uint16_t>(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, window_);
+        xcb_flush(c);
+    }
+    ~Backdrop() {
+        xcb_destroy_window(c_, window_);
+        xcb_flush(c_);
+    }
+    void paint(QRgb rgb) {
+        const uint32_t pixel = rgb & 0xffffff;
+        xcb_change_window_attributes(c_, window_, XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(c_, 1, window_, 0, 0, 0, 0);
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+};
+
+// How well the text drawn in a region reads: the card is the commonest colour of a patch of bare
+// card beside the text, the text the region's pixel of the highest contrast against it (the core
+// of a glyph's stroke).
+struct Reading {
+    double contrast = 1;
+    QColor text, card;
+};
+
+QColor commonest(const QImage& image, QRect region) {
+    region = region.intersected(image.rect());
+    QHash<QRgb, int> counts;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor(best);
+}
+
+Reading readText(const QImage& image, QRect region, QRect bareCard) {
+    Reading reading;
+    reading.card = commonest(image, bareCard);
+    region = region.intersected(image.rect());
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            const double contrast = theme_drawing::contrastRatio(c, reading.card);
+            if (contrast > reading.contrast) {
+                reading.contrast = contrast;
+                reading.text = c;
+            }
+        }
+    return reading;
+}
+
+// The card's rounded shape less a rim of two pixels, where its antialiased edge blends with
+// what is behind.
+QRegion cardInterior(QSize size, double radius) {
+    const QRegion card(
+        theme_drawing::roundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius).toFillPolygon().toPolygon());
+    QRegion inner = card;
+    for (int dx : {-2, 0, 2})
+        for (int dy : {-2, 0, 2})
+            inner &= card.translated(dx, dy);
+    return inner;
+}
+
+double luminanceOf(const QColor& c) {
+    return theme_drawing::contrastRatio(c, Qt::black) / 21.0;
+}
+
+// What shows through the card: the largest change of a pixel inside `shape` between a grab over
+// red and a grab over green, as a fraction of the change behind it (0: nothing shows through).
+double showThrough(const QImage& overRed, const QImage& overGreen, const QRegion& shape) {
+    double worst = 0;
+    for (const QRect& r : shape)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor a = overRed.pixelColor(x, y), b = overGreen.pixelColor(x, y);
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                worst = std::max(worst, d / 255.0);
+            }
+    return worst;
+}
+
+QString outPath(const QString& name) {
+    const QString dir = QStringLiteral(OVRIK_SOURCE_DIR "/out");
+    QDir().mkpath(dir);
+    return dir + "/" + name + ".png";
+}
+
+struct Look {
+    const char* name;
+    ThemePreset preset;
+    HUDTheme scheme;
+    std::optional<bool> dark; // the scheme the card must show; none: the desktop's
+    bool translucent;         // the look lets a little of what is behind through, where it can
+};
+
+const Look looks[] = {
+    {"default", ThemePreset::followSystem, HUDTheme::system, std::nullopt, true},
+    {"system-dark", ThemePreset::followSystem, HUDTheme::dark, true, true},
+    {"system-light", ThemePreset::followSystem, HUDTheme::light, false, true},
+    {"tokyo-night", ThemePreset::tokyoNight, HUDTheme::system, true, false},
+    {"catppuccin-latte", ThemePreset::catppuccinLatte, HUDTheme::system, false, false},
+    {"frostglass", ThemePreset::frostglass, HUDTheme::system, true, true},
+};
+
+Appearance appearanceOf(const Look& look) {
+    Appearance a = Appearance::defaultValue();
+    a.themePreset = look.preset;
+    a.theme = look.scheme;
+    return a;
+}
+
+class OverlayScreenTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(conn);
+        const bool wanted = GetParam();
+        if (compositorRunningOn(desk.xcb()) != wanted) {
+            if (!wanted)
+                GTEST_SKIP() << "the session runs its own compositor";
+            compositor = test::XDesktop::spawn({"xcompmgr"});
+            ASSERT_GT(compositor, 0);
+            ASSERT_TRUE(waitFor([&] { return compositorRunningOn(desk.xcb()); }));
+        }
+        // The caret stays put, so that two grabs differ only by what is behind the card.
+        QApplication::setCursorFlashTime(0);
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(desk.xcb())).data;
+        screenSize = QSize(screen->width_in_pixels, screen->height_in_pixels);
+        backdrop = std::make_unique<Backdrop>(desk.xcb(), desk.root(), screenSize);
+    }
+    void TearDown() override {
+        backdrop.reset();
+        if (compositor > 0) {
+            ::kill(compositor, SIGTERM);
+            ::waitpid(compositor, nullptr, 0);
+            EXPECT_TRUE(waitFor([&] { return !compositorRunningOn(desk.xcb()); }));
+        }
+    }
+
+    // Paints the backdrop and waits until the screen shows it beside `area` and the grab of
+    // `area` holds still.
+    QImage settledGrab(QRgb behind, QRect area) {
+        backdrop->paint(behind);
+        const QRect beside(area.center().x(), area.top() - 3, 1, 1);
+        QImage last;
+        QImage settled;
+        int stillGrabs = 0;
+        waitFor([&] {
+            const QImage side = grabScreen(desk.xcb(), desk.root(), beside);
+            if (side.isNull() || (side.pixel(0, 0) & 0xffffff) != (behind & 0xffffff))
+                return false;
+            QImage now = grabScreen(desk.xcb(), desk.root(), area);
+            stillGrabs = !now.isNull() && now == last ? stillGrabs + 1 : 0;
+            last = std::move(now);
+            if (stillGrabs >= 4)
+                settled = last;
+            return stillGrabs >= 4;
+        });
+        return settled;
+    }
+
+    // Grabs `window` over red and over green, keeps both, and checks that the card hides what is
+    // behind it: entirely where it is opaque, nearly where the look is translucent and a
+    // compositor blends it.
+    QImage grabOverBackdrops(QWidget& window, double radius, const QString& name, bool translucent) {
+        const QRect area = window.geometry();
+        // The fade-in has reached the window server: the window's opacity is full.
+        EXPECT_TRUE(waitFor([&] { return fullyOpaque(static_cast<xcb_window_t>(window.winId())); }));
+        const QImage red = settledGrab(qRgb(255, 0, 0), area);
+        const QImage green = settledGrab(qRgb(0, 255, 0), area);
+        EXPECT_FALSE(red.isNull() || green.isNull()) << name.toStdString();
+        if (red.isNull() || green.isNull())
+            return {};
+        const QString mode = GetParam() ? QStringLiteral("composited") : QStringLiteral("opaque");
+        red.save(outPath(name + "-" + mode));
+        const double through = showThrough(red, green, cardInterior(window.size(), radius));
+        if (GetParam() && translucent)
+            EXPECT_LE(through, 0.1) << name.toStdString();
+        else
+            EXPECT_EQ(through, 0) << name.toStdString();
+        return red;
+    }
+
+    bool fullyOpaque(xcb_window_t w) {
+        auto* r = xcb_get_property_reply(desk.xcb(),
+                                         xcb_get_property(desk.xcb(), 0, w,
+                                                          internAtom(desk.xcb(), "_NET_WM_WINDOW_OPACITY"),
+                                                          XCB_ATOM_CARDINAL, 0, 1),
+                                         nullptr);
+        const bool full =
+            !r || r->value_len == 0 || *static_cast<uint32_t*>(xcb_get_property_value(r)) == 0xffffffffu;
+        free(r);
+        return full;
+    }
+
+    void expectReadable(const QImage& image, const QRect& region, const QRect& bareCard,
+                        const std::string& what) {
+        const Reading r = readText(image, region, bareCard);
+        EXPECT_GE(r.contrast, 4.5) << what << ": " << r.text.name().toStdString() << " on "
+                                   << r.card.name().toStdString();
+    }
+
+    test::XDesktop desk;
+    qt::QtRuntime rt;
+    std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
+    std::shared_ptr<qt::QtSystemAppearance> system = std::make_shared<qt::QtSystemAppearance>();
+    pid_t compositor = -1;
+    QSize screenSize;
+    std::unique_ptr<Backdrop> backdrop;
+};
+
+std::vector<PaletteItem> paletteRows() {
+    std::vector<PaletteItem> rows;
+    const char* titles[][2] = {{"Inbox — Mail", "Mail"},
+                               {"~/src/ovrik — build", "Terminal"},
+                               {"Release notes.txt", "Text Editor"},
+                               {"Quarterly report.ods", "Spreadsheet"},
+                               {"Kernel mailing list", "Browser"}};
+    uint32_t id = 1;
+    for (const auto& [title, app] : titles) {
+        PaletteItem it;
+        it.id = id++;
+        it.windowTitle = title;
+        it.appName = app;
+        rows.push_back(it);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_P(OverlayScreenTest, PaletteCardHidesWhatIsBehindAndItsTextReads) {
+    auto displays = std::make_shared<x11::X11Displays>(conn);
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        auto model = std::make_shared<PaletteViewModel>();
+        model->setAppearance(appearanceOf(look));
+        model->setItems(paletteRows());
+        model->setQuery("re");
+        model->setSelection(0);
+        auto* view = new PaletteView(model, {}, rt, system);
+        PalettePanel panel(model, view, nullptr, displays);
+        EXPECT_EQ(panel.compositing(), GetParam());
+        panel.present(HUDPlacement::mouseScreen);
+        ASSERT_TRUE(waitFor([&] {
+            const auto frame = view->entranceFrame();
+            return panel.isVisible() && model->isPresented() && frame.opacity == 1 && frame.scale == 1 &&
+                   panel.windowOpacity() == 1;
+        }));
+        const QImage image = grabOverBackdrops(panel, 16 * model->appearance().scale,
+                                               QStringLiteral("palette-%1").arg(look.name), look.translucent);
+        if (image.isNull())
+            continue;
+
+        auto inPanel = [&](QWidget* w, QRect r) { return r.translated(w->mapTo(&panel, QPoint(0, 0))); };
+        // Right of the short query, the field is bare card.
+        const QRect field = inPanel(view->searchField(), view->searchField()->rect());
+        const QRect besideQuery = field.adjusted(field.width() / 2, 0, 0, 0);
+        expectReadable(image, field, besideQuery, "query");
+        if (look.dark) {
+            EXPECT_EQ(luminanceOf(commonest(image, besideQuery)) < 0.2, *look.dark);
+        }
+        // The unselected rows' titles and application names, right of the icon; the rows' far
+        // ends are bare card.
+        PaletteList* list = view->list();
+        for (int i = 1; i < static_cast<int>(model->items().size()); ++i) {
+            const QRect row = inPanel(list->viewport(),
+                                      list->rowRect(i).translated(0, -list->verticalScrollBar()->value()));
+            expectReadable(image, row.adjusted(12 + 26 + 10, 0, 0, 0),
+                           row.adjusted(row.width() - 60, 0, 0, 0), "row " + std::to_string(i));
+        }
+        // The key hints' labels and the count, below the footer's hairline; the card between
+        // the hints and the count is bare.
+        const QRect footer = inPanel(view->footer(), view->footer()->rect().adjusted(0, 2, 0, 0));
+        expectReadable(image, footer,
+                       footer.adjusted(footer.width() * 6 / 10, 0, -footer.width() * 3 / 10, 0), "footer");
+        panel.hideNow();
+    }
+}
+
+TEST_P(OverlayScreenTest, SwitcherCardHidesWhatIsBehindAndItsTextReads) {
+    QtSwitcherOverlayHost host(rt, system);
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        auto model = std::make_shared<SwitcherViewModel>();
+        model->setAppearance(appearanceOf(look));
+        model->setAppName("Terminal");
+        model->setItems({{101, "~/src/ovrik — build"}, {102, "Release notes"}, {103, "htop"}});
+        model->setSelection(0);
+        auto overlay = host.makePanel(model);
+        overlay->present(HUDPlacement::mouseScreen);
+        SwitcherPanel* panel = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = dynamic_cast<SwitcherPanel*>(w); p && p->isVisible())
+                    panel = p;
+            return panel && panel->view() && panel->windowOpacity() == 1 &&
+                   panel->view()->entranceFrame().opacity == 1 && panel->view()->entranceFrame().scale == 1;
+        }));
+        EXPECT_EQ(panel->compositing(), GetParam());
+        SwitcherView* view = panel->view();
+        const QImage image =
+            grabOverBackdrops(*panel, view->layout().cardRadius, QStringLiteral("switcher-%1").arg(look.name),
+                              look.translucent);
+        if (!image.isNull()) {
+            auto inPanel = [&](QRectF r) {
+                return r.toAlignedRect().translated(view->mapTo(panel, QPoint(0, 0)));
+            };
+            // The name, with bare card between it and the window count.
+            const QRectF header = view->headerRect();
+            const QRect name = inPanel(header.adjusted(0, 0, -header.width() * 0.4, 0));
+            const QRect besideName =
+                inPanel(header.adjusted(header.width() * 0.45, 0, -header.width() * 0.4, 0));
+            expectReadable(image, name, besideName, "application name");
+            if (look.dark) {
+                EXPECT_EQ(luminanceOf(commonest(image, besideName)) < 0.2, *look.dark);
+            }
+            for (size_t i = 1; i < view->rowCount(); ++i) {
+                const QRect row = inPanel(view->rowRect(i));
+                expectReadable(image, row.adjusted(30, 0, 0, 0), row.adjusted(row.width() - 60, 0, 0, 0),
+                               "row " + std::to_string(i));
+            }
+            // The hints leave the footer's far end bare.
+            const QRect footer = inPanel(view->footerRect());
+            expectReadable(image, footer, footer.adjusted(footer.width() - 40, 0, 0, 0), "footer");
+        }
+        overlay->teardown();
+        overlay.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, OverlayScreenTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Composited") : std::string("Opaque");
+                         });
