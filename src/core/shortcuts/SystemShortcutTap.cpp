@@ -6,6 +6,7 @@
 #include "core/text/Characters.h"
 #include "core/text/Text.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -63,6 +64,7 @@ bool SystemShortcutTap::start() {
     publishedInterest_.reset();
     publishInterest();
     eventTap_->setEnabled(true);
+    refreshUnavailable();
     return true;
 }
 
@@ -71,6 +73,7 @@ void SystemShortcutTap::stop() {
     eventTap_.reset();
     publishedInterest_.reset();
     engagedModifiers_ = 0;
+    refreshUnavailable();
 }
 
 void SystemShortcutTap::update(ShortcutMap shortcuts) {
@@ -86,6 +89,19 @@ void SystemShortcutTap::update(SpaceShortcutMap spaceShortcuts) {
 void SystemShortcutTap::update(std::optional<ParsedShortcut> paletteShortcut) {
     paletteShortcut_ = std::move(paletteShortcut);
     publishInterest();
+}
+
+void SystemShortcutTap::update(ShortcutChords chords) {
+    shortcuts_ = std::move(chords.shortcuts);
+    spaceShortcuts_ = std::move(chords.spaceShortcuts);
+    paletteShortcut_ = std::move(chords.paletteShortcut);
+    const bool changed = !publishedInterest_ || *publishedInterest_ != interest();
+    publishInterest();
+    // Unchanged chords are not asked for again, except those another program held.
+    if (eventTap_ && !changed) {
+        eventTap_->retryUnavailableChords();
+        refreshUnavailable();
+    }
 }
 
 bool SystemShortcutTap::ensureEnabled() {
@@ -198,8 +214,28 @@ void SystemShortcutTap::publishInterest() {
     if (!eventTap_) return;
     auto wanted = interest();
     if (publishedInterest_ && *publishedInterest_ == wanted) return;
+    const bool chordsChanged = !publishedInterest_ || publishedInterest_->chords != wanted.chords;
     eventTap_->setInterest(wanted);
     publishedInterest_ = std::move(wanted);
+    if (chordsChanged) refreshUnavailable();
+}
+
+void SystemShortcutTap::refreshUnavailable() {
+    std::vector<ParsedShortcut> found;
+    if (eventTap_) {
+        const auto refused = eventTap_->unavailableChords();
+        auto add = [&](const ParsedShortcut& s) {
+            if (std::find(refused.begin(), refused.end(), chordOf(s)) != refused.end()) found.push_back(s);
+        };
+        for (const auto& [shortcut, binding] : shortcuts_) add(shortcut);
+        for (const auto& [shortcut, position] : spaceShortcuts_) add(shortcut);
+        if (paletteShortcut_) add(*paletteShortcut_);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+    if (found == unavailable_) return;
+    unavailable_ = std::move(found);
+    unavailableShortcutsChanged.emit();
 }
 
 } // namespace ovrik
