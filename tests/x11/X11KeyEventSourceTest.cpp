@@ -1,10 +1,10 @@
 // Chords grabbed on the real X server, keys typed with xdotool into a focused Qt window.
+#include "platform/x11/X11KeyEventSource.h"
 #include "core/shortcuts/ParsedShortcut.h"
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "core/switcher/SessionKeys.h"
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
-#include "platform/x11/X11KeyEventSource.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -47,8 +47,10 @@ struct SessionSteps : ShortcutTapDelegate {
     void spaceShortcutTriggered(int) override {}
     bool isPaletteOpen() const override { return false; }
     void paletteToggleTriggered() override {}
-    bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode, uint64_t flags) override {
-        steps.push_back(SessionKeys::classify(character, keyCode, flags, {triggerKeyCode, chordModifiers, true, {}}));
+    bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode,
+                        uint64_t flags) override {
+        steps.push_back(
+            SessionKeys::classify(character, keyCode, flags, {triggerKeyCode, chordModifiers, true, {}}));
         return true;
     }
     void modifiersReleased() override {

@@ -167,8 +167,8 @@ int AppDelegate::enabledShortcutCount(const Config& config) {
     return count;
 }
 
-std::vector<std::string> AppDelegate::unavailableShortcutNames(const Config& config,
-                                                              const std::vector<ParsedShortcut>& unavailable) {
+std::vector<std::string>
+AppDelegate::unavailableShortcutNames(const Config& config, const std::vector<ParsedShortcut>& unavailable) {
     std::vector<std::string> names;
     auto add = [&](bool enabled, const std::vector<std::string>& tokens) {
         if (!enabled)
@@ -189,7 +189,8 @@ std::vector<std::string> AppDelegate::unavailableShortcutNames(const Config& con
 }
 
 void AppDelegate::reportUnavailableShortcuts() {
-    auto names = unavailableShortcutNames(deps_.settings->config(), deps_.switching->tap().unavailableShortcuts());
+    auto names =
+        unavailableShortcutNames(deps_.settings->config(), deps_.switching->tap().unavailableShortcuts());
     if (names == unavailableShortcutNames_)
         return;
     // Said once, when it is found, not at every reload that finds it again.

@@ -217,7 +217,8 @@ void SystemShortcutTap::publishInterest() {
     const bool chordsChanged = !publishedInterest_ || publishedInterest_->chords != wanted.chords;
     eventTap_->setInterest(wanted);
     publishedInterest_ = std::move(wanted);
-    if (chordsChanged) refreshUnavailable();
+    if (chordsChanged)
+        refreshUnavailable();
 }
 
 void SystemShortcutTap::refreshUnavailable() {
@@ -225,15 +226,20 @@ void SystemShortcutTap::refreshUnavailable() {
     if (eventTap_) {
         const auto refused = eventTap_->unavailableChords();
         auto add = [&](const ParsedShortcut& s) {
-            if (std::find(refused.begin(), refused.end(), chordOf(s)) != refused.end()) found.push_back(s);
+            if (std::find(refused.begin(), refused.end(), chordOf(s)) != refused.end())
+                found.push_back(s);
         };
-        for (const auto& [shortcut, binding] : shortcuts_) add(shortcut);
-        for (const auto& [shortcut, position] : spaceShortcuts_) add(shortcut);
-        if (paletteShortcut_) add(*paletteShortcut_);
+        for (const auto& [shortcut, binding] : shortcuts_)
+            add(shortcut);
+        for (const auto& [shortcut, position] : spaceShortcuts_)
+            add(shortcut);
+        if (paletteShortcut_)
+            add(*paletteShortcut_);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
     }
-    if (found == unavailable_) return;
+    if (found == unavailable_)
+        return;
     unavailable_ = std::move(found);
     unavailableShortcutsChanged.emit();
 }

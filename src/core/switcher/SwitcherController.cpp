@@ -327,15 +327,16 @@ void SwitcherController::commitSelection(const Session& session) {
             session.app.activate();
         return;
     }
-    commit(session.windows[std::min<size_t>(session.windows.size() - 1, static_cast<size_t>(session.selection))],
-           session.reportedFocusId);
+    commit(
+        session.windows[std::min<size_t>(session.windows.size() - 1, static_cast<size_t>(session.selection))],
+        session.reportedFocusId);
 }
 
 void SwitcherController::commit(const Window& window, std::optional<uint32_t> reportedFocusId) {
     promoteInMRU(window.id);
     landing_ = Landing{window.id, window.pid, reportedFocusId,
-                       runtime_.clock().now() + std::chrono::duration_cast<platform::MonoTime>(
-                                                    platform::seconds(landingSeconds))};
+                       runtime_.clock().now() +
+                           std::chrono::duration_cast<platform::MonoTime>(platform::seconds(landingSeconds))};
     std::optional<std::string> bundleId;
     if (auto running = services_.runningApplications->runningApplication(window.pid))
         bundleId = running->bundleId;

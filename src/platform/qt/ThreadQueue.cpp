@@ -8,7 +8,8 @@ thread_local const void* currentState = nullptr;
 
 ThreadQueue::ThreadQueue(std::string label, int threads)
     : label_(std::move(label)), state_(std::make_shared<State>()) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back(&ThreadQueue::work, state_);
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back(&ThreadQueue::work, state_);
 }
 
 ThreadQueue::~ThreadQueue() {
@@ -35,19 +36,23 @@ void ThreadQueue::enqueue(platform::Duration delay, platform::Task task) {
                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::max(delay, platform::Duration::zero()));
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->stopping) return;
+        if (state_->stopping)
+            return;
         state_->tasks.emplace(std::make_pair(due, state_->seq++), std::move(task));
     }
     state_->wake.notify_one();
 }
 
-bool ThreadQueue::isCurrent() const { return currentState == state_.get(); }
+bool ThreadQueue::isCurrent() const {
+    return currentState == state_.get();
+}
 
 void ThreadQueue::work(std::shared_ptr<State> state) {
     currentState = state.get();
     std::unique_lock lock(state->mutex);
     for (;;) {
-        if (state->stopping) return;
+        if (state->stopping)
+            return;
         if (state->tasks.empty()) {
             state->wake.wait(lock);
             continue;

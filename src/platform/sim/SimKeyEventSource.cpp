@@ -15,7 +15,8 @@ public:
     }
     void setEnabled(bool enabled) override {
         if (enabled && source_.desktop_->shouldFail("KeyEventTap.enable")) return;
-        if (enabled == enabled_) return;
+        if (enabled == enabled_)
+            return;
         source_.desktop_->record(enabled ? "key tap enabled" : "key tap disabled");
         enabled_ = enabled;
         askForChords();
@@ -24,20 +25,24 @@ public:
     void setInterest(const platform::KeyInterest& interest) override {
         const bool chordsChanged = interest.chords != interest_.chords;
         interest_ = interest;
-        if (chordsChanged) askForChords();
+        if (chordsChanged)
+            askForChords();
     }
     std::vector<platform::KeyChord> unavailableChords() const override { return unavailable_; }
     void retryUnavailableChords() override {
-        if (!unavailable_.empty()) askForChords();
+        if (!unavailable_.empty())
+            askForChords();
     }
 
     // Takes the chords of the interest that no other program holds, as passive grabs would.
     void askForChords() {
         unavailable_.clear();
-        if (!enabled_) return;
+        if (!enabled_)
+            return;
         ++source_.chordRequests_;
         for (const auto& chord : interest_.chords)
-            if (source_.heldElsewhere_.contains(chord)) unavailable_.push_back(chord);
+            if (source_.heldElsewhere_.contains(chord))
+                unavailable_.push_back(chord);
     }
 
     SimKeyEventSource& source_;
@@ -109,7 +114,8 @@ bool SimKeyEventSource::receives(const platform::KeyEvent& event) const {
     const auto& chords = tap_->interest_.chords;
     const auto& unavailable = tap_->unavailable_;
     return std::any_of(chords.begin(), chords.end(), [&](const platform::KeyChord& c) {
-        if (std::find(unavailable.begin(), unavailable.end(), c) != unavailable.end()) return false;
+        if (std::find(unavailable.begin(), unavailable.end(), c) != unavailable.end())
+            return false;
         return c.modifiers == held && (c.keyCode ? *c.keyCode == event.keyCode : c.character == typed);
     });
 }

@@ -76,13 +76,15 @@ struct X11KeyEventSource::Impl {
     // Lock, ...) rather than typing: the server applies that state change to every later event
     // whoever holds the keyboard, so such a key never needs to be typed again for anyone.
     bool isModifierKey(xcb_keycode_t key) const {
-        if (!keymap) return false;
+        if (!keymap)
+            return false;
         const xkb_keysym_t* syms = nullptr;
         int n = xkb_keymap_key_get_syms_by_level(keymap, key, group, 0, &syms);
         for (int i = 0; i < n; ++i) {
             xkb_keysym_t s = syms[i];
-            if ((s >= XKB_KEY_Shift_L && s <= XKB_KEY_Hyper_R) || (s >= XKB_KEY_ISO_Lock && s <= XKB_KEY_ISO_Level5_Lock) ||
-                s == XKB_KEY_Mode_switch || s == XKB_KEY_Num_Lock)
+            if ((s >= XKB_KEY_Shift_L && s <= XKB_KEY_Hyper_R) ||
+                (s >= XKB_KEY_ISO_Lock && s <= XKB_KEY_ISO_Level5_Lock) || s == XKB_KEY_Mode_switch ||
+                s == XKB_KEY_Num_Lock)
                 return true;
         }
         return false;
@@ -137,7 +139,8 @@ public:
     }
     std::vector<KeyChord> unavailableChords() const override { return unavailable_; }
     void retryUnavailableChords() override {
-        if (!unavailable_.empty()) applyGrabs();
+        if (!unavailable_.empty())
+            applyGrabs();
     }
 
 private:
@@ -195,7 +198,8 @@ private:
                     }
                 }
                 // The owner names the chord to the user; a key code would tell them nothing.
-                if (taken && (unavailable_.empty() || unavailable_.back() != chord)) unavailable_.push_back(chord);
+                if (taken && (unavailable_.empty() || unavailable_.back() != chord))
+                    unavailable_.push_back(chord);
             }
         }
         applyActiveGrab();
@@ -258,7 +262,8 @@ private:
         // the grab and type the key again, so the focused window still gets what we passed. Not a
         // modifier: typing it again would end with a fake release while the user still holds it
         // (Shift let go under a held Shift, and the next chord key would step forwards).
-        if (verdict == KeyVerdict::pass && underActiveGrab && !impl_->isModifierKey(k.detail)) replay(k.detail);
+        if (verdict == KeyVerdict::pass && underActiveGrab && !impl_->isModifierKey(k.detail))
+            replay(k.detail);
         conn.flush();
     }
 

@@ -50,22 +50,30 @@ struct StartedProgram : test::SpacesTestDesktop {
         fs->createDirectories("/home/user/.config/ovrik");
         fs->write("/home/user/.config/ovrik/config.json", *ConfigCodec::encode(config));
 
-        auto store = std::make_shared<FileConfigStore>(*rt, fs, std::make_shared<sim::SimDirectoryWatcher>(*rt, fs));
+        auto store =
+            std::make_shared<FileConfigStore>(*rt, fs, std::make_shared<sim::SimDirectoryWatcher>(*rt, fs));
         auto settings = std::make_shared<SettingsStore>(store, fs);
         auto installed = std::make_shared<sim::SimInstalledApplications>();
         auto makeController = [this, store, installed] {
-            return SwitcherController::create(
-                *rt, {std::make_shared<SystemWorkspace>(workspace, installed), workspace, finder, store,
-                      std::make_shared<RegistryKnownWindows>(registry), activator, spaces,
-                      std::make_shared<test::RecordingOverlays>(), std::make_shared<test::RecordingPalette>(), {}});
+            return SwitcherController::create(*rt, {std::make_shared<SystemWorkspace>(workspace, installed),
+                                                    workspace,
+                                                    finder,
+                                                    store,
+                                                    std::make_shared<RegistryKnownWindows>(registry),
+                                                    activator,
+                                                    spaces,
+                                                    std::make_shared<test::RecordingOverlays>(),
+                                                    std::make_shared<test::RecordingPalette>(),
+                                                    {}});
         };
         auto noop = [] {};
         delegate = AppDelegate::create(
-            *rt, {settings, std::make_shared<SystemPermissions>(ax),
-                  std::make_shared<app::AppSwitching>(makeController, keys, registry),
-                  std::make_shared<test::RecordingShellUi>(journal), [](bool) {},
-                  AppDelegate::Updates{noop, noop, noop, noop, [] { return std::optional<std::string>(); }, noop},
-                  std::make_shared<sim::SimProcessLauncher>(), [](const std::string&) { return true; }, noop});
+            *rt,
+            {settings, std::make_shared<SystemPermissions>(ax),
+             std::make_shared<app::AppSwitching>(makeController, keys, registry),
+             std::make_shared<test::RecordingShellUi>(journal), [](bool) {},
+             AppDelegate::Updates{noop, noop, noop, noop, [] { return std::optional<std::string>(); }, noop},
+             std::make_shared<sim::SimProcessLauncher>(), [](const std::string&) { return true; }, noop});
         // As the program does: the launch runs on the first turn of the main queue.
         rt->main().async([this] { delegate->applicationDidFinishLaunching(); });
     }
@@ -74,7 +82,8 @@ struct StartedProgram : test::SpacesTestDesktop {
     std::vector<std::string> fronted() const {
         std::vector<std::string> out;
         for (auto& e : desktop->journal())
-            if (e.starts_with("front pid=")) out.push_back(e);
+            if (e.starts_with("front pid="))
+                out.push_back(e);
         return out;
     }
 };
@@ -92,7 +101,8 @@ TEST(ChordAtStart, AnApplicationChordWorksFromTheFirstMomentOn) {
         // Before the registry's first look at the editor the chord scans; from then on it reads
         // the registry's copy: both paths are taken.
         const auto debounceMs = static_cast<int>(WindowRegistry::debounceSeconds * 1000);
-        EXPECT_EQ(program.registry->windows(test::WindowsTestDesktop::pid, false).has_value(), ms >= debounceMs);
+        EXPECT_EQ(program.registry->windows(test::WindowsTestDesktop::pid, false).has_value(),
+                  ms >= debounceMs);
         program.keys->setModifiers(0x80000);
         EXPECT_EQ(program.keys->press(keyT, "t"), platform::KeyVerdict::swallow);
         program.keys->setModifiers(0);

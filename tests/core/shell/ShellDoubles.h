@@ -52,14 +52,19 @@ public:
     void askForChords() {
         std::vector<ParsedShortcut> found;
         auto add = [&](const ParsedShortcut& s) {
-            if (installed && heldElsewhere.contains(s) && std::find(found.begin(), found.end(), s) == found.end())
+            if (installed && heldElsewhere.contains(s) &&
+                std::find(found.begin(), found.end(), s) == found.end())
                 found.push_back(s);
         };
-        for (const auto& [s, binding] : shortcuts) add(s);
-        for (const auto& [s, position] : spaceShortcuts) add(s);
-        if (paletteShortcut) add(*paletteShortcut);
+        for (const auto& [s, binding] : shortcuts)
+            add(s);
+        for (const auto& [s, position] : spaceShortcuts)
+            add(s);
+        if (paletteShortcut)
+            add(*paletteShortcut);
         std::sort(found.begin(), found.end());
-        if (found == unavailable) return;
+        if (found == unavailable)
+            return;
         unavailable = std::move(found);
         unavailableShortcutsChanged.emit();
     }

@@ -370,7 +370,8 @@ TEST_F(ShortcutTapTest, AllChordsAtOnceAreOneRequest) {
     EXPECT_EQ(source->interest().chords.size(), 3u);
     tap->update(ShortcutChords{ShortcutMap{binding("Editor", {"option", "e"})},
                                SpaceShortcutMap{{chord({"control", "3"}), 3}}, chord({"control", "space"})});
-    EXPECT_EQ(source->chordRequests(), before + 1) << "the same chords with none refused are not asked for again";
+    EXPECT_EQ(source->chordRequests(), before + 1)
+        << "the same chords with none refused are not asked for again";
 }
 
 // A chord another program holds is named, never heard, and taken at the next update that finds

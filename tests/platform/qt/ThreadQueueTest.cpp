@@ -16,7 +16,8 @@ using namespace std::chrono_literals;
 struct ThreadEnd {
     std::promise<void>* ended = nullptr;
     ~ThreadEnd() {
-        if (ended) ended->set_value();
+        if (ended)
+            ended->set_value();
     }
 };
 thread_local ThreadEnd threadEnd;
@@ -28,7 +29,9 @@ struct LastOwnerCase {
     bool dropInBody;
 };
 
-void PrintTo(const LastOwnerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LastOwnerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ThreadQueueLastOwner : public ::testing::TestWithParam<LastOwnerCase> {};
 
@@ -41,11 +44,13 @@ TEST_P(ThreadQueueLastOwner, WorkerWindsDownAfterItsOwnTaskDestroyedTheQueue) {
     std::promise<bool> sawItself;
     {
         auto queue = std::make_shared<ThreadQueue>(c.name, c.threads);
-        queue->enqueue(platform::Duration::zero(), [q = queue, drop = c.dropInBody, &ended, &sawItself]() mutable {
-            threadEnd.ended = &ended;
-            sawItself.set_value(q->isCurrent());
-            if (drop) q.reset();
-        });
+        queue->enqueue(platform::Duration::zero(),
+                       [q = queue, drop = c.dropInBody, &ended, &sawItself]() mutable {
+                           threadEnd.ended = &ended;
+                           sawItself.set_value(q->isCurrent());
+                           if (drop)
+                               q.reset();
+                       });
     }
     ASSERT_EQ(ended.get_future().wait_for(5s), std::future_status::ready) << "the worker never ended";
     EXPECT_TRUE(sawItself.get_future().get());
