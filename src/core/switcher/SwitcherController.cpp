@@ -156,8 +156,10 @@ void SwitcherController::finishResolve(uint64_t token, const ShortcutBinding& bi
     if (landing_ && landing_->pid == app.processIdentifier) {
         // A chord pressed right after a switch of ours starts from the window that switch
         // brings forward, even when the focus reports still show the one before it; once they
-        // show anything else (it, or the user's own choice) they are right again.
-        const bool settled = runtime_.clock().now() >= landing_->until || focusedId != landing_->focusBefore;
+        // show anything else (it, or the user's own choice), or a moment after the activation
+        // has finished, they are right again.
+        const bool settled = (landing_->settledBy && runtime_.clock().now() >= *landing_->settledBy) ||
+                             focusedId != landing_->focusBefore;
         const bool listed = std::any_of(windows.begin(), windows.end(),
                                         [&](const Window& w) { return w.id == landing_->windowId; });
         if (settled) {
@@ -334,15 +336,18 @@ void SwitcherController::commitSelection(const Session& session) {
 
 void SwitcherController::commit(const Window& window, std::optional<uint32_t> reportedFocusId) {
     promoteInMRU(window.id);
-    landing_ = Landing{window.id, window.pid, reportedFocusId,
-                       runtime_.clock().now() +
-                           std::chrono::duration_cast<platform::MonoTime>(platform::seconds(landingSeconds))};
+    const uint64_t number = ++landings_;
+    landing_ = Landing{window.id, window.pid, reportedFocusId, number, std::nullopt};
     std::optional<std::string> bundleId;
     if (auto running = services_.runningApplications->runningApplication(window.pid))
         bundleId = running->bundleId;
     if (auto stats = SwitchStats::shared())
         stats->record(bundleId);
-    services_.activator->activate(window, options().centerMouseCursor, std::nullopt);
+    services_.activator->activate(window, options().centerMouseCursor, std::nullopt, [weak = weak_from_this(), number] {
+        auto self = weak.lock();
+        if (self && self->landing_ && self->landing_->number == number)
+            self->landing_->settledBy = self->runtime_.clock().now() + platform::seconds(landingGraceSeconds);
+    });
 }
 
 void SwitcherController::cancel() {

@@ -58,10 +58,9 @@ public:
     static constexpr double liveScanBudgetMs = 350;
     static constexpr double reconcileBudgetMs = 350;
     static constexpr size_t mruCapacity = 128;
-    // How long a window this controller brought forward counts as focused while the focus
-    // reports have not caught up with it: the activator's longest path (a desktop switch, its
-    // commit wait and the focus budget) with room to spare.
-    static constexpr double landingSeconds = 1.5;
+    // How long after its activation has finished a window this controller brought forward still
+    // counts as focused when the focus reports have not caught up with it.
+    static constexpr double landingGraceSeconds = 0.25;
     static constexpr int announcementPriority = 90;
     static constexpr SelectionSpring selectionSpring{};
 
@@ -114,7 +113,9 @@ private:
         uint32_t windowId = 0;
         int32_t pid = 0;
         std::optional<uint32_t> focusBefore;
-        platform::MonoTime until{};
+        uint64_t number = 0;
+        // Set once the activation has finished.
+        std::optional<platform::MonoTime> settledBy;
     };
     struct Idle {};
     struct Resolving {
@@ -176,6 +177,7 @@ private:
     int64_t sessionGeneration_ = 0;
     uint64_t resolveToken_ = 0;
     std::optional<Landing> landing_;
+    uint64_t landings_ = 0;
     bool didPrewarmHUD_ = false;
 };
 

@@ -458,4 +458,13 @@ TEST(SwitcherController, QuickPressRightAfterASwitchStartsFromTheWindowItBrings)
     t.rt->runNext(main);
     t.settle();
     EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 1, 1}));
+
+    // A while after that switch to W1 landed the user is back on W3, which the reports showed
+    // before it too: believed.
+    t.rt->advance(platform::seconds(SwitcherController::landingGraceSeconds));
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    t.settle();
+    EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 1, 1, 1}));
 }
