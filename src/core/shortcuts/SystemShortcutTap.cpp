@@ -110,6 +110,7 @@ bool SystemShortcutTap::ensureEnabled() {
     eventTap_->setEnabled(true);
     if (eventTap_->isEnabled()) {
         Log::tap.info("watchdog re-enabled tap");
+        refreshUnavailable();
         catchUpOnModifiers();
         return true;
     }
@@ -179,7 +180,11 @@ void SystemShortcutTap::flagsChanged(uint64_t flags) { checkRelease(flags); }
 void SystemShortcutTap::tapDisabled(platform::KeyTapDisabledReason) {
     if (!eventTap_) return;
     eventTap_->setEnabled(true);
-    if (eventTap_->isEnabled()) catchUpOnModifiers();
+    if (eventTap_->isEnabled()) {
+        // Enabling asks for the chords again, and another program may have taken one meanwhile.
+        refreshUnavailable();
+        catchUpOnModifiers();
+    }
 }
 
 void SystemShortcutTap::checkRelease(uint64_t flags) {
