@@ -89,6 +89,11 @@ public:
     virtual bool isEnabled() const = 0;
     // Replaces what the tap receives; takes effect from the next event.
     virtual void setInterest(const KeyInterest& interest) = 0;
+    // Chords of the interest that another program holds, so they never reach this tap; as found
+    // when the tap last asked for them (sorted). Empty while the tap is disabled.
+    virtual std::vector<KeyChord> unavailableChords() const = 0;
+    // Asks again for the unavailable chords: one that has become free is received from now on.
+    virtual void retryUnavailableChords() = 0;
 };
 
 // The session-wide keyboard tap of the platform.

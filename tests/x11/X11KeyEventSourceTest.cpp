@@ -1,7 +1,10 @@
 // Chords grabbed on the real X server, keys typed with xdotool into a focused Qt window.
+#include "platform/x11/X11KeyEventSource.h"
+#include "core/shortcuts/ParsedShortcut.h"
+#include "core/shortcuts/SystemShortcutTap.h"
+#include "core/switcher/SessionKeys.h"
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
-#include "platform/x11/X11KeyEventSource.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,6 +29,34 @@ struct Recorder : platform::KeyEventHandler {
     }
     void flagsChanged(uint64_t f) override { flags.push_back(f); }
     void tapDisabled(platform::KeyTapDisabledReason) override {}
+};
+
+// A switch session reduced to what it reads from its keys.
+struct SessionSteps : ShortcutTapDelegate {
+    bool active = false;
+    int64_t triggerKeyCode = 0;
+    uint64_t chordModifiers = 0;
+    std::vector<SessionKey> steps;
+    int releases = 0;
+    bool isSessionActive() const override { return active; }
+    void shortcutTriggered(const ShortcutBinding& binding, int64_t keyCode) override {
+        active = true;
+        triggerKeyCode = keyCode;
+        chordModifiers = binding.shortcut.modifiers;
+    }
+    void spaceShortcutTriggered(int) override {}
+    bool isPaletteOpen() const override { return false; }
+    void paletteToggleTriggered() override {}
+    bool sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode,
+                        uint64_t flags) override {
+        steps.push_back(
+            SessionKeys::classify(character, keyCode, flags, {triggerKeyCode, chordModifiers, true, {}}));
+        return true;
+    }
+    void modifiersReleased() override {
+        active = false;
+        ++releases;
+    }
 };
 
 void pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
@@ -127,4 +158,54 @@ TEST_F(X11KeyEventSourceTest, KeyPassedDuringASessionStillReachesTheFocusedWindo
     desk.xdotool({"type", "n"});
     EXPECT_TRUE(waitFor([&] { return rec.downs.size() == 4; })) << "the session still holds the keyboard";
     EXPECT_EQ(edit.text(), "yy");
+}
+
+// Under the session's keyboard grab a Shift pressed after the chord passes (it is no session
+// key); it must stay held, so that the chord key with it steps backwards.
+TEST_F(X11KeyEventSourceTest, ShiftAddedDuringASessionReversesTheStep) {
+    auto delegate = std::make_shared<SessionSteps>();
+    SystemShortcutTap tap(delegate, source);
+    auto chord = *ParsedShortcut::parse({"option", "t"});
+    tap.update(ShortcutMap{{chord, ShortcutBinding{"Terminal", "debian-xterm", chord}}});
+    ASSERT_TRUE(tap.start());
+    desk.xdotool({"keydown", "alt"});
+    desk.xdotool({"key", "t"});
+    ASSERT_TRUE(waitFor([&] { return delegate->active; }));
+    // Shift goes down on its own, as a hand presses it, and the tap has handled it once the
+    // Down arrow behind it has arrived.
+    desk.xdotool({"keydown", "shift"});
+    desk.xdotool({"key", "Down"});
+    ASSERT_TRUE(waitFor([&] { return delegate->steps.size() == 1; }));
+    desk.xdotool({"key", "t"});
+    ASSERT_TRUE(waitFor([&] { return delegate->steps.size() == 2; }));
+    desk.xdotool({"keyup", "shift"});
+    desk.xdotool({"key", "t"});
+    ASSERT_TRUE(waitFor([&] { return delegate->steps.size() == 3; })) << delegate->steps.size();
+    EXPECT_EQ(delegate->steps,
+              (std::vector<SessionKey>{SessionKey::forward, SessionKey::backward, SessionKey::forward}));
+    EXPECT_EQ(delegate->releases, 0) << "Shift coming and going never ends the session";
+    desk.xdotool({"keyup", "alt"});
+    EXPECT_TRUE(waitFor([&] { return delegate->releases == 1; }));
+    desk.xdotool({"type", "z"});
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "z"; })) << "no modifier is left held";
+}
+
+// openbox binds Alt+Space to its window menu: that chord is refused and named as unavailable,
+// the others are taken.
+TEST_F(X11KeyEventSourceTest, ChordTheWindowManagerHoldsIsUnavailable) {
+    Recorder rec;
+    auto tap = source->createTap(rec);
+    ASSERT_TRUE(tap);
+    const platform::KeyChord altSpace{option, 49, ""}, altT{option, std::nullopt, "t"};
+    platform::KeyInterest interest;
+    interest.chords = {altSpace, altT};
+    std::sort(interest.chords.begin(), interest.chords.end());
+    tap->setInterest(interest);
+    EXPECT_EQ(tap->unavailableChords(), std::vector<platform::KeyChord>{altSpace});
+    tap->retryUnavailableChords();
+    EXPECT_EQ(tap->unavailableChords(), std::vector<platform::KeyChord>{altSpace});
+    desk.xdotool({"key", "alt+t"});
+    EXPECT_TRUE(waitFor([&] { return rec.downs.size() == 1; })) << "the free chord is still ours";
+    tap->setEnabled(false);
+    EXPECT_TRUE(tap->unavailableChords().empty());
 }

@@ -46,13 +46,19 @@ platform::EventRecord WindowActivator::makeKeyWindowRecord(uint32_t wid, uint8_t
     return record;
 }
 
-void WindowActivator::activate(const Window& window, bool centerMouse, std::optional<int32_t> originFrontPidOverride) {
+void WindowActivator::activate(const Window& window, bool centerMouse, std::optional<int32_t> originFrontPidOverride,
+                               std::function<void()> finished) {
     std::optional<int32_t> origin = originFrontPidOverride;
     if (!origin)
         if (auto front = workspace_->frontmostApplication()) origin = front->pid;
     std::weak_ptr<WindowActivator> weak = weak_from_this();
-    queue_->async([weak, window, centerMouse, origin] {
-        if (auto self = weak.lock()) self->run(window, centerMouse, origin);
+    queue_->async([weak, window, centerMouse, origin, finished = std::move(finished)] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->run(window, centerMouse, origin);
+        if (finished)
+            self->runtime_.main().async(finished);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,10 @@ public:
                                                  std::shared_ptr<ElementSearch> elements,
                                                  std::shared_ptr<SpaceManager> spaces);
 
-    // Returns at once; the origin is the frontmost application now unless given.
-    void activate(const Window& window, bool centerMouse, std::optional<int32_t> originFrontPidOverride);
+    // Returns at once; the origin is the frontmost application now unless given. `finished`, when
+    // given, is called on the main queue once the activation has done all it does.
+    void activate(const Window& window, bool centerMouse, std::optional<int32_t> originFrontPidOverride,
+                  std::function<void()> finished = {});
 
     // Blocking: true when the window was raised and its desktop is (or became) current.
     bool directFocus(uint32_t wid, int32_t pid, std::optional<platform::AXElement> element, uint64_t targetSpace,

@@ -4,6 +4,7 @@
 #include "core/shortcuts/ParsedShortcut.h"
 #include "core/support/Log.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace ovrik {
@@ -54,6 +55,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     Telemetry::start(deps_.settings->config().options.analyticsEnabled);
     polling_->wireOnboarding();
     setupStatusItem();
+    // The chords are grabbed when the tap starts (perhaps at a later permission poll) and again
+    // at each applied configuration; what another program holds is found then.
+    unavailableShortcutsConnection_ = deps_.switching->tap().unavailableShortcutsChanged.connect([weak] {
+        if (auto self = weak.lock())
+            self->reportUnavailableShortcuts();
+    });
     deps_.settings->onConfigChanged = [weak](const Config& config) {
         if (auto self = weak.lock())
             self->applyConfig(config);
@@ -96,8 +103,8 @@ std::string AppDelegate::tokenListLiteral(const std::vector<std::string>& tokens
     return out + "]";
 }
 
-void AppDelegate::applyConfig(const Config& config) {
-    ShortcutMap shortcuts;
+ShortcutChords AppDelegate::shortcutChords(const Config& config) {
+    ShortcutChords chords;
     for (const auto& [name, app] : config.applications) {
         if (!app.enabled)
             continue;
@@ -107,12 +114,8 @@ void AppDelegate::applyConfig(const Config& config) {
                               tokenListLiteral(app.shortcut));
             continue;
         }
-        shortcuts[*chord] = ShortcutBinding{name, app.bundleId, *chord};
+        chords.shortcuts[*chord] = ShortcutBinding{name, app.bundleId, *chord};
     }
-    ShortcutTap& tap = deps_.switching->tap();
-    tap.update(std::move(shortcuts));
-
-    SpaceShortcutMap spaceShortcuts;
     for (const auto& binding : config.spaces) {
         if (!binding.enabled)
             continue;
@@ -122,14 +125,17 @@ void AppDelegate::applyConfig(const Config& config) {
                               tokenListLiteral(binding.shortcut));
             continue;
         }
-        spaceShortcuts[*chord] = static_cast<int>(binding.position);
+        chords.spaceShortcuts[*chord] = static_cast<int>(binding.position);
     }
-    tap.update(std::move(spaceShortcuts));
-
-    std::optional<ParsedShortcut> paletteShortcut;
     if (config.palette.enabled)
-        paletteShortcut = ParsedShortcut::parse(config.palette.shortcut);
-    tap.update(std::move(paletteShortcut));
+        chords.paletteShortcut = ParsedShortcut::parse(config.palette.shortcut);
+    return chords;
+}
+
+void AppDelegate::applyConfig(const Config& config) {
+    // One update: each one is a round of key grabs on the desktop.
+    deps_.switching->tap().update(shortcutChords(config));
+    reportUnavailableShortcuts();
 
     deps_.switching->setTrackedBundleIds(trackedBundleIds(config));
 
@@ -166,6 +172,41 @@ int AppDelegate::enabledShortcutCount(const Config& config) {
     return count;
 }
 
+std::vector<std::string>
+AppDelegate::unavailableShortcutNames(const Config& config, const std::vector<ParsedShortcut>& unavailable) {
+    std::vector<std::string> names;
+    auto add = [&](bool enabled, const std::vector<std::string>& tokens) {
+        if (!enabled)
+            return;
+        auto chord = ParsedShortcut::parse(tokens);
+        if (!chord || std::find(unavailable.begin(), unavailable.end(), *chord) == unavailable.end())
+            return;
+        if (auto name = ParsedShortcut::displayString(tokens);
+            name && std::find(names.begin(), names.end(), *name) == names.end())
+            names.push_back(*name);
+    };
+    for (const auto& [name, app] : config.applications)
+        add(app.enabled, app.shortcut);
+    for (const auto& binding : config.spaces)
+        add(binding.enabled, binding.shortcut);
+    add(config.palette.enabled, config.palette.shortcut);
+    return names;
+}
+
+void AppDelegate::reportUnavailableShortcuts() {
+    auto names =
+        unavailableShortcutNames(deps_.settings->config(), deps_.switching->tap().unavailableShortcuts());
+    if (names == unavailableShortcutNames_)
+        return;
+    // Said once, when it is found, not at every reload that finds it again.
+    for (const auto& name : names)
+        if (std::find(unavailableShortcutNames_.begin(), unavailableShortcutNames_.end(), name) ==
+            unavailableShortcutNames_.end())
+            Log::tap.error("%{public}s is already used by another program", name);
+    unavailableShortcutNames_ = std::move(names);
+    updateStatusItem();
+}
+
 void AppDelegate::setupStatusItem() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     auto action = [weak](void (AppDelegate::*member)()) {
@@ -191,6 +232,7 @@ void AppDelegate::updateStatusItem() {
     state.permitted = deps_.permissions->allGranted();
     state.shortcutCount = enabledShortcutCount(deps_.settings->config());
     state.availableUpdate = deps_.updates.availableVersion();
+    state.unavailableShortcuts = unavailableShortcutNames_;
     deps_.ui->updateStatusItem(state);
 }
 
@@ -221,7 +263,13 @@ void AppDelegate::openConfigFile() {
 }
 
 void AppDelegate::reloadConfig() {
+    const auto before = deps_.settings->config();
     deps_.settings->reload();
+    // An unchanged file applies nothing, but a chord another program held may be free by now.
+    if (deps_.settings->config() == before && !deps_.switching->tap().unavailableShortcuts().empty()) {
+        deps_.switching->tap().update(shortcutChords(before));
+        reportUnavailableShortcuts();
+    }
 }
 
 void AppDelegate::quit() {

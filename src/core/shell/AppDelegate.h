@@ -7,6 +7,8 @@
 #include "core/shell/PermissionPolling.h"
 #include "core/shell/ShellUi.h"
 #include "core/shell/SwitchingServices.h"
+#include "core/shortcuts/ParsedShortcut.h"
+#include "core/support/Signal.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Runtime.h"
 
@@ -15,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ovrik {
 
@@ -62,10 +65,19 @@ public:
     void applicationWillTerminate();
 
     void applyConfig(const Config& config);
+    // The enabled chords of a configuration that parse; invalid ones are logged and skipped.
+    static ShortcutChords shortcutChords(const Config& config);
     // Bundle identifiers of the enabled applications, whether or not their chord parses.
     static std::set<std::string> trackedBundleIds(const Config& config);
     // Enabled application and desktop chords that parse; shared chords each count.
     static int enabledShortcutCount(const Config& config);
+    // The names, as written in the configuration ("⌥Space"), of its enabled chords that are
+    // among `unavailable`, in configuration order, each once.
+    static std::vector<std::string> unavailableShortcutNames(const Config& config,
+                                                             const std::vector<ParsedShortcut>& unavailable);
+    // The chords another program holds, by name, as last reported; for the status item and the
+    // settings panes.
+    const std::vector<std::string>& unavailableShortcuts() const { return unavailableShortcutNames_; }
     // A token list as a list literal: ["option", "t"].
     static std::string tokenListLiteral(const std::vector<std::string>& tokens);
 
@@ -88,10 +100,13 @@ public:
 private:
     explicit AppDelegate(Dependencies deps);
     void setupStatusItem();
+    void reportUnavailableShortcuts();
 
     Dependencies deps_;
     std::shared_ptr<PermissionPolling> polling_;
     std::optional<bool> lastAppliedLaunchAtLogin_;
+    std::vector<std::string> unavailableShortcutNames_;
+    Connection unavailableShortcutsConnection_;
 };
 
 } // namespace ovrik

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovrik {
 
@@ -11,6 +12,8 @@ struct MenuRenderState {
     bool permitted = false;
     int shortcutCount = 0;
     std::optional<std::string> availableUpdate;
+    // Chords another program holds, by the names the configuration gives them ("⌥Space").
+    std::vector<std::string> unavailableShortcuts{};
 
     bool operator==(const MenuRenderState&) const = default;
 };

@@ -19,13 +19,16 @@ std::vector<MenuRow> StatusMenuModel::rows(const MenuRenderState& state) {
     return out;
 }
 
-std::string StatusMenuModel::tooltip(bool permitted, const std::optional<std::string>& availableUpdate) {
+std::string StatusMenuModel::tooltip(bool permitted, const std::optional<std::string>& availableUpdate,
+                                     const std::vector<std::string>& unavailableShortcuts) {
     // Without the permission the update waits in the menu: finishing the setup comes first.
     if (!permitted)
         return "Ovrik needs permission. Click to finish setup.";
-    if (availableUpdate)
-        return "Ovrik is active. Version " + *availableUpdate + " is available.";
-    return "Ovrik is active.";
+    std::string text = availableUpdate ? "Ovrik is active. Version " + *availableUpdate + " is available."
+                                       : "Ovrik is active.";
+    for (const auto& name : unavailableShortcuts)
+        text += "\n" + name + " is already used by another program.";
+    return text;
 }
 
 std::string StatusMenuModel::statusText(bool isActive, int shortcutCount) {

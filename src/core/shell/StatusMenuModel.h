@@ -39,7 +39,8 @@ class StatusMenuModel {
 public:
     // The rows under the header (the header itself is always first and followed by a separator).
     static std::vector<MenuRow> rows(const MenuRenderState& state);
-    static std::string tooltip(bool permitted, const std::optional<std::string>& availableUpdate);
+    static std::string tooltip(bool permitted, const std::optional<std::string>& availableUpdate,
+                               const std::vector<std::string>& unavailableShortcuts = {});
     // The header's status line.
     static std::string statusText(bool isActive, int shortcutCount);
     // Enabled application and desktop bindings whose chord parses; shared chords count each time.

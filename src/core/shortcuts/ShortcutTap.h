@@ -1,10 +1,19 @@
 #pragma once
 
 #include "core/shortcuts/ShortcutBinding.h"
+#include "core/support/Signal.h"
 
 #include <optional>
+#include <vector>
 
 namespace ovrik {
+
+// Every chord of one configuration, handed to the tap in one go.
+struct ShortcutChords {
+    ShortcutMap shortcuts;
+    SpaceShortcutMap spaceShortcuts;
+    std::optional<ParsedShortcut> paletteShortcut;
+};
 
 // The global keyboard tap: matches key-downs against the chords and reports to its delegate.
 class ShortcutTap {
@@ -20,8 +29,16 @@ public:
     virtual void update(ShortcutMap shortcuts) = 0;
     virtual void update(SpaceShortcutMap spaceShortcuts) = 0;
     virtual void update(std::optional<ParsedShortcut> paletteShortcut) = 0;
+    // Replaces all three sets at once, so the session is asked for the chords once, and asks
+    // again for those another program held (one that became free is heard from now on).
+    virtual void update(ShortcutChords chords) = 0;
     // The watchdog step: true when the tap is installed and enabled afterwards.
     virtual bool ensureEnabled() = 0;
+
+    // Chords of the installed tap that another program holds, so they never reach us (sorted).
+    virtual std::vector<ParsedShortcut> unavailableShortcuts() const = 0;
+    // Emitted when that list changes.
+    Signal<> unavailableShortcutsChanged;
 };
 
 } // namespace ovrik

@@ -6,6 +6,7 @@
 #include "core/text/Characters.h"
 #include "core/text/Text.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -63,6 +64,7 @@ bool SystemShortcutTap::start() {
     publishedInterest_.reset();
     publishInterest();
     eventTap_->setEnabled(true);
+    refreshUnavailable();
     return true;
 }
 
@@ -71,6 +73,7 @@ void SystemShortcutTap::stop() {
     eventTap_.reset();
     publishedInterest_.reset();
     engagedModifiers_ = 0;
+    refreshUnavailable();
 }
 
 void SystemShortcutTap::update(ShortcutMap shortcuts) {
@@ -88,12 +91,26 @@ void SystemShortcutTap::update(std::optional<ParsedShortcut> paletteShortcut) {
     publishInterest();
 }
 
+void SystemShortcutTap::update(ShortcutChords chords) {
+    shortcuts_ = std::move(chords.shortcuts);
+    spaceShortcuts_ = std::move(chords.spaceShortcuts);
+    paletteShortcut_ = std::move(chords.paletteShortcut);
+    const bool changed = !publishedInterest_ || *publishedInterest_ != interest();
+    publishInterest();
+    // Unchanged chords are not asked for again, except those another program held.
+    if (eventTap_ && !changed) {
+        eventTap_->retryUnavailableChords();
+        refreshUnavailable();
+    }
+}
+
 bool SystemShortcutTap::ensureEnabled() {
     if (!eventTap_) return false;
     if (eventTap_->isEnabled()) return true;
     eventTap_->setEnabled(true);
     if (eventTap_->isEnabled()) {
         Log::tap.info("watchdog re-enabled tap");
+        refreshUnavailable();
         catchUpOnModifiers();
         return true;
     }
@@ -163,7 +180,11 @@ void SystemShortcutTap::flagsChanged(uint64_t flags) { checkRelease(flags); }
 void SystemShortcutTap::tapDisabled(platform::KeyTapDisabledReason) {
     if (!eventTap_) return;
     eventTap_->setEnabled(true);
-    if (eventTap_->isEnabled()) catchUpOnModifiers();
+    if (eventTap_->isEnabled()) {
+        // Enabling asks for the chords again, and another program may have taken one meanwhile.
+        refreshUnavailable();
+        catchUpOnModifiers();
+    }
 }
 
 void SystemShortcutTap::checkRelease(uint64_t flags) {
@@ -198,8 +219,34 @@ void SystemShortcutTap::publishInterest() {
     if (!eventTap_) return;
     auto wanted = interest();
     if (publishedInterest_ && *publishedInterest_ == wanted) return;
+    const bool chordsChanged = !publishedInterest_ || publishedInterest_->chords != wanted.chords;
     eventTap_->setInterest(wanted);
     publishedInterest_ = std::move(wanted);
+    if (chordsChanged)
+        refreshUnavailable();
+}
+
+void SystemShortcutTap::refreshUnavailable() {
+    std::vector<ParsedShortcut> found;
+    if (eventTap_) {
+        const auto refused = eventTap_->unavailableChords();
+        auto add = [&](const ParsedShortcut& s) {
+            if (std::find(refused.begin(), refused.end(), chordOf(s)) != refused.end())
+                found.push_back(s);
+        };
+        for (const auto& [shortcut, binding] : shortcuts_)
+            add(shortcut);
+        for (const auto& [shortcut, position] : spaceShortcuts_)
+            add(shortcut);
+        if (paletteShortcut_)
+            add(*paletteShortcut_);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+    if (found == unavailable_)
+        return;
+    unavailable_ = std::move(found);
+    unavailableShortcutsChanged.emit();
 }
 
 } // namespace ovrik

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovrik {
 
@@ -27,7 +28,9 @@ public:
     void update(ShortcutMap shortcuts) override;
     void update(SpaceShortcutMap spaceShortcuts) override;
     void update(std::optional<ParsedShortcut> paletteShortcut) override;
+    void update(ShortcutChords chords) override;
     bool ensureEnabled() override;
+    std::vector<ParsedShortcut> unavailableShortcuts() const override { return unavailable_; }
 
     // The character a key-down stands for: the named key's character when its key code has
     // one (whatever the layout), else the first character of what it types, lower-cased.
@@ -45,6 +48,8 @@ private:
     void engage(uint64_t modifiers);
     platform::KeyInterest interest() const;
     void publishInterest();
+    // Reads which of our chords the session refused and reports a change.
+    void refreshUnavailable();
 
     std::weak_ptr<ShortcutTapDelegate> delegate_;
     std::shared_ptr<platform::KeyEventSource> source_;
@@ -55,6 +60,7 @@ private:
     uint64_t engagedModifiers_ = 0;
     std::unique_ptr<platform::KeyEventTap> eventTap_;
     std::optional<platform::KeyInterest> publishedInterest_;
+    std::vector<ParsedShortcut> unavailable_;
 };
 
 } // namespace ovrik

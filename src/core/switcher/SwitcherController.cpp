@@ -151,10 +151,28 @@ void SwitcherController::finishResolve(uint64_t token, const ShortcutBinding& bi
     Log::windows.debug("%{private}s: windows=%ld confirmed=%{bool}d ids=%{public}s", name, count(windows),
                        confirmed, idList(windows));
     auto opts = options();
+    const std::optional<uint32_t> reportedFocusId = focusedId;
+    bool isActive = app.isActive;
+    if (landing_ && landing_->pid == app.processIdentifier) {
+        // A chord pressed right after a switch of ours starts from the window that switch
+        // brings forward, even when the focus reports still show the one before it; once they
+        // show anything else (it, or the user's own choice), or a moment after the activation
+        // has finished, they are right again.
+        const bool settled = (landing_->settledBy && runtime_.clock().now() >= *landing_->settledBy) ||
+                             focusedId != landing_->focusBefore;
+        const bool listed = std::any_of(windows.begin(), windows.end(),
+                                        [&](const Window& w) { return w.id == landing_->windowId; });
+        if (settled) {
+            landing_.reset();
+        } else if (listed) {
+            focusedId = landing_->windowId;
+            isActive = true;
+        }
+    }
 
     if (windows.size() == 1 && !opts.alwaysShowSwitcher) {
         state_ = Idle{};
-        commit(windows.front());
+        commit(windows.front(), reportedFocusId);
         return;
     }
     if (windows.empty()) {
@@ -170,7 +188,8 @@ void SwitcherController::finishResolve(uint64_t token, const ShortcutBinding& bi
     }
 
     Session session;
-    if (app.isActive && focusedId) {
+    session.reportedFocusId = reportedFocusId;
+    if (isActive && focusedId) {
         promoteInMRU(*focusedId);
         session.windows = orderByMRU(std::move(windows));
         bool focusedListed = std::any_of(session.windows.begin(), session.windows.end(),
@@ -310,18 +329,25 @@ void SwitcherController::commitSelection(const Session& session) {
             session.app.activate();
         return;
     }
-    commit(session.windows[std::min<size_t>(session.windows.size() - 1,
-                                            static_cast<size_t>(session.selection))]);
+    commit(
+        session.windows[std::min<size_t>(session.windows.size() - 1, static_cast<size_t>(session.selection))],
+        session.reportedFocusId);
 }
 
-void SwitcherController::commit(const Window& window) {
+void SwitcherController::commit(const Window& window, std::optional<uint32_t> reportedFocusId) {
     promoteInMRU(window.id);
+    const uint64_t number = ++landings_;
+    landing_ = Landing{window.id, window.pid, reportedFocusId, number, std::nullopt};
     std::optional<std::string> bundleId;
     if (auto running = services_.runningApplications->runningApplication(window.pid))
         bundleId = running->bundleId;
     if (auto stats = SwitchStats::shared())
         stats->record(bundleId);
-    services_.activator->activate(window, options().centerMouseCursor, std::nullopt);
+    services_.activator->activate(window, options().centerMouseCursor, std::nullopt, [weak = weak_from_this(), number] {
+        auto self = weak.lock();
+        if (self && self->landing_ && self->landing_->number == number)
+            self->landing_->settledBy = self->runtime_.clock().now() + platform::seconds(landingGraceSeconds);
+    });
 }
 
 void SwitcherController::cancel() {

@@ -58,6 +58,9 @@ public:
     static constexpr double liveScanBudgetMs = 350;
     static constexpr double reconcileBudgetMs = 350;
     static constexpr size_t mruCapacity = 128;
+    // How long after its activation has finished a window this controller brought forward still
+    // counts as focused when the focus reports have not caught up with it.
+    static constexpr double landingGraceSeconds = 0.25;
     static constexpr int announcementPriority = 90;
     static constexpr SelectionSpring selectionSpring{};
 
@@ -102,6 +105,17 @@ private:
         int64_t triggerKeyCode = 0;
         int64_t generation = 0;
         int64_t selection = 0;
+        // The application's focused window as reported when the session began.
+        std::optional<uint32_t> reportedFocusId;
+    };
+    // The window last brought forward, while the focus reports may still show the one before.
+    struct Landing {
+        uint32_t windowId = 0;
+        int32_t pid = 0;
+        std::optional<uint32_t> focusBefore;
+        uint64_t number = 0;
+        // Set once the activation has finished.
+        std::optional<platform::MonoTime> settledBy;
     };
     struct Idle {};
     struct Resolving {
@@ -135,7 +149,7 @@ private:
     void present(const Session& session);
     void updateViewModel(const Session& session);
     void commitSelection(const Session& session);
-    void commit(const Window& window);
+    void commit(const Window& window, std::optional<uint32_t> reportedFocusId);
     void cancel();
     // Ends a live session by activating its selected window, the overlay hidden at once.
     void finishSession();
@@ -162,6 +176,8 @@ private:
     std::vector<uint32_t> mru_;
     int64_t sessionGeneration_ = 0;
     uint64_t resolveToken_ = 0;
+    std::optional<Landing> landing_;
+    uint64_t landings_ = 0;
     bool didPrewarmHUD_ = false;
 };
 

@@ -3,22 +3,29 @@
 namespace ovrik::qt {
 
 namespace {
-thread_local const ThreadQueue* currentQueue = nullptr;
+thread_local const void* currentState = nullptr;
 }
 
-ThreadQueue::ThreadQueue(std::string label, int threads) : label_(std::move(label)) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+ThreadQueue::ThreadQueue(std::string label, int threads)
+    : label_(std::move(label)), state_(std::make_shared<State>()) {
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back(&ThreadQueue::work, state_);
 }
 
 ThreadQueue::~ThreadQueue() {
+    // Tasks still waiting die here, on the destroying thread, after the lock is let go: their
+    // captures may own things whose destruction enqueues again.
+    decltype(state_->tasks) dropped;
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        tasks_.clear();
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        dropped.swap(state_->tasks);
     }
-    wake_.notify_all();
+    state_->wake.notify_all();
+    dropped.clear();
     for (auto& t : threads_) {
-        // The last owner may let go of the queue from inside one of its own tasks.
+        // Destroyed from inside one of its own tasks: that worker cannot wait for itself; it
+        // finishes on its own, keeping the state alive until it has.
         if (t.get_id() == std::this_thread::get_id()) t.detach();
         else if (t.joinable()) t.join();
     }
@@ -28,32 +35,36 @@ void ThreadQueue::enqueue(platform::Duration delay, platform::Task task) {
     auto due = std::chrono::steady_clock::now() +
                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::max(delay, platform::Duration::zero()));
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        tasks_.emplace(std::make_pair(due, seq_++), std::move(task));
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping)
+            return;
+        state_->tasks.emplace(std::make_pair(due, state_->seq++), std::move(task));
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
-bool ThreadQueue::isCurrent() const { return currentQueue == this; }
+bool ThreadQueue::isCurrent() const {
+    return currentState == state_.get();
+}
 
-void ThreadQueue::work() {
-    currentQueue = this;
-    std::unique_lock lock(mutex_);
+void ThreadQueue::work(std::shared_ptr<State> state) {
+    currentState = state.get();
+    std::unique_lock lock(state->mutex);
     for (;;) {
-        if (stopping_) return;
-        if (tasks_.empty()) {
-            wake_.wait(lock);
+        if (state->stopping)
+            return;
+        if (state->tasks.empty()) {
+            state->wake.wait(lock);
             continue;
         }
-        auto first = tasks_.begin();
+        auto first = state->tasks.begin();
         auto due = first->first.first;
         if (due > std::chrono::steady_clock::now()) {
-            wake_.wait_until(lock, due);
+            state->wake.wait_until(lock, due);
             continue;
         }
         platform::Task task = std::move(first->second);
-        tasks_.erase(first);
+        state->tasks.erase(first);
         lock.unlock();
         task();
         task = nullptr; // release captures before taking the lock again

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,15 +22,20 @@ public:
     bool isCurrent() const override;
 
 private:
-    void work();
+    // What the workers use. Each worker holds it, so a worker whose own task destroyed the
+    // queue (its last owner let go from inside the task) still finds it while it winds down.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        // (due, sequence) keeps submission order among tasks due at the same instant.
+        std::map<std::pair<std::chrono::steady_clock::time_point, unsigned long long>, platform::Task> tasks;
+        unsigned long long seq = 0;
+        bool stopping = false;
+    };
+    static void work(std::shared_ptr<State> state);
 
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    // (due, sequence) keeps submission order among tasks due at the same instant.
-    std::map<std::pair<std::chrono::steady_clock::time_point, unsigned long long>, platform::Task> tasks_;
-    unsigned long long seq_ = 0;
-    bool stopping_ = false;
+    std::shared_ptr<State> state_;
     std::vector<std::thread> threads_;
 };
 

@@ -15,16 +15,41 @@ public:
     }
     void setEnabled(bool enabled) override {
         if (enabled && source_.desktop_->shouldFail("KeyEventTap.enable")) return;
-        if (enabled != enabled_) source_.desktop_->record(enabled ? "key tap enabled" : "key tap disabled");
+        if (enabled == enabled_)
+            return;
+        source_.desktop_->record(enabled ? "key tap enabled" : "key tap disabled");
         enabled_ = enabled;
+        askForChords();
     }
     bool isEnabled() const override { return enabled_; }
-    void setInterest(const platform::KeyInterest& interest) override { interest_ = interest; }
+    void setInterest(const platform::KeyInterest& interest) override {
+        const bool chordsChanged = interest.chords != interest_.chords;
+        interest_ = interest;
+        if (chordsChanged)
+            askForChords();
+    }
+    std::vector<platform::KeyChord> unavailableChords() const override { return unavailable_; }
+    void retryUnavailableChords() override {
+        if (!unavailable_.empty())
+            askForChords();
+    }
+
+    // Takes the chords of the interest that no other program holds, as passive grabs would.
+    void askForChords() {
+        unavailable_.clear();
+        if (!enabled_)
+            return;
+        ++source_.chordRequests_;
+        for (const auto& chord : interest_.chords)
+            if (source_.heldElsewhere_.contains(chord))
+                unavailable_.push_back(chord);
+    }
 
     SimKeyEventSource& source_;
     platform::KeyEventHandler& handler_;
     bool enabled_ = true;
     platform::KeyInterest interest_;
+    std::vector<platform::KeyChord> unavailable_;
 };
 
 SimKeyEventSource::SimKeyEventSource(std::shared_ptr<SimDesktop> desktop, Delivery delivery)
@@ -68,6 +93,10 @@ void SimKeyEventSource::setModifiers(uint64_t flags) {
     tap_->handler_.flagsChanged(flags);
 }
 
+void SimKeyEventSource::setHeldElsewhere(std::set<platform::KeyChord> chords) {
+    heldElsewhere_ = std::move(chords);
+}
+
 void SimKeyEventSource::disableTap(platform::KeyTapDisabledReason reason, bool notify) {
     if (!tap_) return;
     tap_->enabled_ = false;
@@ -83,7 +112,10 @@ bool SimKeyEventSource::receives(const platform::KeyEvent& event) const {
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const uint64_t held = event.flags & platform::KeyFlags::chordMask;
     const auto& chords = tap_->interest_.chords;
+    const auto& unavailable = tap_->unavailable_;
     return std::any_of(chords.begin(), chords.end(), [&](const platform::KeyChord& c) {
+        if (std::find(unavailable.begin(), unavailable.end(), c) != unavailable.end())
+            return false;
         return c.modifiers == held && (c.keyCode ? *c.keyCode == event.keyCode : c.character == typed);
     });
 }

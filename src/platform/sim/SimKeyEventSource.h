@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace ovrik::sim {
@@ -38,6 +39,13 @@ public:
     // The system turns the tap off and, unless `notify` is false, says so to its handler.
     void disableTap(platform::KeyTapDisabledReason reason, bool notify = true);
 
+    // Chords another program holds: a tap asking for one finds it unavailable and, with
+    // grabbedOnly delivery, never receives it. Takes effect when a tap next asks for its chords.
+    void setHeldElsewhere(std::set<platform::KeyChord> chords);
+    // How many times taps asked the session for their chords (a changed chord set, an enable, a
+    // retry): each one is a round of grabs on a real server.
+    int chordRequests() const { return chordRequests_; }
+
     bool tapInstalled() const { return tap_ != nullptr; }
     bool tapEnabled() const;
     int tapsCreated() const { return tapsCreated_; }
@@ -53,6 +61,8 @@ private:
     uint64_t modifiers_ = 0;
     Tap* tap_ = nullptr;
     int tapsCreated_ = 0;
+    std::set<platform::KeyChord> heldElsewhere_;
+    int chordRequests_ = 0;
 };
 
 } // namespace ovrik::sim

@@ -72,6 +72,24 @@ struct X11KeyEventSource::Impl {
         return s;
     }
 
+    // Whether the key changes the modifier or lock state (Shift, Alt, AltGr, Super, Caps Lock, Num
+    // Lock, ...) rather than typing: the server applies that state change to every later event
+    // whoever holds the keyboard, so such a key never needs to be typed again for anyone.
+    bool isModifierKey(xcb_keycode_t key) const {
+        if (!keymap)
+            return false;
+        const xkb_keysym_t* syms = nullptr;
+        int n = xkb_keymap_key_get_syms_by_level(keymap, key, group, 0, &syms);
+        for (int i = 0; i < n; ++i) {
+            xkb_keysym_t s = syms[i];
+            if ((s >= XKB_KEY_Shift_L && s <= XKB_KEY_Hyper_R) ||
+                (s >= XKB_KEY_ISO_Lock && s <= XKB_KEY_ISO_Level5_Lock) || s == XKB_KEY_Mode_switch ||
+                s == XKB_KEY_Num_Lock)
+                return true;
+        }
+        return false;
+    }
+
     // Key codes that type `character` at the first shift level (then the second) of the layout.
     std::vector<xcb_keycode_t> keycodesFor(const std::string& character) {
         std::vector<xcb_keycode_t> out;
@@ -119,6 +137,11 @@ public:
         if (chordsChanged) applyGrabs();
         else applyActiveGrab();
     }
+    std::vector<KeyChord> unavailableChords() const override { return unavailable_; }
+    void retryUnavailableChords() override {
+        if (!unavailable_.empty())
+            applyGrabs();
+    }
 
 private:
     uint64_t currentFlags() const {
@@ -142,6 +165,7 @@ private:
     void applyGrabs() {
         auto& conn = *impl_->conn;
         releaseGrabs();
+        unavailable_.clear();
         if (!enabled_ || conn.isBroken()) {
             conn.flush();
             return;
@@ -173,10 +197,9 @@ private:
                         grabs_.emplace_back(code, mods | v);
                     }
                 }
-                if (taken)
-                    impl_->write(platform::LogLevel::Error,
-                                 "a bound chord is already taken by another program (key code " +
-                                     std::to_string(code) + ")");
+                // The owner names the chord to the user; a key code would tell them nothing.
+                if (taken && (unavailable_.empty() || unavailable_.back() != chord))
+                    unavailable_.push_back(chord);
             }
         }
         applyActiveGrab();
@@ -236,8 +259,11 @@ private:
         xcb_allow_events(conn.xcb(),
                          verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, k.time);
         // A replay reaches nobody when the key came through the keyboard-wide grab: step out of
-        // the grab and type the key again, so the focused window still gets what we passed.
-        if (verdict == KeyVerdict::pass && underActiveGrab) replay(k.detail);
+        // the grab and type the key again, so the focused window still gets what we passed. Not a
+        // modifier: typing it again would end with a fake release while the user still holds it
+        // (Shift let go under a held Shift, and the next chord key would step forwards).
+        if (verdict == KeyVerdict::pass && underActiveGrab && !impl_->isModifierKey(k.detail))
+            replay(k.detail);
         conn.flush();
     }
 
@@ -282,6 +308,9 @@ private:
     bool enabled_ = true;
     KeyInterest interest_;
     std::vector<std::pair<xcb_keycode_t, uint16_t>> grabs_;
+    // Chords another program had grabbed (BadAccess) when they were last asked for; sorted, as
+    // the interest's chords are walked in order.
+    std::vector<KeyChord> unavailable_;
     bool activeGrab_ = false;
     uint64_t flags_ = 0;
     std::set<xcb_keycode_t> pressed_;

@@ -33,15 +33,16 @@ QString StatusMenu::actionText(const std::string& text) {
     return QString::fromStdString(text).replace('&', QStringLiteral("&&"));
 }
 
-void StatusMenu::applyIcon(bool permitted, const std::optional<std::string>& availableUpdate) {
-    tray_->setIcon(permitted ? TrayIcons::brand() : TrayIcons::warning());
-    tray_->setToolTip(QString::fromStdString(StatusMenuModel::tooltip(permitted, availableUpdate)));
+void StatusMenu::applyIcon(const MenuRenderState& state) {
+    tray_->setIcon(state.permitted ? TrayIcons::brand() : TrayIcons::warning());
+    tray_->setToolTip(QString::fromStdString(
+        StatusMenuModel::tooltip(state.permitted, state.availableUpdate, state.unavailableShortcuts)));
     if (!tray_->isVisible())
         tray_->show();
 }
 
 void StatusMenu::refresh(const MenuRenderState& state) {
-    applyIcon(state.permitted, state.availableUpdate);
+    applyIcon(state);
     if (model_.needsRebuild(state))
         rebuild(state);
 }

@@ -24,7 +24,7 @@ public:
     // Performs a command of the menu.
     std::function<void(MenuCommand)> onCommand;
 
-    void applyIcon(bool permitted, const std::optional<std::string>& availableUpdate);
+    void applyIcon(const MenuRenderState& state);
     // Icon and tooltip always; a new menu when the state differs from the last rendered one.
     void refresh(const MenuRenderState& state);
 

@@ -3,6 +3,7 @@
 #include "core/apps/SystemPermissions.h"
 #include "core/config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
+#include "core/shell/StatusMenuModel.h"
 #include "core/shell/Telemetry.h"
 #include "core/support/Log.h"
 #include "platform/sim/CapturingLogSink.h"
@@ -103,8 +104,7 @@ protected:
 };
 
 TEST_F(AppDelegateTest, LaunchSequence) {
-    const Journal applied{"tap.shortcuts",  "tap.spaceShortcuts",  "tap.paletteShortcut",
-                          "registry.track", "ui.updateStatusItem", "updates.start"};
+    const Journal applied{"tap.chords", "registry.track", "ui.updateStatusItem", "updates.start"};
     auto join = [](std::initializer_list<Journal> parts) {
         Journal all;
         for (const auto& p : parts)
@@ -250,14 +250,59 @@ TEST_F(AppDelegateTest, ReloadingAnUnchangedFileAppliesNothing) {
     delegate->applicationDidFinishLaunching();
     journal->clear();
     ui->actions.reloadConfig();
-    EXPECT_EQ(count("tap.shortcuts"), 0);
+    EXPECT_EQ(count("tap.chords"), 0);
 
     Config c = quiet();
     c.applications["Alpha"] = {"org.example.Alpha", {"option", "a"}, true};
     fs->write(kConfigPath, *ConfigCodec::encode(c));
     ui->actions.reloadConfig();
-    EXPECT_EQ(count("tap.shortcuts"), 1);
+    EXPECT_EQ(count("tap.chords"), 1) << "one update of the tap per applied configuration";
     EXPECT_EQ(switching->recordingTap().shortcuts.size(), 1u);
+}
+
+// A chord another program holds is named as the configuration writes it, once, in the log and
+// on the status item; a reload that finds it again says nothing new, and one that finds it free
+// clears it.
+TEST_F(AppDelegateTest, ChordHeldByAnotherProgramIsReportedOnceByName) {
+    Config c = quiet();
+    c.applications["Terminal"] = {"debian-xterm", {"alt", "t"}, true};
+    c.palette.shortcut = {"opt", "spacebar"};
+    auto& tap = switching->recordingTap();
+    tap.heldElsewhere = {*ParsedShortcut::parse({"option", "space"})};
+    make(c);
+    delegate->applicationDidFinishLaunching();
+    const std::string conflict = "\u2325Space is already used by another program";
+    auto reports = [&] {
+        auto m = logs->messages("tap");
+        return std::count(m.begin(), m.end(), conflict);
+    };
+    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(delegate->unavailableShortcuts(), (std::vector<std::string>{"\u2325Space"}));
+    ASSERT_FALSE(ui->rendered.empty());
+    EXPECT_EQ(ui->rendered.back().unavailableShortcuts, (std::vector<std::string>{"\u2325Space"}));
+    EXPECT_EQ(StatusMenuModel::tooltip(true, std::nullopt, ui->rendered.back().unavailableShortcuts),
+              "Ovrik is active.\n" + conflict + ".");
+
+    // Reloads, with and without a change elsewhere, find the same conflict.
+    ui->actions.reloadConfig();
+    c.applications["Editor"] = {"org.example.Editor", {"alt", "e"}, true};
+    edit(c);
+    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(tap.shortcuts.size(), 2u);
+
+    // The other program let go: the next reload, even of an unchanged file, takes the chord
+    // and the report goes.
+    tap.heldElsewhere.clear();
+    ui->actions.reloadConfig();
+    EXPECT_TRUE(delegate->unavailableShortcuts().empty());
+    EXPECT_TRUE(ui->rendered.back().unavailableShortcuts.empty());
+
+    // Another chord taken later: said when a reload finds it.
+    tap.heldElsewhere = {*ParsedShortcut::parse({"option", "t"})};
+    c.applications.erase("Editor");
+    edit(c);
+    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(logs->messages("tap").back(), "\u2325T is already used by another program");
 }
 
 TEST_F(AppDelegateTest, OpenConfigFileUsesTheDesktopOpenerThenFallsBack) {

@@ -3,7 +3,9 @@
 #include "core/shell/ShellUi.h"
 #include "core/shell/SwitchingServices.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,13 @@ public:
     bool start() override {
         journal_->push_back("tap.start");
         installed = startSucceeds;
+        askForChords();
         return installed;
     }
     void stop() override {
         journal_->push_back("tap.stop");
         installed = false;
+        askForChords();
     }
     void update(ShortcutMap map) override {
         shortcuts = std::move(map);
@@ -35,6 +39,34 @@ public:
     void update(std::optional<ParsedShortcut> chord) override {
         paletteShortcut = std::move(chord);
         journal_->push_back("tap.paletteShortcut");
+    }
+    void update(ShortcutChords chords) override {
+        shortcuts = std::move(chords.shortcuts);
+        spaceShortcuts = std::move(chords.spaceShortcuts);
+        paletteShortcut = std::move(chords.paletteShortcut);
+        journal_->push_back("tap.chords");
+        askForChords();
+    }
+    std::vector<ParsedShortcut> unavailableShortcuts() const override { return unavailable; }
+    // What an installed tap finds another program holding when it asks for its chords.
+    void askForChords() {
+        std::vector<ParsedShortcut> found;
+        auto add = [&](const ParsedShortcut& s) {
+            if (installed && heldElsewhere.contains(s) &&
+                std::find(found.begin(), found.end(), s) == found.end())
+                found.push_back(s);
+        };
+        for (const auto& [s, binding] : shortcuts)
+            add(s);
+        for (const auto& [s, position] : spaceShortcuts)
+            add(s);
+        if (paletteShortcut)
+            add(*paletteShortcut);
+        std::sort(found.begin(), found.end());
+        if (found == unavailable)
+            return;
+        unavailable = std::move(found);
+        unavailableShortcutsChanged.emit();
     }
     bool ensureEnabled() override {
         journal_->push_back("tap.ensureEnabled");
@@ -49,6 +81,8 @@ public:
     ShortcutMap shortcuts;
     SpaceShortcutMap spaceShortcuts;
     std::optional<ParsedShortcut> paletteShortcut;
+    std::vector<ParsedShortcut> unavailable;
+    std::set<ParsedShortcut> heldElsewhere; // chords another program has taken
 
 private:
     std::shared_ptr<Journal> journal_;

@@ -102,5 +102,16 @@ TEST(StatusMenuModel, VersionFallsBackToADash) {
     EXPECT_EQ(StatusMenuModel::appVersion(""), "—");
 }
 
+// Chords another program holds are named in the tooltip, one line each, once the setup is done.
+TEST(StatusMenuModel, TooltipNamesTheChordsAnotherProgramHolds) {
+    const std::vector<std::string> taken = {"\u2325Space", "\u2303\u23181"};
+    EXPECT_EQ(StatusMenuModel::tooltip(true, std::nullopt, taken),
+              "Ovrik is active.\n\u2325Space is already used by another program.\n"
+              "\u2303\u23181 is already used by another program.");
+    EXPECT_EQ(StatusMenuModel::tooltip(true, "2.1.0", {"\u2325Space"}),
+              "Ovrik is active. Version 2.1.0 is available.\n\u2325Space is already used by another program.");
+    EXPECT_EQ(StatusMenuModel::tooltip(false, std::nullopt, taken), "Ovrik needs permission. Click to finish setup.");
+}
+
 } // namespace
 } // namespace ovrik

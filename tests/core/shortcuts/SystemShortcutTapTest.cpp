@@ -358,3 +358,50 @@ TEST_F(ShortcutTapTest, SessionOverGrabbedKeys) {
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"app Terminal 17", "session '\t' 48 80000",
                                                          "session 't' 17 80000", "released"}));
 }
+
+// A configuration's chords reach the session in one request, not one per kind of chord.
+TEST_F(ShortcutTapTest, AllChordsAtOnceAreOneRequest) {
+    build();
+    ASSERT_TRUE(tap->start());
+    const int before = source->chordRequests();
+    tap->update(ShortcutChords{ShortcutMap{binding("Editor", {"option", "e"})},
+                               SpaceShortcutMap{{chord({"control", "3"}), 3}}, chord({"control", "space"})});
+    EXPECT_EQ(source->chordRequests(), before + 1);
+    EXPECT_EQ(source->interest().chords.size(), 3u);
+    tap->update(ShortcutChords{ShortcutMap{binding("Editor", {"option", "e"})},
+                               SpaceShortcutMap{{chord({"control", "3"}), 3}}, chord({"control", "space"})});
+    EXPECT_EQ(source->chordRequests(), before + 1)
+        << "the same chords with none refused are not asked for again";
+}
+
+// A chord another program holds is named, never heard, and taken at the next update that finds
+// it free, even with the same chords.
+TEST_F(ShortcutTapTest, ChordHeldElsewhereIsReportedAndTakenOnceFree) {
+    build(Delivery::grabbedOnly);
+    const ShortcutChords chords{ShortcutMap{binding("Terminal", {"option", "t"})}, SpaceShortcutMap{},
+                                chord({"option", "space"})};
+    tap->update(chords);
+    source->setHeldElsewhere({KeyChord{option, kSpace, ""}});
+    int changes = 0;
+    auto connection = tap->unavailableShortcutsChanged.connect([&] { ++changes; });
+    EXPECT_TRUE(tap->unavailableShortcuts().empty()) << "nothing is asked for before the tap starts";
+    ASSERT_TRUE(tap->start());
+    EXPECT_EQ(tap->unavailableShortcuts(), (std::vector<ParsedShortcut>{chord({"option", "space"})}));
+    EXPECT_EQ(changes, 1);
+    source->setModifiers(option);
+    EXPECT_EQ(source->press(kSpace, " "), KeyVerdict::pass);
+    source->setModifiers(0);
+
+    tap->update(chords); // still held: no change to report
+    EXPECT_EQ(changes, 1);
+    source->setHeldElsewhere({});
+    tap->update(chords);
+    EXPECT_TRUE(tap->unavailableShortcuts().empty());
+    EXPECT_EQ(changes, 2);
+    source->setModifiers(option);
+    EXPECT_EQ(source->press(kSpace, " "), KeyVerdict::swallow);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"palette"}));
+
+    tap->stop();
+    EXPECT_TRUE(tap->unavailableShortcuts().empty());
+}

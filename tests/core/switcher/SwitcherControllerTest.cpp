@@ -427,3 +427,44 @@ TEST(SwitcherController, TheRegistrysCopyAnswersAChordWithoutAScan) {
     t.settle();
     EXPECT_EQ(t.activated().size(), 1u);
 }
+
+// A quick press that comes while the window of the switch before it is still being brought
+// forward (the focus reports still show the one before) goes back from that window, not to it.
+TEST(SwitcherController, QuickPressRightAfterASwitchStartsFromTheWindowItBrings) {
+    SwitcherTestDesktop t;
+    t.addWindows(3);
+    t.registry->known[t.pid] = {Window(1, t.pid, "W1", std::nullopt, std::nullopt),
+                                Window(2, t.pid, "W2", std::nullopt, std::nullopt),
+                                Window(3, t.pid, "W3", std::nullopt, std::nullopt)};
+    t.registry->focused[t.pid] = 1;
+    t.desktop->setFocusedWindow(t.pid, 1);
+    const std::string main = t.rt->main().label();
+    // The held chord's switch to W2 is asked for; its activation has not run yet.
+    t.press();
+    t.rt->runNext(main);
+    t.release();
+    EXPECT_EQ(t.controller->phase(), Phase::idle);
+    // The quick press resolves before it lands, while the registry still reports W1.
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    t.settle();
+    EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 1}));
+
+    // Reports that show the user's own choice since then are believed at once.
+    t.registry->focused[t.pid] = 3;
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    t.settle();
+    EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 1, 1}));
+
+    // A while after that switch to W1 landed the user is back on W3, which the reports showed
+    // before it too: believed.
+    t.rt->advance(platform::seconds(SwitcherController::landingGraceSeconds));
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    t.settle();
+    EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 1, 1, 1}));
+}

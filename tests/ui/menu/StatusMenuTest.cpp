@@ -64,6 +64,18 @@ TEST(StatusMenu, WithoutATrayItSaysSoOnceAndKeepsItsMenu) {
     EXPECT_EQ(menu.rebuildCount(), 2);
 }
 
+// The tray item's tooltip follows the chords another program holds, as the state says.
+TEST(StatusMenu, TooltipNamesTheChordsAnotherProgramHolds) {
+    StatusMenu menu("1.0");
+    MenuRenderState state{true, 1, std::nullopt};
+    state.unavailableShortcuts = {"\u2325Space"};
+    menu.refresh(state);
+    EXPECT_EQ(menu.trayIcon()->toolTip(),
+              QString::fromUtf8("Ovrik is active.\n\u2325Space is already used by another program."));
+    menu.refresh({true, 1, std::nullopt});
+    EXPECT_EQ(menu.trayIcon()->toolTip(), QStringLiteral("Ovrik is active."));
+}
+
 TEST(StatusMenu, RowsPerformTheirCommandsAndShowTheirKeys) {
     StatusMenu menu("1.0");
     std::vector<MenuCommand> performed;
