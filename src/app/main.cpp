@@ -1,5 +1,6 @@
 // Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
 #include "app/AppSwitching.h"
+#include "app/TapUnavailableShortcuts.h"
 #include "platform/qt/SingleInstance.h"
 #include "core/activation/WindowActivator.h"
 #include "core/apps/SystemPermissions.h"
@@ -208,8 +209,7 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
                                                   return std::nullopt;
                                               return x11::keys::macKeyCode(static_cast<uint8_t>(scanCode));
                                           }),
-                                      // The tap names no chords that other programs hold.
-                                      nullptr,
+                                      std::make_shared<app::TapUnavailableShortcuts>(switching),
                                       StatusMenuModel::appVersion(build::kVersion),
                                       build::kMakerUrl,
                                       build::kFeedbackEmail};

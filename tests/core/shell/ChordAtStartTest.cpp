@@ -73,7 +73,7 @@ struct StartedProgram : test::SpacesTestDesktop {
              std::make_shared<app::AppSwitching>(makeController, keys, registry),
              std::make_shared<test::RecordingShellUi>(journal), [](bool) {},
              AppDelegate::Updates{noop, noop, noop, noop, [] { return std::optional<std::string>(); }, noop},
-             std::make_shared<sim::SimProcessLauncher>(), [](const std::string&) { return true; }, noop});
+             std::make_shared<sim::SimProcessLauncher>(), [](const std::string&) { return true; }, noop, nullptr});
         // As the program does: the launch runs on the first turn of the main queue.
         rt->main().async([this] { delegate->applicationDidFinishLaunching(); });
     }
