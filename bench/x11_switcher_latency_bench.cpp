@@ -200,9 +200,10 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
         return;
     }
     Probe probe;
-    auto server = std::make_shared<x11::X11WindowServer>(conn);
-    auto ax = std::make_shared<x11::X11Accessibility>(conn);
-    auto workspace = std::make_shared<x11::X11Workspace>(conn, nullptr);
+    auto apps = std::make_shared<x11::X11Applications>(nullptr);
+    auto server = std::make_shared<x11::X11WindowServer>(conn, apps);
+    auto ax = std::make_shared<x11::X11Accessibility>(conn, apps);
+    auto workspace = std::make_shared<x11::X11Workspace>(conn, apps);
     auto displays = std::make_shared<x11::X11Displays>(conn);
     auto elements = std::make_shared<ElementSearch>(ax, rt.clock());
     auto finder =
@@ -224,6 +225,8 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
                                                       overlays,
                                                       nullptr,
                                                       {}});
+    // The controller keeps the activator; an activation still running holds one more.
+    const long idleUses = activator.use_count();
     auto stamping = std::make_shared<Stamping>();
     stamping->inner = controller;
     auto source = x11::X11KeyEventSource::create(conn, nullptr);
@@ -277,7 +280,7 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
         toOverlay.push_back(ms(mappedAt - stamping->pressed));
         toActive.push_back(ms(activeAt - stamping->released));
         state.PauseTiming();
-        waitFor([&] { return !controller->isSessionActive() && activator.use_count() == 1; });
+        waitFor([&] { return !controller->isSessionActive() && activator.use_count() == idleUses; });
         overlays->last.reset();
         state.ResumeTiming();
     }
