@@ -85,54 +85,52 @@ TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCr
     writeConfig(R"({
   "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
                "center-mouse-cursor": false, "hud-display-delay-ms": 100 },
-  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } },
-  "spaces": [ { "position": 2, "shortcut": ["control", "option", "2"] } ]
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
 })");
     auto other = desk.spawnTestClient("ovrik-program-other", "OvrikProgramOther", {"ovrik-program-other"});
     auto a = desk.spawnXterm("ovrik-program-a", 0);
-    auto b = desk.spawnXterm("ovrik-program-b", 1);
-    auto c = desk.spawnXterm("ovrik-program-c", 1);
-    const std::vector<xcb_window_t> xterms{a.window, b.window, c.window};
-    auto isXterm = [&](std::optional<xcb_window_t> w) {
-        return w && std::find(xterms.begin(), xterms.end(), *w) != xterms.end();
-    };
     desk.setDesktop(0);
     desk.activate(other.windows[0]);
     ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
     ASSERT_TRUE(startProgram());
 
-    // The chord brings an xterm forward once the program has its keys; how soon that is after
-    // the start is another test's subject.
+    // A quick press brings the one xterm forward once the program has its keys; how soon that is
+    // after the start is another test's subject.
     ASSERT_TRUE(desk.waitFor(
         [&] {
             desk.xdotool({"key", "alt+t"});
-            return desk.waitFor([&] { return isXterm(desk.activeWindow()); }, std::chrono::milliseconds(500));
+            return desk.waitFor([&] { return desk.activeWindow() == a.window; }, std::chrono::milliseconds(500));
         },
         std::chrono::seconds(15)))
         << "the program never took its chord";
-    desk.setDesktop(0);
-    desk.activate(a.window);
-    ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == a.window && desk.currentDesktop() == 0u; }));
 
-    // Held: the focused window is first and the selection starts on the next; one more press
-    // moves past it to a window of another process on the second desktop.
-    desk.xdotool({"keydown", "alt"});
-    desk.xdotool({"key", "t"});
-    ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); })) << "the overlay";
-    desk.xdotool({"key", "t"});
-    desk.xdotool({"keyup", "alt"});
-    EXPECT_TRUE(desk.waitFor([&] {
-        return isXterm(desk.activeWindow()) && desk.activeWindow() != a.window && desk.currentDesktop() == 1u;
-    })) << "desktop " << desk.currentDesktop();
+    // Two more xterm processes, each alone on another desktop; the second one was used last.
+    auto b = desk.spawnXterm("ovrik-program-b", 1);
+    auto c = desk.spawnXterm("ovrik-program-c", 2);
+    for (auto w : {c.window, b.window, a.window}) {
+        desk.activate(w);
+        ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == w; }));
+    }
+    ASSERT_EQ(desk.currentDesktop(), 0u);
 
-    EXPECT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
-
-    // Held once more: the window used before comes back, on its own desktop.
-    desk.xdotool({"keydown", "alt"});
-    desk.xdotool({"key", "t"});
-    ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); })) << "the overlay";
-    desk.xdotool({"keyup", "alt"});
-    EXPECT_TRUE(desk.waitFor([&] { return desk.activeWindow() == a.window && desk.currentDesktop() == 0u; }))
-        << "desktop " << desk.currentDesktop();
+    // Each hold shows the overlay, starts on the window used before the focused one and
+    // activates the selection on release, on its own desktop.
+    auto holdAndRelease = [&](int presses) {
+        desk.xdotool({"keydown", "alt"});
+        desk.xdotool({"key", "t"});
+        bool shown = desk.waitFor([&] { return desk.showsWindowOf(program); });
+        for (int i = 1; i < presses; ++i) desk.xdotool({"key", "t"});
+        desk.xdotool({"keyup", "alt"});
+        return shown;
+    };
+    auto lands = [&](const test::XDesktop::Client& x, uint32_t desktop) {
+        return desk.waitFor([&] { return desk.activeWindow() == x.window && desk.currentDesktop() == desktop; });
+    };
+    EXPECT_TRUE(holdAndRelease(1)) << "the overlay";
+    EXPECT_TRUE(lands(b, 1)) << "desktop " << desk.currentDesktop();
+    EXPECT_TRUE(holdAndRelease(1));
+    EXPECT_TRUE(lands(a, 0)) << "desktop " << desk.currentDesktop();
+    EXPECT_TRUE(holdAndRelease(2));
+    EXPECT_TRUE(lands(c, 2)) << "desktop " << desk.currentDesktop();
     EXPECT_TRUE(running());
 }
