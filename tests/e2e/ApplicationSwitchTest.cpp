@@ -103,7 +103,8 @@ TEST_F(ApplicationSwitchTest, ThreeProcessesAreOneApplicationCycledInMruOrderAcr
 }
 
 TEST_F(ApplicationSwitchTest, OneProcessWithManyWindowsEscapeCancelsAndReleaseCrossesDesktops) {
-    auto multi = desk.spawnTestClient("ovrik-multi", "OvrikMulti", {"ovrik-multi-1", "ovrik-multi-2", "ovrik-multi-3"});
+    auto multi = desk.spawnTestClient("ovrik-multi", "OvrikMulti",
+                                      {"ovrik-multi-1", "ovrik-multi-2", "ovrik-multi-3"});
     desk.moveToDesktop(multi.windows[1], 2);
     auto front = desk.spawnXterm("ovrik-apps-front", 0);
     desk.setDesktop(0);
@@ -124,8 +125,10 @@ TEST_F(ApplicationSwitchTest, OneProcessWithManyWindowsEscapeCancelsAndReleaseCr
     hold("w", 3);
     cycleTo("w", multi.windows[1]);
     desk.xdotool({"keyup", "alt"});
-    EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == multi.windows[1] && desk.currentDesktop() == 2u; }))
-        << "desktop " << desk.currentDesktop();
+    EXPECT_TRUE(waitFor([&] {
+        return desk.activeWindow() == multi.windows[1] && desk.currentDesktop() == 2u;
+    })) << "desktop "
+        << desk.currentDesktop();
 }
 
 TEST_F(ApplicationSwitchTest, ActionKeysActOnTheChosenWindowAndQuitClosesEveryProcessesWindows) {

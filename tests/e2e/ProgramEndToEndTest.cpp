@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,11 +46,12 @@ protected:
     // answers on its single-instance socket.
     bool startProgram() {
         std::vector<std::string> env;
-        const std::set<std::string> replaced{"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME",
-                                             "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+        const std::set<std::string> replaced{"HOME",          "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                             "XDG_DATA_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
         for (char** e = environ; *e; ++e) {
             std::string kv = *e;
-            if (!replaced.count(kv.substr(0, kv.find('=')))) env.push_back(kv);
+            if (!replaced.count(kv.substr(0, kv.find('='))))
+                env.push_back(kv);
         }
         env.push_back("HOME=" + home.string());
         env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
@@ -59,15 +60,18 @@ protected:
         env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
         env.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
         std::vector<char*> envp;
-        for (auto& kv : env) envp.push_back(kv.data());
+        for (auto& kv : env)
+            envp.push_back(kv.data());
         envp.push_back(nullptr);
         std::string exe = OVRIK_BINARY_DIR "/src/ovrik";
         char* argv[] = {exe.data(), nullptr};
-        if (posix_spawn(&program, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+        if (posix_spawn(&program, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            return false;
         return test::XDesktop::waitFor(
             [&] {
                 for (auto& entry : fs::directory_iterator(home / "runtime"))
-                    if (entry.path().filename().string().starts_with("ovrik")) return true;
+                    if (entry.path().filename().string().starts_with("ovrik"))
+                        return true;
                 return false;
             },
             std::chrono::seconds(15));
@@ -99,7 +103,8 @@ TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCr
     ASSERT_TRUE(desk.waitFor(
         [&] {
             desk.xdotool({"key", "alt+t"});
-            return desk.waitFor([&] { return desk.activeWindow() == a.window; }, std::chrono::milliseconds(500));
+            return desk.waitFor([&] { return desk.activeWindow() == a.window; },
+                                std::chrono::milliseconds(500));
         },
         std::chrono::seconds(15)))
         << "the program never took its chord";
@@ -119,12 +124,14 @@ TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCr
         desk.xdotool({"keydown", "alt"});
         desk.xdotool({"key", "t"});
         bool shown = desk.waitFor([&] { return desk.showsWindowOf(program); });
-        for (int i = 1; i < presses; ++i) desk.xdotool({"key", "t"});
+        for (int i = 1; i < presses; ++i)
+            desk.xdotool({"key", "t"});
         desk.xdotool({"keyup", "alt"});
         return shown;
     };
     auto lands = [&](const test::XDesktop::Client& x, uint32_t desktop) {
-        return desk.waitFor([&] { return desk.activeWindow() == x.window && desk.currentDesktop() == desktop; });
+        return desk.waitFor(
+            [&] { return desk.activeWindow() == x.window && desk.currentDesktop() == desktop; });
     };
     EXPECT_TRUE(holdAndRelease(1)) << "the overlay";
     EXPECT_TRUE(lands(b, 1)) << "desktop " << desk.currentDesktop();

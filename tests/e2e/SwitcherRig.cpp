@@ -20,7 +20,8 @@ WidgetOverlays::Panel::Panel() {
 
 void WidgetOverlays::Panel::dismiss(std::function<void()> then) {
     widget.hide();
-    if (then) then();
+    if (then)
+        then();
 }
 
 std::shared_ptr<SwitcherOverlayPanel> WidgetOverlays::makePanel(std::shared_ptr<SwitcherViewModel>) {
@@ -30,7 +31,8 @@ std::shared_ptr<SwitcherOverlayPanel> WidgetOverlays::makePanel(std::shared_ptr<
 }
 
 SwitcherRig::SwitcherRig(bool withRegistry) : conn(x11::X11Connection::open(rt)) {
-    if (!conn) throw std::runtime_error("cannot open the display");
+    if (!conn)
+        throw std::runtime_error("cannot open the display");
     apps = std::make_shared<x11::X11Applications>(nullptr);
     server = std::make_shared<x11::X11WindowServer>(conn, apps);
     ax = std::make_shared<x11::X11Accessibility>(conn, apps);
@@ -41,28 +43,41 @@ SwitcherRig::SwitcherRig(bool withRegistry) : conn(x11::X11Connection::open(rt))
     finder = std::make_shared<SystemWindowFinder>(ax, windows, elements);
     spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
     activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
-    if (withRegistry) registry = WindowRegistry::make(rt, workspace, ax, finder);
+    if (withRegistry)
+        registry = WindowRegistry::make(rt, workspace, ax, finder);
     store->config.options.centerMouseCursor = false;
     store->config.options.hudDisplayDelayMs = 0;
-    controller = SwitcherController::create(
-        rt, {std::make_shared<SystemWorkspace>(workspace, nullptr), workspace, finder, store,
-             registry ? std::make_shared<RegistryKnownWindows>(registry) : nullptr, activator, spaces, overlays,
-             nullptr, {}});
+    controller =
+        SwitcherController::create(rt, {std::make_shared<SystemWorkspace>(workspace, nullptr),
+                                        workspace,
+                                        finder,
+                                        store,
+                                        registry ? std::make_shared<RegistryKnownWindows>(registry) : nullptr,
+                                        activator,
+                                        spaces,
+                                        overlays,
+                                        nullptr,
+                                        {}});
     idleUses_ = activator.use_count();
 }
 
-SwitcherRig::~SwitcherRig() { stop(); }
+SwitcherRig::~SwitcherRig() {
+    stop();
+}
 
 bool SwitcherRig::start(const ShortcutMap& chords, const SpaceShortcutMap& desktops) {
     auto source = x11::X11KeyEventSource::create(conn, nullptr);
-    if (!source) return false;
+    if (!source)
+        return false;
     tap = std::make_unique<SystemShortcutTap>(controller, source);
-    if (!tap->start()) return false;
+    if (!tap->start())
+        return false;
     tap->update(chords);
     tap->update(desktops);
     if (registry) {
         std::set<std::string> bundles;
-        for (const auto& [chord, binding] : chords) bundles.insert(binding.bundleId);
+        for (const auto& [chord, binding] : chords)
+            bundles.insert(binding.bundleId);
         registry->start();
         registry->setTrackedBundleIds(bundles);
     }
@@ -70,7 +85,8 @@ bool SwitcherRig::start(const ShortcutMap& chords, const SpaceShortcutMap& deskt
 }
 
 bool SwitcherRig::stop() {
-    if (tap) tap->stop();
+    if (tap)
+        tap->stop();
     tap.reset();
     // An activation still following its window to another desktop runs on the runtime's clock.
     return waitFor([&] { return settled(); });
@@ -78,7 +94,8 @@ bool SwitcherRig::stop() {
 
 bool SwitcherRig::overlayMapped() {
     auto panel = overlays->last.lock();
-    if (!panel) return false;
+    if (!panel)
+        return false;
     auto* c = conn->xcb();
     auto* reply = xcb_get_window_attributes_reply(
         c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(panel->widget.winId())), nullptr);
@@ -90,7 +107,8 @@ bool SwitcherRig::overlayMapped() {
 std::vector<uint32_t> SwitcherRig::rows() {
     std::vector<uint32_t> ids;
     if (auto vm = controller->viewModel())
-        for (const auto& item : vm->items()) ids.push_back(item.id);
+        for (const auto& item : vm->items())
+            ids.push_back(item.id);
     return ids;
 }
 
@@ -99,7 +117,9 @@ int64_t SwitcherRig::selection() {
     return vm ? vm->selection() : -1;
 }
 
-void SwitcherRig::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
+void SwitcherRig::pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 bool SwitcherRig::waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout) {
     return XDesktop::waitFor(f, timeout, pump);

@@ -28,7 +28,9 @@ struct WidgetOverlays : SwitcherOverlayHost {
         void present(HUDPlacement) override { widget.show(); }
         void dismiss(std::function<void()> then) override;
         void teardown() override { widget.hide(); }
-        void animateSelection(const SelectionSpring&, const std::function<void()>& change) override { change(); }
+        void animateSelection(const SelectionSpring&, const std::function<void()>& change) override {
+            change();
+        }
         void announce(const std::string&, int) override {}
     };
     std::weak_ptr<Panel> last;
@@ -76,7 +78,8 @@ public:
     bool settled() { return idle() && activator.use_count() == idleUses_; }
     int32_t appOf(xcb_window_t w) { return apps->probe(*conn, {w}).at(0).app; }
     static void pump();
-    static bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    static bool waitFor(const std::function<bool()>& f,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn;

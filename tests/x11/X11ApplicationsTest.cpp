@@ -13,14 +13,16 @@ struct Entries : platform::InstalledApplications {
     std::vector<platform::InstalledApplication> entries;
     std::optional<platform::InstalledApplication> application(const std::string& id) const override {
         for (auto& e : entries)
-            if (e.bundleId == id) return e;
+            if (e.bundleId == id)
+                return e;
         return std::nullopt;
     }
     std::vector<platform::InstalledApplication> all() const override { return entries; }
-    std::optional<platform::InstalledApplication> forWindowClass(const std::string& wmClass,
-                                                                 const std::string& wmInstance) const override {
+    std::optional<platform::InstalledApplication>
+    forWindowClass(const std::string& wmClass, const std::string& wmInstance) const override {
         for (auto& e : entries)
-            if (e.startupWMClass == wmClass || e.startupWMClass == wmInstance) return e;
+            if (e.startupWMClass == wmClass || e.startupWMClass == wmInstance)
+                return e;
         return std::nullopt;
     }
 };
@@ -45,7 +47,8 @@ protected:
     std::map<xcb_window_t, int32_t> assign(std::vector<WindowFacts> facts, bool complete = true) {
         apps.assign(facts, complete);
         std::map<xcb_window_t, int32_t> out;
-        for (auto& f : facts) out[f.window] = f.app;
+        for (auto& f : facts)
+            out[f.window] = f.app;
         return out;
     }
     std::shared_ptr<Entries> entries = std::make_shared<Entries>();
@@ -56,18 +59,26 @@ protected:
 
 TEST_F(X11ApplicationsTest, GroupsWindowsByEntryThenClassThenProcess) {
     auto ids = assign({
-        window(1, 100, "xterm", "XTerm"), window(2, 101, "xterm", "XTerm"), window(3, 102, "xterm", "XTerm"),
-        window(4, 200, "editor-main", "Editor"), window(5, 0, "editor-2", "Editor"), // one entry by class
-        window(6, 0, "xedit", "Xedit"),                                              // no _NET_WM_PID
-        window(7, 300, "", ""), window(8, 300, "", ""),                              // no class: by process
-        window(9, 0, "", ""), window(10, 0, "", ""),                                 // nothing: by window
-        window(11, 400, "tool", "Tool"), window(12, 400, "", ""), // no class, its process has one
+        window(1, 100, "xterm", "XTerm"),
+        window(2, 101, "xterm", "XTerm"),
+        window(3, 102, "xterm", "XTerm"),
+        window(4, 200, "editor-main", "Editor"),
+        window(5, 0, "editor-2", "Editor"), // one entry by class
+        window(6, 0, "xedit", "Xedit"),     // no _NET_WM_PID
+        window(7, 300, "", ""),
+        window(8, 300, "", ""), // no class: by process
+        window(9, 0, "", ""),
+        window(10, 0, "", ""), // nothing: by window
+        window(11, 400, "tool", "Tool"),
+        window(12, 400, "", ""), // no class, its process has one
         window(13, kOwnPid, "ovrik", "ovrik"),
     });
-    const std::vector<std::vector<xcb_window_t>> groups{{1, 2, 3}, {4, 5}, {6}, {7, 8}, {9}, {10}, {11, 12}, {13}};
+    const std::vector<std::vector<xcb_window_t>> groups{{1, 2, 3}, {4, 5}, {6},      {7, 8},
+                                                        {9},       {10},   {11, 12}, {13}};
     std::set<int32_t> distinct;
     for (const auto& group : groups) {
-        for (auto w : group) EXPECT_EQ(ids[w], ids[group[0]]) << "window " << w;
+        for (auto w : group)
+            EXPECT_EQ(ids[w], ids[group[0]]) << "window " << w;
         distinct.insert(ids[group[0]]);
     }
     EXPECT_EQ(distinct.size(), groups.size());

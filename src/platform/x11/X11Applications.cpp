@@ -18,7 +18,8 @@ std::vector<WindowFacts> X11Applications::clients(X11Connection& c, bool frontTo
         auto stacking = ewmh::clientListStacking(c);
         list.assign(stacking.rbegin(), stacking.rend());
     }
-    if (list.empty()) list = ewmh::clientList(c);
+    if (list.empty())
+        list = ewmh::clientList(c);
     auto facts = probeWindows(c, list);
     assign(facts, true);
     return facts;
@@ -37,15 +38,20 @@ void X11Applications::assign(std::vector<WindowFacts>& facts, bool complete) {
     // whatever the listing's order.
     for (bool withClass : {true, false})
         for (auto& f : facts) {
-            if (withClass == (f.wmClass.empty() && f.wmInstance.empty())) continue;
+            if (withClass == (f.wmClass.empty() && f.wmInstance.empty()))
+                continue;
             f.app = f.exists ? place(f) : 0;
-            if (f.exists) present.insert(f.window);
+            if (f.exists)
+                present.insert(f.window);
         }
-    if (!complete) return;
+    if (!complete)
+        return;
     std::vector<xcb_window_t> gone;
     for (const auto& [window, seen] : windows_)
-        if (!present.count(window)) gone.push_back(window);
-    for (auto w : gone) forget(w);
+        if (!present.count(window))
+            gone.push_back(window);
+    for (auto w : gone)
+        forget(w);
 }
 
 std::string X11Applications::keyOf(const WindowFacts& f, Identity& identity) const {
@@ -53,15 +59,18 @@ std::string X11Applications::keyOf(const WindowFacts& f, Identity& identity) con
     if (auto entry = installed_ ? installed_->forWindowClass(f.wmClass, f.wmInstance) : std::nullopt) {
         identity.bundleId = entry->bundleId;
         identity.localizedName = entry->name;
-        if (!entry->icon.empty()) identity.icon = entry->icon;
+        if (!entry->icon.empty())
+            identity.icon = entry->icon;
     } else if (!className.empty()) {
         identity.bundleId = className;
         identity.localizedName = f.wmClass.empty() ? f.wmInstance : f.wmClass;
         identity.icon = platform::IconRef{className, {}};
     }
     // Our own windows stay our own process, whatever they are called.
-    if (f.pid != 0 && static_cast<int32_t>(f.pid) == ownPid_) return "own";
-    if (identity.bundleId) return "app:" + *identity.bundleId;
+    if (f.pid != 0 && static_cast<int32_t>(f.pid) == ownPid_)
+        return "own";
+    if (identity.bundleId)
+        return "app:" + *identity.bundleId;
     // A window without a class goes with another window of its process, when it has one.
     if (f.pid != 0) {
         for (const auto& [window, seen] : windows_)
@@ -97,12 +106,15 @@ int32_t X11Applications::place(const WindowFacts& f) {
 
 void X11Applications::forget(xcb_window_t window) {
     auto it = windows_.find(window);
-    if (it == windows_.end()) return;
+    if (it == windows_.end())
+        return;
     auto app = apps_.find(it->second.key);
     windows_.erase(it);
-    if (app == apps_.end()) return;
+    if (app == apps_.end())
+        return;
     app->second.windows.erase(window);
-    if (!app->second.windows.empty()) return;
+    if (!app->second.windows.empty())
+        return;
     keys_.erase(app->second.id);
     apps_.erase(app);
 }
@@ -110,7 +122,8 @@ void X11Applications::forget(xcb_window_t window) {
 std::optional<X11Applications::Identity> X11Applications::identity(int32_t app) const {
     std::lock_guard lock(mutex_);
     auto key = keys_.find(app);
-    if (key == keys_.end()) return std::nullopt;
+    if (key == keys_.end())
+        return std::nullopt;
     return apps_.at(key->second).identity;
 }
 

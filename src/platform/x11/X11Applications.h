@@ -74,7 +74,7 @@ private:
     mutable std::mutex mutex_;
     int32_t nextId_ = kFirstInstanceId;
     std::map<xcb_window_t, Seen> windows_;
-    std::map<std::string, App> apps_; // by key
+    std::map<std::string, App> apps_;     // by key
     std::map<int32_t, std::string> keys_; // id -> key
 };
 

@@ -15,14 +15,16 @@
 namespace {
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                                    nullptr);
     xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(r);
     return a;
 }
 
 void setText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, const std::string& s) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, prop, type, 8, static_cast<uint32_t>(s.size()), s.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, prop, type, 8, static_cast<uint32_t>(s.size()),
+                        s.data());
 }
 
 } // namespace
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) return 1;
+    if (xcb_connection_has_error(c))
+        return 1;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_atom_t protocols = intern(c, "WM_PROTOCOLS"), deleteWindow = intern(c, "WM_DELETE_WINDOW"),
                      netName = intern(c, "_NET_WM_NAME"), utf8 = intern(c, "UTF8_STRING"),
@@ -49,9 +52,9 @@ int main(int argc, char** argv) {
     for (int i = first + 2; i < argc; ++i) {
         xcb_window_t w = xcb_generate_id(c);
         const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 40 * (i - first), 40 * (i - first), 320, 140, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                          values);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 40 * (i - first), 40 * (i - first), 320,
+                          140, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         setText(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, argv[i]);
         setText(c, w, netName, utf8, argv[i]);
         setText(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClass);
@@ -66,7 +69,8 @@ int main(int argc, char** argv) {
     xcb_flush(c);
     while (!open.empty()) {
         xcb_generic_event_t* ev = xcb_wait_for_event(c);
-        if (!ev) return 1; // the display went away
+        if (!ev)
+            return 1; // the display went away
         if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
             if (m->type == protocols && m->data.data32[0] == deleteWindow && open.erase(m->window)) {
