@@ -106,13 +106,18 @@ TEST_F(ApplicationSwitchTest, OneProcessWithManyWindowsEscapeCancelsAndReleaseCr
     auto multi = desk.spawnTestClient("ovrik-multi", "OvrikMulti",
                                       {"ovrik-multi-1", "ovrik-multi-2", "ovrik-multi-3"});
     desk.moveToDesktop(multi.windows[1], 2);
+    // One more window of the application, from a process that does not say who it is.
+    auto anonymous = desk.spawnTestClient("ovrik-multi", "OvrikMulti", {"ovrik-multi-anonymous"}, false);
+    ASSERT_FALSE(desk.pidOf(anonymous.windows[0]));
+    auto all = multi.windows;
+    all.push_back(anonymous.windows[0]);
     auto front = desk.spawnXterm("ovrik-apps-front", 0);
     desk.setDesktop(0);
     focus(front.window);
-    ASSERT_TRUE(registered(multi.windows[0], 3));
+    ASSERT_TRUE(registered(multi.windows[0], 4));
 
-    hold("w", 3);
-    EXPECT_EQ(asSet(rig.rows()), asSet(multi.windows));
+    hold("w", 4);
+    EXPECT_EQ(asSet(rig.rows()), asSet(all));
     cycleTo("w", multi.windows[1]);
     desk.xdotool({"key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return !rig.overlayMapped() && rig.idle(); }));
@@ -122,7 +127,7 @@ TEST_F(ApplicationSwitchTest, OneProcessWithManyWindowsEscapeCancelsAndReleaseCr
     EXPECT_EQ(desk.activeWindow(), front.window);
     EXPECT_EQ(desk.currentDesktop(), 0u);
 
-    hold("w", 3);
+    hold("w", 4);
     cycleTo("w", multi.windows[1]);
     desk.xdotool({"keyup", "alt"});
     EXPECT_TRUE(waitFor([&] {
