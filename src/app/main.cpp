@@ -37,6 +37,7 @@
 #include "platform/qt/gui/QtUrlOpener.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/KeyCodes.h"
+#include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyEventSource.h"
@@ -131,11 +132,13 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
         ~CloseAtEnd() { connection->close(); }
     } closeAtEnd{connection};
     auto keys = x11::X11KeyEventSource::create(connection, logSink);
-    auto accessibility = std::make_shared<x11::X11Accessibility>(connection);
-    auto windowServer = std::make_shared<x11::X11WindowServer>(connection);
-    auto displays = std::make_shared<x11::X11Displays>(connection);
     auto installed = std::make_shared<linux_::DesktopEntryIndex>();
-    auto running = std::make_shared<x11::X11Workspace>(connection, installed);
+    // One grouping of windows into applications, so every backend numbers them alike.
+    auto applications = std::make_shared<x11::X11Applications>(installed);
+    auto accessibility = std::make_shared<x11::X11Accessibility>(connection, applications);
+    auto windowServer = std::make_shared<x11::X11WindowServer>(connection, applications);
+    auto displays = std::make_shared<x11::X11Displays>(connection);
+    auto running = std::make_shared<x11::X11Workspace>(connection, applications);
 
     auto files = std::make_shared<linux_::PosixFileSystem>();
     auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, logSink);

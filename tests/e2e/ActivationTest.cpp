@@ -23,25 +23,30 @@ class ActivationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(conn);
-        server = std::make_shared<x11::X11WindowServer>(conn);
-        ax = std::make_shared<x11::X11Accessibility>(conn);
-        workspace = std::make_shared<x11::X11Workspace>(conn, nullptr);
+        server = std::make_shared<x11::X11WindowServer>(conn, apps);
+        ax = std::make_shared<x11::X11Accessibility>(conn, apps);
+        workspace = std::make_shared<x11::X11Workspace>(conn, apps);
         displays = std::make_shared<x11::X11Displays>(conn);
         elements = std::make_shared<ElementSearch>(ax, rt.clock());
         finder = std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements), elements);
         spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
         activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
+        displayUses = displays.use_count();
     }
     void TearDown() override {
-        // An activation may still be polling on its queue after the window came forward; the
-        // runtime it runs on must outlive it.
-        EXPECT_TRUE(waitFor([&] { return !activator || activator.use_count() == 1; }));
+        // An activation may still be polling on its queue after the window came forward, and the
+        // pointer follows a desktop switch a moment later from the main queue, holding the
+        // displays (and so the connection, whose reader posts to the runtime). The runtime they
+        // run on must outlive both.
+        EXPECT_TRUE(waitFor([&] {
+            return (!activator || activator.use_count() == 1) && displays.use_count() == displayUses;
+        }));
     }
     static bool waitFor(const std::function<bool()>& f) {
         return test::XDesktop::waitFor(f, std::chrono::seconds(5), [] { QCoreApplication::processEvents(); });
     }
-    std::optional<Window> listed(int32_t pid, uint32_t wid) {
-        auto live = finder->liveWindows(pid, SystemWindowFinder::interactiveBudgetMs);
+    std::optional<Window> listed(uint32_t wid) {
+        auto live = finder->liveWindows(apps->probe(*conn, {wid}).at(0).app, SystemWindowFinder::interactiveBudgetMs);
         for (auto& w : live.windows)
             if (w.id == wid) return w;
         return std::nullopt;
@@ -50,6 +55,7 @@ protected:
     test::XDesktop desk;
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
+    std::shared_ptr<x11::X11Applications> apps = std::make_shared<x11::X11Applications>(nullptr);
     std::shared_ptr<x11::X11WindowServer> server;
     std::shared_ptr<x11::X11Accessibility> ax;
     std::shared_ptr<x11::X11Workspace> workspace;
@@ -58,13 +64,14 @@ protected:
     std::shared_ptr<SystemWindowFinder> finder;
     std::shared_ptr<SpaceManager> spaces;
     std::shared_ptr<WindowActivator> activator;
+    long displayUses = 0;
 };
 
 } // namespace
 
 TEST_F(ActivationTest, ListsAWindowOnAnotherDesktopWithItsElementAndTitle) {
     auto far = desk.spawnXterm("ovrik-act-far", 2);
-    auto w = listed(far.pid, far.window);
+    auto w = listed(far.window);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->title, "ovrik-act-far");
     EXPECT_TRUE(w->cachedElement.has_value()) << "found by the token search across desktops";
@@ -75,7 +82,7 @@ TEST_F(ActivationTest, ActivatesWindowsOnTheirOwnDesktopsAndCentresThePointer) {
     auto near = desk.spawnXterm("ovrik-act-near", 0);
     auto far = desk.spawnXterm("ovrik-act-far", 2);
     desk.setDesktop(0);
-    auto w = listed(far.pid, far.window);
+    auto w = listed(far.window);
     ASSERT_TRUE(w);
     activator->activate(*w, true, std::nullopt);
     EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == far.window && desk.currentDesktop() == 2u; }))
@@ -87,7 +94,7 @@ TEST_F(ActivationTest, ActivatesWindowsOnTheirOwnDesktopsAndCentresThePointer) {
         return p && frame->contains(*p);
     })) << "the pointer follows the switch";
 
-    auto back = listed(near.pid, near.window);
+    auto back = listed(near.window);
     ASSERT_TRUE(back);
     activator->activate(*back, false, std::nullopt);
     EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == near.window && desk.currentDesktop() == 0u; }));
@@ -99,4 +106,23 @@ TEST_F(ActivationTest, SwitchesToADesktopByPosition) {
     EXPECT_EQ(desk.currentDesktop(), 2u);
     EXPECT_TRUE(spaces->switchToPosition(1, std::nullopt, true));
     EXPECT_EQ(desk.currentDesktop(), 0u);
+}
+
+TEST_F(ActivationTest, AWindowOnEveryDesktopIsActivatedWhereTheUserIs) {
+    auto sticky = desk.spawnXterm("ovrik-act-sticky", 0);
+    desk.makeSticky(sticky.window);
+    auto other = desk.spawnXterm("ovrik-act-elsewhere", 2);
+    desk.setDesktop(2);
+    desk.activate(other.window);
+    ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == other.window; }));
+    auto hosting = server->spacesForWindow(sticky.window);
+    ASSERT_TRUE(hosting && hosting->size() == 4u);
+    EXPECT_EQ(hosting->front(), x11::X11WindowServer::spaceOfDesktop(2)) << "the current desktop first";
+
+    auto w = listed(sticky.window);
+    ASSERT_TRUE(w);
+    activator->activate(*w, false, std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == sticky.window; }));
+    ASSERT_TRUE(waitFor([&] { return activator.use_count() == 1; }));
+    EXPECT_EQ(desk.currentDesktop(), 2u);
 }

@@ -102,11 +102,85 @@ XDesktop::Client XDesktop::spawnXterm(const std::string& title, unsigned desktop
     });
     if (!found) throw std::runtime_error("xterm did not appear: " + title);
     windows_.push_back(c.window);
-    if (desktop != 0) {
-        run({"wmctrl", "-i", "-r", std::to_string(c.window), "-t", std::to_string(desktop)});
-        waitFor([&] { return desktopOf(c.window) == desktop; });
-    }
+    if (desktop != 0) moveToDesktop(c.window, desktop);
     return c;
+}
+
+XDesktop::Program XDesktop::spawnProgram(const std::vector<std::string>& argv, size_t count) {
+    auto before = clients();
+    Program p;
+    p.pid = spawn(argv);
+    if (p.pid < 0) throw std::runtime_error("cannot start " + argv[0]);
+    children_.push_back(p.pid);
+    bool found = waitFor([&] {
+        p.windows.clear();
+        for (uint32_t w : clients())
+            if (std::find(before.begin(), before.end(), w) == before.end()) p.windows.push_back(w);
+        return p.windows.size() >= count;
+    });
+    if (!found) throw std::runtime_error(argv[0] + " did not map its windows");
+    windows_.insert(windows_.end(), p.windows.begin(), p.windows.end());
+    return p;
+}
+
+XDesktop::Program XDesktop::spawnTestClient(const std::string& instance, const std::string& className,
+                                            const std::vector<std::string>& titles, bool withPid) {
+    std::vector<std::string> argv{OVRIK_BINARY_DIR "/tests/ovrik_test_client"};
+    if (!withPid) argv.push_back("--no-pid");
+    argv.push_back(instance);
+    argv.push_back(className);
+    argv.insert(argv.end(), titles.begin(), titles.end());
+    auto p = spawnProgram(argv, titles.size());
+    // The manager may list them in any order: give them in the order of their titles.
+    std::vector<xcb_window_t> ordered;
+    for (const auto& t : titles)
+        for (auto w : p.windows)
+            if (title(w) == t) ordered.push_back(w);
+    if (ordered.size() != titles.size()) throw std::runtime_error("test client windows lack their titles");
+    p.windows = ordered;
+    return p;
+}
+
+void XDesktop::moveToDesktop(xcb_window_t w, unsigned desktop) {
+    run({"wmctrl", "-i", "-r", std::to_string(w), "-t", std::to_string(desktop)});
+    waitFor([&] { return desktopOf(w) == desktop; });
+}
+
+void XDesktop::makeSticky(xcb_window_t w) {
+    // openbox ignores the sticky state from wmctrl; it takes the all-desktops number.
+    run({"xdotool", "set_desktop_for_window", std::to_string(w), "4294967295"});
+    waitFor([&] { return desktopOf(w) == 0xFFFFFFFFu; });
+}
+
+bool XDesktop::isClient(xcb_window_t w) {
+    auto list = clients();
+    return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+std::optional<uint32_t> XDesktop::pidOf(xcb_window_t w) {
+    auto v = cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    if (v.empty()) return std::nullopt;
+    return v[0];
+}
+
+bool XDesktop::showsWindowOf(pid_t pid) {
+    auto* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr);
+    if (!tree) return false;
+    std::vector<xcb_window_t> top(xcb_query_tree_children(tree), xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
+    free(tree);
+    for (auto w : top) {
+        if (pidOf(w) != static_cast<uint32_t>(pid)) continue;
+        auto* attrs = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr);
+        bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && attrs->override_redirect;
+        free(attrs);
+        if (viewable) return true;
+    }
+    return false;
+}
+
+bool XDesktop::isHidden(xcb_window_t w) {
+    auto state = cardinals(w, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    return std::find(state.begin(), state.end(), atom("_NET_WM_STATE_HIDDEN")) != state.end();
 }
 
 void XDesktop::kill(const Client& c) {

@@ -32,6 +32,25 @@ public:
     Client spawnXterm(const std::string& title, unsigned desktop = 0);
     void kill(const Client& c);
 
+    // A program that maps `count` top-level windows; returns once they are all managed, with
+    // the windows in mapping order.
+    struct Program {
+        pid_t pid = 0;
+        std::vector<xcb_window_t> windows;
+    };
+    Program spawnProgram(const std::vector<std::string>& argv, size_t count = 1);
+    // Our test client: one process with a window per title, of one WM_CLASS.
+    Program spawnTestClient(const std::string& instance, const std::string& className,
+                            const std::vector<std::string>& titles, bool withPid = true);
+    void moveToDesktop(xcb_window_t w, unsigned desktop);
+    void makeSticky(xcb_window_t w);
+    std::vector<xcb_window_t> clients() { return cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW); }
+    bool isClient(xcb_window_t w);
+    bool isHidden(xcb_window_t w);
+    std::optional<uint32_t> pidOf(xcb_window_t w);
+    // Whether a window of that process is mapped past the window manager (an overlay).
+    bool showsWindowOf(pid_t pid);
+
     // Runs a program with an argument list and waits for it; its exit status.
     static int run(const std::vector<std::string>& argv);
     static pid_t spawn(const std::vector<std::string>& argv);

@@ -1,4 +1,5 @@
-// The window server, accessibility and workspace backends against openbox and real xterms.
+// The window server, accessibility and workspace backends against openbox and real xterms. The
+// xterms run one process per window and are still one application.
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace ovrik;
 using platform::AXElement;
@@ -21,9 +23,12 @@ protected:
     test::XDesktop desk;
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
-    x11::X11WindowServer server{conn};
-    x11::X11Accessibility ax{conn};
-    x11::X11Workspace workspace{conn, nullptr};
+    std::shared_ptr<x11::X11Applications> apps = std::make_shared<x11::X11Applications>(nullptr);
+    x11::X11WindowServer server{conn, apps};
+    x11::X11Accessibility ax{conn, apps};
+    x11::X11Workspace workspace{conn, apps};
+
+    int32_t appOf(xcb_window_t w) { return apps->probe(*conn, {w}).at(0).app; }
 };
 
 template <class T> bool contains(const std::vector<T>& v, const T& x) { return std::find(v.begin(), v.end(), x) != v.end(); }
@@ -54,7 +59,8 @@ TEST_F(X11WindowBackendTest, ListsWindowsOfEveryDesktopAsRecords) {
     auto records = server.queryWindows({b.window});
     ASSERT_TRUE(records && records->size() == 1);
     const auto& r = (*records)[0];
-    EXPECT_EQ(r.pid, b.pid);
+    EXPECT_EQ(r.pid, appOf(a.window)) << "two xterm processes, one application";
+    EXPECT_GE(r.pid, x11::X11Applications::kFirstInstanceId);
     EXPECT_EQ(r.level, 0);
     EXPECT_EQ(r.attributes & 0x2, 0x2u);
     EXPECT_EQ(r.parent, 0u);
@@ -68,31 +74,31 @@ TEST_F(X11WindowBackendTest, AccessibilitySeesTheCurrentDesktopAndTokensReachThe
     auto a = desk.spawnXterm("ovrik-ax-a", 0);
     auto far = desk.spawnXterm("ovrik-ax-far", 2);
     ASSERT_TRUE(ax.isProcessTrusted());
-    auto windows = ax.copyAttributeValue(ax.applicationElement(a.pid), "AXWindows");
+    const int32_t xterm = appOf(a.window);
+    auto windows = ax.copyAttributeValue(ax.applicationElement(xterm), "AXWindows");
     ASSERT_EQ(windows.error, err::success);
-    EXPECT_EQ(std::get<std::vector<AXElement>>(windows.value), (std::vector<AXElement>{{a.pid, a.window}}));
-    auto farWindows = ax.copyAttributeValue(ax.applicationElement(far.pid), "AXWindows");
-    EXPECT_TRUE(std::get<std::vector<AXElement>>(farWindows.value).empty()) << "only the current desktop";
+    EXPECT_EQ(std::get<std::vector<AXElement>>(windows.value), (std::vector<AXElement>{{xterm, a.window}}))
+        << "only the current desktop";
 
-    auto found = ax.elementFromRemoteToken(token(far.pid, 0));
+    auto found = ax.elementFromRemoteToken(token(xterm, 1));
     ASSERT_TRUE(found);
     EXPECT_EQ(ax.windowNumber(*found), far.window);
-    EXPECT_FALSE(ax.elementFromRemoteToken(token(far.pid, 1)));
+    EXPECT_FALSE(ax.elementFromRemoteToken(token(xterm, 2)));
 
-    AXElement el{a.pid, a.window};
+    AXElement el{xterm, a.window};
     auto multi = ax.copyMultipleAttributeValues(el, {"AXRole", "AXSubrole", "AXTitle", "AXMinimized"});
     ASSERT_TRUE(multi.values);
     EXPECT_EQ(std::get<std::string>((*multi.values)[0]), "AXWindow");
     EXPECT_EQ(std::get<std::string>((*multi.values)[1]), "AXStandardWindow");
     EXPECT_EQ(std::get<std::string>((*multi.values)[2]), "ovrik-ax-a");
     EXPECT_FALSE(std::get<bool>((*multi.values)[3]));
-    EXPECT_EQ(ax.copyAttributeValue(AXElement{far.pid, a.window}, "AXTitle").error, err::invalidElement)
-        << "a window answers only for its own process";
+    EXPECT_EQ(ax.copyAttributeValue(AXElement{getpid(), a.window}, "AXTitle").error, err::invalidElement)
+        << "a window answers only for its own application";
 }
 
 TEST_F(X11WindowBackendTest, MinimizeRestoreAndCloseThroughElements) {
     auto a = desk.spawnXterm("ovrik-ax-min", 0);
-    AXElement el{a.pid, a.window};
+    AXElement el{appOf(a.window), a.window};
     auto minimized = [&] {
         auto r = ax.copyAttributeValue(el, "AXMinimized");
         return r.error == err::success && std::get<bool>(r.value);
@@ -108,22 +114,30 @@ TEST_F(X11WindowBackendTest, MinimizeRestoreAndCloseThroughElements) {
     EXPECT_TRUE(test::XDesktop::waitFor([&] { return ax.copyAttributeValue(el, "AXTitle").error == err::invalidElement; }));
 }
 
-TEST_F(X11WindowBackendTest, WorkspaceKnowsTheProcessesBehindWindows) {
+TEST_F(X11WindowBackendTest, WorkspaceKnowsTheApplicationsBehindWindows) {
     auto a = desk.spawnXterm("ovrik-app-a", 0);
     auto b = desk.spawnXterm("ovrik-app-b", 0);
+    auto other = desk.spawnTestClient("ovrik-other", "OvrikOther", {"ovrik-app-other"});
     desk.activate(a.window);
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == a.window; }));
-    auto app = workspace.runningApplication(a.pid);
+    const int32_t xterm = appOf(a.window);
+    auto app = workspace.runningApplication(xterm);
     ASSERT_TRUE(app);
     EXPECT_EQ(app->bundleId, "xterm");
+    EXPECT_EQ(app->localizedName, "XTerm");
     EXPECT_TRUE(app->isActive);
     auto front = workspace.frontmostApplication();
     ASSERT_TRUE(front);
-    EXPECT_EQ(front->pid, a.pid);
+    EXPECT_EQ(front->pid, xterm);
     std::vector<int32_t> xterms;
     for (auto& x : workspace.runningApplications("xterm")) xterms.push_back(x.pid);
-    EXPECT_TRUE(contains(xterms, a.pid) && contains(xterms, b.pid));
-    EXPECT_TRUE(workspace.activate(b.pid));
+    EXPECT_EQ(xterms, std::vector<int32_t>{xterm}) << "one application for both processes";
+    // Activating the application brings its front window, whichever process owns it.
+    desk.activate(b.window);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
+    desk.activate(other.windows[0]);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
+    EXPECT_TRUE(workspace.activate(xterm));
     EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
     EXPECT_FALSE(workspace.launch({"/nonexistent/program"}));
     EXPECT_TRUE(workspace.launch({"true"}));
@@ -131,11 +145,12 @@ TEST_F(X11WindowBackendTest, WorkspaceKnowsTheProcessesBehindWindows) {
 
 TEST_F(X11WindowBackendTest, ObserversHearWindowsComeGoChangeAndTakeFocus) {
     auto a = desk.spawnXterm("ovrik-obs-a", 0);
+    const int32_t xterm = appOf(a.window);
     std::vector<std::pair<AXElement, std::string>> heard;
-    auto result = ax.createObserver(a.pid, [&](const AXElement& e, const std::string& n) { heard.emplace_back(e, n); });
+    auto result = ax.createObserver(xterm, [&](const AXElement& e, const std::string& n) { heard.emplace_back(e, n); });
     ASSERT_EQ(result.error, err::success);
     auto& obs = *result.observer;
-    AXElement app{a.pid, 0}, win{a.pid, a.window};
+    AXElement app{xterm, 0}, win{xterm, a.window};
     for (const char* n : {"AXWindowCreated", "AXFocusedWindowChanged", "AXApplicationActivated"})
         EXPECT_EQ(obs.addNotification(app, n), err::success);
     for (const char* n : {"AXUIElementDestroyed", "AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized"})
@@ -157,29 +172,47 @@ TEST_F(X11WindowBackendTest, ObserversHearWindowsComeGoChangeAndTakeFocus) {
     EXPECT_TRUE(waitHeard("AXWindowDeminiaturized", a.window));
     EXPECT_TRUE(waitHeard("AXFocusedWindowChanged", a.window));
 
-    // Another process's windows are not this observer's business.
-    auto other = desk.spawnXterm("ovrik-obs-other", 0);
+    // A window of another xterm process is one more window of this application; the windows of
+    // another application are not this observer's business.
+    auto sibling = desk.spawnXterm("ovrik-obs-sibling", 0);
+    EXPECT_TRUE(waitHeard("AXWindowCreated", sibling.window));
+    auto other = desk.spawnTestClient("ovrik-other", "OvrikOther", {"ovrik-obs-other"});
     pump();
-    EXPECT_FALSE(heardOf("AXWindowCreated", other.window));
+    EXPECT_FALSE(heardOf("AXWindowCreated", other.windows[0]));
     desk.kill(a);
     EXPECT_TRUE(waitHeard("AXUIElementDestroyed", a.window));
 }
 
-TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminations) {
+TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplications) {
     std::vector<std::pair<platform::ApplicationEvent, int32_t>> events;
     auto subscription = workspace.observeApplications(
         [&](platform::ApplicationEvent e, const platform::RunningApplication& app) { events.emplace_back(e, app.pid); });
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    auto count = [&](platform::ApplicationEvent e, int32_t app) {
+        return std::count(events.begin(), events.end(), std::pair{e, app});
+    };
     auto a = desk.spawnXterm("ovrik-launch", 0);
-    EXPECT_TRUE(test::XDesktop::waitFor(
-        [&] { return std::count(events.begin(), events.end(), std::pair{platform::ApplicationEvent::Launched, a.pid}) == 1; },
-        std::chrono::seconds(5), pump));
+    const int32_t xterm = appOf(a.window);
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return count(platform::ApplicationEvent::Launched, xterm) == 1; },
+                                        std::chrono::seconds(5), pump));
+    // A second process of the application, and the first one's exit, change nothing.
+    auto b = desk.spawnXterm("ovrik-launch-second", 0);
+    EXPECT_EQ(appOf(b.window), xterm);
     desk.kill(a);
-    EXPECT_TRUE(test::XDesktop::waitFor(
-        [&] { return std::count(events.begin(), events.end(), std::pair{platform::ApplicationEvent::Terminated, a.pid}) == 1; },
-        std::chrono::seconds(5), pump));
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return !desk.isClient(a.window); }));
+    auto running = workspace.runningApplications("xterm");
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(running[0].pid, xterm) << "the id outlives the process that first had it";
+    for (int i = 0; i < 20; ++i) pump();
+    EXPECT_EQ(count(platform::ApplicationEvent::Launched, xterm), 1);
+    EXPECT_EQ(count(platform::ApplicationEvent::Terminated, xterm), 0);
+    desk.kill(b);
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return count(platform::ApplicationEvent::Terminated, xterm) == 1; },
+                                        std::chrono::seconds(5), pump));
     subscription.reset();
-    auto b = desk.spawnXterm("ovrik-launch-unheard", 0);
+    auto c = desk.spawnXterm("ovrik-launch-unheard", 0);
+    const int32_t again = appOf(c.window);
+    EXPECT_NE(again, xterm) << "a new instance after the last window went";
     pump();
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](auto& e) { return e.second == b.pid; }), 0);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](auto& e) { return e.second == again; }), 0);
 }

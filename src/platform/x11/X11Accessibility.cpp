@@ -5,6 +5,8 @@
 #include "platform/x11/X11Monitors.h"
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 namespace ovrik::x11 {
 
@@ -15,6 +17,17 @@ namespace err = platform::AXErrorCode;
 namespace {
 AXCopyResult ok(platform::AXValue v) { return {err::success, std::move(v)}; }
 AXCopyResult fail(int code) { return {code, {}}; }
+
+// An accessibility action returns once the application has acted on it, so a listing made right
+// after already sees the outcome. A request to the window manager returns at once: wait a moment
+// for its outcome instead, no longer than a client that asks first (to save, say) may take.
+constexpr auto kSettleTimeout = std::chrono::milliseconds(300);
+
+void settle(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 } // namespace
 
 bool X11Accessibility::isProcessTrusted() {
@@ -22,8 +35,8 @@ bool X11Accessibility::isProcessTrusted() {
 }
 
 bool X11Accessibility::ownsWindow(int32_t pid, uint32_t window) {
-    auto p = ewmh::windowPid(*conn_, window);
-    return p && static_cast<int32_t>(*p) == pid;
+    auto facts = apps_->probe(*conn_, {window});
+    return !facts.empty() && facts[0].exists && facts[0].app == pid;
 }
 
 std::vector<uint32_t> X11Accessibility::windowsOfPid(int32_t pid) {
@@ -34,9 +47,9 @@ std::vector<uint32_t> X11Accessibility::windowsOfPid(int32_t pid) {
         if (it != byPid_.end() && now - it->second.at < std::chrono::milliseconds(200)) return it->second.windows;
     }
     std::vector<uint32_t> mine;
-    auto clients = ewmh::clientList(*conn_); // mapping order: oldest first, stable across calls
-    for (const auto& f : probeWindows(*conn_, {clients.begin(), clients.end()}))
-        if (f.exists && static_cast<int32_t>(f.pid) == pid) mine.push_back(f.window);
+    // Mapping order: oldest first, stable across calls.
+    for (const auto& f : apps_->clients(*conn_, false))
+        if (f.exists && f.app == pid) mine.push_back(f.window);
     std::lock_guard lock(cacheMutex_);
     byPid_[pid] = {now, mine};
     return mine;
@@ -48,11 +61,9 @@ AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& el, const std
         if (attr == "AXRole") return ok(std::string("AXApplication"));
         if (attr == "AXWindows") {
             uint32_t current = ewmh::currentDesktop(*conn_);
-            auto stacking = ewmh::clientListStacking(*conn_);
-            std::vector<xcb_window_t> front(stacking.rbegin(), stacking.rend());
             std::vector<AXElement> out;
-            for (const auto& f : probeWindows(*conn_, front)) {
-                if (!f.exists || static_cast<int32_t>(f.pid) != el.pid) continue;
+            for (const auto& f : apps_->clients(*conn_, true)) {
+                if (!f.exists || f.app != el.pid) continue;
                 uint32_t d = f.desktop.value_or(current);
                 if (d == current || d == ewmh::kAllDesktops) out.push_back({el.pid, f.window});
             }
@@ -71,8 +82,8 @@ AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& el, const std
     }
     uint32_t window = static_cast<uint32_t>(el.ref & 0xFFFFFFFFu);
     bool closeButton = (el.ref & kCloseButtonBit) != 0;
-    auto facts = probeWindows(*conn_, {window});
-    if (facts.empty() || !facts[0].exists || static_cast<int32_t>(facts[0].pid) != el.pid)
+    auto facts = apps_->probe(*conn_, {window});
+    if (facts.empty() || !facts[0].exists || facts[0].app != el.pid)
         return fail(err::invalidElement);
     const WindowFacts& f = facts[0];
     if (closeButton) {
@@ -135,8 +146,15 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
         return err::success;
     }
     if (attr == "AXMinimized" && flag) {
-        if (*flag) ewmh::requestMinimize(*conn_, window);
-        else ewmh::requestActivate(*conn_, window); // the manager maps it back on activation
+        if (*flag) {
+            ewmh::requestMinimize(*conn_, window);
+            settle([&] {
+                return !ewmh::windowExists(*conn_, window) ||
+                       ewmh::hasState(*conn_, window, conn_->ewmh()->_NET_WM_STATE_HIDDEN);
+            });
+        } else {
+            ewmh::requestActivate(*conn_, window); // the manager maps it back on activation
+        }
         return err::success;
     }
     if (attr == "AXPosition" || attr == "AXSize") {
@@ -166,6 +184,10 @@ int X11Accessibility::performAction(const AXElement& el, const std::string& acti
     if (el.ref & kCloseButtonBit) {
         if (action != "AXPress") return err::actionUnsupported;
         ewmh::requestClose(*conn_, window);
+        settle([&] {
+            auto clients = ewmh::clientList(*conn_);
+            return std::find(clients.begin(), clients.end(), window) == clients.end();
+        });
         return err::success;
     }
     if (action == "AXRaise") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ObserverHub.h"
 
@@ -11,16 +12,16 @@
 
 namespace ovrik::x11 {
 
-// The accessibility interface on X11, answered from the window manager's properties. An
-// application element is (pid, 0), a window element (pid, window id), a window's close button
-// (pid, window id | 1 << 32). "AXWindows" lists an application's windows on the current desktop;
+// The accessibility interface on X11, answered from the window manager's properties. A "pid" is
+// an application instance id (X11Applications). An application element is (app, 0), a window
+// element (app, window id), a window's close button (app, window id | 1 << 32). "AXWindows" lists an application's windows on the current desktop;
 // remote tokens reach its windows on every desktop. Trust means the display is open and an EWMH
 // window manager runs.
 class X11Accessibility : public platform::Accessibility {
 public:
     // Observers are fed by the connection's events, so create this on the main thread.
-    explicit X11Accessibility(std::shared_ptr<X11Connection> conn)
-        : conn_(std::move(conn)), hub_(X11ObserverHub::create(conn_)) {}
+    X11Accessibility(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
+        : conn_(std::move(conn)), apps_(std::move(apps)), hub_(X11ObserverHub::create(conn_, apps_)) {}
 
     static constexpr uint64_t kCloseButtonBit = 1ull << 32;
 
@@ -43,12 +44,13 @@ public:
     }
 
 private:
-    // The pid's client windows on every desktop, oldest first; refreshed when older than a
+    // The application's client windows on every desktop, oldest first; refreshed when older than a
     // moment, so a token search costs one listing rather than one per token.
     std::vector<uint32_t> windowsOfPid(int32_t pid);
     bool ownsWindow(int32_t pid, uint32_t window);
 
     std::shared_ptr<X11Connection> conn_;
+    std::shared_ptr<X11Applications> apps_;
     std::shared_ptr<X11ObserverHub> hub_;
     std::mutex cacheMutex_;
     struct CachedList {

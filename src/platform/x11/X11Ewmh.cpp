@@ -178,6 +178,9 @@ void requestClose(X11Connection& c, xcb_window_t w) {
 
 void requestMinimize(X11Connection& c, xcb_window_t w) {
     sendToRoot(c, w, c.atom("WM_CHANGE_STATE"), {XCB_ICCCM_WM_STATE_ICONIC});
+    // A window on another desktop is unmapped already, and openbox ignores the ICCCM request
+    // for it; it takes the hidden state asked for by a pager.
+    requestWindowState(c, w, true, c.ewmh()->_NET_WM_STATE_HIDDEN);
 }
 
 void requestWindowState(X11Connection& c, xcb_window_t w, bool add, xcb_atom_t state) {

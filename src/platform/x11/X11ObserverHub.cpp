@@ -42,8 +42,9 @@ private:
     std::set<std::pair<uint64_t, std::string>> subscriptions_;
 };
 
-std::shared_ptr<X11ObserverHub> X11ObserverHub::create(std::shared_ptr<X11Connection> conn) {
-    std::shared_ptr<X11ObserverHub> hub(new X11ObserverHub(std::move(conn)));
+std::shared_ptr<X11ObserverHub> X11ObserverHub::create(std::shared_ptr<X11Connection> conn,
+                                                       std::shared_ptr<X11Applications> apps) {
+    std::shared_ptr<X11ObserverHub> hub(new X11ObserverHub(std::move(conn), std::move(apps)));
     hub->start();
     return hub;
 }
@@ -82,8 +83,8 @@ void X11ObserverHub::deliver(int32_t pid, const AXElement& subscribedOn, const A
 bool X11ObserverHub::knowClient(uint32_t window, int32_t pid) {
     if (auto it = clients_.find(window); it != clients_.end()) return it->second.pid == pid;
     // Newer than the last client-list change we processed: ask the server.
-    auto facts = probeWindows(*conn_, {window});
-    if (facts.empty() || !facts[0].exists || static_cast<int32_t>(facts[0].pid) != pid) return false;
+    auto facts = apps_->probe(*conn_, {window});
+    if (facts.empty() || !facts[0].exists || facts[0].app != pid) return false;
     clients_[window] = {pid, facts[0].hidden};
     conn_->selectInput(window, XCB_EVENT_MASK_PROPERTY_CHANGE);
     conn_->flush();
@@ -91,13 +92,12 @@ bool X11ObserverHub::knowClient(uint32_t window, int32_t pid) {
 }
 
 void X11ObserverHub::refreshClients() {
-    auto list = ewmh::clientList(*conn_);
     std::map<uint32_t, Client> next;
     std::vector<uint32_t> added;
-    for (const auto& f : probeWindows(*conn_, {list.begin(), list.end()})) {
+    for (const auto& f : apps_->clients(*conn_, false)) {
         if (!f.exists) continue;
         bool known = clients_.count(f.window) > 0;
-        next[f.window] = known ? clients_[f.window] : Client{static_cast<int32_t>(f.pid), f.hidden};
+        next[f.window] = Client{f.app, known ? clients_[f.window].hidden : f.hidden};
         if (!known) {
             added.push_back(f.window);
             // Title and state changes of the client come to us from now on.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 
 #include <map>
@@ -13,12 +14,14 @@ namespace ovrik::x11 {
 // Turns the window manager's property changes into the accessibility notifications observers
 // subscribe to: a client appearing in _NET_CLIENT_LIST is "AXWindowCreated" (on the application
 // element), one leaving it "AXUIElementDestroyed" (on the window), _NET_ACTIVE_WINDOW moving is
-// "AXFocusedWindowChanged" (with the new window) and, when the process changed,
+// "AXFocusedWindowChanged" (with the new window) and, when the application changed,
 // "AXApplicationActivated"; a client's title changing is "AXTitleChanged", its hidden state
-// "AXWindowMiniaturized" or "AXWindowDeminiaturized". Everything runs on the main queue.
+// "AXWindowMiniaturized" or "AXWindowDeminiaturized". Observers are per application instance id
+// (X11Applications). Everything runs on the main queue.
 class X11ObserverHub : public std::enable_shared_from_this<X11ObserverHub> {
 public:
-    static std::shared_ptr<X11ObserverHub> create(std::shared_ptr<X11Connection> conn);
+    static std::shared_ptr<X11ObserverHub> create(std::shared_ptr<X11Connection> conn,
+                                                  std::shared_ptr<X11Applications> apps);
     ~X11ObserverHub();
 
     platform::AXObserverResult createObserver(int32_t pid, platform::AXNotificationHandler handler);
@@ -26,7 +29,8 @@ public:
     class Observer;
 
 private:
-    explicit X11ObserverHub(std::shared_ptr<X11Connection> conn) : conn_(std::move(conn)) {}
+    X11ObserverHub(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
+        : conn_(std::move(conn)), apps_(std::move(apps)) {}
     void start();
     void onEvent(const xcb_generic_event_t& ev);
     void refreshClients();
@@ -39,6 +43,7 @@ private:
         bool hidden = false;
     };
     std::shared_ptr<X11Connection> conn_;
+    std::shared_ptr<X11Applications> apps_;
     int handlerId_ = 0;
     std::map<uint32_t, Client> clients_;
     std::optional<uint32_t> active_;

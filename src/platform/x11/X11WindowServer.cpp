@@ -44,10 +44,10 @@ std::optional<std::vector<uint32_t>> X11WindowServer::windowsOnSpaces(const std:
 std::optional<std::vector<platform::WindowRecord>> X11WindowServer::queryWindows(const std::vector<uint32_t>& numbers) {
     if (conn_->isBroken()) return std::nullopt;
     std::vector<platform::WindowRecord> out;
-    for (const WindowFacts& f : probeWindows(*conn_, {numbers.begin(), numbers.end()})) {
+    for (const WindowFacts& f : apps_->probe(*conn_, {numbers.begin(), numbers.end()})) {
         if (!f.exists) continue; // closed since it was listed
         platform::WindowRecord r;
-        r.pid = static_cast<int32_t>(f.pid);
+        r.pid = f.app;
         // Docks, desktops, menus, toolbars and the like are not windows one switches to.
         r.level = f.normalOrDialog ? 0 : 3;
         r.spaceTypeMask = f.fullscreen ? 0x20 : 0;
@@ -76,33 +76,40 @@ int X11WindowServer::spaceType(uint64_t) { return 0; }
 
 std::optional<std::vector<uint64_t>> X11WindowServer::spacesForWindow(uint32_t number) {
     if (conn_->isBroken() || !ewmh::windowExists(*conn_, number)) return std::nullopt;
-    auto d = ewmh::windowDesktop(*conn_, number).value_or(ewmh::currentDesktop(*conn_));
+    uint32_t current = ewmh::currentDesktop(*conn_);
+    auto d = ewmh::windowDesktop(*conn_, number).value_or(current);
     if (d != ewmh::kAllDesktops) return std::vector<uint64_t>{spaceOfDesktop(d)};
-    std::vector<uint64_t> all;
-    for (uint32_t i = 0, n = ewmh::numberOfDesktops(*conn_); i < n; ++i) all.push_back(spaceOfDesktop(i));
+    // A window on every desktop is at home where the user is: callers go to the first desktop
+    // listed, and must not leave the current one for it.
+    std::vector<uint64_t> all{spaceOfDesktop(current)};
+    for (uint32_t i = 0, n = ewmh::numberOfDesktops(*conn_); i < n; ++i)
+        if (i != current) all.push_back(spaceOfDesktop(i));
     return all;
 }
 
-// A process is known to the window server by its pid, as long as it owns a managed window.
+// An application is known to the window server as long as it has a managed window.
 std::optional<platform::ProcessSerial> X11WindowServer::processForPid(int32_t pid) {
     if (conn_->isBroken() || pid <= 0) return std::nullopt;
-    for (auto w : ewmh::clientList(*conn_))
-        if (ewmh::windowPid(*conn_, w) == static_cast<uint32_t>(pid)) return static_cast<platform::ProcessSerial>(pid);
+    for (const auto& f : apps_->clients(*conn_, false))
+        if (f.app == pid) return static_cast<platform::ProcessSerial>(pid);
     return std::nullopt;
 }
 
 bool X11WindowServer::setFrontProcess(platform::ProcessSerial process, uint32_t window, uint32_t) {
     if (conn_->isBroken()) return false;
+    const auto app = static_cast<int32_t>(process);
     if (window == 0) {
-        auto stacking = ewmh::clientListStacking(*conn_);
-        for (auto it = stacking.rbegin(); it != stacking.rend() && window == 0; ++it)
-            if (ewmh::windowPid(*conn_, *it) == static_cast<uint32_t>(process)) window = *it;
+        for (const auto& f : apps_->clients(*conn_, true))
+            if (f.app == app && f.normalOrDialog) {
+                window = f.window;
+                break;
+            }
         if (window == 0) return false;
     }
-    if (ewmh::windowPid(*conn_, window) != static_cast<uint32_t>(process)) return false;
+    auto facts = apps_->probe(*conn_, {window});
+    if (facts.empty() || !facts[0].exists || facts[0].app != app) return false;
     // The window manager does not follow an activation to another desktop: go there first.
-    if (auto d = ewmh::windowDesktop(*conn_, window);
-        d && *d != ewmh::kAllDesktops && *d != ewmh::currentDesktop(*conn_))
+    if (auto d = facts[0].desktop; d && *d != ewmh::kAllDesktops && *d != ewmh::currentDesktop(*conn_))
         ewmh::requestCurrentDesktop(*conn_, *d);
     ewmh::requestActivate(*conn_, window);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WindowServer.h"
+#include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 
 #include <memory>
@@ -10,10 +11,12 @@ namespace ovrik::x11 {
 // The window server on X11 with an EWMH window manager: one group of desktops spanning every
 // monitor (desktop n is space n + 1), the managed client windows, and their facts as records.
 // Normal and dialog windows have level 0; every managed window counts as ordered in, minimized
-// ones included; a dialog's parent is the window it is transient for.
+// ones included; a dialog's parent is the window it is transient for. A record's pid, and a
+// process serial, is the instance id of the window's application (X11Applications).
 class X11WindowServer : public platform::WindowServer {
 public:
-    explicit X11WindowServer(std::shared_ptr<X11Connection> conn) : conn_(std::move(conn)) {}
+    X11WindowServer(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
+        : conn_(std::move(conn)), apps_(std::move(apps)) {}
 
     static uint64_t spaceOfDesktop(uint32_t desktop) { return uint64_t(desktop) + 1; }
     static uint32_t desktopOfSpace(uint64_t space) { return static_cast<uint32_t>(space - 1); }
@@ -34,6 +37,7 @@ public:
 
 private:
     std::shared_ptr<X11Connection> conn_;
+    std::shared_ptr<X11Applications> apps_;
 };
 
 } // namespace ovrik::x11

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,11 +22,10 @@ struct Snapshot {
     std::optional<xcb_window_t> active;
 };
 
-Snapshot snapshot(X11Connection& c) {
-    auto stacking = ewmh::clientListStacking(c);
+Snapshot snapshot(X11Connection& c, X11Applications& apps) {
     Snapshot s;
-    s.frontToBack = probeWindows(c, {stacking.rbegin(), stacking.rend()});
-    std::erase_if(s.frontToBack, [](const WindowFacts& f) { return !f.exists || f.pid == 0; });
+    s.frontToBack = apps.clients(c, true);
+    std::erase_if(s.frontToBack, [](const WindowFacts& f) { return !f.exists; });
     s.active = ewmh::activeWindow(c);
     return s;
 }
@@ -37,7 +37,7 @@ struct X11Workspace::Notices {
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> handlers;
 };
 
-X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<platform::InstalledApplications> apps)
+X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
     : conn_(std::move(conn)), apps_(std::move(apps)), notices_(std::make_shared<Notices>()) {
     std::weak_ptr<Notices> alive = notices_;
     handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
@@ -77,30 +77,23 @@ void X11Workspace::clientsChanged() {
 std::vector<platform::RunningApplication> X11Workspace::runningApplications() {
     std::vector<platform::RunningApplication> out;
     if (conn_->isBroken()) return out;
-    Snapshot s = snapshot(*conn_);
-    std::optional<uint32_t> activePid;
+    Snapshot s = snapshot(*conn_, *apps_);
+    int32_t activeApp = 0;
     for (const auto& f : s.frontToBack)
-        if (s.active == f.window) activePid = f.pid;
-    std::map<uint32_t, bool> seen;
+        if (s.active == f.window) activeApp = f.app;
+    std::set<int32_t> seen;
     for (const auto& f : s.frontToBack) {
-        if (seen[f.pid]) continue;
-        // The process is named after its first normal window; helpers with only panels wait.
-        if (!f.normalOrDialog) continue;
-        seen[f.pid] = true;
+        // An application shows once it has a normal window; helpers with only panels wait.
+        if (!f.normalOrDialog || !seen.insert(f.app).second) continue;
+        auto identity = apps_->identity(f.app);
+        if (!identity) continue; // let go by a newer listing in the meantime
         platform::RunningApplication app;
-        app.pid = static_cast<int32_t>(f.pid);
-        auto entry = apps_ ? apps_->forWindowClass(f.wmClass, f.wmInstance) : std::nullopt;
-        if (entry) {
-            app.bundleId = entry->bundleId;
-            app.localizedName = entry->name;
-            if (!entry->icon.empty()) app.icon = entry->icon;
-        } else if (!f.wmInstance.empty()) {
-            app.bundleId = f.wmInstance;
-            app.localizedName = f.wmClass.empty() ? f.wmInstance : f.wmClass;
-            app.icon = platform::IconRef{f.wmInstance, {}};
-        }
+        app.pid = f.app;
+        app.bundleId = identity->bundleId;
+        app.localizedName = identity->localizedName;
+        app.icon = identity->icon;
         app.activationPolicy = platform::ActivationPolicy::Regular;
-        app.isActive = activePid == f.pid;
+        app.isActive = activeApp == f.app;
         out.push_back(std::move(app));
     }
     return out;
@@ -126,8 +119,8 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
 
 bool X11Workspace::activate(int32_t pid) {
     if (conn_->isBroken()) return false;
-    for (const auto& f : snapshot(*conn_).frontToBack)
-        if (static_cast<int32_t>(f.pid) == pid && f.normalOrDialog) {
+    for (const auto& f : snapshot(*conn_, *apps_).frontToBack)
+        if (f.app == pid && f.normalOrDialog) {
             ewmh::requestActivate(*conn_, f.window);
             return true;
         }
@@ -136,9 +129,10 @@ bool X11Workspace::activate(int32_t pid) {
 
 void X11Workspace::terminate(int32_t pid) {
     if (conn_->isBroken()) return;
-    // Politely, window by window: the application may ask to save, or refuse.
-    for (const auto& f : snapshot(*conn_).frontToBack)
-        if (static_cast<int32_t>(f.pid) == pid) ewmh::requestClose(*conn_, f.window);
+    // Politely, window by window: the application may ask to save, or refuse. Its processes are
+    // left alone; each goes when its last window does, as closing by hand would have it.
+    for (const auto& f : snapshot(*conn_, *apps_).frontToBack)
+        if (f.app == pid) ewmh::requestClose(*conn_, f.window);
 }
 
 bool X11Workspace::launch(const std::vector<std::string>& arguments) {

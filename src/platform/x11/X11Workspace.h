@@ -2,18 +2,20 @@
 
 #include "platform/InstalledApplications.h"
 #include "platform/Workspace.h"
+#include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 
 #include <memory>
 
 namespace ovrik::x11 {
 
-// Running applications on X11: the processes that own managed windows, named and identified
-// through the desktop-entry index (bundle identifier = desktop-entry id, found by the window's
-// WM_CLASS; the WM_CLASS instance when no entry matches).
+// Running applications on X11: the applications of the managed windows as X11Applications groups
+// them, named after their desktop entry (bundle identifier = desktop-entry id; the WM_CLASS
+// instance when no entry matches). A "pid" here is an application instance id; activating one
+// brings its front window forward, terminating one closes each of its windows.
 class X11Workspace : public platform::Workspace {
 public:
-    X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<platform::InstalledApplications> apps);
+    X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps);
     ~X11Workspace() override;
 
     std::vector<platform::RunningApplication> runningApplications() override;
@@ -23,15 +25,15 @@ public:
     bool activate(int32_t pid) override;
     void terminate(int32_t pid) override;
     bool launch(const std::vector<std::string>& arguments) override;
-    // A process counts as launched when its first managed window appears and as terminated when
-    // its last one goes.
+    // An application counts as launched when its first managed window appears and as terminated
+    // when its last one goes.
     std::shared_ptr<void> observeApplications(platform::ApplicationEventHandler handler) override;
 
 private:
     struct Notices;
     void clientsChanged();
     std::shared_ptr<X11Connection> conn_;
-    std::shared_ptr<platform::InstalledApplications> apps_;
+    std::shared_ptr<X11Applications> apps_;
     std::shared_ptr<Notices> notices_;
     int handlerId_ = 0;
 };

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/InstalledApplications.h"
+#include "platform/x11/WindowProbe.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ovrik::x11 {
+
+// Which application each client window belongs to. On X11 an application is its desktop entry,
+// not a process: xterm runs one process per window, a browser one process for all of them, and
+// some clients set no _NET_WM_PID at all. Windows resolving to the same entry (StartupWMClass,
+// then WM_CLASS), else to the same WM_CLASS, else to the same process, are one application.
+//
+// The rest of the program knows an application by a number it treats as a process identifier.
+// This hands out instance ids for that: one per application, kept while it has a window (one
+// of its processes exiting changes nothing) and never handed out again once it has none. They
+// start above the largest process identifier Linux can give, so no instance id ever equals a
+// real process identifier, except on purpose: our own windows map to our own process
+// identifier, so the callers that leave out their own process keep doing so.
+//
+// Shared by every X11 backend, which is what keeps their numbers in agreement; any thread.
+class X11Applications {
+public:
+    // One more than the largest process identifier the kernel can give (PID_MAX_LIMIT).
+    static constexpr int32_t kFirstInstanceId = 4 * 1024 * 1024;
+
+    struct Identity {
+        std::optional<std::string> bundleId;
+        std::optional<std::string> localizedName;
+        std::optional<platform::IconRef> icon;
+    };
+
+    explicit X11Applications(std::shared_ptr<platform::InstalledApplications> installed);
+    X11Applications(std::shared_ptr<platform::InstalledApplications> installed, int32_t ownPid);
+
+    // Every managed client window with its facts and application, front to back when
+    // `frontToBack`, else in mapping order (oldest first). Windows the listing no longer holds are
+    // let go, and so are applications left without a window.
+    std::vector<WindowFacts> clients(X11Connection& c, bool frontToBack);
+    // The facts and applications of these windows, in the order asked.
+    std::vector<WindowFacts> probe(X11Connection& c, const std::vector<xcb_window_t>& windows);
+    // Sets each existing window's application. `complete` says the facts are every client
+    // window there is, so the windows missing from them are gone.
+    void assign(std::vector<WindowFacts>& facts, bool complete);
+
+    // The names an application goes by; absent for an id not (or no longer) handed out.
+    std::optional<Identity> identity(int32_t app) const;
+    int32_t ownPid() const { return ownPid_; }
+
+private:
+    struct Seen {
+        uint32_t pid = 0;
+        std::string wmClass, wmInstance;
+        std::string key;
+    };
+    struct App {
+        int32_t id = 0;
+        Identity identity;
+        std::set<xcb_window_t> windows;
+    };
+    std::string keyOf(const WindowFacts& f, Identity& identity) const;
+    int32_t place(const WindowFacts& f);
+    void forget(xcb_window_t window);
+
+    std::shared_ptr<platform::InstalledApplications> installed_;
+    const int32_t ownPid_;
+    mutable std::mutex mutex_;
+    int32_t nextId_ = kFirstInstanceId;
+    std::map<xcb_window_t, Seen> windows_;
+    std::map<std::string, App> apps_;     // by key
+    std::map<int32_t, std::string> keys_; // id -> key
+};
+
+} // namespace ovrik::x11
