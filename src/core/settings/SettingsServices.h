@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,10 @@ class SwitchStats;
 class UpdateChecker;
 
 namespace platform {
+class Clipboard;
 class InstalledApplications;
 class LoginItems;
+class Runtime;
 class UrlOpener;
 class Workspace;
 } // namespace platform
@@ -31,6 +34,11 @@ struct SettingsServices {
     std::shared_ptr<platform::Workspace> workspace;
     std::shared_ptr<SpaceManager> desktops;
     std::shared_ptr<platform::UrlOpener> urlOpener;
+    std::shared_ptr<platform::Clipboard> clipboard;
+    // The main queue and clock of the program, for a pane's delayed work; outlives every pane.
+    platform::Runtime* runtime = nullptr;
+    // Shows the onboarding window, which explains what the switcher still waits for.
+    std::function<void()> showOnboarding;
 
     // The running version ("—" when the build has none), the maker's web page and the feedback
     // address; the last two are build settings and may be empty.
