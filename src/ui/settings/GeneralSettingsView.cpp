@@ -84,7 +84,7 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context, std::shared
     connect(check_, &QPushButton::clicked, this, [this] { presenter_->checkForUpdates(); });
     viewRelease_ = new GradientButton({}, GradientButton::Style::primary);
     connect(viewRelease_, &QPushButton::clicked, this, [this] { presenter_->openReleasePage(); });
-    copy_ = new GradientButton({}, GradientButton::Style::secondary);
+    copy_ = new GradientButton({}, GradientButton::Style::primary);
     connect(copy_, &QPushButton::clicked, this, [this] { presenter_->copyReleasePage(); });
     releaseRow_ = hstack(8, {viewRelease_, copy_}, true);
     updates_->addRow(releaseRow_);
