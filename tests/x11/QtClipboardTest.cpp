@@ -18,7 +18,8 @@ TEST(QtClipboard, WritesAndReadsTheClipboardSelectionOnly) {
     qt::QtClipboard clipboard;
     EXPECT_EQ(clipboard.text(), std::nullopt);
     clipboard.setText("https://downloads.example/2.0 \u2014 caf\u00e9");
-    EXPECT_EQ(board->text(QClipboard::Clipboard).toStdString(), "https://downloads.example/2.0 \u2014 caf\u00e9");
+    EXPECT_EQ(board->text(QClipboard::Clipboard).toStdString(),
+              "https://downloads.example/2.0 \u2014 caf\u00e9");
     EXPECT_EQ(clipboard.text(), "https://downloads.example/2.0 \u2014 caf\u00e9");
     EXPECT_EQ(board->text(QClipboard::Selection), "selected with the mouse");
 

@@ -59,10 +59,12 @@ std::optional<UpdateBadge> GeneralPresenter::updateBadge(const UpdateChecker::St
     case Kind::upToDate:
         return UpdateBadge{"Up to date", "checkmark.circle.fill", Color::system(SystemColor::green)};
     case Kind::available:
-        return UpdateBadge{state.text + " available", "arrow.up.circle.fill", Color::system(SystemColor::orange)};
+        return UpdateBadge{state.text + " available", "arrow.up.circle.fill",
+                           Color::system(SystemColor::orange)};
     case Kind::failed:
         // The message itself stays out of the pane.
-        return UpdateBadge{"Check failed", "exclamationmark.triangle.fill", Color::system(SystemColor::secondaryText)};
+        return UpdateBadge{"Check failed", "exclamationmark.triangle.fill",
+                           Color::system(SystemColor::secondaryText)};
     }
     return std::nullopt;
 }
@@ -112,7 +114,8 @@ CardFooter GeneralPresenter::backupFooter() const {
     case BackupError::invalidFile:
         return {kInvalidBackup, true};
     case BackupError::notSaved:
-        return {"The settings were read but couldn't be saved to the configuration file. Nothing changed.", true};
+        return {"The settings were read but couldn't be saved to the configuration file. Nothing changed.",
+                true};
     case BackupError::exportFailed:
         return {exportError_, true};
     }
@@ -188,7 +191,8 @@ void GeneralPresenter::exportTo(const std::string& path) {
         backupError_ = BackupError::exportFailed;
         const std::string name = path.substr(path.find_last_of('/') + 1);
         exportError_ = "Couldn't save " + SettingsTexts::quoted(name) + ": " +
-                       (error.message.empty() ? std::string("the file couldn't be written") : error.message) + ".";
+                       (error.message.empty() ? std::string("the file couldn't be written") : error.message) +
+                       ".";
     }
     changed.emit();
 }

@@ -55,27 +55,30 @@ HomePresenter::HomePresenter(const SettingsServices& services)
 }
 
 int HomePresenter::appCount(const Config& config) {
-    return static_cast<int>(std::count_if(config.applications.begin(), config.applications.end(), [](const auto& e) {
-        return e.second.enabled && ParsedShortcut::parse(e.second.shortcut).has_value();
-    }));
+    return static_cast<int>(
+        std::count_if(config.applications.begin(), config.applications.end(), [](const auto& e) {
+            return e.second.enabled && ParsedShortcut::parse(e.second.shortcut).has_value();
+        }));
 }
 
 int HomePresenter::spaceCount(const Config& config) {
-    return static_cast<int>(std::count_if(config.spaces.begin(), config.spaces.end(), [](const SpaceBinding& b) {
-        return b.enabled && ParsedShortcut::parse(b.shortcut).has_value();
-    }));
+    return static_cast<int>(
+        std::count_if(config.spaces.begin(), config.spaces.end(), [](const SpaceBinding& b) {
+            return b.enabled && ParsedShortcut::parse(b.shortcut).has_value();
+        }));
 }
 
 std::vector<double> HomePresenter::barWidths(const std::vector<TopApp>& top) {
     std::vector<double> widths;
     const double longest = top.empty() ? 1.0 : static_cast<double>(top.front().count);
     for (const TopApp& app : top)
-        widths.push_back(longest > 0 ? std::max(0.0, static_cast<double>(app.count) * kLongestBar / longest) : 0.0);
+        widths.push_back(longest > 0 ? std::max(0.0, static_cast<double>(app.count) * kLongestBar / longest)
+                                     : 0.0);
     return widths;
 }
 
-HomePage HomePresenter::page(const Config& config, bool trusted, long long total, const std::vector<TopApp>& top,
-                             const std::string& version) {
+HomePage HomePresenter::page(const Config& config, bool trusted, long long total,
+                             const std::vector<TopApp>& top, const std::string& version) {
     const int apps = appCount(config);
     const int spaces = spaceCount(config);
     HomePage p;
@@ -83,16 +86,17 @@ HomePage HomePresenter::page(const Config& config, bool trusted, long long total
     p.steps = {{
         {trusted, "Run an EWMH window manager", "Lets Ovrik read windows and switch them.", "Open",
          HomeAction::openSetupHelp},
-        {apps > 0, "Add your first shortcut", "Bind a keyboard shortcut to an app you switch to often.", "Add",
-         HomeAction::addShortcut},
-        {config.options.launchAtLogin, "Launch at login", "Keep Ovrik running every time you log in.", "Enable",
-         HomeAction::enableLaunchAtLogin},
+        {apps > 0, "Add your first shortcut", "Bind a keyboard shortcut to an app you switch to often.",
+         "Add", HomeAction::addShortcut},
+        {config.options.launchAtLogin, "Launch at login", "Keep Ovrik running every time you log in.",
+         "Enable", HomeAction::enableLaunchAtLogin},
     }};
     const auto done = std::count_if(p.steps.begin(), p.steps.end(), [](const HomeStep& s) { return s.done; });
     p.showsChecklist = done < static_cast<long>(p.steps.size());
     p.progress = std::to_string(done) + " of " + std::to_string(p.steps.size());
     p.stats = {{
-        {"keyboard.fill", Color::system(SystemColor::blue), apps, plural(apps, "App shortcut", "App shortcuts")},
+        {"keyboard.fill", Color::system(SystemColor::blue), apps,
+         plural(apps, "App shortcut", "App shortcuts")},
         {"rectangle.split.3x1.fill", Color::system(SystemColor::purple), spaces,
          plural(spaces, "Desktop shortcut", "Desktop shortcuts")},
         {"bolt.fill", Color::system(SystemColor::orange), total, plural(total, "Switch", "Switches")},

@@ -34,8 +34,8 @@ QWidget* hstack(int spacing, std::initializer_list<QWidget*> items, bool stretch
 
 } // namespace
 
-GeneralSettingsView::GeneralSettingsView(const PaneContext& context, std::shared_ptr<BackupFileDialogs> dialogs,
-                                         QWidget* parent)
+GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
+                                         std::shared_ptr<BackupFileDialogs> dialogs, QWidget* parent)
     : CardPaneView(parent), settings_(context.services.settings),
       presenter_(GeneralPresenter::create(context.services)), dialogs_(std::move(dialogs)) {
     auto bind = [this](GradientSwitch* toggle, bool Options::*field) {
@@ -50,7 +50,8 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context, std::shared
     launchAtLogin_ = configuration_->addToggleRow("Launch Ovrik at login");
     bind(launchAtLogin_, &Options::launchAtLogin);
     {
-        auto* warning = new PaneSymbol("exclamationmark.triangle.fill", Color::system(SystemColor::orange), 14);
+        auto* warning =
+            new PaneSymbol("exclamationmark.triangle.fill", Color::system(SystemColor::orange), 14);
         auto* text = paneLabel(GeneralPresenter::kApprovalText, TextStyle::caption, QFont::Normal,
                                TextStyles::secondary());
         text->setWordWrap(true);
@@ -73,7 +74,8 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context, std::shared
     updates_ = new SettingsCard(QString("Updates"));
     checkForUpdates_ = updates_->addToggleRow("Automatically check for updates");
     bind(checkForUpdates_, &Options::checkForUpdates);
-    version_ = paneLabel(qs(presenter_->versionText()), TextStyle::body, QFont::Normal, TextStyles::secondary());
+    version_ =
+        paneLabel(qs(presenter_->versionText()), TextStyle::body, QFont::Normal, TextStyles::secondary());
     version_->setObjectName("version");
     badgeSymbol_ = new PaneSymbol({}, Color(), 12);
     badgeText_ = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary());
@@ -130,10 +132,10 @@ void GeneralSettingsView::showEvent(QShowEvent* event) {
 
 void GeneralSettingsView::refresh() {
     const Options& options = settings_->config().options;
-    for (auto [toggle, value] : {std::pair{hotReload_, options.hotReloadConfig},
-                                 std::pair{launchAtLogin_, options.launchAtLogin},
-                                 std::pair{checkForUpdates_, options.checkForUpdates},
-                                 std::pair{analytics_, options.analyticsEnabled}}) {
+    for (auto [toggle, value] :
+         {std::pair{hotReload_, options.hotReloadConfig}, std::pair{launchAtLogin_, options.launchAtLogin},
+          std::pair{checkForUpdates_, options.checkForUpdates},
+          std::pair{analytics_, options.analyticsEnabled}}) {
         const QSignalBlocker quiet(toggle);
         toggle->setChecked(value);
     }

@@ -81,8 +81,8 @@ QString qs(const std::string& s) {
 } // namespace
 
 HomeSettingsView::HomeSettingsView(const PaneContext& context, QWidget* parent)
-    : CardPaneView(parent), presenter_(std::make_unique<HomePresenter>(context.services)), select_(context.select),
-      showOnboarding_(context.services.showOnboarding) {
+    : CardPaneView(parent), presenter_(std::make_unique<HomePresenter>(context.services)),
+      select_(context.select), showOnboarding_(context.services.showOnboarding) {
     addCard(buildHero());
     addCard(buildChecklist());
     addCard(buildStats());
@@ -137,7 +137,8 @@ QWidget* HomeSettingsView::buildChecklist() {
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
-    head->addWidget(paneLabel("Getting started", TextStyle::headline, QFont::DemiBold, TextStyles::primary(), card));
+    head->addWidget(
+        paneLabel("Getting started", TextStyle::headline, QFont::DemiBold, TextStyles::primary(), card));
     head->addStretch(1);
     progress_ = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary(), card);
     progress_->setObjectName("progress");
@@ -166,7 +167,8 @@ QWidget* HomeSettingsView::buildChecklist() {
         step.action = new GradientButton({}, GradientButton::Style::primary, rowWidget);
         step.action->setObjectName("action");
         step.action->setControlSize(DesignMetrics::ControlSize::small);
-        connect(step.action, &QPushButton::clicked, this, [this, i] { act(presenter_->page().steps[i].action); });
+        connect(step.action, &QPushButton::clicked, this,
+                [this, i] { act(presenter_->page().steps[i].action); });
         row->addWidget(step.action, 0, Qt::AlignVCenter);
         column->addWidget(rowWidget);
     }
@@ -210,7 +212,8 @@ QWidget* HomeSettingsView::buildMostSwitched() {
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
-    head->addWidget(paneLabel("Most switched", TextStyle::headline, QFont::DemiBold, TextStyles::primary(), card));
+    head->addWidget(
+        paneLabel("Most switched", TextStyle::headline, QFont::DemiBold, TextStyles::primary(), card));
     head->addStretch(1);
     auto* reset = new QPushButton("Reset", card);
     reset->setFlat(true);
@@ -282,11 +285,13 @@ void HomeSettingsView::refresh() {
             image->setPixmap(icon.pixmap(QSize(22, 22), devicePixelRatioF()));
             row->addWidget(image, 0, Qt::AlignVCenter);
         } else {
-            auto* placeholder = new PaneSymbol("app.dashed", Color::system(SystemColor::secondaryText), 22, rowWidget);
+            auto* placeholder =
+                new PaneSymbol("app.dashed", Color::system(SystemColor::secondaryText), 22, rowWidget);
             placeholder->setObjectName("icon");
             row->addWidget(placeholder, 0, Qt::AlignVCenter);
         }
-        auto* name = paneLabel(qs(bar.app.name), TextStyle::body, QFont::Normal, TextStyles::primary(), rowWidget);
+        auto* name =
+            paneLabel(qs(bar.app.name), TextStyle::body, QFont::Normal, TextStyles::primary(), rowWidget);
         name->setObjectName("name");
         row->addWidget(name);
         row->addStretch(1);

@@ -24,7 +24,8 @@ void PaneSymbol::paintEvent(QPaintEvent*) {
     SymbolCatalog::paint(p, symbol_, QRectF(rect()), toQColor(tint_));
 }
 
-QLabel* paneLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color, QWidget* parent) {
+QLabel* paneLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,
+                  QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TextStyles::font(style, weight));

@@ -28,8 +28,8 @@ TEST(GeneralTexts, UpdateControlsFollowTheCheckerState) {
         {State::checking(), std::nullopt, "", "Checking\u2026", false, false},
         {State::upToDate(), "Up to date", "checkmark.circle.fill", "Check for Updates", true, false},
         {State::available("2.0"), "2.0 available", "arrow.up.circle.fill", "Check for Updates", true, true},
-        {State::failed("timed out"), "Check failed", "exclamationmark.triangle.fill", "Check for Updates", true,
-         false},
+        {State::failed("timed out"), "Check failed", "exclamationmark.triangle.fill", "Check for Updates",
+         true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button + std::string(" ") + c.badge.value_or("(none)"));
@@ -43,7 +43,8 @@ TEST(GeneralTexts, UpdateControlsFollowTheCheckerState) {
         EXPECT_EQ(GeneralPresenter::showsReleaseButtons(c.state), c.releaseButtons);
     }
     EXPECT_EQ(GeneralPresenter::updateBadge(State::upToDate())->tint, Color::system(SystemColor::green));
-    EXPECT_EQ(GeneralPresenter::updateBadge(State::available("2.0"))->tint, Color::system(SystemColor::orange));
+    EXPECT_EQ(GeneralPresenter::updateBadge(State::available("2.0"))->tint,
+              Color::system(SystemColor::orange));
     EXPECT_EQ(GeneralPresenter::viewReleaseTitle(State::available("2.0")), "View Ovrik 2.0");
 }
 
@@ -124,8 +125,9 @@ TEST_F(GeneralPresenterTest, ReconcileMakesTheOptionFollowTheLoginItem) {
         f.fs->clearJournal();
         p->reconcileLoginItem();
         EXPECT_EQ(f.saved().options.launchAtLogin, c.optionAfter);
-        const auto writes = std::count_if(f.fs->journal().begin(), f.fs->journal().end(),
-                                          [](const std::string& entry) { return entry.starts_with("write"); });
+        const auto writes =
+            std::count_if(f.fs->journal().begin(), f.fs->journal().end(),
+                          [](const std::string& entry) { return entry.starts_with("write"); });
         EXPECT_EQ(writes, c.optionBefore == c.optionAfter ? 0 : 1); // saved only on a change
         EXPECT_EQ(p->showsApprovalRow(), c.approvalRow);
         EXPECT_TRUE(f.loginItems->calls.empty()); // reading never registers
@@ -135,7 +137,9 @@ TEST_F(GeneralPresenterTest, ReconcileMakesTheOptionFollowTheLoginItem) {
 TEST_F(GeneralPresenterTest, StatusIsReadAgainOnceTheShellHasAppliedTheOption) {
     // As the shell does: the login item follows each adopted configuration.
     LaunchAtLogin launchAtLogin(fixture.loginItems);
-    fixture.store->onConfigChanged = [&](const Config& c) { launchAtLogin.setEnabled(c.options.launchAtLogin); };
+    fixture.store->onConfigChanged = [&](const Config& c) {
+        launchAtLogin.setEnabled(c.options.launchAtLogin);
+    };
     fixture.store->update([](Config& c) { c.options.launchAtLogin = true; });
     // Registered, then switched off by the desktop.
     fixture.loginItems->current = LoginItemStatus::requiresApproval;

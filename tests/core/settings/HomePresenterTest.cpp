@@ -32,20 +32,50 @@ TEST(HomePage, HeroChecklistAndCountersFollowTheSetup) {
         const char* appLabel;
     };
     const Case cases[] = {
-        {"no window manager, nothing bound", false, {}, true, false, "Finish setup",
-         "Start a window manager that supports EWMH so Ovrik can switch windows for you.", HomeAction::openSetupHelp,
-         "0 of 3", 0, "App shortcuts"},
-        {"bindings switched off or unparsable", true,
-         {{"Mail", app("mail", {"option", "m"}, false)}, {"Term", app("term", {"option"})}}, true, false,
-         "Finish setup", "Add your first app shortcut to start jumping between windows.", HomeAction::addShortcut,
-         "1 of 3", 0, "App shortcuts"},
-        {"ready with the search chord", true, {{"Mail", app("mail", {"option", "m"})}}, true, false,
-         "Ovrik is active", "Your shortcuts are armed and ready. Hold a chord, or press \u2303\u2325Space to search.",
-         HomeAction::none, "2 of 3", 1, "App shortcut"},
-        {"ready, search switcher off", true,
-         {{"Mail", app("mail", {"option", "m"})}, {"Term", app("term", {"option", "t"})}}, false, true,
-         "Ovrik is active", "Your shortcuts are armed and ready. Hold a chord to jump between windows.",
-         HomeAction::none, "3 of 3", 2, "App shortcuts"},
+        {"no window manager, nothing bound",
+         false,
+         {},
+         true,
+         false,
+         "Finish setup",
+         "Start a window manager that supports EWMH so Ovrik can switch windows for you.",
+         HomeAction::openSetupHelp,
+         "0 of 3",
+         0,
+         "App shortcuts"},
+        {"bindings switched off or unparsable",
+         true,
+         {{"Mail", app("mail", {"option", "m"}, false)}, {"Term", app("term", {"option"})}},
+         true,
+         false,
+         "Finish setup",
+         "Add your first app shortcut to start jumping between windows.",
+         HomeAction::addShortcut,
+         "1 of 3",
+         0,
+         "App shortcuts"},
+        {"ready with the search chord",
+         true,
+         {{"Mail", app("mail", {"option", "m"})}},
+         true,
+         false,
+         "Ovrik is active",
+         "Your shortcuts are armed and ready. Hold a chord, or press \u2303\u2325Space to search.",
+         HomeAction::none,
+         "2 of 3",
+         1,
+         "App shortcut"},
+        {"ready, search switcher off",
+         true,
+         {{"Mail", app("mail", {"option", "m"})}, {"Term", app("term", {"option", "t"})}},
+         false,
+         true,
+         "Ovrik is active",
+         "Your shortcuts are armed and ready. Hold a chord to jump between windows.",
+         HomeAction::none,
+         "3 of 3",
+         2,
+         "App shortcuts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +162,8 @@ struct HomePresenterTest : testing::Test {
 };
 
 TEST_F(HomePresenterTest, ListsTheFiveMostSwitchedWithNamesFromTheInstalledApplications) {
-    fixture.installed->add({"org.example.Term", "Terminal", "", {"utilities-terminal", ""}, {}, "", false, false});
+    fixture.installed->add(
+        {"org.example.Term", "Terminal", "", {"utilities-terminal", ""}, {}, "", false, false});
     const std::vector<std::pair<std::string, int>> switches = {
         {"org.example.Term", 6}, {"a", 5}, {"b", 4}, {"c", 3}, {"d", 2}, {"e", 1}};
     for (const auto& [id, n] : switches)

@@ -25,7 +25,8 @@ struct PaneServicesFixture : SettingsFixture {
     std::shared_ptr<sim::SimClipboard> clipboard = std::make_shared<sim::SimClipboard>();
     std::shared_ptr<sim::SimHttpClient> http = std::make_shared<sim::SimHttpClient>(*runtime);
     std::shared_ptr<sim::SimUserDefaults> defaults = std::make_shared<sim::SimUserDefaults>();
-    std::shared_ptr<sim::SimInstalledApplications> installed = std::make_shared<sim::SimInstalledApplications>();
+    std::shared_ptr<sim::SimInstalledApplications> installed =
+        std::make_shared<sim::SimInstalledApplications>();
     std::shared_ptr<SwitchStats> stats = std::make_shared<SwitchStats>(defaults, installed);
     std::shared_ptr<UpdateChecker> updater = std::make_shared<UpdateChecker>(
         *runtime, http, defaults,

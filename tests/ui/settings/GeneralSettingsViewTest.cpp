@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace ovrik {
@@ -105,7 +105,8 @@ TEST_F(GeneralSettingsViewTest, UpdateCheckAndReleaseButtons) {
     EXPECT_EQ(view.checkButton()->text(), "Checking\u2026");
     EXPECT_FALSE(view.checkButton()->isEnabled());
     EXPECT_TRUE(view.badge()->isHidden());
-    fixture.http->respond(sim::SimHttpClient::ok(R"({"version": "2.0", "url": "https://downloads.example/2.0"})"));
+    fixture.http->respond(
+        sim::SimHttpClient::ok(R"({"version": "2.0", "url": "https://downloads.example/2.0"})"));
     fixture.runtime->runDue();
     EXPECT_TRUE(view.checkButton()->isEnabled());
     EXPECT_EQ(view.badgeText()->text(), "2.0 available");
@@ -153,7 +154,8 @@ TEST_F(GeneralSettingsViewTest, LoginItemIsReconciledOnShowAndOnActivation) {
 // the bits alone do not stop the process. False when neither can be had here.
 bool makeUnwritable(const std::string& folder) {
     std::filesystem::create_directories(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     auto writable = [&] {
         const std::string probe = folder + "/.probe";
         std::ofstream out(probe);
@@ -209,8 +211,10 @@ TEST(GeneralBackup, ExportThenImportThroughTheDialogsInARealHome) {
     Pane pane(services);
     GeneralSettingsView& view = *pane.view;
     const CardFooter normal{GeneralPresenter::kBackupFooter, false};
-    auto footer = [&] { return CardFooter{view.backupCard()->footer()->text().toStdString(),
-                                          view.backupCard()->footerIsError()}; };
+    auto footer = [&] {
+        return CardFooter{view.backupCard()->footer()->text().toStdString(),
+                          view.backupCard()->footerIsError()};
+    };
 
     store->upsertApplication("Caf\u00e9", {"org.example.Cafe", {"option", "c"}, true});
     const Config exported = store->config();

@@ -21,7 +21,8 @@ struct HomeSettingsViewTest : testing::Test {
     std::optional<SettingsPane> selected;
 
     std::unique_ptr<HomeSettingsView> make() {
-        PaneContext context{fixture.services, addApp, refreshSpaces, [this](SettingsPane p) { selected = p; }};
+        PaneContext context{fixture.services, addApp, refreshSpaces,
+                            [this](SettingsPane p) { selected = p; }};
         auto view = std::make_unique<HomeSettingsView>(context);
         view->resize(640, 700);
         return view;
@@ -33,9 +34,7 @@ struct HomeSettingsViewTest : testing::Test {
     static QWidget* step(const HomeSettingsView& view, int i) {
         return view.checklist()->findChild<QWidget*>(QString("step%1").arg(i));
     }
-    static void becomeActive() {
-        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    }
+    static void becomeActive() { Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive); }
 };
 
 TEST_F(HomeSettingsViewTest, UnfinishedSetupOffersEachStep) {
@@ -80,8 +79,10 @@ TEST_F(HomeSettingsViewTest, ReadyPageWithCountersBarsAndReset) {
     config.spaces = {{1, {"control", "1"}, true}};
     config.options.launchAtLogin = true;
     fixture.store->update([&](Config& c) { c = config; });
-    fixture.installed->add({"org.example.Term", "Terminal", "", {"utilities-terminal", ""}, {}, "", false, false});
-    for (auto [id, n] : {std::pair{"org.example.Term", 40}, {"org.example.Mail", 20}, {"org.example.Web", 10}})
+    fixture.installed->add(
+        {"org.example.Term", "Terminal", "", {"utilities-terminal", ""}, {}, "", false, false});
+    for (auto [id, n] :
+         {std::pair{"org.example.Term", 40}, {"org.example.Mail", 20}, {"org.example.Web", 10}})
         for (int i = 0; i < n; ++i)
             fixture.stats->record(std::string(id));
     auto view = make();
