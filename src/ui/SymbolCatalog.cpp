@@ -104,7 +104,9 @@ QImage render(const Entry& entry, QSize pixels) {
         QSvgRenderer svg(entry.resource);
         QSizeF size = svg.defaultSize();
         size.scale(QSizeF(pixels), Qt::KeepAspectRatio);
-        svg.render(&p, QRectF(QPointF((pixels.width() - size.width()) / 2, (pixels.height() - size.height()) / 2), size));
+        svg.render(&p,
+                   QRectF(QPointF((pixels.width() - size.width()) / 2, (pixels.height() - size.height()) / 2),
+                          size));
     } else {
         themed(entry.themeName).paint(&p, QRect(QPoint(0, 0), pixels));
     }
@@ -113,35 +115,48 @@ QImage render(const Entry& entry, QSize pixels) {
 
 } // namespace
 
+QIcon SymbolCatalog::themeIcon(const QString& iconName) {
+    return themed(iconName);
+}
+
 QStringList SymbolCatalog::names() {
     QStringList out;
-    for (auto& [name, entry] : entries()) out << name;
+    for (auto& [name, entry] : entries())
+        out << name;
     return out;
 }
 
-bool SymbolCatalog::contains(const QString& name) { return find(name) != nullptr; }
+bool SymbolCatalog::contains(const QString& name) {
+    return find(name) != nullptr;
+}
 
 bool SymbolCatalog::resolves(const QString& name) {
     auto entry = find(name);
-    if (!entry) return false;
-    if (!entry->resource.isEmpty()) return QSvgRenderer(entry->resource).isValid();
+    if (!entry)
+        return false;
+    if (!entry->resource.isEmpty())
+        return QSvgRenderer(entry->resource).isValid();
     return !themed(entry->themeName).isNull();
 }
 
 void SymbolCatalog::paint(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color) {
-    if (rect.isEmpty()) return;
+    if (rect.isEmpty())
+        return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double side = std::min(rect.width(), rect.height());
     const QPixmap pm = pixmap(name, side, color, dpr);
-    if (pm.isNull()) return;
+    if (pm.isNull())
+        return;
     painter.drawPixmap(QRectF(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side), pm,
                        QRectF(pm.rect()));
 }
 
-QPixmap SymbolCatalog::pixmap(const QString& name, double size, const QColor& color, double devicePixelRatio) {
+QPixmap SymbolCatalog::pixmap(const QString& name, double size, const QColor& color,
+                              double devicePixelRatio) {
     auto entry = find(name);
     const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
-    if (!entry || pixels <= 0) return {};
+    if (!entry || pixels <= 0)
+        return {};
     QImage image = render(*entry, QSize(pixels, pixels));
     // Keep the symbol's coverage, take the colour asked for.
     QPainter tint(&image);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -25,6 +26,9 @@ public:
     static void paint(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color);
     // The symbol as a square pixmap of `size` points at `devicePixelRatio`.
     static QPixmap pixmap(const QString& name, double size, const QColor& color, double devicePixelRatio = 1);
+    // An icon of the desktop's icon theme by its freedesktop name (in full colour), looked up in
+    // the same theme folders as the symbols.
+    static QIcon themeIcon(const QString& iconName);
 };
 
 } // namespace ovrik

@@ -1,8 +1,10 @@
 #include "ui/settings/SettingsPaneViews.h"
 
+#include "ui/settings/AppSwitcherBehaviorView.h"
 #include "ui/settings/GeneralSettingsView.h"
+#include "ui/settings/HelpView.h"
 #include "ui/settings/HomeSettingsView.h"
-#include "ui/settings/SettingsPaneView.h"
+#include "ui/settings/SupportSettingsView.h"
 
 namespace ovrik {
 
@@ -13,13 +15,17 @@ SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
     case SettingsPane::general:
         return new GeneralSettingsView(context);
     case SettingsPane::switcherBehavior:
+        return new AppSwitcherBehaviorView(context);
+    case SettingsPane::help:
+        return new HelpView(context, 6);
+    case SettingsPane::support:
+        return new SupportSettingsView(context);
+    // Panes whose views are still to come show their header alone.
     case SettingsPane::shortcuts:
     case SettingsPane::switcherAppearance:
     case SettingsPane::desktops:
     case SettingsPane::searchSwitchBehavior:
     case SettingsPane::searchSwitchAppearance:
-    case SettingsPane::help:
-    case SettingsPane::support:
         break;
     }
     return new SettingsPaneView;

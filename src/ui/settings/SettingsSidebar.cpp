@@ -96,7 +96,12 @@ SettingsSidebar::SettingsSidebar(const QString& version, QWidget* parent) : QLis
         if (updating_ || row < 0)
             return;
         const QVariant pane = item(row)->data(kPaneRole);
-        if (pane.isValid() && onSelect)
+        if (!pane.isValid()) {
+            // Not a pane (the brand header, a group title): the selection stays where it was.
+            setSelectedPane(selected_);
+            return;
+        }
+        if (onSelect)
             onSelect(static_cast<SettingsPane>(pane.toInt()));
     });
 }
@@ -111,6 +116,7 @@ int SettingsSidebar::rowOf(SettingsPane pane) const {
 }
 
 void SettingsSidebar::setSelectedPane(SettingsPane pane) {
+    selected_ = pane;
     updating_ = true;
     setCurrentRow(rowOf(pane));
     updating_ = false;

@@ -23,6 +23,7 @@ public:
 
 private:
     bool updating_ = false;
+    SettingsPane selected_ = SettingsPane::home;
 };
 
 } // namespace ovrik

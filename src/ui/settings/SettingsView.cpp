@@ -5,6 +5,7 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"
+#include "ui/settings/AppIconProvider.h"
 #include "ui/settings/SettingsPaneView.h"
 #include "ui/settings/SettingsPaneViews.h"
 #include "ui/settings/SettingsSidebar.h"
@@ -37,8 +38,10 @@ QPushButton* headerButton(const QString& title, const QString& symbol, const QSt
 } // namespace
 
 SettingsView::SettingsView(SettingsServices services, const std::optional<std::string>& initialPaneId,
-                           QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), selection_(SettingsPanes::initial(initialPaneId)),
+                           std::shared_ptr<AppIconProvider> icons, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)),
+      icons_(icons ? std::move(icons) : std::make_shared<AppIconProvider>(services_.installedApplications)),
+      selection_(SettingsPanes::initial(initialPaneId)),
       sidebar_(new SettingsSidebar(QString::fromStdString(services_.version), this)),
       detail_(new QWidget(this)), detailLayout_(new QVBoxLayout(detail_)), headerRow_(new QHBoxLayout) {
     setMinimumSize(static_cast<int>(SettingsLayout::kMinimumSize.width),
@@ -115,7 +118,7 @@ void SettingsView::showPane() {
         pane_ = nullptr;
     }
     PaneContext context{services_, addAppRequested_, refreshSpacesRequested_,
-                        [this](SettingsPane pane) { select(pane); }};
+                        [this](SettingsPane pane) { select(pane); }, *icons_};
     pane_ = makePaneView(selection_, context);
     pane_->setParent(detail_);
     detailLayout_->addWidget(pane_, 1);

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include <optional>
 #include <string>
 
@@ -16,6 +18,7 @@ class QVBoxLayout;
 
 namespace ovrik {
 
+class AppIconProvider;
 class SettingsPaneView;
 class SettingsSidebar;
 
@@ -24,8 +27,9 @@ class SettingsSidebar;
 // header requests; everything else lives in the panes and the settings store.
 class SettingsView : public QWidget {
 public:
+    // `icons` is shared by every shell the window builds; null makes one over the services.
     SettingsView(SettingsServices services, const std::optional<std::string>& initialPaneId,
-                 QWidget* parent = nullptr);
+                 std::shared_ptr<AppIconProvider> icons = nullptr, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     SettingsPane selection() const { return selection_; }
@@ -49,6 +53,7 @@ private:
     void applyColumnWidth();
 
     SettingsServices services_;
+    std::shared_ptr<AppIconProvider> icons_;
     SettingsPane selection_;
     RequestFlag addAppRequested_;
     RequestFlag refreshSpacesRequested_;

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsWindowView.h"
 
 #include "core/settings/SettingsLayout.h"
+#include "ui/settings/AppIconProvider.h"
 #include "ui/settings/SettingsView.h"
 
 #include <QCloseEvent>
@@ -21,7 +22,8 @@ platform::Rect toRect(const QRect& r) {
 
 SettingsWindowView::SettingsWindowView(SettingsServices services,
                                        std::shared_ptr<platform::OwnWindows> ownWindows, QWidget* parent)
-    : QWidget(parent, Qt::Window), services_(std::move(services)), ownWindows_(std::move(ownWindows)) {
+    : QWidget(parent, Qt::Window), services_(std::move(services)), ownWindows_(std::move(ownWindows)),
+      icons_(std::make_shared<AppIconProvider>(services_.installedApplications)) {
     setWindowTitle("Ovrik Settings");
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -68,7 +70,7 @@ std::optional<platform::Rect> SettingsWindowView::visibleFrame() const {
 }
 
 void SettingsWindowView::setContent(const std::optional<std::string>& initialPaneId) {
-    auto* fresh = new SettingsView(services_, initialPaneId, this);
+    auto* fresh = new SettingsView(services_, initialPaneId, icons_, this);
     if (shell_) {
         layout()->replaceWidget(shell_, fresh);
         delete shell_;

@@ -11,6 +11,7 @@
 
 namespace ovrik {
 
+class AppIconProvider;
 class SettingsView;
 
 // The settings window on the desktop: a normal top-level window titled "Ovrik Settings" that
@@ -46,6 +47,8 @@ private:
 
     SettingsServices services_;
     std::shared_ptr<platform::OwnWindows> ownWindows_;
+    // One cache for every shell the window builds.
+    std::shared_ptr<AppIconProvider> icons_;
     SettingsView* shell_ = nullptr;
     QTimer frameReport_;
 };

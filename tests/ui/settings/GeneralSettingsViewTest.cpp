@@ -9,6 +9,7 @@
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/RenderToPng.h"
 #include "ui/design/SettingsCard.h"
+#include "ui/settings/AppIconProvider.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -50,9 +51,11 @@ struct Pane {
     RequestFlag addApp;
     RequestFlag refresh;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    AppIconProvider icons{nullptr};
     std::unique_ptr<GeneralSettingsView> view;
     explicit Pane(const SettingsServices& services) {
-        view = std::make_unique<GeneralSettingsView>(PaneContext{services, addApp, refresh, {}}, dialogs);
+        view =
+            std::make_unique<GeneralSettingsView>(PaneContext{services, addApp, refresh, {}, icons}, dialogs);
         view->resize(640, 900);
     }
 };

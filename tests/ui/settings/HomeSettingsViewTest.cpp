@@ -3,6 +3,7 @@
 #include "core/settings/PaneServicesFixture.h"
 #include "ui/design/GradientButton.h"
 #include "ui/design/RenderToPng.h"
+#include "ui/settings/AppIconProvider.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -19,10 +20,11 @@ struct HomeSettingsViewTest : testing::Test {
     RequestFlag addApp;
     RequestFlag refreshSpaces;
     std::optional<SettingsPane> selected;
+    AppIconProvider icons{fixture.installed};
 
     std::unique_ptr<HomeSettingsView> make() {
-        PaneContext context{fixture.services, addApp, refreshSpaces,
-                            [this](SettingsPane p) { selected = p; }};
+        PaneContext context{fixture.services, addApp, refreshSpaces, [this](SettingsPane p) { selected = p; },
+                            icons};
         auto view = std::make_unique<HomeSettingsView>(context);
         view->resize(640, 700);
         return view;

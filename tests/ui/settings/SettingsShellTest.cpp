@@ -63,8 +63,11 @@ TEST_F(SettingsShellTest, SidebarListsThePanesAndOnlyThemCanBeSelected) {
     EXPECT_EQ(sidebar->itemWidget(sidebar->item(0))->accessibleName(), "Ovrik, version 1.0.0");
 
     // The brand header and a group title are not panes: clicking them changes nothing.
-    sidebar->setCurrentRow(0);
-    EXPECT_EQ(view.selection(), SettingsPane::home);
+    for (int row : {0, sidebar->rowOf(SettingsPane::switcherBehavior) - 1}) {
+        sidebar->setCurrentRow(row);
+        EXPECT_EQ(view.selection(), SettingsPane::home);
+        EXPECT_EQ(sidebar->currentRow(), sidebar->rowOf(SettingsPane::home));
+    }
     // The two "Behavior" rows lead to different panes.
     sidebar->setCurrentRow(sidebar->rowOf(SettingsPane::searchSwitchBehavior));
     EXPECT_EQ(view.selection(), SettingsPane::searchSwitchBehavior);
@@ -134,7 +137,12 @@ TEST_F(SettingsShellTest, EverySymbolOfTheShellIsInTheCatalog) {
         const auto symbol = QString::fromUtf8(SettingsPanes::info(pane).symbol.data());
         EXPECT_TRUE(SymbolCatalog::resolves(symbol)) << symbol.toStdString();
     }
-    for (const char* symbol : {"arrow.clockwise", "plus", "gearshape"})
+    // The header actions, the menu row, and the Help and About panes' symbols.
+    for (const char* symbol :
+         {"arrow.clockwise", "plus", "gearshape", "square.grid.2x2.fill", "list.bullet.rectangle.fill",
+          "macwindow.on.rectangle", "magnifyingglass", "rectangle.split.3x1.fill", "keyboard.fill",
+          "paintpalette.fill", "lightbulb.fill", "circle.fill", "square.dashed", "hammer.fill", "sparkles",
+          "chevron.right", "arrow.up.right", "ladybug.fill"})
         EXPECT_TRUE(SymbolCatalog::resolves(symbol)) << symbol;
 }
 

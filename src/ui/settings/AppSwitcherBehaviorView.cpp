@@ -1,0 +1,116 @@
+#include "ui/settings/AppSwitcherBehaviorView.h"
+
+#include "core/settings/BehaviorOptions.h"
+#include "core/settings/SettingsStore.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace ovrik {
+
+namespace {
+
+struct SwitchRow {
+    const char* label;
+    bool Options::*field;
+};
+constexpr SwitchRow kSwitches[] = {
+    {"Center mouse cursor in target window", &Options::centerMouseCursor},
+    {"Launch app if it isn't running", &Options::launchApplication},
+    {"Include minimized windows", &Options::includeMinimizedWindows},
+    {"Reverse cycle while holding Shift", &Options::reverseCycleWithShift},
+    {"Always show the switcher, even for one window", &Options::alwaysShowSwitcher},
+};
+constexpr HUDPlacement kPlacements[] = {HUDPlacement::mouseScreen, HUDPlacement::menuBarScreen};
+
+} // namespace
+
+AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWidget* parent)
+    : CardPaneView(parent), settings_(context.services.settings) {
+    auto* card = new SettingsCard(QString("Switching"));
+    for (const auto& row : kSwitches) {
+        GradientSwitch* toggle = card->addToggleRow(row.label);
+        auto binding = settings_->optionBinding(row.field);
+        connect(toggle, &QAbstractButton::toggled, this, [this, binding](bool on) {
+            if (!refreshing_)
+                binding.set(on);
+        });
+        switches_.push_back(toggle);
+    }
+
+    auto* delay = new QWidget;
+    auto* stack = new QVBoxLayout(delay);
+    stack->setContentsMargins(0, 0, 0, 0);
+    slider_ = new QSlider(Qt::Horizontal, delay);
+    slider_->setRange(BehaviorOptions::kDelayMin, BehaviorOptions::kDelayMax);
+    slider_->setSingleStep(BehaviorOptions::kDelayStep);
+    slider_->setPageStep(BehaviorOptions::kDelayStep);
+    slider_->setTickInterval(BehaviorOptions::kDelayStep);
+    slider_->setAccessibleName("Show switcher after");
+    stack->addWidget(slider_);
+    delayText_ = new QLabel(delay);
+    delayText_->setTextFormat(Qt::PlainText);
+    delayText_->setFont(TextStyles::font(TextStyle::caption));
+    QPalette pal = delayText_->palette();
+    pal.setColor(QPalette::WindowText, TextStyles::secondary());
+    delayText_->setPalette(pal);
+    stack->addWidget(delayText_);
+    // The slider takes the whole value column, unlike the card's right-aligned controls.
+    auto* delayRow = new QWidget;
+    auto* delayLayout = new QHBoxLayout(delayRow);
+    delayLayout->setContentsMargins(0, 0, 0, 0);
+    delayLayout->setSpacing(8);
+    auto* delayLabel = new QLabel("Show switcher after", delayRow);
+    delayLabel->setTextFormat(Qt::PlainText);
+    delayLabel->setFont(TextStyles::font(TextStyle::body));
+    delayLabel->setFixedWidth(180);
+    delayLayout->addWidget(delayLabel, 0, Qt::AlignVCenter);
+    delayLayout->addWidget(delay, 1);
+    card->addRow(delayRow);
+    // Only the user's moves write: a value shown from the configuration stays as it is stored.
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        if (refreshing_)
+            return;
+        const int64_t delayMs = BehaviorOptions::delayForSlider(value);
+        settings_->update([delayMs](Config& c) { c.options.hudDisplayDelayMs = delayMs; });
+        if (slider_->value() != BehaviorOptions::sliderPosition(delayMs) && !slider_->isSliderDown())
+            refresh();
+    });
+    connect(slider_, &QSlider::sliderReleased, this, [this] { refresh(); });
+
+    placement_ = new QComboBox;
+    for (HUDPlacement p : kPlacements)
+        placement_->addItem(QString::fromUtf8(BehaviorOptions::placementLabel(p).data()),
+                            static_cast<int>(p));
+    placement_->setAccessibleName("Show on");
+    auto placementBinding = settings_->optionBinding(&Options::hudPlacement);
+    connect(placement_, &QComboBox::currentIndexChanged, this, [this, placementBinding](int index) {
+        if (!refreshing_ && index >= 0)
+            placementBinding.set(static_cast<HUDPlacement>(placement_->itemData(index).toInt()));
+    });
+    card->addLabeledRow("Show on", placement_);
+
+    addCard(card);
+    changed_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
+    refresh();
+}
+
+void AppSwitcherBehaviorView::refresh() {
+    refreshing_ = true;
+    const Options& options = settings_->config().options;
+    for (size_t i = 0; i < switches_.size(); ++i)
+        switches_[i]->setChecked(options.*(kSwitches[i].field));
+    if (!slider_->isSliderDown())
+        slider_->setValue(BehaviorOptions::sliderPosition(options.hudDisplayDelayMs));
+    delayText_->setText(QString::fromStdString(BehaviorOptions::delayDescription(options.hudDisplayDelayMs)));
+    placement_->setCurrentIndex(placement_->findData(static_cast<int>(options.hudPlacement)));
+    refreshing_ = false;
+}
+
+} // namespace ovrik

@@ -1,0 +1,284 @@
+#include "ui/settings/HelpView.h"
+
+#include "core/config/CommandPaletteConfig.h"
+#include "core/settings/LiveShortcuts.h"
+#include "core/settings/SettingsStore.h"
+#include "core/shortcuts/ParsedShortcut.h"
+#include "ui/SymbolCatalog.h"
+#include "ui/design/KeyCapView.h"
+#include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
+#include "ui/design/Tiles.h"
+#include "ui/settings/AppIconProvider.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace ovrik {
+
+namespace {
+
+QLabel* text(const QString& s, QFont font, QColor color, bool wrap = false) {
+    auto* l = new QLabel(s);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    l->setWordWrap(wrap);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    return l;
+}
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
+    line->setPalette(pal);
+    return line;
+}
+
+// A symbol drawn in a fixed square.
+class SymbolBox : public QWidget {
+public:
+    SymbolBox(QString symbol, QColor color, int size, QWidget* parent = nullptr)
+        : QWidget(parent), symbol_(std::move(symbol)), color_(color) {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        SymbolCatalog::paint(p, symbol_, QRectF(rect()), color_);
+    }
+
+private:
+    QString symbol_;
+    QColor color_;
+};
+
+// An application icon, or the dashed placeholder, in 20 by 20 points.
+class RowIcon : public QWidget {
+public:
+    explicit RowIcon(std::optional<QIcon> icon) : icon_(std::move(icon)) {
+        setFixedSize(20, 20);
+        setObjectName(icon_ ? "appIcon" : "placeholder");
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (icon_)
+            icon_->paint(&p, rect());
+        else
+            SymbolCatalog::paint(p, "square.dashed", QRectF(rect()).adjusted(2, 2, -2, -2),
+                                 TextStyles::tertiary());
+    }
+
+private:
+    std::optional<QIcon> icon_;
+};
+
+// A help card: a tile and a title above the card's content, on the card surface.
+QWidget* card(const QString& title, const QString& symbol, Color tint, QVBoxLayout*& content) {
+    auto* surface = new CardSurface(nullptr, 12);
+    auto* column = new QVBoxLayout(surface);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new AccentTile(symbol, tint, 26), 0, Qt::AlignVCenter);
+    header->addWidget(text(title, TextStyles::font(TextStyle::headline), TextStyles::primary()), 1);
+    column->addLayout(header);
+    content = new QVBoxLayout;
+    content->setSpacing(8);
+    column->addLayout(content);
+    surface->setAccessibleName(title);
+    return surface;
+}
+
+QWidget* bullet(const std::string& s) {
+    auto* w = new QWidget;
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* label =
+        text(QString::fromStdString(s), TextStyles::font(TextStyle::body), TextStyles::secondary(), true);
+    // The dot sits on the middle of the text's first line.
+    auto* dotColumn = new QVBoxLayout;
+    dotColumn->setContentsMargins(0, (QFontMetrics(label->font()).height() - 4) / 2, 0, 0);
+    dotColumn->addWidget(new SymbolBox("circle.fill", TextStyles::tertiary(), 4));
+    dotColumn->addStretch(1);
+    row->addLayout(dotColumn);
+    row->addWidget(label, 1);
+    return w;
+}
+
+QWidget* surfaceRow(const QString& symbol, Color tint, const QString& title, const QString& description) {
+    auto* w = new QWidget;
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new AccentTile(symbol, tint, 22), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(
+        text(title, TextStyles::font(TextStyle::subheadline, QFont::Medium), TextStyles::primary()));
+    texts->addWidget(text(description, TextStyles::font(TextStyle::caption), TextStyles::secondary(), true));
+    row->addLayout(texts, 1);
+    return w;
+}
+
+QWidget* liveRow(const LiveShortcuts::Row& r, std::optional<QIcon> icon) {
+    auto* w = new QWidget;
+    w->setObjectName("liveRow");
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new RowIcon(std::move(icon)), 0, Qt::AlignVCenter);
+    row->addWidget(text(QString::fromStdString(r.label), TextStyles::font(TextStyle::callout),
+                        r.enabled ? TextStyles::primary() : TextStyles::secondary()));
+    row->addSpacing(12);
+    row->addStretch(1);
+    row->addWidget(new KeyCapView(r.tokens, 1, r.enabled, false), 0, Qt::AlignVCenter);
+    return w;
+}
+
+QWidget* liveSectionTitle(const QString& title, const QString& symbol) {
+    auto* w = new QWidget;
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new SymbolBox(symbol, TextStyles::secondary(), 13), 0, Qt::AlignVCenter);
+    row->addWidget(
+        text(title, TextStyles::font(TextStyle::subheadline, QFont::DemiBold), TextStyles::secondary()), 1);
+    return w;
+}
+
+std::string searchDefaultText() {
+    const auto chord = ParsedShortcut::displayString(CommandPaletteConfig{}.shortcut).value_or("");
+    return "Press its hotkey (default " + chord +
+           ") to open a searchable list of every window across all apps.";
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> HelpView::bullets() {
+    return {
+        {"Bind a shortcut to an app in the Shortcuts pane, then press it to jump there.",
+         "One window: Ovrik focuses it (and optionally centers your mouse).",
+         "Several windows: a switcher appears. Keep the modifiers held and tap the main key to cycle; hold "
+         "Shift "
+         "to cycle backward.",
+         "\u2191 / \u2193 / Tab also move the selection. Release the modifiers to switch; Escape cancels."},
+        {searchDefaultText(), "Type to filter, \u2191 / \u2193 to move, \u23CE to switch, esc to close.",
+         "Tune what it searches, how it's ordered, and which apps to exclude in Search Switcher \u203A "
+         "Behavior."},
+        {"Bind a shortcut to a desktop position (1 = leftmost) in the Desktops pane.",
+         "Press it to switch straight to that desktop or fullscreen app, from anywhere."},
+        {"A shortcut is one or more modifiers plus a single main key.",
+         "Modifiers: \u2303 Control, \u2325 Alt, \u21E7 Shift, \u2318 Super.",
+         "Main key: any letter or digit, or a special key like F1-F20, Tab, Space, Return, or the arrow "
+         "keys.",
+         "Just click a shortcut field and press the combination you want; the recorder captures it."},
+        {"The App Switcher and Search Switcher each have their own theme, size, and opacity.",
+         "Pick a built-in theme, craft a custom palette, or paste a share code someone sent you.",
+         "Copy your theme's share code from the bottom of an Appearance pane to share it."},
+        {"A quick tap-and-release switches instantly; the switcher only appears if you keep holding. Tune "
+         "the "
+         "delay in App Switcher \u203A Behavior.",
+         "Windows on other desktops and fullscreen apps are reachable: Ovrik switches desktops to them.",
+         "Everything is stored in ~/.config/ovrik/config.json. You can edit it by hand (Open Config File in "
+         "the "
+         "menu) or back it up from General \u203A Backup."},
+    };
+}
+
+HelpView::HelpView(const PaneContext& context, int maxRows, QWidget* parent)
+    : CardPaneView(Padding{20, 20, 16}, parent), settings_(context.services.settings), icons_(context.icons),
+      maxRows_(maxRows) {
+    const auto blue = Color::system(SystemColor::blue);
+    const auto purple = Color::system(SystemColor::purple);
+    const auto teal = Color::system(SystemColor::teal);
+    const auto green = Color::system(SystemColor::green);
+
+    QVBoxLayout* content = nullptr;
+    addCard(card("The three ways to switch", "square.grid.2x2.fill", green, content));
+    content->addWidget(surfaceRow("macwindow.on.rectangle", blue, "App Switcher",
+                                  "Hold a shortcut to jump to an app; cycle its windows while held."));
+    content->addWidget(surfaceRow("rectangle.split.3x1.fill", purple, "Desktop Switcher",
+                                  "Jump to a desktop or fullscreen app by its left-to-right position."));
+    content->addWidget(surfaceRow("magnifyingglass", teal, "Search Switcher",
+                                  "Open a searchable list of every window and type to find it."));
+
+    live_ = card("Your shortcuts", "list.bullet.rectangle.fill", green, liveLayout_);
+    live_->setObjectName("yourShortcuts");
+    addCard(live_);
+
+    struct Fixed {
+        const char* title;
+        const char* symbol;
+        Color tint;
+    };
+    const Fixed fixed[] = {
+        {"App Switcher", "macwindow.on.rectangle", blue},
+        {"Search Switcher", "magnifyingglass", teal},
+        {"Desktop Switcher", "rectangle.split.3x1.fill", purple},
+        {"Building a shortcut", "keyboard.fill", Color::system(SystemColor::indigo)},
+        {"Appearance", "paintpalette.fill", Color::system(SystemColor::pink)},
+        {"Tips", "lightbulb.fill", Color::system(SystemColor::orange)},
+    };
+    const auto texts = bullets();
+    for (size_t i = 0; i < std::size(fixed); ++i) {
+        addCard(card(fixed[i].title, fixed[i].symbol, fixed[i].tint, content));
+        for (const auto& b : texts[i])
+            content->addWidget(bullet(b));
+    }
+
+    changed_ = settings_->configChanged.connect([this](const Config&) { rebuildLive(); });
+    rebuildLive();
+}
+
+void HelpView::rebuildLive() {
+    if (liveContent_) {
+        liveLayout_->removeWidget(liveContent_);
+        delete liveContent_;
+    }
+    liveContent_ = new QWidget;
+    auto* column = new QVBoxLayout(liveContent_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const auto live = LiveShortcuts::from(*settings_, maxRows_);
+
+    auto section = [&](const QString& title, const QString& symbol, const LiveShortcuts::Section& s,
+                       bool icons) {
+        auto* box = new QWidget;
+        box->setObjectName("liveSection");
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(8);
+        v->addWidget(liveSectionTitle(title, symbol));
+        if (s.emptyHint)
+            v->addWidget(text(QString::fromStdString(*s.emptyHint), TextStyles::font(TextStyle::callout),
+                              TextStyles::secondary(), true));
+        for (const auto& r : s.rows)
+            v->addWidget(liveRow(r, icons ? icons_.icon(r.bundleId) : std::nullopt));
+        if (s.overflow > 0)
+            v->addWidget(text(QString::fromStdString(LiveShortcuts::overflowText(s.overflow)),
+                              TextStyles::font(TextStyle::caption), TextStyles::tertiary()));
+        column->addWidget(box);
+    };
+    section("App Switcher", "macwindow.on.rectangle", live.applications, true);
+    column->addWidget(divider());
+    section("Desktop Switcher", "rectangle.split.3x1.fill", live.desktops, false);
+    column->addWidget(divider());
+    section("Search Switcher", "magnifyingglass",
+            LiveShortcuts::Section{{live.searchSwitcher}, 0, std::nullopt}, false);
+    liveLayout_->addWidget(liveContent_);
+}
+
+} // namespace ovrik

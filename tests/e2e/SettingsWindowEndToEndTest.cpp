@@ -1,0 +1,289 @@
+// The settings window on a real desktop: opened by a second start of the program, by the tray
+// menu and by the controller, moved to the desktop the user is on, brought back from the
+// minimised state, and a switch flipped in a pane reaching the configuration file and the
+// configuration the switching engine reads.
+#include "core/config/FileConfigStore.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/SettingsWindowController.h"
+#include "e2e/XDesktop.h"
+#include "platform/linux/InotifyDirectoryWatcher.h"
+#include "platform/linux/JsonUserDefaults.h"
+#include "platform/linux/PosixFileSystem.h"
+#include "platform/qt/QtRuntime.h"
+#include "platform/x11/X11OwnWindows.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/menu/StatusMenu.h"
+#include "ui/menu/TrayShellUi.h"
+#include "ui/settings/AppSwitcherBehaviorView.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindowView.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace ovrik {
+namespace {
+
+void pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    return test::XDesktop::waitFor(f, timeout, pump);
+}
+
+class SettingsWindowEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // The program's single-instance socket lives in the runtime folder: a private one, so
+        // no other Ovrik on this machine answers our second start.
+        runtimeDir = std::filesystem::temp_directory_path() / ("ovrik-e2e-run-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(runtimeDir);
+        std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+        savedRuntime = std::getenv("XDG_RUNTIME_DIR")
+                           ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR"))
+                           : std::nullopt;
+        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedRuntime)
+            setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDir, ignored);
+    }
+
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, std::strlen(name), name),
+                                        nullptr);
+        xcb_atom_t a = r ? r->atom : XCB_NONE;
+        free(r);
+        return a;
+    }
+    std::vector<uint32_t> property(xcb_window_t w, const char* name, xcb_atom_t type) {
+        auto* r = xcb_get_property_reply(
+            desk.xcb(), xcb_get_property(desk.xcb(), 0, w, atom(name), type, 0, 1024), nullptr);
+        std::vector<uint32_t> out;
+        if (r && r->format == 32) {
+            auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
+            out.assign(v, v + xcb_get_property_value_length(r) / 4);
+        }
+        free(r);
+        return out;
+    }
+    bool managed(xcb_window_t w) {
+        auto clients = property(desk.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        return std::find(clients.begin(), clients.end(), w) != clients.end();
+    }
+    bool hidden(xcb_window_t w) {
+        auto states = property(w, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), atom("_NET_WM_STATE_HIDDEN")) != states.end();
+    }
+    // A window of process `pid` with that title.
+    std::optional<xcb_window_t> clientTitled(const std::string& title, pid_t pid) {
+        for (uint32_t w : property(desk.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
+            if (desk.title(w) == title &&
+                property(w, "_NET_WM_PID", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{uint32_t(pid)})
+                return w;
+        return std::nullopt;
+    }
+    // Shown to the user: managed, on the current desktop, not minimised and active.
+    bool inFront(xcb_window_t w) {
+        return managed(w) && !hidden(w) && desk.desktopOf(w) == desk.currentDesktop() &&
+               desk.activeWindow() == w;
+    }
+
+    test::XDesktop desk;
+    std::filesystem::path runtimeDir;
+    std::optional<std::string> savedRuntime;
+};
+
+TEST_F(SettingsWindowEndToEndTest, ASecondStartOpensTheSettingsOnTheCurrentDesktopAndBringsThemBack) {
+    const std::string program = std::string(OVRIK_BINARY_DIR) + "/src/ovrik";
+    ASSERT_TRUE(std::filesystem::exists(program));
+    const pid_t first = test::XDesktop::spawn({program});
+    ASSERT_GT(first, 0);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{first};
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(runtimeDir / "ovrik.sock"); }));
+
+    // Another application has the focus on the desktop the user is on.
+    desk.setDesktop(2);
+    const auto other = desk.spawnXterm("other application", 2);
+    desk.activate(other.window);
+    ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == other.window; }));
+    ASSERT_EQ(test::XDesktop::run({program}), 0); // handed over to the running program
+    std::optional<xcb_window_t> window;
+    ASSERT_TRUE(waitFor([&] { return (window = clientTitled("Ovrik Settings", first)).has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return inFront(*window); }));
+    EXPECT_EQ(desk.desktopOf(*window), 2u);
+
+    // Minimised, and the user is elsewhere: the next start brings it to them.
+    desk.xdotool({"windowminimize", std::to_string(*window)});
+    ASSERT_TRUE(waitFor([&] { return hidden(*window); }));
+    desk.setDesktop(0);
+    ASSERT_EQ(test::XDesktop::run({program}), 0);
+    EXPECT_TRUE(waitFor([&] { return inFront(*window); }));
+    EXPECT_EQ(desk.desktopOf(*window), 0u);
+
+    // Closed: hidden, and the next start shows it again (the toolkit gives it a new native window).
+    test::XDesktop::run({"wmctrl", "-i", "-c", std::to_string(*window)});
+    ASSERT_TRUE(waitFor([&] { return !clientTitled("Ovrik Settings", first); }));
+    desk.setDesktop(1);
+    ASSERT_EQ(test::XDesktop::run({program}), 0);
+    ASSERT_TRUE(waitFor([&] { return (window = clientTitled("Ovrik Settings", first)).has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return inFront(*window); }));
+    EXPECT_EQ(desk.desktopOf(*window), 1u);
+}
+
+// The window and its controller in this process, over a real configuration file.
+class SettingsWindowInProcessTest : public SettingsWindowEndToEndTest {
+protected:
+    void SetUp() override {
+        SettingsWindowEndToEndTest::SetUp();
+        ASSERT_TRUE(connection);
+        configStore = std::make_shared<FileConfigStore>(
+            runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
+        services.settings = std::make_shared<SettingsStore>(configStore, files);
+        services.version = "1.0.0";
+        controller =
+            std::make_shared<SettingsWindowController>(std::make_shared<linux_::JsonUserDefaults>(), [this] {
+                auto w =
+                    std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
+                view = w.get();
+                return w;
+            });
+    }
+    void TearDown() override {
+        if (view)
+            view->hide();
+        controller.reset();
+        SettingsWindowEndToEndTest::TearDown();
+    }
+    xcb_window_t windowId() const { return static_cast<xcb_window_t>(view->winId()); }
+    // Clicks the middle of `w` with the real pointer.
+    void click(QWidget* w) {
+        const QPoint at = w->mapToGlobal(w->rect().center());
+        desk.xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    }
+
+    qt::QtRuntime runtime;
+    std::shared_ptr<x11::X11Connection> connection = x11::X11Connection::open(runtime);
+    std::shared_ptr<linux_::PosixFileSystem> files = std::make_shared<linux_::PosixFileSystem>();
+    std::shared_ptr<FileConfigStore> configStore;
+    SettingsServices services;
+    std::shared_ptr<SettingsWindowController> controller;
+    SettingsWindowView* view = nullptr;
+};
+
+TEST_F(SettingsWindowInProcessTest, ClosingThenShowingReturnsHome) {
+    desk.setDesktop(3);
+    controller->show(std::string("help"));
+    ASSERT_TRUE(waitFor([&] { return inFront(windowId()); }));
+    EXPECT_EQ(view->shell()->selection(), SettingsPane::help);
+
+    test::XDesktop::run({"wmctrl", "-i", "-c", std::to_string(windowId())});
+    ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
+    EXPECT_TRUE(controller->wasClosed());
+    controller->show();
+    EXPECT_TRUE(waitFor([&] { return inFront(windowId()); }));
+    EXPECT_EQ(view->shell()->selection(), SettingsPane::home);
+}
+
+TEST_F(SettingsWindowInProcessTest, TheTrayMenusSettingsRowOpensIt) {
+    pid_t trayer = -1;
+    const char* own = std::getenv("OVRIK_XSESSION_TRAY");
+    if (!own || std::strcmp(own, "1") != 0)
+        trayer = test::XDesktop::spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                        "--width", "120", "--height", "24"});
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } stop{trayer};
+
+    TrayShellUi shell("1.0.0");
+    StatusMenuActions actions;
+    actions.openSettings = [this] { controller->show(); };
+    shell.createStatusItem(actions);
+    shell.updateStatusItem({true, 0, std::nullopt});
+    StatusMenu& menu = *shell.statusMenu();
+    ASSERT_TRUE(waitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    ASSERT_TRUE(waitFor([&] { return menu.trayIcon()->geometry().isValid(); }));
+    // The icon's window is embedded in the tray host; the pointer is moved relative to it.
+    const QRect icon = menu.trayIcon()->geometry();
+    xcb_window_t iconWindow = XCB_NONE;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->isVisible() && w->size() == icon.size())
+            iconWindow = static_cast<xcb_window_t>(w->winId());
+    ASSERT_NE(iconWindow, XCB_NONE);
+    desk.xdotool({"mousemove", "--window", std::to_string(iconWindow), std::to_string(icon.width() / 2),
+                  std::to_string(icon.height() / 2), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return menu.menu()->isVisible(); }));
+    QAction* settings = nullptr;
+    for (auto* a : menu.menu()->actions())
+        if (a->text() == "Settings\u2026")
+            settings = a;
+    ASSERT_NE(settings, nullptr);
+    const QPoint at = menu.menu()->mapToGlobal(menu.menu()->actionGeometry(settings).center());
+    desk.xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return view != nullptr && view->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return inFront(windowId()); }));
+}
+
+TEST_F(SettingsWindowInProcessTest, AFlippedSwitchLandsInTheFileAndInTheConfigurationInForce) {
+    controller->show(std::string("switcherBehavior"));
+    ASSERT_TRUE(waitFor([&] { return inFront(windowId()); }));
+    auto* pane = dynamic_cast<AppSwitcherBehaviorView*>(view->shell()->paneView());
+    ASSERT_NE(pane, nullptr);
+    GradientSwitch* always = pane->switches().back();
+    ASSERT_FALSE(always->isChecked());
+    ASSERT_FALSE(configStore->current().options.alwaysShowSwitcher);
+
+    click(always);
+    auto fileSays = [&](const std::string& text) {
+        std::ifstream in(configStore->fileURL());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str().find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor([&] { return fileSays("\"always-show-switcher\": true"); }));
+    // What the switching engine reads on its next chord, without a restart.
+    EXPECT_TRUE(configStore->current().options.alwaysShowSwitcher);
+    EXPECT_TRUE(always->isChecked());
+
+    // And a hand edit of the file shows in the pane.
+    std::string text;
+    {
+        std::ifstream in(configStore->fileURL());
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+    }
+    text.replace(text.find("\"always-show-switcher\": true"), 28, "\"always-show-switcher\": false");
+    ASSERT_TRUE(files->writeAtomically(configStore->fileURL(), text));
+    EXPECT_TRUE(waitFor([&] { return !always->isChecked(); }));
+}
+
+} // namespace
+} // namespace ovrik

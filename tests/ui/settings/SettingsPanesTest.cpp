@@ -1,0 +1,285 @@
+#include "platform/sim/SimInstalledApplications.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/KeyCapView.h"
+#include "ui/design/LinkRow.h"
+#include "ui/design/RenderToPng.h"
+#include "ui/settings/AppIconProvider.h"
+#include "ui/settings/AppSwitcherBehaviorView.h"
+#include "ui/settings/HelpView.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SupportSettingsView.h"
+#include "ui/updates/WhatsNewView.h"
+
+#include "SettingsFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace ovrik {
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+QStringList labels(const QWidget& w) {
+    QStringList out;
+    for (auto* l : w.findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            out << l->text();
+    return out;
+}
+
+void clickAt(QWidget* w, QPoint at) {
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// Installed applications that count the lookups reaching them.
+struct CountingApplications : sim::SimInstalledApplications {
+    mutable std::vector<std::string> asked;
+    std::optional<platform::InstalledApplication> application(const std::string& id) const override {
+        asked.push_back(id);
+        return SimInstalledApplications::application(id);
+    }
+};
+
+struct PaneTest : testing::Test {
+    explicit PaneTest(const Config& config = Config{}) : fixture(config) {}
+    test::SettingsFixture fixture;
+    std::shared_ptr<CountingApplications> installed = std::make_shared<CountingApplications>();
+
+    // The pane as the shell shows it.
+    std::unique_ptr<SettingsView> open(SettingsPane pane) {
+        fixture.services.installedApplications = installed;
+        auto view =
+            std::make_unique<SettingsView>(fixture.services, std::string(SettingsPanes::info(pane).rawValue));
+        view->resize(1040, 720);
+        return view;
+    }
+    size_t saves() const {
+        return std::count(fixture.fs->journal().begin(), fixture.fs->journal().end(),
+                          std::string("writeAtomically ") + test::SettingsFixture::kConfigPath);
+    }
+};
+
+TEST_F(PaneTest, BehaviorSwitchesAndPickerSaveAtOnce) {
+    auto view = open(SettingsPane::switcherBehavior);
+    auto* pane = dynamic_cast<AppSwitcherBehaviorView*>(view->paneView());
+    ASSERT_NE(pane, nullptr);
+    QStringList names;
+    for (auto* s : pane->switches())
+        names << s->accessibleName();
+    EXPECT_EQ(names, (QStringList{"Center mouse cursor in target window", "Launch app if it isn't running",
+                                  "Include minimized windows", "Reverse cycle while holding Shift",
+                                  "Always show the switcher, even for one window"}));
+    const Options defaults;
+    EXPECT_EQ(pane->switches()[4]->isChecked(), defaults.alwaysShowSwitcher);
+
+    pane->switches()[4]->click();
+    EXPECT_EQ(fixture.saved().options.alwaysShowSwitcher, !defaults.alwaysShowSwitcher);
+    EXPECT_EQ(fixture.saved().options.centerMouseCursor, defaults.centerMouseCursor);
+
+    QStringList places;
+    for (int i = 0; i < pane->placementPicker()->count(); ++i)
+        places << pane->placementPicker()->itemText(i);
+    EXPECT_EQ(places, (QStringList{"Display with the pointer", "Main display"}));
+    pane->placementPicker()->setCurrentIndex(1);
+    EXPECT_NE(
+        fixture.fs->read(test::SettingsFixture::kConfigPath)->find("\"hud-placement\": \"menu-bar-screen\""),
+        std::string::npos);
+
+    // A hand edit shows at once.
+    Config edited = fixture.saved();
+    edited.options.centerMouseCursor = !defaults.centerMouseCursor;
+    fixture.editFile(edited);
+    EXPECT_EQ(pane->switches()[0]->isChecked(), !defaults.centerMouseCursor);
+}
+
+TEST_F(PaneTest, BehaviorDelaySliderShowsStoredValuesAndWritesOnlyWhenMoved) {
+    struct Case {
+        int64_t stored;
+        int position;
+        QString text;
+        QAbstractSlider::SliderAction move;
+        int64_t afterMove;
+        QString textAfter;
+    };
+    const Case cases[] = {
+        {200, 200, "200 ms. A quicker tap switches without showing it.", QAbstractSlider::SliderToMinimum, 0,
+         "Show immediately"},
+        {1000, 800, "1000 ms. A quicker tap switches without showing it.",
+         QAbstractSlider::SliderSingleStepSub, 750, "750 ms. A quicker tap switches without showing it."},
+        {-30, 0, "Show immediately", QAbstractSlider::SliderSingleStepAdd, 50,
+         "50 ms. A quicker tap switches without showing it."},
+        {230, 230, "230 ms. A quicker tap switches without showing it.", QAbstractSlider::SliderSingleStepAdd,
+         300, "300 ms. A quicker tap switches without showing it."},
+    };
+    auto view = open(SettingsPane::switcherBehavior);
+    auto* pane = dynamic_cast<AppSwitcherBehaviorView*>(view->paneView());
+    ASSERT_NE(pane, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Config config = fixture.saved();
+        config.options.hudDisplayDelayMs = c.stored;
+        fixture.editFile(config);
+        const size_t before = saves();
+        EXPECT_EQ(pane->delaySlider()->value(), c.position);
+        EXPECT_EQ(pane->delayText()->text(), c.text);
+        EXPECT_EQ(saves(), before); // shown, not written back
+        EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, c.stored);
+
+        pane->delaySlider()->triggerAction(c.move);
+        EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, c.afterMove);
+        EXPECT_EQ(pane->delayText()->text(), c.textAfter);
+    }
+}
+
+struct HelpPaneTest : PaneTest {
+    HelpView* help = nullptr;
+    std::unique_ptr<SettingsView> view;
+    void openHelp() {
+        view = open(SettingsPane::help);
+        help = dynamic_cast<HelpView*>(view->paneView());
+        ASSERT_NE(help, nullptr);
+    }
+    QStringList liveLabels() const { return labels(*help->liveCard()); }
+};
+
+TEST_F(HelpPaneTest, LiveCardListsTheBindingsInOrderWithIconsAndOverflow) {
+    installed->add({"org.example.alpha",
+                    "Alpha",
+                    "/usr/share/applications/org.example.alpha.desktop",
+                    {"utilities-terminal", ""},
+                    {},
+                    "",
+                    false,
+                    false});
+    Config config;
+    for (const char* name : {"Beta", "alpha", "Gamma", "delta", "Eps", "zeta", "Eta", "theta"})
+        config.applications[name] = {"", {"option", "t"}, true};
+    config.applications["alpha"].bundleId = "org.example.alpha";
+    config.applications["Beta"] = {"org.example.missing", {"nonsense"}, false};
+    config.spaces = {{3, {"control", "3"}, true}, {1, {"control", "1"}, true}, {2, {"control", "2"}, false}};
+    fixture.editFile(config);
+    openHelp();
+    EXPECT_EQ(liveLabels(),
+              (QStringList{"Your shortcuts", "App Switcher", "alpha", "Beta", "delta", "Eps", "Eta", "Gamma",
+                           "+ 2 more", "Desktop Switcher", "Desktop 1", "Desktop 2", "Desktop 3",
+                           "Search Switcher", "Open Search Switcher"}));
+    // One icon, the installed application's; the rest show the placeholder.
+    EXPECT_EQ(help->liveCard()->findChildren<QWidget*>("appIcon").size(), 1);
+    EXPECT_EQ(help->liveCard()->findChildren<QWidget*>("placeholder").size(), 5 + 3 + 1);
+    // The disabled binding with an unparsable chord shows the invalid cap, not enabled.
+    bool invalidShown = false;
+    for (auto* caps : help->liveCard()->findChildren<KeyCapView*>())
+        invalidShown = invalidShown || (caps->accessibleName().contains("invalid"));
+    EXPECT_TRUE(invalidShown);
+    test::renderToPng(*view, "settings-help-bound");
+
+    config.palette.enabled = false;
+    fixture.editFile(config);
+    EXPECT_TRUE(liveLabels().contains("Open Search Switcher (turned off)"));
+}
+
+TEST_F(HelpPaneTest, NothingBoundShowsTheHintsAndTheLinuxTexts) {
+    openHelp();
+    const QStringList all = labels(*help);
+    EXPECT_TRUE(all.contains("No app shortcuts yet. Add one in App Switcher \u203A Shortcuts."));
+    EXPECT_TRUE(all.contains("No desktop shortcuts yet. Bind one in Desktop Switcher."));
+    EXPECT_TRUE(all.contains("Modifiers: \u2303 Control, \u2325 Alt, \u21E7 Shift, \u2318 Super."));
+    for (const QString& text : all)
+        for (const char* mac : {"macOS", "Option", "Command", "Spaces", "Mission Control"})
+            EXPECT_FALSE(text.contains(mac)) << text.toStdString();
+    EXPECT_EQ(help->findChildren<QWidget*>("yourShortcuts").size(), 1);
+    // The whole column, below the fold too.
+    view->show();
+    const QImage all8 = test::renderToPng(*help->scrollArea()->widget(), "settings-help-column");
+    EXPECT_GT(all8.height(), 2 * 720);
+}
+
+TEST_F(PaneTest, AboutRowsOpenTheirAddressesAndTheReleaseNotes) {
+    auto view = open(SettingsPane::support);
+    auto* about = dynamic_cast<SupportSettingsView*>(view->paneView());
+    ASSERT_NE(about, nullptr);
+    test::renderToPng(*view, "settings-support-links");
+    EXPECT_TRUE(labels(*about).contains("Ovrik 1.0.0"));
+    about->makerRow()->click();
+    about->bugReportRow()->click();
+    about->featureRequestRow()->click();
+    EXPECT_EQ(fixture.opener->opened,
+              (std::vector<std::string>{"https://maker.example/",
+                                        "mailto:feedback@maker.example?subject=Ovrik%20bug%20report",
+                                        "mailto:feedback@maker.example?subject=Ovrik%20feature%20request"}));
+
+    // A click anywhere on the row, also in the space before the trailing symbol.
+    clickAt(about->whatsNewRow(), QPoint(about->whatsNewRow()->width() - 40, 8));
+    ASSERT_NE(about->whatsNewSheet(), nullptr);
+    auto* notes = about->whatsNewSheet()->findChild<ui::WhatsNewView*>();
+    ASSERT_NE(notes, nullptr);
+    notes->doneButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(about->whatsNewSheet(), nullptr);
+    // Opens again after it was closed.
+    about->whatsNewRow()->click();
+    EXPECT_NE(about->whatsNewSheet(), nullptr);
+}
+
+TEST_F(PaneTest, AboutLeavesOutRowsWhoseAddressIsNotSet) {
+    fixture.services.makerUrl.clear();
+    fixture.services.feedbackEmail.clear();
+    fixture.services.version = "\u2014";
+    auto view = open(SettingsPane::support);
+    auto* about = dynamic_cast<SupportSettingsView*>(view->paneView());
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->makerRow(), nullptr);
+    EXPECT_EQ(about->bugReportRow(), nullptr);
+    EXPECT_FALSE(labels(*about).contains("Feedback"));
+    EXPECT_TRUE(labels(*about).contains("Ovrik \u2014"));
+    EXPECT_NE(about->whatsNewRow(), nullptr);
+}
+
+TEST(AppIconProvider, CachesFoundIconsByExactIdentifierAndAsksAgainAfterAMiss) {
+    auto installed = std::make_shared<CountingApplications>();
+    AppIconProvider icons(installed);
+    EXPECT_EQ(icons.icon(""), std::nullopt);
+    EXPECT_TRUE(installed->asked.empty());
+
+    EXPECT_EQ(icons.icon("org.example.Later"), std::nullopt);
+    installed->add({"org.example.Later", "Later", "", {"utilities-terminal", ""}, {}, "", false, false});
+    auto first = icons.icon("org.example.Later");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isNull());
+    auto second = icons.icon("org.example.Later");
+    EXPECT_EQ(second->cacheKey(), first->cacheKey());
+    EXPECT_EQ(installed->asked, (std::vector<std::string>{"org.example.Later", "org.example.Later"}));
+
+    // Other spellings are other keys.
+    EXPECT_EQ(icons.icon("org.example.later"), std::nullopt);
+    EXPECT_EQ(icons.icon("org.example.Later "), std::nullopt);
+    EXPECT_EQ(installed->asked.size(), 4u);
+
+    // Once found, kept even when the application goes away.
+    auto gone = std::make_shared<CountingApplications>();
+    AppIconProvider kept(gone);
+    gone->add({"org.example.Gone", "Gone", "", {"", ""}, {}, "", false, false});
+    ASSERT_TRUE(kept.icon("org.example.Gone"));
+    *gone = CountingApplications{};
+    EXPECT_TRUE(kept.icon("org.example.Gone"));
+    EXPECT_TRUE(gone->asked.empty());
+}
+
+} // namespace
+} // namespace ovrik
