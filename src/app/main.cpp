@@ -32,6 +32,7 @@
 #include "platform/linux/PosixProcessLauncher.h"
 #include "platform/linux/StderrLogSink.h"
 #include "platform/qt/QtRuntime.h"
+#include "platform/qt/gui/QtClipboard.h"
 #include "platform/qt/gui/QtHttpClient.h"
 #include "platform/qt/gui/QtLocalKeyMonitor.h"
 #include "platform/qt/gui/QtUrlOpener.h"
@@ -191,31 +192,41 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
         runtime, UpdatePresenter::Dependencies{
                      updater, defaults, opener, std::make_shared<ui::QtUpdatePresenterUi>(),
                      [settings] { return settings->config().options.checkForUpdates; }, build::kVersion});
-    auto launchAtLogin = std::make_shared<LaunchAtLogin>(std::make_shared<linux_::AutostartLoginItems>());
+    auto loginItems = std::make_shared<linux_::AutostartLoginItems>();
+    auto launchAtLogin = std::make_shared<LaunchAtLogin>(loginItems);
 
     auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
 
     // ---- The settings window: the panes' services, built here once, and its controller. ----
-    SettingsServices settingsServices{settings,
-                                      stats,
-                                      updater,
-                                      std::make_shared<SystemPermissions>(accessibility),
-                                      std::make_shared<linux_::AutostartLoginItems>(),
-                                      installed,
-                                      running,
-                                      spaces,
-                                      opener,
-                                      // Our windows' keys read with the tap's own key-code table.
-                                      std::make_shared<qt::QtLocalKeyMonitor>(
-                                          [](uint32_t scanCode) -> std::optional<int64_t> {
-                                              if (scanCode > 255)
-                                                  return std::nullopt;
-                                              return x11::keys::macKeyCode(static_cast<uint8_t>(scanCode));
-                                          }),
-                                      std::make_shared<app::TapUnavailableShortcuts>(switching),
-                                      StatusMenuModel::appVersion(build::kVersion),
-                                      build::kMakerUrl,
-                                      build::kFeedbackEmail};
+    // The delegate is made below; the settings window reaches it through this slot.
+    auto delegateSlot = std::make_shared<std::weak_ptr<AppDelegate>>();
+    SettingsServices settingsServices{
+        .settings = settings,
+        .stats = stats,
+        .updates = updater,
+        .permissions = std::make_shared<SystemPermissions>(accessibility),
+        .loginItems = loginItems,
+        .installedApplications = installed,
+        .workspace = running,
+        .desktops = spaces,
+        .urlOpener = opener,
+        // Our windows' keys read with the tap's own key-code table.
+        .localKeys = std::make_shared<qt::QtLocalKeyMonitor>([](uint32_t scanCode) -> std::optional<int64_t> {
+            if (scanCode > 255)
+                return std::nullopt;
+            return x11::keys::macKeyCode(static_cast<uint8_t>(scanCode));
+        }),
+        .unavailableShortcuts = std::make_shared<app::TapUnavailableShortcuts>(switching),
+        .clipboard = std::make_shared<qt::QtClipboard>(),
+        .runtime = &runtime,
+        .showOnboarding =
+            [delegateSlot] {
+                if (auto d = delegateSlot->lock())
+                    d->showOnboarding();
+            },
+        .version = StatusMenuModel::appVersion(build::kVersion),
+        .makerUrl = build::kMakerUrl,
+        .feedbackEmail = build::kFeedbackEmail};
     std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection);
     auto settingsWindow = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {
         return std::make_unique<SettingsWindowView>(settingsServices, ownWindows);
@@ -242,6 +253,7 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
          [] { QApplication::quit(); },
          settingsWindow});
     std::weak_ptr<AppDelegate> weak = delegate;
+    *delegateSlot = delegate;
     updates->onCheckFinished = [weak] {
         if (auto d = weak.lock())
             d->updateStatusItem();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,9 +14,11 @@ class UnavailableShortcuts;
 class UpdateChecker;
 
 namespace platform {
+class Clipboard;
 class InstalledApplications;
 class LocalKeyMonitor;
 class LoginItems;
+class Runtime;
 class UrlOpener;
 class Workspace;
 } // namespace platform
@@ -37,6 +40,11 @@ struct SettingsServices {
     std::shared_ptr<platform::LocalKeyMonitor> localKeys;
     // The chords another program holds; absent where nothing reports them.
     std::shared_ptr<UnavailableShortcuts> unavailableShortcuts;
+    std::shared_ptr<platform::Clipboard> clipboard;
+    // The main queue and clock of the program, for a pane's delayed work; outlives every pane.
+    platform::Runtime* runtime = nullptr;
+    // Shows the onboarding window, which explains what the switcher still waits for.
+    std::function<void()> showOnboarding;
 
     // The running version ("—" when the build has none), the maker's web page and the feedback
     // address; the last two are build settings and may be empty.

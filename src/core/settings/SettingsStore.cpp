@@ -210,14 +210,19 @@ bool SettingsStore::exportConfig(const std::string& path, platform::IoError* err
     return false;
 }
 
-bool SettingsStore::importConfig(const std::string& path) {
+bool SettingsStore::importConfig(const std::string& path, ImportFailure* failure) {
+    auto fail = [&](ImportFailure why) {
+        if (failure) *failure = why;
+        return false;
+    };
     auto bytes = fileSystem_->read(path);
-    if (!bytes) return false;
+    if (!bytes) return fail(ImportFailure::unreadable);
     auto config = ConfigCodec::decode(*bytes);
-    if (!config) return false;
+    if (!config) return fail(ImportFailure::notSettings);
     // Straight to the store, not through update(): the file is rewritten even when the backup
     // equals the configuration in force.
-    return configStore_->save(*config);
+    if (!configStore_->save(*config)) return fail(ImportFailure::notSaved);
+    return true;
 }
 
 } // namespace ovrik

@@ -95,9 +95,11 @@ public:
 
     // Backup. Export writes the adopted configuration in the file's own encoding, replacing
     // the target atomically; a failure is logged and reported. Import adopts a backup through
-    // the configuration store and returns whether it was decoded and saved.
+    // the configuration store and returns whether it was decoded and saved; `failure` says
+    // which step failed.
+    enum class ImportFailure { unreadable, notSettings, notSaved };
     bool exportConfig(const std::string& path, platform::IoError* error = nullptr) const;
-    bool importConfig(const std::string& path);
+    bool importConfig(const std::string& path, ImportFailure* failure = nullptr);
 
 private:
     void adopt(const Config& config);

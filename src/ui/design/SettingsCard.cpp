@@ -4,6 +4,7 @@
 #include "ui/design/GradientButton.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/TextStyles.h"
+#include "ui/design/ThemeColor.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -53,8 +54,9 @@ SettingsCard::SettingsCard(std::optional<QString> header, QWidget* parent)
 }
 
 void SettingsCard::addRow(QWidget* row) {
+    QFrame* divider = nullptr;
     if (rows_ > 0) {
-        auto* divider = new QFrame(card_);
+        divider = new QFrame(card_);
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
         divider->setObjectName("divider");
@@ -66,7 +68,26 @@ void SettingsCard::addRow(QWidget* row) {
     row->setParent(card_);
     row->setSizePolicy(QSizePolicy::Expanding, row->sizePolicy().verticalPolicy());
     rowsLayout_->addWidget(row);
+    rowList_.push_back({row, divider, true});
     ++rows_;
+    updateDividers();
+}
+
+void SettingsCard::setRowVisible(QWidget* row, bool visible) {
+    for (Row& r : rowList_)
+        if (r.widget == row)
+            r.visible = visible;
+    row->setVisible(visible);
+    updateDividers();
+}
+
+void SettingsCard::updateDividers() {
+    bool anyAbove = false;
+    for (Row& r : rowList_) {
+        if (r.divider)
+            r.divider->setVisible(r.visible && anyAbove);
+        anyAbove = anyAbove || r.visible;
+    }
 }
 
 GradientSwitch* SettingsCard::addToggleRow(const QString& label) {
@@ -110,9 +131,13 @@ GradientButton* SettingsCard::addButtonRow(const QString& title) {
     return button;
 }
 
-void SettingsCard::setFooter(const QString& text) {
+void SettingsCard::setFooter(const QString& text, bool isError) {
     footer_->setText(text);
     footer_->setVisible(!text.isEmpty());
+    footerIsError_ = isError;
+    QPalette pal = footer_->palette();
+    pal.setColor(QPalette::WindowText, isError ? toQColor(Color::system(SystemColor::red)) : TextStyles::secondary());
+    footer_->setPalette(pal);
 }
 
 } // namespace ovrik

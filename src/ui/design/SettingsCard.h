@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QVBoxLayout;
@@ -27,15 +28,29 @@ public:
     void addLabeledRow(const QString& label, QWidget* content);
     // A button in the primary gradient style.
     GradientButton* addButtonRow(const QString& title);
-    void setFooter(const QString& text);
+    // A note below the card in the secondary colour, or in red when it reports an error.
+    void setFooter(const QString& text, bool isError = false);
+    QLabel* footer() const { return footer_; }
+    bool footerIsError() const { return footerIsError_; }
+    // Shows or hides a row added with addRow(), keeping dividers only between visible rows.
+    void setRowVisible(QWidget* row, bool visible);
 
     int rowCount() const { return rows_; }
     QWidget* card() const { return card_; }
 
 private:
+    void updateDividers();
+
+    struct Row {
+        QWidget* widget;
+        QWidget* divider; // above the row; null for the first
+        bool visible;
+    };
     QWidget* card_;
     QVBoxLayout* rowsLayout_;
     QLabel* footer_;
+    bool footerIsError_ = false;
+    std::vector<Row> rowList_;
     int rows_ = 0;
 };
 

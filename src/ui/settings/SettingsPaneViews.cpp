@@ -2,7 +2,9 @@
 
 #include "ui/settings/AppSwitcherBehaviorView.h"
 #include "ui/settings/ApplicationsSettingsView.h"
+#include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/HelpView.h"
+#include "ui/settings/HomeSettingsView.h"
 #include "ui/settings/SearchSwitchSettingsView.h"
 #include "ui/settings/SupportSettingsView.h"
 
@@ -10,6 +12,10 @@ namespace ovrik {
 
 SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
     switch (pane) {
+    case SettingsPane::home:
+        return new HomeSettingsView(context);
+    case SettingsPane::general:
+        return new GeneralSettingsView(context);
     case SettingsPane::switcherBehavior:
         return new AppSwitcherBehaviorView(context);
     case SettingsPane::help:
@@ -21,8 +27,6 @@ SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
     case SettingsPane::searchSwitchBehavior:
         return new SearchSwitchSettingsView(context);
     // Panes whose views are still to come show their header alone.
-    case SettingsPane::home:
-    case SettingsPane::general:
     case SettingsPane::switcherAppearance:
     case SettingsPane::desktops:
     case SettingsPane::searchSwitchAppearance:

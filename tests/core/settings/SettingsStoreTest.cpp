@@ -327,13 +327,15 @@ TEST_F(SettingsTest, ImportFailuresChangeNothing) {
         const char* what;
         std::optional<std::string> backup; // nullopt: no file
         bool lockFolder;
+        SettingsStore::ImportFailure failure;
     };
     Config imported = withApps({{"Term", app("org.example.Term", {"option", "t"})}});
     const Case cases[] = {
-        {"not JSON", "{\"options\": ", false},
-        {"top-level array", "[{\"options\": {}}]", false},
-        {"no file", std::nullopt, false},
-        {"configuration folder not writable", *ConfigCodec::encode(imported), true},
+        {"not JSON", "{\"options\": ", false, SettingsStore::ImportFailure::notSettings},
+        {"top-level array", "[{\"options\": {}}]", false, SettingsStore::ImportFailure::notSettings},
+        {"no file", std::nullopt, false, SettingsStore::ImportFailure::unreadable},
+        {"configuration folder not writable", *ConfigCodec::encode(imported), true,
+         SettingsStore::ImportFailure::notSaved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,7 +345,9 @@ TEST_F(SettingsTest, ImportFailuresChangeNothing) {
         if (c.backup) fs->write("/home/user/backup.json", *c.backup);
         if (c.lockFolder) fs->setPermissions("/home/user/.config/ovrik", 0500);
         const auto before = fs->read(store->fileURL());
-        EXPECT_FALSE(store->importConfig("/home/user/backup.json"));
+        SettingsStore::ImportFailure failure{};
+        EXPECT_FALSE(store->importConfig("/home/user/backup.json", &failure));
+        EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(fs->read(store->fileURL()), before);
         EXPECT_EQ(store->config(), Config{});
         EXPECT_TRUE(delivered.empty());
