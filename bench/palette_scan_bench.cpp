@@ -62,7 +62,8 @@ public:
 void BM_OpenToCompleteRows300Windows(benchmark::State& state) {
     Desktop d;
     auto source = std::make_shared<SystemPaletteWindowSource>(d.workspace, d.windowServer, nullptr, 1);
-    auto palette = CommandPaletteController::create(*d.rt, {source, std::make_shared<NoPanels>(), nullptr, nullptr});
+    auto palette =
+        CommandPaletteController::create(*d.rt, {source, std::make_shared<NoPanels>(), nullptr, nullptr});
     for (auto _ : state) {
         palette->toggle(CommandPaletteConfig{}, false);
         d.rt->runDue();
