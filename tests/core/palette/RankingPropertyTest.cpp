@@ -1,7 +1,7 @@
 // The matcher and the ranking against a plain reference written straight from their rules: every
 // character split, lowered and compared as text on every call, every row scored and sorted by
 // comparing texts. Random titles, application names and typed queries, ASCII and not, from fixed
-// seeds; queries are typed one character at a time, erased and retyped, as the palette sees them.
+// seeds; queries are typed one code point at a time, erased and typed on, as the palette sees them.
 #include "core/palette/FuzzyMatcher.h"
 #include "core/palette/PaletteRanker.h"
 #include "core/text/Text.h"
@@ -264,21 +264,20 @@ TEST(RankingProperty, RankingWhileTypingAgreesWithTheReference) {
 
         PaletteRanker ranker;
         ranker.setWindows(rows);
+        std::u32string typed; // code points: a combining mark typed after its letter changes that character
         for (int round = 0; round < 4; ++round) {
-            // Typed a character at a time, then erased a few characters and typed on.
-            auto typed = text::graphemes(randomQuery(rng, rows, ascii));
-            std::string query;
-            for (size_t n = 0; n <= typed.size(); ++n) {
+            // Typed a code point at a time, then a few erased before the next round types on.
+            const std::u32string more = text::toUtf32(randomQuery(rng, rows, ascii));
+            for (size_t n = 0; n <= more.size(); ++n) {
                 if (n > 0)
-                    query += typed[n - 1];
+                    typed += more[n - 1];
+                const std::string query = text::fromUtf32(typed);
                 SCOPED_TRACE("seed " + std::to_string(seed) + ": '" + query + "'");
                 EXPECT_EQ(ids(ranker.rank(query, o, counts)), refRanking(rows, query, o, counts));
             }
-            for (int erase = coin(rng) % 3; erase > 0 && !typed.empty(); --erase) {
+            for (int erase = coin(rng) % 4; erase > 0 && !typed.empty(); --erase) {
                 typed.pop_back();
-                query.clear();
-                for (const auto& g : typed)
-                    query += g;
+                const std::string query = text::fromUtf32(typed);
                 EXPECT_EQ(ids(ranker.rank(query, o, counts)), refRanking(rows, query, o, counts)) << query;
             }
             if (coin(rng) < 2) // the scope changes between keystrokes
