@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,27 +27,54 @@ using namespace ovrik;
 
 namespace {
 
-// All of standard input in one buffer.
-bool readAll(std::string& out) {
-    struct stat st {};
-    size_t chunk = 1 << 20;
-    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        chunk = static_cast<size_t>(st.st_size) + 1; // one read for a file
-    out.resize(chunk);
-    size_t used = 0;
-    for (;;) {
-        if (used == out.size())
-            out.resize(used + std::max(chunk, used)); // grows geometrically for a pipe
-        ssize_t got = read(STDIN_FILENO, out.data() + used, out.size() - used);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        used += static_cast<size_t>(got);
+// All of standard input in one buffer: a file is mapped as it lies in the page cache, anything
+// else read into memory.
+class Input {
+public:
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input() {
+        if (mapped_)
+            munmap(mapped_, size_);
     }
-    out.resize(used);
-    return true;
-}
+
+    bool read() {
+        struct stat st {};
+        if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            size_ = static_cast<size_t>(st.st_size);
+            void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, STDIN_FILENO, 0);
+            if (p != MAP_FAILED) {
+                mapped_ = p;
+                return true;
+            }
+        }
+        size_t used = 0;
+        buffer_.resize(1 << 20);
+        for (;;) {
+            if (used == buffer_.size())
+                buffer_.resize(2 * used);
+            ssize_t got = ::read(STDIN_FILENO, buffer_.data() + used, buffer_.size() - used);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            used += static_cast<size_t>(got);
+        }
+        buffer_.resize(used);
+        size_ = used;
+        return true;
+    }
+
+    std::string_view text() const {
+        return mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(buffer_);
+    }
+
+private:
+    void* mapped_ = nullptr;
+    size_t size_ = 0;
+    std::string buffer_;
+};
 
 } // namespace
 
@@ -67,15 +95,16 @@ int main(int argc, char** argv) {
     }
     using Clock = std::chrono::steady_clock;
     auto t0 = Clock::now();
-    std::string input;
-    if (!readAll(input)) {
+    Input in;
+    if (!in.read()) {
         std::perror("rank_lines: read");
         return 1;
     }
+    const std::string_view input = in.text();
     auto t1 = Clock::now();
 
-    // Lines are prepared a batch at a time into the same arrays and scored at once, so that the
-    // prepared texts stay in cache and memory holds little beyond the input.
+    // Lines that may match are prepared a batch at a time into the same arrays and scored at
+    // once, so that the prepared texts stay in cache and memory holds little beyond the input.
     const FuzzyText query(args[0]);
     constexpr size_t kBatch = 2048;
     FuzzyTexts batch;
@@ -92,16 +121,19 @@ int main(int argc, char** argv) {
                                hitStart.size());
                 hitStart.push_back(static_cast<size_t>(lines[k].data() - input.data()));
             }
-        total += lines.size();
         lines.clear();
         batch.clear();
     };
     for (size_t at = 0; at < input.size();) {
         const void* nl = std::memchr(input.data() + at, '\n', input.size() - at);
         const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - input.data()) : input.size();
-        lines.emplace_back(input.data() + at, end - at);
-        batch.add(lines.back());
+        const std::string_view line(input.data() + at, end - at);
         at = end + 1;
+        ++total;
+        if (!FuzzyMatcher::mayMatch(query, line))
+            continue;
+        lines.push_back(line);
+        batch.add(line);
         if (lines.size() == kBatch)
             scoreBatch();
     }
@@ -114,7 +146,7 @@ int main(int argc, char** argv) {
         const size_t start = hitStart[h & 0xFFFFFFFFu];
         const void* nl = std::memchr(input.data() + start, '\n', input.size() - start);
         const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - input.data()) : input.size();
-        out.append(input, start, end - start);
+        out.append(input.substr(start, end - start));
         out += '\n';
         if (out.size() >= (1 << 16)) {
             std::fwrite(out.data(), 1, out.size(), stdout);

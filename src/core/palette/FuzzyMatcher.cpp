@@ -8,6 +8,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ovrik {
 
 namespace {
@@ -114,13 +118,13 @@ void FuzzyTexts::add(std::string_view text) {
         appendSegmented(text);
 }
 
-void FuzzyTexts::finishText(size_t count, bool wide) {
+void FuzzyTexts::finishText(size_t count) {
     const size_t begin = start_.back();
     keys_.resize(begin + count);
     bonus_.resize(begin + count);
     start_.push_back(begin + count);
     presence_.push_back(pendingPresence_);
-    if (wide) {
+    if (!pending_.empty()) {
         wideStart_.push_back(wide_.size());
         wide_.insert(wide_.end(), pending_.begin(), pending_.end());
     } else {
@@ -158,38 +162,108 @@ uint32_t FuzzyTexts::clusterKey(std::string lowered) {
     return kCluster | it->second;
 }
 
+namespace {
+
+// Each ASCII key's presence bit.
+struct PresenceBits {
+    uint64_t bit[128];
+    constexpr PresenceBits() : bit() {
+        for (int i = 0; i < 128; ++i)
+            bit[i] = uint64_t{1} << (i & 63);
+    }
+};
+constexpr PresenceBits kPresence;
+
+#if defined(__SSE2__)
+// Up to sixteen ASCII characters at once (none of them a carriage return): keys lowered,
+// bonuses from the character before each. All sixteen are written, `count` of them count.
+// `prevSeparator` and `prevLower` carry the state from one block to the next.
+inline uint64_t asciiBlock(__m128i c, int count, char* keys, uint8_t* bonus, bool& prevSeparator, bool& prevLower) {
+    const __m128i upper =
+        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('Z' + 1)));
+    const __m128i lower =
+        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('z' + 1)));
+    const __m128i sep = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('-'))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('_')), _mm_cmpeq_epi8(c, _mm_set1_epi8('/'))),
+                     _mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
+    const __m128i key = _mm_add_epi8(c, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+    const __m128i beforeSep = _mm_or_si128(_mm_slli_si128(sep, 1), _mm_cvtsi32_si128(prevSeparator ? 0xFF : 0));
+    const __m128i beforeLower = _mm_or_si128(_mm_slli_si128(lower, 1), _mm_cvtsi32_si128(prevLower ? 0xFF : 0));
+    const __m128i hump = _mm_and_si128(_mm_and_si128(upper, beforeLower), _mm_set1_epi8(15));
+    const __m128i b =
+        _mm_or_si128(_mm_and_si128(beforeSep, _mm_set1_epi8(20)), _mm_andnot_si128(beforeSep, hump));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys), key);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bonus), b);
+    const unsigned lastBit = 1u << (count - 1);
+    prevSeparator = (static_cast<unsigned>(_mm_movemask_epi8(sep)) & lastBit) != 0;
+    prevLower = (static_cast<unsigned>(_mm_movemask_epi8(lower)) & lastBit) != 0;
+    uint64_t p0 = 0, p1 = 0;
+    int k = 0;
+    for (; k + 1 < count; k += 2) {
+        p0 |= kPresence.bit[static_cast<uint8_t>(keys[k])];
+        p1 |= kPresence.bit[static_cast<uint8_t>(keys[k + 1])];
+    }
+    if (k < count)
+        p0 |= kPresence.bit[static_cast<uint8_t>(keys[k])];
+    return p0 | p1;
+}
+#endif
+
+} // namespace
+
 // Texts whose every code point is a character of its own (no carriage return, nothing the
 // segmentation rules join to a neighbour) and valid UTF-8: the common case, read in one pass,
-// ASCII inline and other code points through what was learnt of them. Answers false, having
-// appended nothing, for any other text.
+// runs of ASCII sixteen bytes at a time and other code points through what was learnt of them.
+// Answers false, having appended nothing, for any other text.
 bool FuzzyTexts::appendSimple(std::string_view text) {
     const size_t begin = start_.back();
     const size_t n = text.size();
-    // A text has at most as many characters as bytes; the tail is cut in finishText.
-    keys_.resize(begin + n);
-    bonus_.resize(begin + n);
+    // A text has at most as many characters as bytes, plus room for a whole last block; the
+    // tail is cut in finishText.
+    keys_.resize(begin + n + 16);
+    bonus_.resize(begin + n + 16);
     char* keys = keys_.data() + begin;
     uint8_t* bonus = bonus_.data() + begin;
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    pendingPresence_ = 0;
+    pending_.clear(); // the keys outside ASCII, in order
     uint64_t presence = 0;
-    bool prevSeparator = false, prevLower = false, wide = false;
+    bool prevSeparator = true, prevLower = false; // the start counts as a word start
     size_t i = 0, j = 0;
     while (i < n) {
-        const uint8_t c = bytes[i];
-        if (c < 0x80) {
-            if (c == '\r')
-                break;
+#if defined(__SSE2__)
+        const size_t avail = std::min<size_t>(16, n - i);
+        __m128i c;
+        if (avail == 16) {
+            c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        } else {
+            alignas(16) uint8_t tail[16] = {};
+            std::memcpy(tail, bytes + i, avail);
+            c = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        }
+        const unsigned special =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(c, _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))))) &
+            ((1u << avail) - 1);
+        const size_t clean = special ? static_cast<size_t>(__builtin_ctz(special)) : avail;
+        if (clean > 0) {
+            presence |= asciiBlock(c, static_cast<int>(clean), keys + j, bonus + j, prevSeparator, prevLower);
+            i += clean;
+            j += clean;
+            continue;
+        }
+#endif
+        const uint8_t b = bytes[i];
+        if (b < 0x80) {
+            if (b == '\r')
+                return false;
             // Only A to Z change case in ASCII.
-            const bool upper = static_cast<unsigned>(c - 'A') < 26u;
-            const uint8_t key = upper ? static_cast<uint8_t>(c + ('a' - 'A')) : c;
+            const bool upper = static_cast<unsigned>(b - 'A') < 26u;
+            const uint8_t key = upper ? static_cast<uint8_t>(b + ('a' - 'A')) : b;
             keys[j] = static_cast<char>(key);
             bonus[j] = bonusAt(j, prevSeparator, upper, prevLower);
-            presence |= uint64_t{1} << (key & 63u);
-            if (wide)
-                pending_.push_back(key);
-            prevSeparator = isSeparatorByte(c);
-            prevLower = static_cast<unsigned>(c - 'a') < 26u;
+            presence |= kPresence.bit[key];
+            prevSeparator = isSeparatorByte(b);
+            prevLower = static_cast<unsigned>(b - 'a') < 26u;
             ++i;
             ++j;
             continue;
@@ -198,31 +272,24 @@ bool FuzzyTexts::appendSimple(std::string_view text) {
         size_t next = i;
         U8_NEXT(bytes, next, n, cp);
         if (cp < 0)
-            break;
+            return false;
         const CodePoint& info = codePoint(static_cast<uint32_t>(cp));
         if (!info.alone)
-            break;
+            return false;
         keys[j] = static_cast<char>(info.key < 0x80 ? info.key : 0x80);
         bonus[j] = bonusAt(j, prevSeparator, info.upper, prevLower);
         presence |= presenceBit(info.key);
-        if (info.key >= 0x80 && !wide) {
-            wide = true;
-            pending_.assign(keys, keys + j); // the keys so far are all ASCII
-        }
-        if (wide)
+        if (info.key >= 0x80)
             pending_.push_back(info.key);
         prevSeparator = false;
         prevLower = info.lower;
         i = next;
         ++j;
     }
-    const bool done = i == n;
-    if (done) {
-        pendingPresence_ = presence;
-        finishText(j, wide);
-    }
+    pendingPresence_ = presence;
+    finishText(j);
     pending_.clear();
-    return done;
+    return true;
 }
 
 // Any text: split by the segmentation rules, each character described on its own.
@@ -234,7 +301,7 @@ void FuzzyTexts::appendSegmented(std::string_view text) {
     bonus_.resize(begin + n);
     pending_.clear();
     pendingPresence_ = 0;
-    bool prevSeparator = false, prevLower = false, wide = false;
+    bool prevSeparator = false, prevLower = false;
     for (size_t i = 0; i < n; ++i) {
         std::string_view g = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
         bool upper = false, lower = false;
@@ -250,16 +317,16 @@ void FuzzyTexts::appendSegmented(std::string_view text) {
             upper = info.upper;
             lower = info.lower;
             key = info.single != 0 ? info.single : clusterKey(std::move(info.lowered));
-            wide = wide || key >= 0x80;
         }
-        pending_.push_back(key);
+        if (key >= 0x80)
+            pending_.push_back(key);
         keys_[begin + i] = static_cast<char>(key < 0x80 ? key : 0x80);
         bonus_[begin + i] = bonusAt(i, prevSeparator, upper, prevLower);
         pendingPresence_ |= presenceBit(key);
         prevSeparator = isSeparator(g);
         prevLower = lower;
     }
-    finishText(n, wide);
+    finishText(n);
     pending_.clear();
 }
 
@@ -279,8 +346,9 @@ bool FuzzyText::extends(const FuzzyText& prefix) const {
 
 namespace {
 
-bool sameCharacter(const FuzzyTextView& c, int i, const FuzzyTextView& q, int k) {
-    const uint32_t a = c.key(i), b = q.key(k);
+// Keys outside ASCII of a text and of a query: code points compare as numbers, characters of
+// several code points by their lowered forms.
+bool sameKey(const FuzzyTextView& c, uint32_t a, const FuzzyTextView& q, uint32_t b) {
     if (((a | b) & kCluster) == 0)
         return a == b;
     if ((a & b & kCluster) == 0)
@@ -297,11 +365,14 @@ template <class OnMatch> bool walk(const FuzzyTextView& q, const FuzzyTextView& 
     const int m = q.count, n = c.count;
     const char* bytes = c.keys;
     int last = -1, i = 0;
+    // Keys outside ASCII are read in order: `wideAt` of them lie before position `counted`.
+    int counted = 0, wideAt = 0;
+    int qWide = 0; // the same for the query, read front to back
     for (int k = 0; k < m; ++k) {
-        const uint32_t want = q.key(k);
-        if (want < 0x80) {
+        const auto qByte = static_cast<unsigned char>(q.keys[k]);
+        if (qByte != 0x80) {
             const void* hit =
-                i < n ? std::memchr(bytes + i, static_cast<int>(want), static_cast<size_t>(n - i)) : nullptr;
+                i < n ? std::memchr(bytes + i, static_cast<int>(qByte), static_cast<size_t>(n - i)) : nullptr;
             if (!hit)
                 return false;
             i = static_cast<int>(static_cast<const char*>(hit) - bytes);
@@ -309,10 +380,21 @@ template <class OnMatch> bool walk(const FuzzyTextView& q, const FuzzyTextView& 
             // Only a text with keys outside ASCII can hold this character.
             if (!c.wide)
                 return false;
-            while (i < n && !sameCharacter(c, i, q, k))
-                ++i;
-            if (i == n)
-                return false;
+            const uint32_t want = q.wide[qWide++];
+            for (; counted < i; ++counted)
+                wideAt += static_cast<unsigned char>(bytes[counted]) == 0x80;
+            for (;; ++i) {
+                const void* hit =
+                    i < n ? std::memchr(bytes + i, 0x80, static_cast<size_t>(n - i)) : nullptr;
+                if (!hit)
+                    return false;
+                const int at = static_cast<int>(static_cast<const char*>(hit) - bytes);
+                for (; counted < at; ++counted)
+                    wideAt += static_cast<unsigned char>(bytes[counted]) == 0x80;
+                i = at;
+                if (sameKey(c, c.wide[wideAt], q, want))
+                    break;
+            }
         }
         onMatch(i, last);
         last = i++;
@@ -338,6 +420,26 @@ std::optional<int> FuzzyMatcher::score(const FuzzyText& query, const FuzzyTextVi
     if (!all)
         return std::nullopt;
     return total - c.count / 20;
+}
+
+bool FuzzyMatcher::mayMatch(const FuzzyText& query, std::string_view candidate) {
+    const FuzzyTextView q = query.view();
+    const char* at = candidate.data();
+    const char* const end = at + candidate.size();
+    for (int k = 0; k < q.count; ++k) {
+        const auto key = static_cast<unsigned char>(q.keys[k]);
+        if (key == 0x80 || kKeysAlsoOutsideAscii.find(static_cast<char>(key)) != std::string_view::npos)
+            continue;
+        const void* hit = std::memchr(at, key, static_cast<size_t>(end - at));
+        const char* found = hit ? static_cast<const char*>(hit) : end;
+        if (key >= 'a' && key <= 'z')
+            if (const void* upper = std::memchr(at, key - ('a' - 'A'), static_cast<size_t>(found - at)))
+                found = static_cast<const char*>(upper);
+        if (found == end)
+            return false;
+        at = found + 1;
+    }
+    return true;
 }
 
 std::optional<std::vector<int>> FuzzyMatcher::matchedIndices(const FuzzyText& query, const FuzzyTextView& c) {

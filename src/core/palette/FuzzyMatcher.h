@@ -24,20 +24,27 @@ struct FuzzyTextView {
     const char* keys = nullptr;
     // Each character's bonus: 20 at a word start, 15 at a camel-case hump, else 0.
     const uint8_t* bonus = nullptr;
-    // Every key, present only when some key lies outside ASCII.
+    // The keys outside ASCII, one for each 0x80 key byte in order; absent when there is none.
     const uint32_t* wide = nullptr;
     const std::string* clusters = nullptr;
     int count = 0;
     uint64_t presence = 0; // one bit per key bucket: a quick "cannot match" test
 
+    // The key of a character, looked up from the start (for short texts such as queries).
     uint32_t key(int i) const {
-        return wide ? wide[i] : static_cast<unsigned char>(keys[i]);
+        const auto byte = static_cast<unsigned char>(keys[i]);
+        if (byte != 0x80)
+            return byte;
+        int before = 0;
+        for (int k = 0; k < i; ++k)
+            before += static_cast<unsigned char>(keys[k]) == 0x80;
+        return wide[before];
     }
 };
 
 // Many prepared texts in a few shared arrays, appended one after another: a window list of any
-// size costs a handful of allocations, and a keystroke reads memory front to back. Texts that
-// keep to ASCII store two bytes per character; only texts with other keys add four more.
+// size costs a handful of allocations, and a keystroke reads memory front to back. Every
+// character takes two bytes; a character whose key lies outside ASCII adds four more.
 class FuzzyTexts {
 public:
     void reserve(size_t texts, size_t characters);
@@ -59,7 +66,7 @@ private:
     static constexpr size_t kNoWide = SIZE_MAX;
     bool appendSimple(std::string_view text);
     void appendSegmented(std::string_view text);
-    void finishText(size_t count, bool wide);
+    void finishText(size_t count);
     const CodePoint& codePoint(uint32_t c);
     uint32_t clusterKey(std::string lowered);
 
@@ -68,12 +75,12 @@ private:
     std::vector<size_t> start_ = {0}; // where each text's characters begin, and the end
     std::vector<uint64_t> presence_;
     std::vector<uint32_t> wide_;
-    std::vector<size_t> wideStart_; // each text's first key in wide_, or kNoWide
+    std::vector<size_t> wideStart_; // each text's first key in wide_, or kNoWide when it has none
     std::vector<std::string> clusters_;
     std::unordered_map<std::string, uint32_t> clusterIds_;
     // What is known of each code point met so far, in pages of 256 made on first use.
     std::vector<std::vector<CodePoint>> codePoints_;
-    // The text being appended: its keys, kept until it is known whether some lies outside ASCII.
+    // The text being appended: its keys outside ASCII.
     std::vector<uint32_t> pending_;
     uint64_t pendingPresence_ = 0;
 };
@@ -105,6 +112,13 @@ struct FuzzyMatcher {
     static std::optional<int> score(const FuzzyText& query, const FuzzyText& candidate) {
         return score(query, candidate.view());
     }
+    // False when `candidate` (unprepared) certainly has no score for the query: some ASCII query
+    // character is missing, in order and either case, from its bytes. Lets a one-off ranking
+    // skip preparing most texts that cannot match.
+    static bool mayMatch(const FuzzyText& query, std::string_view candidate);
+    // The ASCII keys that characters outside ASCII can also have (U+212A KELVIN SIGN lowers to
+    // 'k'; U+1FEF and U+037E compose to '`' and ';'), which mayMatch therefore does not look for.
+    static constexpr std::string_view kKeysAlsoOutsideAscii = "k`;";
     // Character positions the walk matched, increasing; empty for the empty query.
     static std::optional<std::vector<int>> matchedIndices(std::string_view query, std::string_view candidate);
     static std::optional<std::vector<int>> matchedIndices(const FuzzyText& query, const FuzzyTextView& candidate);

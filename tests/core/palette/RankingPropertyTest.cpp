@@ -173,6 +173,8 @@ const std::vector<std::string> kPieces = {
     "\xE6\x97\xA5",                                 // 日
     "\xE2\x80\x94",                                 // em dash
     "\xE2\x84\xAA",                                 // Kelvin sign: lowers to 'k'
+    "\xE1\xBF\xAF", "\xCD\xBE",                     // compose to '`' and ';'
+    "`", ";",
     "\xC4\xB0",                                     // İ: lowers to two code points
     "\xF0\x9F\x9A\x80",                             // rocket
     "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", // ZWJ sequence
@@ -229,6 +231,9 @@ TEST(RankingProperty, PreparedMatcherAgreesWithTheReference) {
             auto ref = refWalk(query, candidate);
             SCOPED_TRACE("seed " + std::to_string(seed) + ": '" + query + "' in '" + candidate + "'");
             EXPECT_EQ(FuzzyMatcher::score(query, candidate), refScore(query, candidate));
+            if (ref) { // the quick test on unprepared text never turns a match away
+                EXPECT_TRUE(FuzzyMatcher::mayMatch(FuzzyText(query), candidate));
+            }
             EXPECT_EQ(FuzzyMatcher::matchedIndices(query, candidate),
                       ref ? std::optional<std::vector<int>>(ref->second) : std::nullopt);
         }
