@@ -67,7 +67,8 @@ public:
     }
 
     std::string_view text() const {
-        return mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(buffer_);
+        return mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_)
+                       : std::string_view(buffer_);
     }
 
 private:
@@ -117,8 +118,9 @@ int main(int argc, char** argv) {
     auto scoreBatch = [&] {
         for (size_t k = 0; k < lines.size(); ++k)
             if (auto s = FuzzyMatcher::score(query, batch[k])) {
-                hits.push_back((static_cast<uint64_t>(static_cast<uint32_t>(int64_t{0x7FFFFFFF} - *s)) << 32) |
-                               hitStart.size());
+                hits.push_back(
+                    (static_cast<uint64_t>(static_cast<uint32_t>(int64_t{0x7FFFFFFF} - *s)) << 32) |
+                    hitStart.size());
                 hitStart.push_back(static_cast<size_t>(lines[k].data() - input.data()));
             }
         lines.clear();
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
     };
     for (size_t at = 0; at < input.size();) {
         const void* nl = std::memchr(input.data() + at, '\n', input.size() - at);
-        const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - input.data()) : input.size();
+        const size_t end =
+            nl ? static_cast<size_t>(static_cast<const char*>(nl) - input.data()) : input.size();
         const std::string_view line(input.data() + at, end - at);
         at = end + 1;
         ++total;
@@ -145,7 +148,8 @@ int main(int argc, char** argv) {
     for (uint64_t h : hits) {
         const size_t start = hitStart[h & 0xFFFFFFFFu];
         const void* nl = std::memchr(input.data() + start, '\n', input.size() - start);
-        const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - input.data()) : input.size();
+        const size_t end =
+            nl ? static_cast<size_t>(static_cast<const char*>(nl) - input.data()) : input.size();
         out.append(input.substr(start, end - start));
         out += '\n';
         if (out.size() >= (1 << 16)) {

@@ -178,18 +178,22 @@ constexpr PresenceBits kPresence;
 // Up to sixteen ASCII characters at once (none of them a carriage return): keys lowered,
 // bonuses from the character before each. All sixteen are written, `count` of them count.
 // `prevSeparator` and `prevLower` carry the state from one block to the next.
-inline uint64_t asciiBlock(__m128i c, int count, char* keys, uint8_t* bonus, bool& prevSeparator, bool& prevLower) {
+inline uint64_t asciiBlock(__m128i c, int count, char* keys, uint8_t* bonus, bool& prevSeparator,
+                           bool& prevLower) {
     const __m128i upper =
         _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('Z' + 1)));
     const __m128i lower =
         _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('z' + 1)));
     const __m128i sep = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('-'))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('_')), _mm_cmpeq_epi8(c, _mm_set1_epi8('/'))),
-                     _mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
+        _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('_')), _mm_cmpeq_epi8(c, _mm_set1_epi8('/'))),
+            _mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
     const __m128i key = _mm_add_epi8(c, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-    const __m128i beforeSep = _mm_or_si128(_mm_slli_si128(sep, 1), _mm_cvtsi32_si128(prevSeparator ? 0xFF : 0));
-    const __m128i beforeLower = _mm_or_si128(_mm_slli_si128(lower, 1), _mm_cvtsi32_si128(prevLower ? 0xFF : 0));
+    const __m128i beforeSep =
+        _mm_or_si128(_mm_slli_si128(sep, 1), _mm_cvtsi32_si128(prevSeparator ? 0xFF : 0));
+    const __m128i beforeLower =
+        _mm_or_si128(_mm_slli_si128(lower, 1), _mm_cvtsi32_si128(prevLower ? 0xFF : 0));
     const __m128i hump = _mm_and_si128(_mm_and_si128(upper, beforeLower), _mm_set1_epi8(15));
     const __m128i b =
         _mm_or_si128(_mm_and_si128(beforeSep, _mm_set1_epi8(20)), _mm_andnot_si128(beforeSep, hump));
@@ -241,9 +245,9 @@ bool FuzzyTexts::appendSimple(std::string_view text) {
             std::memcpy(tail, bytes + i, avail);
             c = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
         }
-        const unsigned special =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(c, _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))))) &
-            ((1u << avail) - 1);
+        const unsigned special = static_cast<unsigned>(_mm_movemask_epi8(
+                                     _mm_or_si128(c, _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))))) &
+                                 ((1u << avail) - 1);
         const size_t clean = special ? static_cast<size_t>(__builtin_ctz(special)) : avail;
         if (clean > 0) {
             presence |= asciiBlock(c, static_cast<int>(clean), keys + j, bonus + j, prevSeparator, prevLower);
@@ -336,9 +340,9 @@ bool FuzzyText::extends(const FuzzyText& prefix) const {
         return false;
     for (int i = 0; i < b.count; ++i) {
         const uint32_t x = a.key(i), y = b.key(i);
-        if (((x | y) & kCluster) == 0 ? x != y
-                                      : ((x & y & kCluster) == 0 ||
-                                         a.clusters[x & ~kCluster] != b.clusters[y & ~kCluster]))
+        if (((x | y) & kCluster) == 0
+                ? x != y
+                : ((x & y & kCluster) == 0 || a.clusters[x & ~kCluster] != b.clusters[y & ~kCluster]))
             return false;
     }
     return true;
@@ -384,8 +388,7 @@ template <class OnMatch> bool walk(const FuzzyTextView& q, const FuzzyTextView& 
             for (; counted < i; ++counted)
                 wideAt += static_cast<unsigned char>(bytes[counted]) == 0x80;
             for (;; ++i) {
-                const void* hit =
-                    i < n ? std::memchr(bytes + i, 0x80, static_cast<size_t>(n - i)) : nullptr;
+                const void* hit = i < n ? std::memchr(bytes + i, 0x80, static_cast<size_t>(n - i)) : nullptr;
                 if (!hit)
                     return false;
                 const int at = static_cast<int>(static_cast<const char*>(hit) - bytes);
@@ -428,7 +431,16 @@ bool FuzzyMatcher::mayMatch(const FuzzyText& query, std::string_view candidate) 
     const char* const end = at + candidate.size();
     for (int k = 0; k < q.count; ++k) {
         const auto key = static_cast<unsigned char>(q.keys[k]);
-        if (key == 0x80 || kKeysAlsoOutsideAscii.find(static_cast<char>(key)) != std::string_view::npos)
+        if (key == 0x80) {
+            // A character keyed outside ASCII holds a byte outside ASCII, or is a CR LF pair.
+            while (at != end && static_cast<unsigned char>(*at) < 0x80 && *at != '\r')
+                ++at;
+            if (at == end)
+                return false;
+            ++at;
+            continue;
+        }
+        if (kKeysAlsoOutsideAscii.find(static_cast<char>(key)) != std::string_view::npos)
             continue;
         const void* hit = std::memchr(at, key, static_cast<size_t>(end - at));
         const char* found = hit ? static_cast<const char*>(hit) : end;

@@ -113,16 +113,19 @@ struct FuzzyMatcher {
         return score(query, candidate.view());
     }
     // False when `candidate` (unprepared) certainly has no score for the query: some ASCII query
-    // character is missing, in order and either case, from its bytes. Lets a one-off ranking
-    // skip preparing most texts that cannot match.
+    // character is missing, in order and either case, from its bytes, or a query character
+    // outside ASCII finds no byte outside ASCII (or CR) in its place. Lets a one-off ranking skip
+    // preparing most texts that cannot match.
     static bool mayMatch(const FuzzyText& query, std::string_view candidate);
     // The ASCII keys that characters outside ASCII can also have (U+212A KELVIN SIGN lowers to
     // 'k'; U+1FEF and U+037E compose to '`' and ';'), which mayMatch therefore does not look for.
     static constexpr std::string_view kKeysAlsoOutsideAscii = "k`;";
     // Character positions the walk matched, increasing; empty for the empty query.
     static std::optional<std::vector<int>> matchedIndices(std::string_view query, std::string_view candidate);
-    static std::optional<std::vector<int>> matchedIndices(const FuzzyText& query, const FuzzyTextView& candidate);
-    static std::optional<std::vector<int>> matchedIndices(const FuzzyText& query, const FuzzyText& candidate) {
+    static std::optional<std::vector<int>> matchedIndices(const FuzzyText& query,
+                                                          const FuzzyTextView& candidate);
+    static std::optional<std::vector<int>> matchedIndices(const FuzzyText& query,
+                                                          const FuzzyText& candidate) {
         return matchedIndices(query, candidate.view());
     }
 };

@@ -90,7 +90,8 @@ void PaletteRanker::setWindows(std::vector<PaletteItem> windows) {
     titleRank_ = ranks(titleKeys);
 
     // One prepared name per rank, and the windows grouped by name rank in list order.
-    const size_t names = n == 0 ? 0 : static_cast<size_t>(*std::max_element(appRank_.begin(), appRank_.end())) + 1;
+    const size_t names =
+        n == 0 ? 0 : static_cast<size_t>(*std::max_element(appRank_.begin(), appRank_.end())) + 1;
     std::vector<int> firstWithName(names, -1);
     std::vector<size_t> perName(names + 1, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -199,8 +200,8 @@ void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
 
 } // namespace
 
-void PaletteRanker::scoreRows(const FuzzyText& query, PaletteMatchScope scope, const std::vector<int>& candidates,
-                              bool all) {
+void PaletteRanker::scoreRows(const FuzzyText& query, PaletteMatchScope scope,
+                              const std::vector<int>& candidates, bool all) {
     nextMatched_.clear();
     keys_.clear();
     const bool titles = scope != PaletteMatchScope::appOnly;
@@ -242,7 +243,8 @@ const std::vector<int>& PaletteRanker::order(std::string_view rawQuery, const Op
                 order_.push_back(mostUsed_[k].second);
         } else {
             const auto& order = emptyQueryOrder(options.sortOrder);
-            order_.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(std::min(limit, order.size())));
+            order_.assign(order.begin(),
+                          order.begin() + static_cast<std::ptrdiff_t>(std::min(limit, order.size())));
         }
         return order_;
     }

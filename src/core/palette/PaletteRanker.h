@@ -46,7 +46,8 @@ private:
     const std::vector<int>& emptyQueryOrder(PaletteSortOrder order);
     // Scores the rows in `candidates` (increasing positions) and keeps those that match, with
     // their sort keys, in matched_ and keys_.
-    void scoreRows(const FuzzyText& query, PaletteMatchScope scope, const std::vector<int>& candidates, bool all);
+    void scoreRows(const FuzzyText& query, PaletteMatchScope scope, const std::vector<int>& candidates,
+                   bool all);
 
     std::shared_ptr<const std::vector<PaletteItem>> pool_ =
         std::make_shared<const std::vector<PaletteItem>>();

@@ -130,12 +130,15 @@ TEST(FuzzyMatcher, QuickTestOnUnpreparedTextLooksForAsciiCharactersInOrderEither
         {"abc", "cba", false},
         {"ab", "a", false},
         {"", "", true},
-        {"k", "\xE2\x84\xAA", true},                    // Kelvin sign: not looked for
-        {kAcute + "z", "caf" + kAcuteSplit + "z", true}, // characters outside ASCII are left to scoring
+        {"k", "\xE2\x84\xAA", true},                     // Kelvin sign: not looked for
+        {kAcute + "z", "caf" + kAcuteSplit + "z", true}, // which character outside ASCII is left to scoring
+        {"a" + kAcute, "a-b-c", false},                  // but some byte outside ASCII must follow
+        {"a" + kAcute, "ab\r\n", true},                  // or a CR, whose pair with LF is one character
         {"q", "Quit", true},
         {"Q", "quit", true},
         {"x", "\xC3\x97", false}, // multiplication sign: no ASCII byte
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FuzzyMatcher::mayMatch(FuzzyText(c.query), c.candidate), c.may) << c.query << " / " << c.candidate;
+        EXPECT_EQ(FuzzyMatcher::mayMatch(FuzzyText(c.query), c.candidate), c.may)
+            << c.query << " / " << c.candidate;
 }

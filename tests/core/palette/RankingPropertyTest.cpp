@@ -169,12 +169,14 @@ const std::vector<std::string> kPieces = {
     "\xCF\x83",
     "\xCF\x82", // Σ σ ς
     "\xD0\x9F",
-    "\xD1\x80",                                     // П р
-    "\xE6\x97\xA5",                                 // 日
-    "\xE2\x80\x94",                                 // em dash
-    "\xE2\x84\xAA",                                 // Kelvin sign: lowers to 'k'
-    "\xE1\xBF\xAF", "\xCD\xBE",                     // compose to '`' and ';'
-    "`", ";",
+    "\xD1\x80",     // П р
+    "\xE6\x97\xA5", // 日
+    "\xE2\x80\x94", // em dash
+    "\xE2\x84\xAA", // Kelvin sign: lowers to 'k'
+    "\xE1\xBF\xAF",
+    "\xCD\xBE", // compose to '`' and ';'
+    "`",
+    ";",
     "\xC4\xB0",                                     // İ: lowers to two code points
     "\xF0\x9F\x9A\x80",                             // rocket
     "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", // ZWJ sequence
