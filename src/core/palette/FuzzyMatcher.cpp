@@ -80,8 +80,9 @@ CharacterInfo cachedDescription(std::string_view g) {
 } // namespace
 
 void FuzzyTexts::reserve(size_t texts, size_t characters) {
-    keys_.reserve(characters);
-    bonus_.reserve(characters);
+    // Room for the last text's whole last block as well.
+    keys_.reserve(characters + 16);
+    bonus_.reserve(characters + 16);
     start_.reserve(texts + 1);
     presence_.reserve(texts);
     wideStart_.reserve(texts);
@@ -97,20 +98,8 @@ void FuzzyTexts::clear() {
     if (clusters_.size() > 4096) { // bounded: texts can hold anything
         clusters_.clear();
         clusterIds_.clear();
+        codePoints_.clear(); // some are keyed by the clusters just forgotten
     }
-}
-
-FuzzyTextView FuzzyTexts::operator[](size_t i) const {
-    FuzzyTextView v;
-    const size_t begin = start_[i];
-    v.keys = keys_.data() + begin;
-    v.bonus = bonus_.data() + begin;
-    v.count = static_cast<int>(start_[i + 1] - begin);
-    v.presence = presence_[i];
-    if (wideStart_[i] != kNoWide)
-        v.wide = wide_.data() + wideStart_[i];
-    v.clusters = clusters_.data();
-    return v;
 }
 
 void FuzzyTexts::add(std::string_view text) {

@@ -54,7 +54,18 @@ public:
     void clear();
 
     size_t size() const { return start_.size() - 1; }
-    FuzzyTextView operator[](size_t i) const;
+    FuzzyTextView operator[](size_t i) const {
+        FuzzyTextView v;
+        const size_t begin = start_[i];
+        v.keys = keys_.data() + begin;
+        v.bonus = bonus_.data() + begin;
+        v.count = static_cast<int>(start_[i + 1] - begin);
+        v.presence = presence_[i];
+        if (wideStart_[i] != kNoWide)
+            v.wide = wide_.data() + wideStart_[i];
+        v.clusters = clusters_.data();
+        return v;
+    }
 
 private:
     struct CodePoint {

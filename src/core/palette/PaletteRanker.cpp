@@ -3,6 +3,7 @@
 #include "core/text/Text.h"
 
 #include <algorithm>
+#include <deque>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 
@@ -15,16 +16,18 @@ bool isAscii(std::string_view s) {
 }
 
 // Texts are ordered by the code points of their composed forms; UTF-8 byte order is that order.
-std::string orderKey(std::string_view s) {
+// The text itself when it is composed already (nearly always), else its composed copy, kept in
+// `composed`.
+std::string_view orderKey(std::string_view s, std::deque<std::string>& composed) {
     if (isAscii(s))
-        return std::string(s);
+        return s;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_SUCCESS(status) && text::isValidUtf8(s) &&
         nfc->isNormalizedUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())), status) &&
         U_SUCCESS(status))
-        return std::string(s);
-    return text::nfc(s);
+        return s;
+    return composed.emplace_back(text::nfc(s));
 }
 
 bool isTrimmed(char32_t c) {
@@ -32,11 +35,11 @@ bool isTrimmed(char32_t c) {
 }
 
 // Each text's place in the sorted list of distinct texts.
-std::vector<int> ranks(const std::vector<std::string>& keys) {
+std::vector<int> ranks(const std::vector<std::string_view>& keys) {
     std::vector<int> byText(keys.size());
     for (size_t i = 0; i < byText.size(); ++i)
         byText[i] = static_cast<int>(i);
-    auto key = [&](int i) -> const std::string& { return keys[static_cast<size_t>(i)]; };
+    auto key = [&](int i) { return keys[static_cast<size_t>(i)]; };
     std::sort(byText.begin(), byText.end(), [&](int a, int b) { return key(a) < key(b); });
     std::vector<int> rank(keys.size());
     int next = 0;
@@ -49,7 +52,7 @@ std::vector<int> ranks(const std::vector<std::string>& keys) {
 }
 
 // A title match is preferred to an equally good application-name match by 5 points either way.
-std::optional<int> combine(PaletteMatchScope scope, std::optional<int> t, std::optional<int> a) {
+inline std::optional<int> combine(PaletteMatchScope scope, std::optional<int> t, std::optional<int> a) {
     switch (scope) {
     case PaletteMatchScope::titleOnly:
         if (t)
@@ -78,13 +81,14 @@ void PaletteRanker::setWindows(std::vector<PaletteItem> windows) {
     for (const auto& item : items)
         characters += item.windowTitle.size();
     titles_.reserve(n, characters);
-    std::vector<std::string> appKeys, titleKeys;
+    std::vector<std::string_view> appKeys, titleKeys;
+    std::deque<std::string> composed;
     appKeys.reserve(n);
     titleKeys.reserve(n);
     for (const auto& item : items) {
         titles_.add(item.windowTitle);
-        appKeys.push_back(orderKey(item.appName));
-        titleKeys.push_back(orderKey(item.windowTitle));
+        appKeys.push_back(orderKey(item.appName, composed));
+        titleKeys.push_back(orderKey(item.windowTitle, composed));
     }
     appRank_ = ranks(appKeys);
     titleRank_ = ranks(titleKeys);
