@@ -15,8 +15,9 @@ namespace ovrik {
 
 // Turns the windows of an opening into the palette's rows: scored and ordered for a query,
 // sorted by the configured order without one, then cut to the result limit. Each window's texts
-// are prepared once when the window list arrives; a keystroke then costs one integer walk per
-// window (and one per distinct application name) and reuses its buffers.
+// are prepared once when the window list arrives; a keystroke then costs one walk per window
+// that can still match (only the last query's matches when the new query extends it), one per
+// distinct application name, and a sort of one 64-bit key per match, reusing its buffers.
 class PaletteRanker {
 public:
     struct Options {
