@@ -102,11 +102,16 @@ inline std::vector<std::string> sampleAppNames() {
             "Notion",  "GIMP", "Files",       "Spotify",          "Calendar", "Zoom"};
 }
 
-// Queries as typed: every prefix is one keystroke.
+// Queries as typed: every prefix that ends on a whole code point is one keystroke.
 inline std::vector<std::string> typedQueries() {
     std::vector<std::string> out;
+    // Besides ASCII: an accent precomposed and one typed as a combining mark after its letter
+    // (which changes the character before it), a capital umlaut's small form, and Cyrillic.
     for (std::string q : {std::string("ovrik pal"), std::string("inbox"), std::string("caf\xC3\xA9"),
-                          std::string("readme"), std::string("qzx")})
+                          std::string("readme"), std::string("qzx"), std::string("cafe\xCC\x81"),
+                          std::string("\xC3\xBC"
+                                      "ber"),
+                          std::string("\xD0\xBF\xD1\x80\xD0\xB8")})
         for (size_t n = 1; n <= q.size(); ++n)
             if ((static_cast<unsigned char>(q[n - 1]) & 0xC0) != 0x80 &&
                 (n == q.size() || (static_cast<unsigned char>(q[n]) & 0xC0) != 0x80))

@@ -43,6 +43,19 @@ void BM_KeystrokeRankAndPublish(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeRankAndPublish)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
+// The first keystroke of a query: every window scored, nothing to narrow from.
+void BM_FirstKeystroke(benchmark::State& state) {
+    PaletteRanker ranker;
+    ranker.setWindows(sampleItems(static_cast<size_t>(state.range(0))));
+    const std::string firsts[] = {"o", "e", "\xD0\xBF", "r"};
+    size_t k = 0;
+    for (auto _ : state) {
+        auto rows = ranker.rank(firsts[k++ % 4], {}, kNoCounts);
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+BENCHMARK(BM_FirstKeystroke)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
 // Scoring and sorting alone, without handing the rows out.
 void BM_KeystrokeOrderOnly(benchmark::State& state) {
     PaletteRanker ranker;

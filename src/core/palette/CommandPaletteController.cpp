@@ -35,11 +35,15 @@ CommandPaletteController::chooseApplications(const std::vector<std::string>& exc
 }
 
 void CommandPaletteController::scan(
-    const Chosen& chosen, std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver) {
+    const Chosen& chosen, std::optional<long long> token,
+    std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver) {
     std::weak_ptr<CommandPaletteController> weak = weak_from_this();
     auto source = services_.windows;
     auto* main = &runtime_.main();
-    scanQueue_->async([weak, source, main, pids = chosen.pids, table = chosen.table, deliver] {
+    scanQueue_->async([weak, source, main, pids = chosen.pids, table = chosen.table, deliver, token,
+                       wanted = wantedScan_] {
+        if (token && wanted->load() != *token)
+            return;
         auto windows = source->windows(pids);
         main->async([weak, table, deliver, windows = std::move(windows)] {
             auto self = weak.lock();
@@ -71,7 +75,7 @@ void CommandPaletteController::prewarm(const CommandPaletteConfig& config) {
         return;
     didPrewarm_ = true;
     config_ = config;
-    scan(chooseApplications(config.excludedBundleIds),
+    scan(chooseApplications(config.excludedBundleIds), std::nullopt,
          [](CommandPaletteController& self, std::vector<PaletteItem> rows) {
              // An opening under way runs its own scan.
              if (self.isOpen())
@@ -112,6 +116,7 @@ PaletteViewCallbacks CommandPaletteController::viewCallbacks() {
 
 void CommandPaletteController::open(const CommandPaletteConfig& config, bool centerMouse) {
     ++openToken_;
+    wantedScan_->store(openToken_);
     config_ = config;
     centerMouse_ = centerMouse;
     model_->setAppearance(config.appearance);
@@ -141,7 +146,7 @@ void CommandPaletteController::open(const CommandPaletteConfig& config, bool cen
 
 void CommandPaletteController::enumerateWindows() {
     const long long token = openToken_;
-    scan(chooseApplications(config_.excludedBundleIds),
+    scan(chooseApplications(config_.excludedBundleIds), token,
          [token](CommandPaletteController& self, std::vector<PaletteItem> rows) {
              self.acceptScan(std::move(rows), token);
          });
@@ -203,8 +208,7 @@ void CommandPaletteController::commit() {
     if (services_.stats)
         services_.stats->record(item.bundleId);
     auto previous = panel_->previousFrontPid();
-    auto panel = std::move(panel_);
-    panel->hide();
+    closePanel();
     services_.windows->activateWindow(PaletteWindow{item.id, item.pid, item.windowTitle, item.bounds},
                                       centerMouse_, previous);
 }
@@ -225,10 +229,15 @@ void CommandPaletteController::dismiss() {
     const auto front = services_.windows->frontmostPid();
     const bool wasFrontmost = front && *front == services_.windows->ownPid();
     auto previous = panel_->previousFrontPid();
-    auto panel = std::move(panel_);
-    panel->hide();
+    closePanel();
     if (wasFrontmost && previous)
         services_.windows->activateApplication(*previous);
+}
+
+void CommandPaletteController::closePanel() {
+    wantedScan_->store(0);
+    auto panel = std::move(panel_);
+    panel->hide();
 }
 
 } // namespace ovrik

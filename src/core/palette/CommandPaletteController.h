@@ -8,6 +8,7 @@
 #include "core/palette/PaletteViewModel.h"
 #include "platform/Runtime.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,9 +69,12 @@ private:
     void open(const CommandPaletteConfig& config, bool centerMouse);
     Chosen chooseApplications(const std::vector<std::string>& excludedBundleIds) const;
     // Runs the window query on the scan queue and `deliver` with the rows on the main queue,
-    // as long as this controller lives.
-    void scan(const Chosen& chosen,
+    // as long as this controller lives. A scan with a token is skipped when, by the time the
+    // queue reaches it, its opening has closed or another has begun.
+    void scan(const Chosen& chosen, std::optional<long long> token,
               std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver);
+    // Hides and releases the panel; its opening's scan, when still queued, is no longer wanted.
+    void closePanel();
     void enumerateWindows();
     void acceptScan(std::vector<PaletteItem> rows, long long token);
     PaletteViewCallbacks viewCallbacks();
@@ -87,6 +91,9 @@ private:
     CommandPaletteConfig config_;
     bool centerMouse_ = true;
     long long openToken_ = 0;
+    // The token of the open palette, 0 while it is closed; the scan queue reads it to skip the
+    // scans nobody waits for any more, so that a queue of stale scans cannot delay a fresh one.
+    std::shared_ptr<std::atomic<long long>> wantedScan_ = std::make_shared<std::atomic<long long>>(0);
 };
 
 } // namespace ovrik

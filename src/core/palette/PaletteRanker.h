@@ -15,8 +15,9 @@ namespace ovrik {
 
 // Turns the windows of an opening into the palette's rows: scored and ordered for a query,
 // sorted by the configured order without one, then cut to the result limit. Each window's texts
-// are prepared once when the window list arrives; a keystroke then costs one integer walk per
-// window (and one per distinct application name) and reuses its buffers.
+// are prepared once when the window list arrives; a keystroke then costs one walk per window
+// that can still match (only the last query's matches when the new query extends it), one per
+// distinct application name, and a sort of one 64-bit key per match, reusing its buffers.
 class PaletteRanker {
 public:
     struct Options {
@@ -42,30 +43,34 @@ public:
                       const std::map<std::string, long long>& counts);
 
 private:
-    // Sort keys, compared in order; the last is the position in the window list, which makes
-    // every sort stable.
-    struct Scored {
-        long long first;
-        int second, third, index;
-        bool operator<(const Scored& o) const {
-            if (first != o.first)
-                return first < o.first;
-            if (second != o.second)
-                return second < o.second;
-            if (third != o.third)
-                return third < o.third;
-            return index < o.index;
-        }
-    };
+    // Positions into windows() of every row in an order computed once per window list.
+    const std::vector<int>& emptyQueryOrder(PaletteSortOrder order);
+    // Scores the rows in `candidates` (increasing positions) and keeps those that match, with
+    // their sort keys, in matched_ and keys_.
+    void scoreRows(const FuzzyText& query, PaletteMatchScope scope, const std::vector<int>& candidates,
+                   bool all);
+
     std::shared_ptr<const std::vector<PaletteItem>> pool_ =
         std::make_shared<const std::vector<PaletteItem>>();
-    std::vector<FuzzyText> titles_;
+    FuzzyTexts titles_;
     // Each window's place among all application names and among all titles (canonically equal
     // texts share one), so that sorting compares integers, and each distinct name is scored once.
     std::vector<int> appRank_, titleRank_;
-    std::vector<FuzzyText> appNames_; // by rank
+    FuzzyTexts appNames_; // by rank
     std::vector<std::optional<int>> appScores_;
-    std::vector<Scored> scratch_;
+    // Each window's place when ordered by application name, then position: the last part of a
+    // query's sort key, so that one 64-bit key orders a row; and the window at each place.
+    std::vector<uint32_t> byNamePlace_;
+    std::vector<int> byNameWindow_;
+    // The configured orders for the empty query, worked out on first use.
+    std::vector<int> grouped_, alphabetical_;
+    std::vector<std::pair<long long, int>> mostUsed_;
+
+    // The last query's matches before the limit, for narrowing when the next query extends it.
+    std::optional<FuzzyText> lastQuery_;
+    PaletteMatchScope lastScope_ = PaletteMatchScope::titleAndApp;
+    std::vector<int> matched_, nextMatched_;
+    std::vector<uint64_t> keys_, sortScratch_;
     std::vector<int> order_;
 };
 

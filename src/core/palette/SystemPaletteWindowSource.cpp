@@ -27,10 +27,15 @@ bool SystemPaletteWindowSource::activateApplication(int32_t pid) {
 }
 
 std::vector<PaletteWindow> SystemPaletteWindowSource::windows(const std::vector<int32_t>& pids) const {
+    // One listing of every desktop for all processes: listing once per process made an opening
+    // cost processes times windows.
     std::vector<PaletteWindow> out;
+    auto listed = windows_->windows(pids);
+    if (!listed) // a failed listing contributes nothing
+        return out;
     for (int32_t pid : pids)
-        if (auto listed = windows_->windows(pid)) // a failed query contributes nothing
-            for (const auto& w : *listed)
+        if (auto it = listed->find(pid); it != listed->end())
+            for (const auto& w : it->second)
                 out.push_back({w.id, pid, w.title, w.bounds});
     return out;
 }

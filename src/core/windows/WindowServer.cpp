@@ -20,7 +20,7 @@ bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
 WindowServer::WindowServer(std::shared_ptr<platform::WindowServer> server, std::shared_ptr<ElementSearch> elements)
     : server_(std::move(server)), elements_(std::move(elements)) {}
 
-std::optional<std::vector<WindowServerWindow>> WindowServer::windows(int32_t pid) {
+std::optional<std::vector<platform::WindowRecord>> WindowServer::listing() {
     std::vector<uint64_t> spaces;
     for (auto& display : server_->managedDisplaySpaces())
         spaces.insert(spaces.end(), display.spaces.begin(), display.spaces.end());
@@ -28,19 +28,43 @@ std::optional<std::vector<WindowServerWindow>> WindowServer::windows(int32_t pid
 
     auto numbers = server_->windowsOnSpaces(spaces);
     if (!numbers || numbers->empty()) return std::nullopt;
-    auto records = server_->queryWindows(*numbers);
-    if (!records) return std::nullopt;
+    return server_->queryWindows(*numbers);
+}
 
+std::optional<std::vector<WindowServerWindow>> WindowServer::windows(int32_t pid) {
+    auto records = listing();
+    if (!records) return std::nullopt;
+    std::vector<const platform::WindowRecord*> own;
+    for (auto& r : *records)
+        if (r.pid == pid) own.push_back(&r);
+    return select(own, pid);
+}
+
+std::optional<std::map<int32_t, std::vector<WindowServerWindow>>>
+WindowServer::windows(const std::vector<int32_t>& pids) {
+    auto records = listing();
+    if (!records) return std::nullopt;
+    std::map<int32_t, std::vector<const platform::WindowRecord*>> byPid;
+    for (int32_t pid : pids) byPid[pid];
+    for (auto& r : *records)
+        if (auto it = byPid.find(r.pid); it != byPid.end()) it->second.push_back(&r);
+    std::map<int32_t, std::vector<WindowServerWindow>> out;
+    for (auto& [pid, own] : byPid) out[pid] = select(own, pid);
+    return out;
+}
+
+std::vector<WindowServerWindow> WindowServer::select(const std::vector<const platform::WindowRecord*>& records,
+                                                     int32_t pid) {
     std::vector<Candidate> candidates;
-    for (auto& r : *records) {
-        if (r.pid != pid || r.level != 0) continue;
+    for (auto* r : records) {
+        if (r->pid != pid || r->level != 0) continue;
         Candidate c;
-        c.isFullscreen = (r.spaceTypeMask & 0x20) != 0;
-        c.orderedIn = (r.attributes & 0x2) != 0 || (r.tags & (uint64_t(1) << 58)) != 0;
-        c.wid = r.number;
-        c.parentID = r.parent;
-        c.iteratorTitle = r.title;
-        c.bounds = r.bounds;
+        c.isFullscreen = (r->spaceTypeMask & 0x20) != 0;
+        c.orderedIn = (r->attributes & 0x2) != 0 || (r->tags & (uint64_t(1) << 58)) != 0;
+        c.wid = r->number;
+        c.parentID = r->parent;
+        c.iteratorTitle = r->title;
+        c.bounds = r->bounds;
         candidates.push_back(std::move(c));
     }
 

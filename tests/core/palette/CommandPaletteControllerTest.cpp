@@ -198,10 +198,12 @@ TEST_F(CommandPaletteControllerTest, ScanResultsOfEarlierOpeningsAreDropped) {
     source->windowsByPid[10] = {{555, 10, "Late", std::nullopt}};
     palette->toggle(config, true); // third opening; two scans are queued
     ASSERT_TRUE(runtime->runNext(CommandPaletteController::scanQueueLabel));
-    ASSERT_TRUE(runtime->runNext("main"));
-    EXPECT_TRUE(model().items().empty()); // the second opening's result arrived late
+    // The second opening is closed: its scan is skipped without a query, and delivers nothing.
+    EXPECT_FALSE(runtime->runNext("main"));
+    EXPECT_TRUE(model().items().empty());
     runtime->advance(platform::millis(200));
     EXPECT_EQ(rows(), (std::vector<uint32_t>{555, 130}));
+    EXPECT_EQ(desktop.callCount("palette.windows"), 1); // only the open palette's scan queried
 }
 
 TEST_F(CommandPaletteControllerTest, ArrowsWrapAndClicksOutsideTheListDoNothing) {

@@ -1,6 +1,9 @@
 #include "core/palette/FuzzyMatcher.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 using namespace ovrik;
 
@@ -94,4 +97,48 @@ TEST(FuzzyMatcher, PreparedTextsGiveTheSameAnswers) {
             EXPECT_EQ(FuzzyMatcher::matchedIndices(pq, prepared), FuzzyMatcher::matchedIndices(q, cand));
         }
     }
+}
+
+TEST(FuzzyMatcher, OnlyTheListedCharactersOutsideAsciiMatchAsAscii) {
+    // Every assigned code point outside ASCII: the quick test on unprepared text relies on no
+    // other one having an ASCII key.
+    std::string found;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        const int8_t type = u_charType(c);
+        if (type == U_UNASSIGNED || type == U_SURROGATE || type == U_PRIVATE_USE_CHAR)
+            continue;
+        char utf8[4];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(reinterpret_cast<uint8_t*>(utf8), length, c);
+        const FuzzyText text(std::string_view(utf8, static_cast<size_t>(length)));
+        if (text.size() == 1 && text.view().key(0) < 0x80)
+            found += static_cast<char>(text.view().key(0));
+    }
+    std::sort(found.begin(), found.end());
+    std::string listed(FuzzyMatcher::kKeysAlsoOutsideAscii);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(found, listed);
+}
+
+TEST(FuzzyMatcher, QuickTestOnUnpreparedTextLooksForAsciiCharactersInOrderEitherCase) {
+    struct Case {
+        std::string query, candidate;
+        bool may;
+    };
+    const Case cases[] = {
+        {"abc", "xAyBzC", true},
+        {"abc", "cba", false},
+        {"ab", "a", false},
+        {"", "", true},
+        {"k", "\xE2\x84\xAA", true},                     // Kelvin sign: not looked for
+        {kAcute + "z", "caf" + kAcuteSplit + "z", true}, // which character outside ASCII is left to scoring
+        {"a" + kAcute, "a-b-c", false},                  // but some byte outside ASCII must follow
+        {"a" + kAcute, "ab\r\n", true},                  // or a CR, whose pair with LF is one character
+        {"q", "Quit", true},
+        {"Q", "quit", true},
+        {"x", "\xC3\x97", false}, // multiplication sign: no ASCII byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FuzzyMatcher::mayMatch(FuzzyText(c.query), c.candidate), c.may)
+            << c.query << " / " << c.candidate;
 }

@@ -68,3 +68,62 @@ TEST(PaletteOnSimulatedDesktop, ListsWindowsOfEveryDesktopAndActivatesTheChosenO
     EXPECT_EQ(t.desktop->focusedWindow(200), 7u);
     EXPECT_EQ(t.desktop->frontmost(), std::optional<int32_t>(200));
 }
+
+namespace {
+
+// 300 windows of 150 applications over the three desktops, each titled by its number.
+void fillDesktop(test::SpacesTestDesktop& t) {
+    for (int32_t app = 0; app < 150; ++app) {
+        const int32_t pid = 1000 + app;
+        t.desktop->addProcess(pid, "com.example.app" + std::to_string(app), "App " + std::to_string(app));
+        for (uint32_t k = 0; k < 2; ++k) {
+            const uint32_t number = 10000 + static_cast<uint32_t>(app) * 2 + k;
+            t.desktop->addWindow(number, pid, 11 + (number % 3), "Window " + std::to_string(number));
+        }
+    }
+}
+
+bool lists(const PaletteViewModel& model, const std::string& title) {
+    for (const auto& item : model.items())
+        if (item.windowTitle == title)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(PaletteOnSimulatedDesktop, OneOpeningListsEveryWindowFromOneListing) {
+    test::SpacesTestDesktop t;
+    fillDesktop(t);
+    auto host = std::make_shared<RecordingPanelHost>(t.workspace);
+    auto source = std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1);
+    auto palette = CommandPaletteController::create(*t.rt, {source, host, nullptr, nullptr});
+
+    palette->toggle(CommandPaletteConfig{}, false);
+    t.rt->runDue();
+    // The editor's own process has no window here: the 300 windows of the 150 applications.
+    EXPECT_EQ(palette->model()->items().size(), 300u);
+    EXPECT_EQ(palette->model()->items()[0].appName, "App 0");
+    EXPECT_EQ(t.desktop->callCount("windowsOnSpaces"), 1);
+    EXPECT_EQ(t.desktop->callCount("queryWindows"), 1);
+}
+
+TEST(PaletteOnSimulatedDesktop, ClosedOpeningsScansAreSkippedSoANewWindowShowsAfterOneScan) {
+    test::SpacesTestDesktop t;
+    fillDesktop(t);
+    t.desktop->setDelay("queryWindows", std::chrono::seconds(1));
+    auto host = std::make_shared<RecordingPanelHost>(t.workspace);
+    auto source = std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1);
+    auto palette = CommandPaletteController::create(*t.rt, {source, host, nullptr, nullptr});
+
+    for (int i = 0; i < 3; ++i) { // opened and closed before any scan lands
+        palette->toggle(CommandPaletteConfig{}, false);
+        palette->toggle(CommandPaletteConfig{}, false);
+    }
+    t.desktop->addWindow(42, 1000, 12, "Fresh");
+    palette->toggle(CommandPaletteConfig{}, false);
+    t.rt->advance(std::chrono::milliseconds(1001));
+    EXPECT_TRUE(lists(*palette->model(), "Fresh"));
+    EXPECT_EQ(palette->model()->items().size(), 301u);
+    EXPECT_EQ(t.desktop->callCount("queryWindows"), 1);
+}

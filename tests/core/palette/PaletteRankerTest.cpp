@@ -154,3 +154,30 @@ TEST(PaletteRanker, TrimsSpaceSeparatorsAndTabsOnly) {
     for (const auto& c : cases)
         EXPECT_EQ(PaletteRanker::trimmedQuery(c.in), c.out) << c.in;
 }
+
+TEST(PaletteRanker, TypingNarrowsOnlyWhenTheQueryExtendsTheLastOneCharacterForCharacter) {
+    const std::vector<Item> snapshot = {
+        item(1, "cafe", "A"),
+        item(2, "caf\xC3\xA9", "B"), // é precomposed
+        item(3, "Cafeteria", "C"),
+        item(4, "xyz", "D"),
+    };
+    struct Step {
+        std::string query;
+        std::vector<uint32_t> ids;
+    };
+    // A combining acute typed after 'e' turns that character into 'é': the rows matched by
+    // "cafe" are no superset of those matching "café".
+    const Step steps[] = {
+        {"caf", {1, 2, 3}},     {"cafe", {1, 3}}, {"cafe\xCC\x81", {2}}, {"cafe", {1, 3}},
+        {"Cafet", {3}},         {"cafx", {}},     {"caf", {1, 2, 3}},    {"caf\xC3\xA9", {2}},
+    };
+    PaletteRanker typing;
+    typing.setWindows(snapshot);
+    for (const auto& s : steps) {
+        auto listed = ids(typing.rank(s.query, {}, {}));
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, s.ids) << s.query;
+        EXPECT_EQ(ids(typing.rank(s.query, {}, {})), ranked(snapshot, s.query, {})) << s.query;
+    }
+}

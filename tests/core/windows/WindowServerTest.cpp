@@ -170,3 +170,27 @@ TEST(WindowServerListing, LastResolvedTitleOutlivesSilentSources) {
     EXPECT_EQ(t.windowServer->windows(t.pid)->front().title, "Report.txt");
     EXPECT_EQ(t.windowServer->cachedTitle(5), "Report.txt");
 }
+
+TEST(WindowServerListing, SeveralProcessesFromOneListingMatchTheirOwnListings) {
+    test::WindowsTestDesktop t;
+    t.desktop->addProcess(200, "com.example.other", "Other");
+    t.desktop->addWindow(9, 200, 12, "Theirs");
+    t.desktop->addWindow(8, 200, 11, "Also theirs");
+    auto child = untitled(2, 400, 300); // the editor's only window is a child: judged on it
+    child.parent = 77;
+    t.desktop->addWindow(child);
+    auto ids = [](const std::vector<WindowServerWindow>& ws) {
+        std::vector<uint32_t> out;
+        for (auto& w : ws) out.push_back(w.id);
+        return out;
+    };
+    auto grouped = t.windowServer->windows(std::vector<int32_t>{200, t.pid, 300});
+    ASSERT_TRUE(grouped);
+    EXPECT_EQ(t.desktop->callCount("queryWindows"), 1);
+    for (int32_t pid : {200, t.pid}) EXPECT_EQ(ids(grouped->at(pid)), ids(*t.windowServer->windows(pid))) << pid;
+    EXPECT_EQ(ids(grouped->at(200)).size(), 2u);
+    EXPECT_TRUE(grouped->at(300).empty()); // no such process: nothing, not a failure
+
+    t.desktop->injectFailure("queryWindows");
+    EXPECT_FALSE(t.windowServer->windows(std::vector<int32_t>{200}));
+}
