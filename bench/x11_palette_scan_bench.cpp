@@ -11,6 +11,7 @@
 #include "core/windows/WindowServer.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
@@ -117,9 +118,10 @@ void BM_PaletteOpenToCompleteRows(benchmark::State& state) {
         state.SkipWithError("no X display");
         return;
     }
-    auto server = std::make_shared<x11::X11WindowServer>(conn);
-    auto ax = std::make_shared<x11::X11Accessibility>(conn);
-    auto workspace = std::make_shared<x11::X11Workspace>(conn, nullptr);
+    auto apps = std::make_shared<x11::X11Applications>(nullptr);
+    auto server = std::make_shared<x11::X11WindowServer>(conn, apps);
+    auto ax = std::make_shared<x11::X11Accessibility>(conn, apps);
+    auto workspace = std::make_shared<x11::X11Workspace>(conn, apps);
     auto elements = std::make_shared<ElementSearch>(ax, rt.clock());
     auto windowServer = std::make_shared<WindowServer>(server, elements);
     auto source = std::make_shared<SystemPaletteWindowSource>(workspace, windowServer, nullptr, getpid());
