@@ -49,6 +49,7 @@
 #include "core/settings/SettingsWindowController.h"
 #include "core/shell/StatusMenuModel.h"
 #include "platform/x11/X11OwnWindows.h"
+#include "platform/x11/X11SpaceNotices.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/settings/SettingsShortcut.h"
 #include "ui/settings/SettingsWindowView.h"
@@ -211,7 +212,9 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
                                       nullptr,
                                       StatusMenuModel::appVersion(build::kVersion),
                                       build::kMakerUrl,
-                                      build::kFeedbackEmail};
+                                      build::kFeedbackEmail,
+                                      &runtime,
+                                      std::make_shared<x11::X11SpaceNotices>(connection)};
     std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection);
     auto settingsWindow = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {
         return std::make_unique<SettingsWindowView>(settingsServices, ownWindows);

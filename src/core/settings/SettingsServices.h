@@ -14,6 +14,8 @@ class UpdateChecker;
 
 namespace platform {
 class InstalledApplications;
+class Runtime;
+class SpaceNotices;
 class LocalKeyMonitor;
 class LoginItems;
 class UrlOpener;
@@ -43,6 +45,11 @@ struct SettingsServices {
     std::string version;
     std::string makerUrl;
     std::string feedbackEmail;
+
+    // Queues for the panes' work off the main thread; absent, nothing is read in the background.
+    platform::Runtime* runtime = nullptr;
+    // Desktop switches and desktops coming or going, made by anyone.
+    std::shared_ptr<platform::SpaceNotices> spaceNotices;
 };
 
 } // namespace ovrik

@@ -4,6 +4,7 @@
 #include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/HelpView.h"
 #include "ui/settings/SearchSwitchSettingsView.h"
+#include "ui/settings/SpacesSettingsView.h"
 #include "ui/settings/SupportSettingsView.h"
 
 namespace ovrik {
@@ -20,11 +21,12 @@ SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
         return new ApplicationsSettingsView(context);
     case SettingsPane::searchSwitchBehavior:
         return new SearchSwitchSettingsView(context);
+    case SettingsPane::desktops:
+        return new SpacesSettingsView(context);
     // Panes whose views are still to come show their header alone.
     case SettingsPane::home:
     case SettingsPane::general:
     case SettingsPane::switcherAppearance:
-    case SettingsPane::desktops:
     case SettingsPane::searchSwitchAppearance:
         break;
     }
