@@ -106,9 +106,13 @@ DesktopMapView::DesktopMapView(const std::vector<SpaceShortcuts::DisplayGroup>& 
 }
 
 std::vector<MiniTile*> DesktopMapView::tiles() const {
-    // In the order they were made: display by display, by position.
-    auto found = scroll_->widget()->findChildren<MiniTile*>();
-    return {found.begin(), found.end()};
+    // In the order they were made: display by display, by position. (The tile has no meta-object
+    // of its own, so a typed search would find every widget.)
+    std::vector<MiniTile*> out;
+    for (auto* child : scroll_->widget()->findChildren<QWidget*>())
+        if (auto* tile = dynamic_cast<MiniTile*>(child))
+            out.push_back(tile);
+    return out;
 }
 
 QStringList DesktopMapView::captions() const {

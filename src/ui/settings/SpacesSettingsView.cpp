@@ -436,14 +436,15 @@ QWidget* SpacesSettingsView::staleRow(int64_t position) const {
 
 InlineShortcutEditor* SpacesSettingsView::recorder(int64_t position) const {
     auto* r = row(position);
-    return r ? r->findChild<InlineShortcutEditor*>(QStringLiteral("recorder")) : nullptr;
+    return r ? dynamic_cast<InlineShortcutEditor*>(r->findChild<QWidget*>(QStringLiteral("recorder"))) : nullptr;
 }
 
 QStringList SpacesSettingsView::notes(int64_t position) const {
     QStringList out;
     if (auto* r = row(position))
-        for (auto* note : r->findChildren<SymbolLabel*>(QStringLiteral("note")))
-            out << note->label()->text();
+        for (auto* child : r->findChildren<QWidget*>(QStringLiteral("note")))
+            if (auto* note = dynamic_cast<SymbolLabel*>(child))
+                out << note->label()->text();
     return out;
 }
 
