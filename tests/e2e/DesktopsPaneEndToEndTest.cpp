@@ -79,7 +79,8 @@ protected:
         ASSERT_EQ(test::XDesktop::run({"wmctrl", "-n", "4"}), 0);
         desk.setDesktop(0);
         settings = std::make_shared<SettingsStore>(
-            std::make_shared<FileConfigStore>(runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime)),
+            std::make_shared<FileConfigStore>(runtime, files,
+                                              std::make_shared<linux_::InotifyDirectoryWatcher>(runtime)),
             files);
         settings->update([](Config& c) {
             c.applications.clear();
@@ -87,7 +88,8 @@ protected:
         });
         auto accessibility = std::make_shared<x11::X11Accessibility>(connection);
         spaces = std::make_shared<SpaceManager>(
-            std::make_shared<x11::X11WindowServer>(connection), std::make_shared<x11::X11Displays>(connection),
+            std::make_shared<x11::X11WindowServer>(connection),
+            std::make_shared<x11::X11Displays>(connection),
             std::make_shared<x11::X11Workspace>(connection, std::make_shared<linux_::DesktopEntryIndex>()),
             std::make_shared<ElementSearch>(accessibility, runtime.clock()), runtime.clock(),
             static_cast<int32_t>(::getpid()));
@@ -96,11 +98,12 @@ protected:
         services.desktops = spaces;
         services.runtime = &runtime;
         services.spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection);
-        services.localKeys = std::make_shared<qt::QtLocalKeyMonitor>([](uint32_t scan) -> std::optional<int64_t> {
-            if (scan > 255)
-                return std::nullopt;
-            return x11::keys::macKeyCode(static_cast<uint8_t>(scan));
-        });
+        services.localKeys =
+            std::make_shared<qt::QtLocalKeyMonitor>([](uint32_t scan) -> std::optional<int64_t> {
+                if (scan > 255)
+                    return std::nullopt;
+                return x11::keys::macKeyCode(static_cast<uint8_t>(scan));
+            });
 
         delegate->spaces = spaces;
         delegate->queue = runtime.makeSerialQueue("com.fennmoor.ovrik.window-scan");
@@ -113,7 +116,8 @@ protected:
 
         controller = std::make_shared<SettingsWindowController>(
             std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, nullptr), [this] {
-                auto w = std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
+                auto w =
+                    std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
                 view = w.get();
                 return w;
             });

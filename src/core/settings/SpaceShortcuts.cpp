@@ -25,7 +25,8 @@ std::string sectionTitle(size_t groupCount, long displayIndex) {
     return groupCount == 1 ? "Desktops" : "Display " + std::to_string(displayIndex + 1);
 }
 
-std::vector<int64_t> stalePositions(const std::vector<SpaceInfo>& live, const std::vector<SpaceBinding>& bindings) {
+std::vector<int64_t> stalePositions(const std::vector<SpaceInfo>& live,
+                                    const std::vector<SpaceBinding>& bindings) {
     if (live.empty())
         return {};
     std::vector<int64_t> out;
@@ -66,8 +67,10 @@ std::string defaultsButtonTitle() {
 std::string defaultsButtonHelp() {
     std::string names;
     for (const auto& modifier : SettingsStore::defaultSpaceModifiers())
-        names += modifier == "control" ? "Ctrl+" : modifier == "option" ? "Alt+" : modifier == "command" ? "Super+"
-                                                                                                        : "Shift+";
+        names += modifier == "control"   ? "Ctrl+"
+                 : modifier == "option"  ? "Alt+"
+                 : modifier == "command" ? "Super+"
+                                         : "Shift+";
     return "Bind " + names + "1 through 9 to the first nine desktops";
 }
 
@@ -82,8 +85,8 @@ std::string badgeHelp(int64_t position, bool isCurrent) {
 }
 
 std::string tileHelp(const SpaceInfo& space) {
-    std::string help =
-        space.isFullscreen ? space.appName.value_or("Full Screen") : "Desktop " + std::to_string(space.position);
+    std::string help = space.isFullscreen ? space.appName.value_or("Full Screen")
+                                          : "Desktop " + std::to_string(space.position);
     if (space.isCurrent)
         help += " (current)";
     return help;

@@ -31,7 +31,8 @@ std::vector<DisplayGroup> spacesByDisplay(std::vector<SpaceInfo> live);
 std::string sectionTitle(size_t groupCount, long displayIndex);
 // Positions that bindings use beyond the live desktops, ascending, each once; none while no
 // desktop is known (then nothing tells which positions exist).
-std::vector<int64_t> stalePositions(const std::vector<SpaceInfo>& live, const std::vector<SpaceBinding>& bindings);
+std::vector<int64_t> stalePositions(const std::vector<SpaceInfo>& live,
+                                    const std::vector<SpaceBinding>& bindings);
 std::string liveCountFooter(size_t liveCount);
 // Whether one of the first min(liveCount, 9) positions has no binding at all.
 bool canOfferDefaults(size_t liveCount, const std::vector<SpaceBinding>& bindings);

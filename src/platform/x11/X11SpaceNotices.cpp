@@ -2,7 +2,8 @@
 
 namespace ovrik::x11 {
 
-X11SpaceNotices::X11SpaceNotices(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
+X11SpaceNotices::X11SpaceNotices(std::shared_ptr<X11Connection> connection)
+    : connection_(std::move(connection)) {
     // The connection's handlers run on the main queue and are removed here before this goes.
     handlerId_ = connection_->addEventHandler([this](const xcb_generic_event_t& event) {
         if ((event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
@@ -12,7 +13,9 @@ X11SpaceNotices::X11SpaceNotices(std::shared_ptr<X11Connection> connection) : co
     connection_->flush();
 }
 
-X11SpaceNotices::~X11SpaceNotices() { connection_->removeEventHandler(handlerId_); }
+X11SpaceNotices::~X11SpaceNotices() {
+    connection_->removeEventHandler(handlerId_);
+}
 
 std::shared_ptr<void> X11SpaceNotices::observeSpaceChanges(std::function<void()> handler) {
     auto shared = std::make_shared<std::function<void()>>(std::move(handler));

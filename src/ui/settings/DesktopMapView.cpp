@@ -44,7 +44,8 @@ void MiniTile::paintEvent(QPaintEvent*) {
         icon_->paint(&p, QRectF(frame.center() - QPointF(11, 11), QSizeF(22, 22)).toRect());
     } else {
         const double side = QFontMetricsF(TextStyles::font(TextStyle::body)).height();
-        SymbolCatalog::paint(p, symbol(), QRectF(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+        SymbolCatalog::paint(p, symbol(),
+                             QRectF(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                              TextStyles::tertiary());
     }
 
@@ -61,8 +62,8 @@ void MiniTile::paintEvent(QPaintEvent*) {
     p.drawPath(DesignPaint::roundedRect(frame.adjusted(inset, inset, -inset, -inset), 9 - inset));
 }
 
-DesktopMapView::DesktopMapView(const std::vector<SpaceShortcuts::DisplayGroup>& groups, AppIconProvider* icons,
-                               QWidget* parent)
+DesktopMapView::DesktopMapView(const std::vector<SpaceShortcuts::DisplayGroup>& groups,
+                               AppIconProvider* icons, QWidget* parent)
     : QWidget(parent), scroll_(new QScrollArea(this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 12, 0, 12);

@@ -57,7 +57,9 @@ public:
         setText(full_);
     }
     QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -102,8 +104,8 @@ private:
 };
 
 QWidget* sectionHeader(const QString& title, QWidget* parent) {
-    auto* label = plainLabel(title, TextStyles::font(TextStyle::subheadline, QFont::DemiBold), TextStyles::secondary(),
-                             parent);
+    auto* label = plainLabel(title, TextStyles::font(TextStyle::subheadline, QFont::DemiBold),
+                             TextStyles::secondary(), parent);
     label->setObjectName(QStringLiteral("section"));
     label->setContentsMargins(0, 8, 0, 4);
     return label;
@@ -124,16 +126,17 @@ QWidget* desktopIcon(const SpaceInfo& space, AppIconProvider& icons, QWidget* pa
     auto* inner = new QHBoxLayout(frame);
     inner->setContentsMargins(0, 0, 0, 0);
     const double side = QFontMetricsF(TextStyles::font(TextStyle::title3)).height();
-    auto* symbol = new SymbolView(space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
-                                  TextStyles::secondary(), std::min(24.0, side), frame);
+    auto* symbol =
+        new SymbolView(space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
+                       TextStyles::secondary(), std::min(24.0, side), frame);
     symbol->setObjectName(QStringLiteral("icon"));
     inner->addWidget(symbol, 0, Qt::AlignCenter);
     return frame;
 }
 
 SymbolButton* trashButton(const QString& tooltip, const QString& accessibleName, QWidget* parent) {
-    auto* button = new SymbolButton(QStringLiteral("trash"), toQColor(Color::system(SystemColor::red)), 14, tooltip,
-                                    accessibleName, parent);
+    auto* button = new SymbolButton(QStringLiteral("trash"), toQColor(Color::system(SystemColor::red)), 14,
+                                    tooltip, accessibleName, parent);
     button->setObjectName(QStringLiteral("trash"));
     return button;
 }
@@ -218,8 +221,9 @@ void SpacesSettingsView::rebuild() {
         connect(again, &QPushButton::clicked, this, [this] { refresh(); });
         emptyState_ = new SettingsEmptyState(
             QStringLiteral("rectangle.split.3x1"), QStringLiteral("Can\u2019t read your desktops yet"),
-            QStringLiteral("Grant Accessibility permission so Ovrik can list your desktops and fullscreen apps, "
-                           "then reopen this tab."),
+            QStringLiteral(
+                "Grant Accessibility permission so Ovrik can list your desktops and fullscreen apps, "
+                "then reopen this tab."),
             Color::system(SystemColor::purple), again);
         content_ = emptyState_;
     } else {
@@ -249,9 +253,9 @@ QWidget* SpacesSettingsView::makeList() {
         column->addWidget(map_);
         column->addWidget(divider(rows_));
         for (const auto& group : groups) {
-            column->addWidget(
-                sectionHeader(QString::fromStdString(SpaceShortcuts::sectionTitle(groups.size(), group.displayIndex)),
-                              rows_));
+            column->addWidget(sectionHeader(
+                QString::fromStdString(SpaceShortcuts::sectionTitle(groups.size(), group.displayIndex)),
+                rows_));
             for (size_t i = 0; i < group.spaces.size(); ++i) {
                 column->addWidget(makeRow(group.spaces[i]));
                 if (i + 1 < group.spaces.size())
@@ -266,10 +270,13 @@ QWidget* SpacesSettingsView::makeList() {
         stack->setSpacing(8);
         stack->addWidget(new SymbolLabel(
             QStringLiteral("exclamationmark.triangle"),
-            QStringLiteral("Couldn't read your desktops just now. Your saved shortcuts are still active. Click "
-                           "Refresh or reopen this tab to see them."),
-            TextStyles::secondary(), TextStyles::font(TextStyle::callout), TextStyles::secondary(), unreadable_));
-        auto* again = new GradientButton(QStringLiteral("Refresh"), GradientButton::Style::secondary, unreadable_);
+            QStringLiteral(
+                "Couldn't read your desktops just now. Your saved shortcuts are still active. Click "
+                "Refresh or reopen this tab to see them."),
+            TextStyles::secondary(), TextStyles::font(TextStyle::callout), TextStyles::secondary(),
+            unreadable_));
+        auto* again =
+            new GradientButton(QStringLiteral("Refresh"), GradientButton::Style::secondary, unreadable_);
         connect(again, &QPushButton::clicked, this, [this] { refresh(); });
         stack->addWidget(again, 0, Qt::AlignLeft);
         column->addWidget(unreadable_);
@@ -326,7 +333,9 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
 
     auto* recorder = new InlineShortcutEditor(
         {[settings, position] { return SpaceShortcuts::shortcut(*settings, position); },
-         [settings, position](const std::vector<std::string>& tokens) { settings->setSpaceShortcut(tokens, position); }},
+         [settings, position](const std::vector<std::string>& tokens) {
+             settings->setSpaceShortcut(tokens, position);
+         }},
         services_.localKeys, !binding || binding->enabled, QStringLiteral("Set Shortcut"), row);
     recorder->setObjectName(QStringLiteral("recorder"));
     line->addWidget(recorder);
@@ -369,8 +378,8 @@ QWidget* SpacesSettingsView::makeStaleRow(int64_t position) {
     names->setSpacing(2);
     names->addWidget(plainLabel(QString::fromStdString(name), TextStyles::font(TextStyle::body),
                                 TextStyles::primary(), row));
-    names->addWidget(plainLabel(QStringLiteral("No such desktop right now"), TextStyles::font(TextStyle::caption),
-                                TextStyles::secondary(), row));
+    names->addWidget(plainLabel(QStringLiteral("No such desktop right now"),
+                                TextStyles::font(TextStyle::caption), TextStyles::secondary(), row));
     line->addLayout(names, 1);
     line->addSpacing(12);
     if (auto binding = services_.settings->spaceBinding(position)) {
@@ -380,7 +389,8 @@ QWidget* SpacesSettingsView::makeStaleRow(int64_t position) {
     }
     auto* remove = trashButton(QStringLiteral("Remove this orphaned binding"),
                                QString::fromStdString("Remove orphaned binding for " + name), row);
-    connect(remove, &QAbstractButton::clicked, this, [this, position, name] { confirmDeletion(position, name); });
+    connect(remove, &QAbstractButton::clicked, this,
+            [this, position, name] { confirmDeletion(position, name); });
     line->addWidget(remove);
     return row;
 }
@@ -393,14 +403,16 @@ QWidget* SpacesSettingsView::makeFooter() {
                          TextStyles::font(TextStyle::caption), TextStyles::secondary(), bar);
     line->addWidget(footer_, 0, Qt::AlignVCenter);
     line->addStretch(1);
-    if (!drawn_.empty() && SpaceShortcuts::canOfferDefaults(drawn_.size(), services_.settings->config().spaces)) {
+    if (!drawn_.empty() &&
+        SpaceShortcuts::canOfferDefaults(drawn_.size(), services_.settings->config().spaces)) {
         auto* button = new GradientButton(QString::fromStdString(SpaceShortcuts::defaultsButtonTitle()),
                                           GradientButton::Style::secondary, bar);
         button->setControlSize(DesignMetrics::ControlSize::small);
         button->setToolTip(QString::fromStdString(SpaceShortcuts::defaultsButtonHelp()));
         auto settings = services_.settings;
-        connect(button, &QPushButton::clicked, this,
-                [this, settings] { settings->applyDefaultSpaceShortcuts(static_cast<int64_t>(drawn_.size())); });
+        connect(button, &QPushButton::clicked, this, [this, settings] {
+            settings->applyDefaultSpaceShortcuts(static_cast<int64_t>(drawn_.size()));
+        });
         defaults_ = button;
         line->addWidget(button, 0, Qt::AlignVCenter);
     }
@@ -410,7 +422,8 @@ QWidget* SpacesSettingsView::makeFooter() {
 QStringList SpacesSettingsView::sectionTitles() const {
     QStringList out;
     if (rows_)
-        for (auto* label : rows_->findChildren<QLabel*>(QStringLiteral("section"), Qt::FindDirectChildrenOnly))
+        for (auto* label :
+             rows_->findChildren<QLabel*>(QStringLiteral("section"), Qt::FindDirectChildrenOnly))
             out << label->text();
     return out;
 }
@@ -425,18 +438,21 @@ std::vector<int64_t> SpacesSettingsView::positionsOf(const QString& prefix) cons
 }
 
 QWidget* SpacesSettingsView::row(int64_t position) const {
-    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("row:%1").arg(position), Qt::FindDirectChildrenOnly)
+    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("row:%1").arg(position),
+                                              Qt::FindDirectChildrenOnly)
                  : nullptr;
 }
 
 QWidget* SpacesSettingsView::staleRow(int64_t position) const {
-    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("stale:%1").arg(position), Qt::FindDirectChildrenOnly)
+    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("stale:%1").arg(position),
+                                              Qt::FindDirectChildrenOnly)
                  : nullptr;
 }
 
 InlineShortcutEditor* SpacesSettingsView::recorder(int64_t position) const {
     auto* r = row(position);
-    return r ? dynamic_cast<InlineShortcutEditor*>(r->findChild<QWidget*>(QStringLiteral("recorder"))) : nullptr;
+    return r ? dynamic_cast<InlineShortcutEditor*>(r->findChild<QWidget*>(QStringLiteral("recorder")))
+             : nullptr;
 }
 
 QStringList SpacesSettingsView::notes(int64_t position) const {
@@ -463,12 +479,14 @@ void SpacesSettingsView::confirmDeletion(int64_t position, const std::string& na
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) +
                             QStringLiteral(" will be removed."));
-    QPushButton* remove = box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
+    QPushButton* remove =
+        box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     auto settings = services_.settings;
-    connect(remove, &QPushButton::clicked, this, [settings, position] { settings->removeSpaceBinding(position); });
+    connect(remove, &QPushButton::clicked, this,
+            [settings, position] { settings->removeSpaceBinding(position); });
     confirmation_ = box;
     connect(box, &QObject::destroyed, this, [this, box] {
         if (confirmation_ == box)

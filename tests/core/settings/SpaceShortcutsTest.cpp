@@ -33,9 +33,14 @@ TEST(SpaceShortcuts, StalePositions) {
         {"no desktop read: nothing can be told", 0, {{7, {"control", "option", "7"}, true}}, {}},
         {"within the live desktops", 5, {{1, {}, true}, {5, {}, false}}, {}},
         {"one past the end", 5, {{6, {}, true}}, {6}},
-        {"sorted, each once, switched off or not", 5, {{9, {}, false}, {7, {}, true}, {9, {}, true}, {2, {}, true}},
+        {"sorted, each once, switched off or not",
+         5,
+         {{9, {}, false}, {7, {}, true}, {9, {}, true}, {2, {}, true}},
          {7, 9}},
-        {"odd positions below 1 are not beyond the end", 2, {{0, {}, true}, {-3, {}, true}, {3, {}, true}}, {3}},
+        {"odd positions below 1 are not beyond the end",
+         2,
+         {{0, {}, true}, {-3, {}, true}, {3, {}, true}},
+         {3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +76,8 @@ TEST(SpaceShortcuts, DefaultsAreOfferedWhileOneOfTheFirstNinePositionsIsFree) {
 
 TEST(SpaceShortcuts, Texts) {
     EXPECT_EQ(SpaceShortcuts::liveCountFooter(0), "");
-    EXPECT_EQ(SpaceShortcuts::liveCountFooter(1), "1 desktop right now. Create more in your window manager to bind them.");
+    EXPECT_EQ(SpaceShortcuts::liveCountFooter(1),
+              "1 desktop right now. Create more in your window manager to bind them.");
     EXPECT_EQ(SpaceShortcuts::liveCountFooter(4), "4 desktops right now.");
 
     struct Case {
@@ -93,8 +99,10 @@ TEST(SpaceShortcuts, Texts) {
 }
 
 TEST(SpaceShortcuts, DesktopsAreGroupedByDisplayInOrder) {
-    const std::vector<Info> live = {{4, false, false, {}, {}, 1}, {2, false, false, {}, {}, 0},
-                                    {3, false, true, {}, {}, 1},  {1, false, true, {}, {}, 0},
+    const std::vector<Info> live = {{4, false, false, {}, {}, 1},
+                                    {2, false, false, {}, {}, 0},
+                                    {3, false, true, {}, {}, 1},
+                                    {1, false, true, {}, {}, 0},
                                     {5, true, false, {}, {}, 3}};
     const auto groups = SpaceShortcuts::spacesByDisplay(live);
     ASSERT_EQ(groups.size(), 3u);
@@ -122,7 +130,8 @@ TEST(SpaceShortcuts, ConflictsNameTheApplicationFirstThenTheOtherDesktop) {
                 {4, {}, true},
                 {5, {"nonsense"}, true}};
     fs->write("/home/user/.config/ovrik/config.json", *ConfigCodec::encode(c));
-    SettingsStore store(std::make_shared<FileConfigStore>(*runtime, fs, std::make_shared<sim::SimDirectoryWatcher>(*runtime, fs)),
+    SettingsStore store(std::make_shared<FileConfigStore>(
+                            *runtime, fs, std::make_shared<sim::SimDirectoryWatcher>(*runtime, fs)),
                         fs);
     EXPECT_EQ(SpaceShortcuts::conflict(store, 1), "Also used by \u201CMail\u201D.");
     EXPECT_EQ(SpaceShortcuts::conflict(store, 2), "Also used by \u201CDesktop 3\u201D.");

@@ -112,10 +112,12 @@ struct DesktopsPaneTest : testing::Test {
     std::shared_ptr<sim::SimAccessibility> ax = std::make_shared<sim::SimAccessibility>(desktop);
     std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
     std::shared_ptr<SpaceManager> spaces = std::make_shared<SpaceManager>(
-        std::make_shared<sim::SimWindowServer>(desktop), std::make_shared<sim::SimDisplays>(desktop), workspace,
-        std::make_shared<ElementSearch>(ax, fixture.runtime->clock()), fixture.runtime->clock(), 1);
+        std::make_shared<sim::SimWindowServer>(desktop), std::make_shared<sim::SimDisplays>(desktop),
+        workspace, std::make_shared<ElementSearch>(ax, fixture.runtime->clock()), fixture.runtime->clock(),
+        1);
     std::shared_ptr<sim::SimLocalKeyMonitor> keys = std::make_shared<sim::SimLocalKeyMonitor>();
-    std::shared_ptr<sim::SimInstalledApplications> installed = std::make_shared<sim::SimInstalledApplications>();
+    std::shared_ptr<sim::SimInstalledApplications> installed =
+        std::make_shared<sim::SimInstalledApplications>();
     std::unique_ptr<SettingsView> view;
 };
 
@@ -145,18 +147,23 @@ TEST_F(DesktopsPaneTest, FourDesktopsWithoutBindings) {
     test::renderToPng(*view, "desktops-four");
 
     pane->defaultsButton()->click();
-    EXPECT_EQ(fixture.saved().spaces,
-              (std::vector<SpaceBinding>{{1, {"control", "option", "1"}, true},
-                                         {2, {"control", "option", "2"}, true},
-                                         {3, {"control", "option", "3"}, true},
-                                         {4, {"control", "option", "4"}, true}}));
+    EXPECT_EQ(fixture.saved().spaces, (std::vector<SpaceBinding>{{1, {"control", "option", "1"}, true},
+                                                                 {2, {"control", "option", "2"}, true},
+                                                                 {3, {"control", "option", "3"}, true},
+                                                                 {4, {"control", "option", "4"}, true}}));
     EXPECT_EQ(pane->defaultsButton(), nullptr);
     EXPECT_EQ(pane->recorder(3)->look(), InlineShortcutEditor::Look::keyCaps);
 }
 
 TEST_F(DesktopsPaneTest, TwoDisplaysAndFullScreenDesktops) {
-    installed->add({"org.example.player", "Player", "/usr/share/applications/org.example.player.desktop",
-                    {"utilities-terminal", ""}, {"/usr/bin/player"}, "", false, false});
+    installed->add({"org.example.player",
+                    "Player",
+                    "/usr/share/applications/org.example.player.desktop",
+                    {"utilities-terminal", ""},
+                    {"/usr/bin/player"},
+                    "",
+                    false,
+                    false});
     desktop->addProcess(200, "org.example.player", "Player");
     desktop->addProcess(201, std::nullopt, std::nullopt);
     desktop->addDisplay("display-right", {21, 22, 23}, {1440, 0, 1440, 900});
@@ -175,8 +182,9 @@ TEST_F(DesktopsPaneTest, TwoDisplaysAndFullScreenDesktops) {
     }
     EXPECT_EQ(tips, (QStringList{"Desktop 1 (current)", "Desktop 2", "Desktop 3", "Desktop 4", "Desktop 5",
                                  "Player (current)", "Full Screen"}));
-    EXPECT_EQ(symbols, (QStringList{"menubar.dock.rectangle", "menubar.dock.rectangle", "menubar.dock.rectangle",
-                                    "menubar.dock.rectangle", "menubar.dock.rectangle", "", "macwindow"}));
+    EXPECT_EQ(symbols,
+              (QStringList{"menubar.dock.rectangle", "menubar.dock.rectangle", "menubar.dock.rectangle",
+                           "menubar.dock.rectangle", "menubar.dock.rectangle", "", "macwindow"}));
     EXPECT_EQ(pane->sectionTitles(), (QStringList{"Display 1", "Display 2"}));
     EXPECT_EQ(pane->rowPositions(), (Positions{1, 2, 3, 4, 5, 6, 7}));
     // A divider after every row but the last of each display, and one below the map.
@@ -200,8 +208,10 @@ TEST_F(DesktopsPaneTest, TwoDisplaysAndFullScreenDesktops) {
 Config boundAndStale() {
     Config c;
     c.applications["Mail"] = {"org.example.mail", {"control", "option", "m"}, true};
-    c.spaces = {{2, {"control", "option", "m"}, true},     {7, {"control", "option", "7"}, false},
-                {3, {"control", "option", "3"}, true},     {4, {"control", "option", "3"}, true},
+    c.spaces = {{2, {"control", "option", "m"}, true},
+                {7, {"control", "option", "7"}, false},
+                {3, {"control", "option", "3"}, true},
+                {4, {"control", "option", "3"}, true},
                 {3, {"control", "option", "9"}, true}};
     return c;
 }
