@@ -1,6 +1,7 @@
 #include "core/settings/SettingsStore.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "core/spaces/SpaceManager.h"
+#include "core/theming/Color.h"
 #include "core/windows/ElementSearch.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimDisplays.h"
@@ -12,6 +13,7 @@
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/KeyCapView.h"
 #include "ui/design/RenderToPng.h"
+#include "ui/design/ThemeColor.h"
 #include "ui/settings/DesktopMapView.h"
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
@@ -130,6 +132,16 @@ TEST_F(DesktopsPaneTest, FourDesktopsWithoutBindings) {
         tips << tile->toolTip();
     EXPECT_EQ(tips, (QStringList{"Desktop 1 (current)", "Desktop 2", "Desktop 3", "Desktop 4"}));
     EXPECT_EQ(pane->map()->captions(), QStringList{});
+    // The shown desktop's tile has the accent border, the others a faint hairline.
+    const QColor accent = toQColor(Color::system(SystemColor::accent));
+    auto leftEdge = [](MiniTile* tile) { return tile->grab().toImage().pixelColor(1, 20); };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               40;
+    };
+    EXPECT_EQ(pane->map()->tiles()[0]->size(), QSize(62, 40));
+    EXPECT_TRUE(near(leftEdge(pane->map()->tiles()[0]), accent));
+    EXPECT_FALSE(near(leftEdge(pane->map()->tiles()[1]), accent));
     EXPECT_EQ(pane->sectionTitles(), QStringList{"Desktops"});
     EXPECT_EQ(pane->rowPositions(), (Positions{1, 2, 3, 4}));
     for (int64_t p = 1; p <= 4; ++p) {
