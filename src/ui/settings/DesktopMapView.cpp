@@ -11,7 +11,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 namespace ovrik {
 
@@ -103,7 +108,21 @@ DesktopMapView::DesktopMapView(const std::vector<SpaceShortcuts::DisplayGroup>& 
     strip->adjustSize();
     scroll_->setWidget(strip);
     scroll_->setFixedHeight(strip->sizeHint().height());
+    scroll_->viewport()->installEventFilter(this);
     outer->addWidget(scroll_);
+}
+
+bool DesktopMapView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != scroll_->viewport() || event->type() != QEvent::Wheel)
+        return QWidget::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    const QPoint delta = wheel->angleDelta();
+    // A strip that fits leaves the wheel to the list around it.
+    if (bar->maximum() == 0 || std::abs(delta.y()) <= std::abs(delta.x()))
+        return QWidget::eventFilter(watched, event);
+    bar->setValue(bar->value() - delta.y() * bar->singleStep() / 40);
+    return true;
 }
 
 std::vector<MiniTile*> DesktopMapView::tiles() const {

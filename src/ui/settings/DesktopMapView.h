@@ -46,6 +46,10 @@ public:
     QStringList captions() const;
     QScrollArea* scrollArea() const { return scroll_; }
 
+protected:
+    // An ordinary wheel, which turns vertically, moves an overflowing strip sideways.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QScrollArea* scroll_;
 };

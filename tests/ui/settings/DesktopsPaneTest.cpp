@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -212,7 +213,13 @@ TEST_F(DesktopsPaneTest, TwoDisplaysAndFullScreenDesktops) {
     // More tiles than the pane is wide: the strip scrolls sideways, the list does not.
     view->resize(620, 720);
     QApplication::processEvents();
-    EXPECT_GT(pane->map()->scrollArea()->horizontalScrollBar()->maximum(), 0);
+    QScrollBar* strip = pane->map()->scrollArea()->horizontalScrollBar();
+    EXPECT_GT(strip->maximum(), 0);
+    QWidget* viewport = pane->map()->scrollArea()->viewport();
+    QWheelEvent down(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &down);
+    EXPECT_GT(strip->value(), 0) << "an ordinary wheel moves the strip sideways";
     auto* rows = pane->findChild<QWidget*>("rows");
     EXPECT_LE(rows->width(), rows->parentWidget()->width());
 }
