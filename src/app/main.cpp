@@ -52,6 +52,7 @@
 #include "core/settings/SettingsWindowController.h"
 #include "core/shell/StatusMenuModel.h"
 #include "platform/x11/X11OwnWindows.h"
+#include "platform/x11/X11SpaceNotices.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/settings/SettingsShortcut.h"
 #include "ui/settings/SettingsWindowView.h"
@@ -226,7 +227,8 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
             },
         .version = StatusMenuModel::appVersion(build::kVersion),
         .makerUrl = build::kMakerUrl,
-        .feedbackEmail = build::kFeedbackEmail};
+        .feedbackEmail = build::kFeedbackEmail,
+        .spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection)};
     std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection);
     auto settingsWindow = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {
         return std::make_unique<SettingsWindowView>(settingsServices, ownWindows);

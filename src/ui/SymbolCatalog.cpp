@@ -68,6 +68,10 @@ const std::map<QString, Entry>& entries() {
         {"exclamationmark.triangle.fill", {{}, "dialog-warning-symbolic"}},
         {"minus.circle.fill", {{}, "list-remove-symbolic"}},
         {"square.grid.2x2.fill", {{}, "view-app-grid-symbolic"}},
+        {"rectangle.split.3x1", {":/symbols/rectangle.split.3x1.svg", {}}},
+        {"exclamationmark.triangle", {{}, "dialog-warning-symbolic"}},
+        {"display", {{}, "video-display-symbolic"}},
+        {"menubar.dock.rectangle", {":/symbols/menubar.dock.rectangle.svg", {}}},
     };
     return table;
 }

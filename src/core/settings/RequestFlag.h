@@ -14,7 +14,9 @@ public:
         if (value_ == value)
             return;
         value_ = value;
-        changed.emit(value_);
+        // A copy: a slot that lowers the flag must not change what later slots are told.
+        const bool told = value_;
+        changed.emit(told);
     }
     Signal<bool> changed;
 

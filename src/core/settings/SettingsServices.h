@@ -16,6 +16,8 @@ class UpdateChecker;
 namespace platform {
 class Clipboard;
 class InstalledApplications;
+class Runtime;
+class SpaceNotices;
 class LocalKeyMonitor;
 class LoginItems;
 class Runtime;
@@ -51,6 +53,9 @@ struct SettingsServices {
     std::string version;
     std::string makerUrl;
     std::string feedbackEmail;
+
+    // Desktop switches and desktops coming or going, made by anyone.
+    std::shared_ptr<platform::SpaceNotices> spaceNotices;
 };
 
 } // namespace ovrik

@@ -161,7 +161,8 @@ void SettingsStore::applyDefaultSpaceShortcuts(int64_t count) {
     update([&](Config& c) {
         for (int64_t p = 1; p <= std::min<int64_t>(count, 9); ++p) {
             if (firstBinding(c, p)) continue;
-            Tokens candidate{"control", "command", std::to_string(p)};
+            Tokens candidate = defaultSpaceModifiers();
+            candidate.push_back(std::to_string(p));
             auto chord = ParsedShortcut::parse(candidate);
             if (!chord) continue;
             bool taken =
@@ -172,6 +173,11 @@ void SettingsStore::applyDefaultSpaceShortcuts(int64_t count) {
             if (!taken) c.spaces.push_back(SpaceBinding{p, std::move(candidate), true});
         }
     });
+}
+
+const SettingsStore::Tokens& SettingsStore::defaultSpaceModifiers() {
+    static const Tokens modifiers{"control", "option"};
+    return modifiers;
 }
 
 std::optional<std::string> SettingsStore::conflictingBinding(const Tokens& tokens,

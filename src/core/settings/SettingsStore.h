@@ -76,9 +76,13 @@ public:
     void setSpaceShortcut(const Tokens& tokens, int64_t position);
     void setSpaceEnabled(bool enabled, int64_t position);
     void removeSpaceBinding(int64_t position);
-    // Control-command-digit for desktops 1 to min(count, 9) that have no binding, wherever that
+    // Control+Alt+digit for desktops 1 to min(count, 9) that have no binding, wherever that
     // chord is free.
     void applyDefaultSpaceShortcuts(int64_t count);
+    // The modifiers of those chords, before the digit. Control+Alt+digit is left free by the
+    // common window managers, which keep Super+digit and Control+digit (or F-keys) for
+    // themselves.
+    static const Tokens& defaultSpaceModifiers();
     // The first binding already using the chord: an application's name, else "Desktop N".
     std::optional<std::string>
     conflictingBinding(const Tokens& tokens, std::optional<int64_t> ignoringPosition = std::nullopt) const;

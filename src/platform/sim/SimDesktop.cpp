@@ -99,7 +99,28 @@ void SimDesktop::setMainDisplay(size_t display) {
 
 void SimDesktop::setCurrentSpace(size_t display, uint64_t space) {
     std::lock_guard lock(mutex_);
-    if (display < displays_.size()) displays_[display].current = space;
+    if (display >= displays_.size() || displays_[display].current == space) return;
+    displays_[display].current = space;
+    spacesChangedLocked();
+}
+
+void SimDesktop::setDisplaySpaces(size_t display, std::vector<uint64_t> spaces) {
+    std::lock_guard lock(mutex_);
+    applyDueLocked();
+    if (display >= displays_.size()) return;
+    auto& d = displays_[display];
+    d.spaces = std::move(spaces);
+    if (std::find(d.spaces.begin(), d.spaces.end(), d.current) == d.spaces.end())
+        d.current = d.spaces.empty() ? 0 : d.spaces.back();
+    spacesChangedLocked();
+}
+
+void SimDesktop::spacesChangedLocked(Duration after) {
+    std::erase_if(spaceHandlers_, [](auto& w) { return w.expired(); });
+    for (auto& weak : spaceHandlers_)
+        runtime_->main().asyncAfter(after, [weak] {
+            if (auto handler = weak.lock()) (*handler)();
+        });
 }
 
 uint64_t SimDesktop::currentSpace(size_t display) const {
@@ -122,6 +143,7 @@ void SimDesktop::applyDueLocked() const {
 
 void SimDesktop::scheduleSwitchLocked(MonoTime at, size_t display, uint64_t space) {
     pending_.push_back({at, display, space});
+    spacesChangedLocked(at - runtime_->now());
 }
 
 std::optional<size_t> SimDesktop::displayOfSpaceLocked(uint64_t space) const {

@@ -126,6 +126,9 @@ public:
                       platform::Rect bounds = {0, 0, 1440, 900});
     void setMainDisplay(size_t display);
     void setCurrentSpace(size_t display, uint64_t space);
+    // Desktops added to or removed from a display. The shown desktop stays when it is still
+    // there, else the last one is shown, as window managers do.
+    void setDisplaySpaces(size_t display, std::vector<uint64_t> spaces);
     uint64_t currentSpace(size_t display) const;
     void setSpaceType(uint64_t space, int type);
     int spaceType(uint64_t space) const;
@@ -176,6 +179,7 @@ private:
     friend class SimWindowServer;
     friend class SimWorkspace;
     friend class SimDisplays;
+    friend class SimSpaceNotices;
 
     // Desktop changes that take effect at a virtual time, seen by every query made then or later.
     struct PendingSwitch {
@@ -187,6 +191,8 @@ private:
     void notifyLocked(const platform::AXElement& registeredOn, const std::string& name, const platform::AXElement& subject);
     void windowGoneLocked(const SimWindow& w);
     void applicationEventLocked(platform::ApplicationEvent event, int32_t pid);
+    // Tells the desktop-change subscribers, on the main queue `after` from now.
+    void spacesChangedLocked(Duration after = Duration::zero());
     platform::RunningApplication snapshotLocked(const SimProcess& p) const;
     void scheduleSwitchLocked(MonoTime at, size_t display, uint64_t space);
     std::optional<size_t> displayOfSpaceLocked(uint64_t space) const;
@@ -224,6 +230,7 @@ private:
     std::map<uint64_t, int32_t> spaceFront_;
     std::vector<std::weak_ptr<SimObserverState>> observers_;
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> applicationHandlers_;
+    std::vector<std::weak_ptr<std::function<void()>>> spaceHandlers_;
     uint64_t tokenAttempts_ = 0;
 };
 

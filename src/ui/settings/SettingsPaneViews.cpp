@@ -6,6 +6,7 @@
 #include "ui/settings/HelpView.h"
 #include "ui/settings/HomeSettingsView.h"
 #include "ui/settings/SearchSwitchSettingsView.h"
+#include "ui/settings/SpacesSettingsView.h"
 #include "ui/settings/SupportSettingsView.h"
 
 namespace ovrik {
@@ -26,9 +27,10 @@ SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
         return new ApplicationsSettingsView(context);
     case SettingsPane::searchSwitchBehavior:
         return new SearchSwitchSettingsView(context);
+    case SettingsPane::desktops:
+        return new SpacesSettingsView(context);
     // Panes whose views are still to come show their header alone.
     case SettingsPane::switcherAppearance:
-    case SettingsPane::desktops:
     case SettingsPane::searchSwitchAppearance:
         break;
     }

@@ -245,12 +245,12 @@ TEST_F(SettingsTest, DesktopEdits) {
 }
 
 TEST_F(SettingsTest, DefaultDesktopShortcuts) {
-    auto chord = [](int p) { return Tokens{"control", "command", std::to_string(p)}; };
-    start(withApps({{"Notes", app("org.example.Notes", {"cmd", "ctrl", "3"}, false)}},
-                   {{2, {}, false}, {8, {"control", "command", "6"}, true}}));
+    auto chord = [](int p) { return Tokens{"control", "option", std::to_string(p)}; };
+    start(withApps({{"Notes", app("org.example.Notes", {"alt", "ctrl", "3"}, false)}},
+                   {{2, {}, false}, {8, {"control", "option", "6"}, true}}));
     store->applyDefaultSpaceShortcuts(12);
     const std::vector<SpaceBinding> expected = {
-        {2, {}, false},      {8, {"control", "command", "6"}, true},
+        {2, {}, false},      {8, {"control", "option", "6"}, true},
         {1, chord(1), true}, {4, chord(4), true},
         {5, chord(5), true}, {7, chord(7), true},
         {9, chord(9), true},

@@ -1,0 +1,498 @@
+#include "ui/settings/SpacesSettingsView.h"
+
+#include "core/settings/LiveSpaces.h"
+#include "core/settings/SettingsStore.h"
+#include "core/theming/Color.h"
+#include "core/theming/DesignSystem.h"
+#include "ui/design/DesignPaint.h"
+#include "ui/design/GradientButton.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/KeyCapView.h"
+#include "ui/design/PaneParts.h"
+#include "ui/design/TextStyles.h"
+#include "ui/design/ThemeColor.h"
+#include "ui/settings/AppIconProvider.h"
+#include "ui/settings/DesktopMapView.h"
+#include "ui/settings/InlineShortcutEditor.h"
+#include "ui/settings/PaneWidgets.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace ovrik {
+
+namespace {
+
+using SpaceInfo = SpaceManager::SpaceInfo;
+
+QString quoted(const std::string& name) {
+    return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+// A one-line title cut at its end when the row is too narrow.
+class TitleLabel : public QLabel {
+public:
+    TitleLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(full_);
+    }
+    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString full_;
+};
+
+// The position number in a small rounded box, accented for the desktop shown now.
+class PositionBadge : public QWidget {
+public:
+    PositionBadge(int64_t position, bool isCurrent, QWidget* parent)
+        : QWidget(parent), position_(position), isCurrent_(isCurrent) {
+        setFixedSize(26, 24);
+        setObjectName(QStringLiteral("badge"));
+        setToolTip(QString::fromStdString(SpaceShortcuts::badgeHelp(position, isCurrent)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame(rect());
+        const QColor accent = toQColor(Color::system(SystemColor::accent));
+        p.fillPath(DesignPaint::roundedRect(frame, 5),
+                   toQColor(isCurrent_ ? DesignSystem::Colors::accentFill() : DesignSystem::Colors::fill()));
+        if (isCurrent_) {
+            p.setPen(QPen(accent, 1));
+            p.drawPath(DesignPaint::roundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 4.5));
+        }
+        p.setFont(TextStyles::font(TextStyle::body, QFont::Medium));
+        p.setPen(isCurrent_ ? accent : TextStyles::primary());
+        p.drawText(frame, Qt::AlignCenter, QString::number(position_));
+    }
+
+private:
+    int64_t position_;
+    bool isCurrent_;
+};
+
+QWidget* sectionHeader(const QString& title, QWidget* parent) {
+    auto* label = plainLabel(title, TextStyles::font(TextStyle::subheadline, QFont::DemiBold),
+                             TextStyles::secondary(), parent);
+    label->setObjectName(QStringLiteral("section"));
+    label->setContentsMargins(0, 8, 0, 4);
+    return label;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = makeHairline(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    return line;
+}
+
+// A desktop's symbol or its full-screen application's icon, in a 24-point square.
+QWidget* desktopIcon(const SpaceInfo& space, AppIconProvider& icons, QWidget* parent) {
+    if (auto icon = spaceIcon(space, &icons))
+        return new AppIconView(*icon, 24, parent);
+    auto* frame = new QWidget(parent);
+    frame->setFixedSize(24, 24);
+    auto* inner = new QHBoxLayout(frame);
+    inner->setContentsMargins(0, 0, 0, 0);
+    const double side = QFontMetricsF(TextStyles::font(TextStyle::title3)).height();
+    auto* symbol =
+        new SymbolView(space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
+                       TextStyles::secondary(), std::min(24.0, side), frame);
+    symbol->setObjectName(QStringLiteral("icon"));
+    inner->addWidget(symbol, 0, Qt::AlignCenter);
+    return frame;
+}
+
+SymbolButton* trashButton(const QString& tooltip, const QString& accessibleName, QWidget* parent) {
+    auto* button = new SymbolButton(QStringLiteral("trash"), toQColor(Color::system(SystemColor::red)), 14,
+                                    tooltip, accessibleName, parent);
+    button->setObjectName(QStringLiteral("trash"));
+    return button;
+}
+
+} // namespace
+
+SpacesSettingsView::SpacesSettingsView(const PaneContext& context, QWidget* parent)
+    : SettingsPaneView(parent), services_(context.services), icons_(context.icons),
+      refreshRequested_(context.refreshSpacesRequested), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    if (services_.runtime) {
+        live_ = LiveSpaces::create(
+            *services_.runtime,
+            [desktops = services_.desktops] {
+                return desktops ? desktops->orderedSpaces() : std::vector<SpaceInfo>{};
+            },
+            services_.spaceNotices);
+        liveConnection_ = live_->changed.connect([this] {
+            // A read that found what is shown already leaves the rows, and a recorder in them, be.
+            if (live_->spaces() != drawn_)
+                rebuild();
+        });
+    }
+    configConnection_ = services_.settings->configChanged.connect([this](const Config&) { rebuild(); });
+    refreshConnection_ = refreshRequested_.changed.connect([this](bool raised) {
+        if (!raised)
+            return;
+        refresh();
+        refreshRequested_.set(false);
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refresh();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window)
+            refresh();
+    });
+    rebuild();
+}
+
+SpacesSettingsView::~SpacesSettingsView() = default;
+
+void SpacesSettingsView::refresh() {
+    if (live_)
+        live_->refresh();
+}
+
+const std::vector<SpaceInfo>& SpacesSettingsView::liveSpaces() const {
+    return drawn_;
+}
+
+void SpacesSettingsView::showEvent(QShowEvent* event) {
+    SettingsPaneView::showEvent(event);
+    if (!event->spontaneous())
+        refresh();
+}
+
+void SpacesSettingsView::setHorizontalInset(int inset) {
+    inset_ = inset;
+    if (rows_)
+        rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
+    SettingsPaneView::setHorizontalInset(inset);
+    setContentsMargins(0, 0, 0, 0);
+}
+
+void SpacesSettingsView::rebuild() {
+    if (content_) {
+        content_->hide();
+        // A recorder in the old rows may be delivering the key that stored this change.
+        content_->deleteLater();
+    }
+    content_ = emptyState_ = rows_ = unreadable_ = nullptr;
+    map_ = nullptr;
+    footer_ = nullptr;
+    defaults_ = nullptr;
+    drawn_ = live_ ? live_->spaces() : std::vector<SpaceInfo>{};
+
+    if (drawn_.empty() && services_.settings->config().spaces.empty()) {
+        auto* again = new GradientButton(QStringLiteral("Refresh"));
+        connect(again, &QPushButton::clicked, this, [this] { refresh(); });
+        emptyState_ = new SettingsEmptyState(
+            QStringLiteral("rectangle.split.3x1"), QStringLiteral("Can\u2019t read your desktops yet"),
+            QStringLiteral(
+                "Grant Accessibility permission so Ovrik can list your desktops and fullscreen apps, "
+                "then reopen this tab."),
+            Color::system(SystemColor::purple), again);
+        content_ = emptyState_;
+    } else {
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setWidget(makeList());
+        content_ = new SettingsListScaffold(scroll, makeFooter());
+    }
+    layout_->addWidget(content_);
+    content_->show();
+}
+
+QWidget* SpacesSettingsView::makeList() {
+    rows_ = new QWidget;
+    rows_->setObjectName(QStringLiteral("rows"));
+    auto* column = new QVBoxLayout(rows_);
+    column->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
+    column->setSpacing(0);
+
+    const auto groups = SpaceShortcuts::spacesByDisplay(drawn_);
+    if (!drawn_.empty()) {
+        map_ = new DesktopMapView(groups, &icons_, rows_);
+        map_->setObjectName(QStringLiteral("map"));
+        column->addWidget(map_);
+        column->addWidget(divider(rows_));
+        for (const auto& group : groups) {
+            column->addWidget(sectionHeader(
+                QString::fromStdString(SpaceShortcuts::sectionTitle(groups.size(), group.displayIndex)),
+                rows_));
+            for (size_t i = 0; i < group.spaces.size(); ++i) {
+                column->addWidget(makeRow(group.spaces[i]));
+                if (i + 1 < group.spaces.size())
+                    column->addWidget(divider(rows_));
+            }
+        }
+    } else {
+        unreadable_ = new QWidget(rows_);
+        unreadable_->setObjectName(QStringLiteral("unreadable"));
+        auto* stack = new QVBoxLayout(unreadable_);
+        stack->setContentsMargins(0, 6, 0, 6);
+        stack->setSpacing(8);
+        stack->addWidget(new SymbolLabel(
+            QStringLiteral("exclamationmark.triangle"),
+            QStringLiteral(
+                "Couldn't read your desktops just now. Your saved shortcuts are still active. Click "
+                "Refresh or reopen this tab to see them."),
+            TextStyles::secondary(), TextStyles::font(TextStyle::callout), TextStyles::secondary(),
+            unreadable_));
+        auto* again =
+            new GradientButton(QStringLiteral("Refresh"), GradientButton::Style::secondary, unreadable_);
+        connect(again, &QPushButton::clicked, this, [this] { refresh(); });
+        stack->addWidget(again, 0, Qt::AlignLeft);
+        column->addWidget(unreadable_);
+    }
+
+    const auto stale = SpaceShortcuts::stalePositions(drawn_, services_.settings->config().spaces);
+    if (!stale.empty()) {
+        column->addWidget(sectionHeader(QStringLiteral("Unavailable positions"), rows_));
+        for (size_t i = 0; i < stale.size(); ++i) {
+            column->addWidget(makeStaleRow(stale[i]));
+            if (i + 1 < stale.size())
+                column->addWidget(divider(rows_));
+        }
+        auto* explanation = plainLabel(QString::fromUtf8(SpaceShortcuts::kStaleExplanation),
+                                       TextStyles::font(TextStyle::caption), TextStyles::secondary(), rows_);
+        explanation->setObjectName(QStringLiteral("explanation"));
+        explanation->setWordWrap(true);
+        explanation->setContentsMargins(0, 4, 0, 0);
+        column->addWidget(explanation);
+    }
+    column->addStretch(1);
+    return rows_;
+}
+
+QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
+    const int64_t position = space.position;
+    const std::string title = SpaceShortcuts::title(space);
+    auto settings = services_.settings;
+    const auto binding = settings->spaceBinding(position);
+
+    auto* row = new QWidget(rows_);
+    row->setObjectName(QStringLiteral("row:%1").arg(position));
+    auto* stack = new QVBoxLayout(row);
+    stack->setContentsMargins(0, 4, 0, 4);
+    stack->setSpacing(4);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    line->addWidget(new PositionBadge(position, space.isCurrent, row));
+    line->addWidget(desktopIcon(space, icons_, row));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* titleLabel = new TitleLabel(QString::fromStdString(title), row);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    names->addWidget(titleLabel);
+    if (space.isCurrent) {
+        auto* current = plainLabel(QStringLiteral("Current"), TextStyles::font(TextStyle::caption),
+                                   TextStyles::secondary(), row);
+        current->setObjectName(QStringLiteral("current"));
+        names->addWidget(current);
+    }
+    line->addLayout(names, 1);
+    line->addSpacing(12);
+
+    auto* recorder = new InlineShortcutEditor(
+        {[settings, position] { return SpaceShortcuts::shortcut(*settings, position); },
+         [settings, position](const std::vector<std::string>& tokens) {
+             settings->setSpaceShortcut(tokens, position);
+         }},
+        services_.localKeys, !binding || binding->enabled, QStringLiteral("Set Shortcut"), row);
+    recorder->setObjectName(QStringLiteral("recorder"));
+    line->addWidget(recorder);
+
+    if (binding) {
+        auto* toggle = new GradientSwitch(QString(), row);
+        toggle->setObjectName(QStringLiteral("toggle"));
+        toggle->setControlSize(DesignMetrics::ControlSize::small);
+        toggle->setChecked(binding->enabled);
+        toggle->setToolTip(QStringLiteral("Enable or disable this shortcut"));
+        toggle->setAccessibleName(QString::fromStdString("Enable shortcut for " + title));
+        connect(toggle, &QAbstractButton::toggled, this,
+                [settings, position](bool on) { settings->setSpaceEnabled(on, position); });
+        line->addWidget(toggle);
+        auto* clear = trashButton(QStringLiteral("Clear shortcut"),
+                                  QString::fromStdString("Clear shortcut for " + title), row);
+        connect(clear, &QAbstractButton::clicked, this,
+                [this, position, title] { confirmDeletion(position, title); });
+        line->addWidget(clear);
+    }
+    stack->addLayout(line);
+
+    if (auto conflict = SpaceShortcuts::conflict(*settings, position)) {
+        auto* note = makeWarning(QString::fromStdString(*conflict), true, row);
+        note->setObjectName(QStringLiteral("note"));
+        stack->addWidget(note);
+    }
+    return row;
+}
+
+QWidget* SpacesSettingsView::makeStaleRow(int64_t position) {
+    const std::string name = "Desktop " + std::to_string(position);
+    auto* row = new QWidget(rows_);
+    row->setObjectName(QStringLiteral("stale:%1").arg(position));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(12);
+    line->addWidget(new PositionBadge(position, false, row));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(plainLabel(QString::fromStdString(name), TextStyles::font(TextStyle::body),
+                                TextStyles::primary(), row));
+    names->addWidget(plainLabel(QStringLiteral("No such desktop right now"),
+                                TextStyles::font(TextStyle::caption), TextStyles::secondary(), row));
+    line->addLayout(names, 1);
+    line->addSpacing(12);
+    if (auto binding = services_.settings->spaceBinding(position)) {
+        auto* caps = new KeyCapView(binding->shortcut, 1.0, binding->enabled, false, row);
+        caps->setObjectName(QStringLiteral("caps"));
+        line->addWidget(caps);
+    }
+    auto* remove = trashButton(QStringLiteral("Remove this orphaned binding"),
+                               QString::fromStdString("Remove orphaned binding for " + name), row);
+    connect(remove, &QAbstractButton::clicked, this,
+            [this, position, name] { confirmDeletion(position, name); });
+    line->addWidget(remove);
+    return row;
+}
+
+QWidget* SpacesSettingsView::makeFooter() {
+    auto* bar = new QWidget;
+    auto* line = new QHBoxLayout(bar);
+    line->setContentsMargins(0, 0, 0, 0);
+    footer_ = plainLabel(QString::fromStdString(SpaceShortcuts::liveCountFooter(drawn_.size())),
+                         TextStyles::font(TextStyle::caption), TextStyles::secondary(), bar);
+    line->addWidget(footer_, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    if (!drawn_.empty() &&
+        SpaceShortcuts::canOfferDefaults(drawn_.size(), services_.settings->config().spaces)) {
+        auto* button = new GradientButton(QString::fromStdString(SpaceShortcuts::defaultsButtonTitle()),
+                                          GradientButton::Style::secondary, bar);
+        button->setControlSize(DesignMetrics::ControlSize::small);
+        button->setToolTip(QString::fromStdString(SpaceShortcuts::defaultsButtonHelp()));
+        auto settings = services_.settings;
+        connect(button, &QPushButton::clicked, this, [this, settings] {
+            settings->applyDefaultSpaceShortcuts(static_cast<int64_t>(drawn_.size()));
+        });
+        defaults_ = button;
+        line->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    return bar;
+}
+
+QStringList SpacesSettingsView::sectionTitles() const {
+    QStringList out;
+    if (rows_)
+        for (auto* label :
+             rows_->findChildren<QLabel*>(QStringLiteral("section"), Qt::FindDirectChildrenOnly))
+            out << label->text();
+    return out;
+}
+
+std::vector<int64_t> SpacesSettingsView::positionsOf(const QString& prefix) const {
+    std::vector<int64_t> out;
+    if (rows_)
+        for (auto* child : rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->objectName().startsWith(prefix))
+                out.push_back(child->objectName().mid(prefix.size()).toLongLong());
+    return out;
+}
+
+QWidget* SpacesSettingsView::row(int64_t position) const {
+    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("row:%1").arg(position),
+                                              Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+QWidget* SpacesSettingsView::staleRow(int64_t position) const {
+    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("stale:%1").arg(position),
+                                              Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+InlineShortcutEditor* SpacesSettingsView::recorder(int64_t position) const {
+    auto* r = row(position);
+    return r ? dynamic_cast<InlineShortcutEditor*>(r->findChild<QWidget*>(QStringLiteral("recorder")))
+             : nullptr;
+}
+
+QStringList SpacesSettingsView::notes(int64_t position) const {
+    QStringList out;
+    if (auto* r = row(position))
+        for (auto* child : r->findChildren<QWidget*>(QStringLiteral("note")))
+            if (auto* note = dynamic_cast<SymbolLabel*>(child))
+                out << note->label()->text();
+    return out;
+}
+
+QString SpacesSettingsView::footerText() const {
+    return footer_ ? footer_->text() : QString();
+}
+
+void SpacesSettingsView::confirmDeletion(int64_t position, const std::string& name) {
+    if (confirmation_)
+        confirmation_->close();
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
+    box->setText(QStringLiteral("Delete this shortcut?"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) +
+                            QStringLiteral(" will be removed."));
+    QPushButton* remove =
+        box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    auto settings = services_.settings;
+    connect(remove, &QPushButton::clicked, this,
+            [settings, position] { settings->removeSpaceBinding(position); });
+    confirmation_ = box;
+    connect(box, &QObject::destroyed, this, [this, box] {
+        if (confirmation_ == box)
+            confirmation_ = nullptr;
+    });
+    box->open();
+}
+
+} // namespace ovrik
