@@ -68,6 +68,10 @@ const std::map<QString, Entry>& entries() {
         {"exclamationmark.triangle.fill", {{}, "dialog-warning-symbolic"}},
         {"minus.circle.fill", {{}, "list-remove-symbolic"}},
         {"square.grid.2x2.fill", {{}, "view-app-grid-symbolic"}},
+        {"number", {":/symbols/number.svg", {}}},
+        {"doc.on.doc", {{}, "edit-copy-symbolic"}},
+        {"arrow.down.doc", {{}, "edit-paste-symbolic"}},
+        {"exclamationmark.circle", {{}, "dialog-error-symbolic"}},
     };
     return table;
 }

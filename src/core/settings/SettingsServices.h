@@ -19,6 +19,7 @@ class InstalledApplications;
 class LocalKeyMonitor;
 class LoginItems;
 class Runtime;
+class SystemAppearance;
 class UrlOpener;
 class Workspace;
 } // namespace platform
@@ -41,6 +42,8 @@ struct SettingsServices {
     // The chords another program holds; absent where nothing reports them.
     std::shared_ptr<UnavailableShortcuts> unavailableShortcuts;
     std::shared_ptr<platform::Clipboard> clipboard;
+    // The desktop's look, for the appearance panes' live previews of the overlays.
+    std::shared_ptr<platform::SystemAppearance> systemAppearance;
     // The main queue and clock of the program, for a pane's delayed work; outlives every pane.
     platform::Runtime* runtime = nullptr;
     // Shows the onboarding window, which explains what the switcher still waits for.

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsPaneViews.h"
 
 #include "ui/settings/AppSwitcherBehaviorView.h"
+#include "ui/settings/AppearanceSettingsView.h"
 #include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/HelpView.h"
@@ -26,10 +27,12 @@ SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
         return new ApplicationsSettingsView(context);
     case SettingsPane::searchSwitchBehavior:
         return new SearchSwitchSettingsView(context);
-    // Panes whose views are still to come show their header alone.
     case SettingsPane::switcherAppearance:
-    case SettingsPane::desktops:
+        return new AppearanceSettingsView(context, AppearanceSurface::switcher);
     case SettingsPane::searchSwitchAppearance:
+        return new AppearanceSettingsView(context, AppearanceSurface::searchSwitch);
+    // Panes whose views are still to come show their header alone.
+    case SettingsPane::desktops:
         break;
     }
     return new SettingsPaneView;
