@@ -196,8 +196,9 @@ TEST_F(AppearancePresenterTest, PasteAcceptsEveryCodeFormAndRejectsAnythingElse)
             EXPECT_EQ(saved().themePreset, ThemePreset::custom);
             // Stored in today's form, whatever form was pasted.
             EXPECT_EQ(saved().customThemeCode, decoded.shareCode());
-            if (c.clipboard->find("ctd") != 0)
+            if (c.clipboard->find("ctd") != 0) {
                 EXPECT_NE(saved().customThemeCode, c.clipboard); // a legacy list is stored as a code
+            }
             EXPECT_EQ(editingTheme(saved()).fullCode(), c.theme->fullCode());
         } else {
             EXPECT_EQ(p->pasteError(), std::string(AppearancePresenter::kPasteError));
