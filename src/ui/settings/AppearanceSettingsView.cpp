@@ -435,8 +435,9 @@ QStringList AppearanceSettingsView::visibleCards() const {
     for (SettingsCard* card : cards_) {
         if (card->isHidden())
             continue;
-        if (auto* header = card->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-            out << header->text();
+        for (auto* label : card->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (label != card->footer())
+                out << label->text();
     }
     return out;
 }
@@ -451,7 +452,7 @@ void AppearanceSettingsView::refresh() {
     for (ThemeSwatchCard* card : swatches_) {
         const auto preset = static_cast<ThemePreset>(card->property("preset").toInt());
         card->setTheme(p.swatchTheme(preset));
-        card->setSelected(preset == a.themePreset);
+        card->setSelected(preset == a.themePreset, shown_);
     }
 
     followCard_->setVisible(p.showsFollowSystemCard());
@@ -495,6 +496,7 @@ void AppearanceSettingsView::refresh() {
     copy->setPalette(pal);
     pasteError_->setVisible(p.pasteError().has_value());
     refreshing_ = false;
+    shown_ = true;
 }
 
 } // namespace ovrik

@@ -95,6 +95,7 @@ private:
     std::shared_ptr<AppearancePresenter> presenter_;
     platform::Runtime* runtime_ = nullptr;
     bool refreshing_ = false;
+    bool shown_ = false; // after the first refresh, changes animate
 
     QWidget* stage_ = nullptr;
     QVBoxLayout* stageLayout_ = nullptr;

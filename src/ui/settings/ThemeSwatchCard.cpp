@@ -75,7 +75,7 @@ void ThemeSwatchCard::setTheme(std::optional<Theme> theme) {
     update();
 }
 
-void ThemeSwatchCard::setSelected(bool selected) {
+void ThemeSwatchCard::setSelected(bool selected, bool animated) {
     if (selected == selected_)
         return;
     selected_ = selected;
@@ -83,7 +83,7 @@ void ThemeSwatchCard::setSelected(bool selected) {
         const QSignalBlocker quiet(this);
         setChecked(selected);
     }
-    animate(selection_, selected ? 1 : 0);
+    animate(selection_, selected ? 1 : 0, animated);
 }
 
 void ThemeSwatchCard::setHovering(bool hovering) {
@@ -93,8 +93,8 @@ void ThemeSwatchCard::setHovering(bool hovering) {
     animate(hover_, hovering ? 1 : 0);
 }
 
-void ThemeSwatchCard::animate(Tween& tween, double to) {
-    if (!runtime_) {
+void ThemeSwatchCard::animate(Tween& tween, double to, bool animated) {
+    if (!runtime_ || !animated) {
         tween = Tween{to, to, {}, {}, tween.curve};
         update();
         return;

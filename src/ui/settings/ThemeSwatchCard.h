@@ -34,7 +34,7 @@ public:
     ~ThemeSwatchCard() override;
 
     void setTheme(std::optional<Theme> theme);
-    void setSelected(bool selected);
+    void setSelected(bool selected, bool animated = true);
     bool isSelected() const { return selected_; }
     bool isHovering() const { return hovering_; }
     const std::optional<Theme>& theme() const { return theme_; }
@@ -57,7 +57,7 @@ protected:
 
 private:
     void setHovering(bool hovering);
-    void animate(Tween& tween, double to);
+    void animate(Tween& tween, double to, bool animated = true);
     double progress(const Tween& tween) const;
     void paintBackground(QPainter& p, const QRectF& r) const;
     void paintMiniSwitcher(QPainter& p, const QRectF& r, const Ink& ink) const;
