@@ -10,6 +10,7 @@
 #include "ui/switcher/SwitcherView.h"
 #include "ui/switcher/ThemeDrawing.h"
 
+#include <QImage>
 #include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -136,13 +137,20 @@ void OverlayPreview::paintEvent(QPaintEvent*) {
     if (QWidget* view = overlay()) {
         if (view->layout())
             view->layout()->activate();
-        const QRectF target = overlayRect();
-        p.save();
-        p.translate(target.topLeft());
-        p.scale(fitScale(), fitScale());
-        paintUnderlay(p, QRectF(QPointF(0, 0), QSizeF(view->size())));
-        view->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-        p.restore();
+        // Drawn at full size and then scaled as a picture: a scaled painter would not clip the
+        // overlay's scrolling children to their frames.
+        const double dpr = std::max(1.0, devicePixelRatioF()) * 2;
+        const QSize natural = view->size();
+        QImage picture(natural * dpr, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        {
+            QPainter q(&picture);
+            q.setRenderHint(QPainter::Antialiasing);
+            paintUnderlay(q, QRectF(QPointF(0, 0), QSizeF(natural)));
+            view->render(&q, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        p.drawImage(overlayRect(), picture);
     }
     p.setClipping(false);
     p.setPen(QPen(toQColor(DesignSystem::Colors::hairline(), SystemPalette::current()), 1));
