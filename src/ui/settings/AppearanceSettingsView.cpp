@@ -422,7 +422,6 @@ void AppearanceSettingsView::buildShareCard() {
     shareCard_->addRow(box);
 
     paste_ = new GradientButton("Paste code from clipboard", GradientButton::Style::primary);
-    paste_->setIcon(SymbolCatalog::pixmap("arrow.down.doc", 14, Qt::white, 2));
     connect(paste_, &QPushButton::clicked, this, [this] { presenter_->applyClipboardCode(); });
     pasteError_ = new SymbolLabel("exclamationmark.circle", AppearancePresenter::kPasteError, TextStyles::secondary(),
                                   TextStyles::font(TextStyle::caption), TextStyles::secondary());
