@@ -62,8 +62,8 @@ class AppearanceEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(connection);
-        configStore = std::make_shared<FileConfigStore>(runtime, files,
-                                                         std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
+        configStore = std::make_shared<FileConfigStore>(
+            runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
         settings = std::make_shared<SettingsStore>(configStore, files);
         settings->update([](Config& c) {
             c.options.alwaysShowSwitcher = true;
@@ -80,11 +80,20 @@ protected:
         auto elements = std::make_shared<ElementSearch>(ax, runtime.clock());
         auto windows = std::make_shared<WindowServer>(server, elements);
         auto finder = std::make_shared<SystemWindowFinder>(ax, windows, elements);
-        auto spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, runtime.clock(), getpid());
+        auto spaces =
+            std::make_shared<SpaceManager>(server, displays, workspace, elements, runtime.clock(), getpid());
         activator = WindowActivator::make(runtime, server, displays, workspace, elements, spaces);
         controller = SwitcherController::create(
-            runtime, {std::make_shared<SystemWorkspace>(workspace, nullptr), workspace, finder, configStore, nullptr,
-                      activator, spaces, std::make_shared<QtSwitcherOverlayHost>(runtime, desktopLook), nullptr, {}});
+            runtime, {std::make_shared<SystemWorkspace>(workspace, nullptr),
+                      workspace,
+                      finder,
+                      configStore,
+                      nullptr,
+                      activator,
+                      spaces,
+                      std::make_shared<QtSwitcherOverlayHost>(runtime, desktopLook),
+                      nullptr,
+                      {}});
         auto source = x11::X11KeyEventSource::create(connection, nullptr);
         ASSERT_TRUE(source);
         tap = std::make_unique<SystemShortcutTap>(controller, source);
@@ -99,7 +108,8 @@ protected:
         services.version = "1.0.0";
         window = std::make_shared<SettingsWindowController>(
             std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, nullptr), [this] {
-                auto w = std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
+                auto w =
+                    std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
                 view = w.get();
                 return w;
             });

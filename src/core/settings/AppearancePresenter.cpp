@@ -159,7 +159,8 @@ void AppearancePresenter::autoDerive() {
     setCustomTheme(Theme::fromSeed(editingTheme(appearance()).seed()));
 }
 
-bool AppearancePresenter::overrideValue(std::optional<bool> Appearance::*field, bool Theme::*themeDefault) const {
+bool AppearancePresenter::overrideValue(std::optional<bool> Appearance::*field,
+                                        bool Theme::*themeDefault) const {
     const Appearance& a = appearance();
     if (const auto& stored = a.*field)
         return *stored;

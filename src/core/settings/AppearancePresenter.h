@@ -45,9 +45,9 @@ public:
     static constexpr const char* kShareCodeFooter =
         "Copy this theme's code to share it, or paste one you've received.";
 
-    static constexpr StepSlider kSizeSlider{8, 15, 10};     // 0.8 ... 1.5 by 0.1
-    static constexpr StepSlider kOpacitySlider{8, 20, 20};  // 0.4 ... 1.0 by 0.05
-    static constexpr StepSlider kBorderSlider{0, 6, 2};     // 0 ... 3 by 0.5
+    static constexpr StepSlider kSizeSlider{8, 15, 10};    // 0.8 ... 1.5 by 0.1
+    static constexpr StepSlider kOpacitySlider{8, 20, 20}; // 0.4 ... 1.0 by 0.05
+    static constexpr StepSlider kBorderSlider{0, 6, 2};    // 0 ... 3 by 0.5
     static constexpr double kMaxTransparency = 0.6;
 
     struct ColorRole {
@@ -55,7 +55,8 @@ public:
         Color Theme::*field;
     };
 
-    static std::shared_ptr<AppearancePresenter> create(const SettingsServices& services, AppearanceSurface surface);
+    static std::shared_ptr<AppearancePresenter> create(const SettingsServices& services,
+                                                       AppearanceSurface surface);
     AppearancePresenter(const AppearancePresenter&) = delete;
     AppearancePresenter& operator=(const AppearancePresenter&) = delete;
 

@@ -50,8 +50,9 @@ void PreviewBackdrop::paint(QPainter& painter, const QRectF& rect) {
     painter.setPen(Qt::NoPen);
     for (int row = 0; row * kSquare < rect.height(); ++row)
         for (int column = 0; column * kSquare < rect.width(); ++column)
-            painter.fillRect(QRectF(rect.left() + column * kSquare, rect.top() + row * kSquare, kSquare, kSquare),
-                             squareColor(row, column));
+            painter.fillRect(
+                QRectF(rect.left() + column * kSquare, rect.top() + row * kSquare, kSquare, kSquare),
+                squareColor(row, column));
     QLinearGradient wash(rect.topLeft(), rect.bottomRight());
     const SystemPalette palette = SystemPalette::current();
     wash.setColorAt(0, toQColor(Color::system(SystemColor::blue, 0.45), palette));
@@ -65,7 +66,8 @@ void PreviewBackdrop::paint(QPainter& painter, const QRectF& rect) {
 
 namespace {
 
-SystemPalette::Look schemedLook(const platform::SystemAppearance& desktop, std::optional<ColorScheme> scheme) {
+SystemPalette::Look schemedLook(const platform::SystemAppearance& desktop,
+                                std::optional<ColorScheme> scheme) {
     SystemPalette::Look look;
     look.dark = desktop.isDark();
     look.accent = fromRgba(desktop.accentColor());
@@ -92,8 +94,8 @@ platform::Rgba SchemedAppearance::secondaryTextColor() const {
 
 OverlayPreview::OverlayPreview(double stageHeight, double stagePadding,
                                std::shared_ptr<platform::SystemAppearance> desktop, QWidget* parent)
-    : QWidget(parent), system_(std::make_shared<SchemedAppearance>(std::move(desktop))), stageHeight_(stageHeight),
-      stagePadding_(stagePadding) {
+    : QWidget(parent), system_(std::make_shared<SchemedAppearance>(std::move(desktop))),
+      stageHeight_(stageHeight), stagePadding_(stagePadding) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(static_cast<int>(std::lround(stageHeight)));
@@ -161,8 +163,8 @@ void OverlayPreview::paintEvent(QPaintEvent*) {
 // ---- App Switcher ----
 
 SwitcherPreview::SwitcherPreview(const Appearance& appearance, double stageHeight, double stagePadding,
-                                 platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> desktop,
-                                 QWidget* parent)
+                                 platform::Runtime& runtime,
+                                 std::shared_ptr<platform::SystemAppearance> desktop, QWidget* parent)
     : OverlayPreview(stageHeight, stagePadding, std::move(desktop), parent), model_(makeModel()) {
     setAppearance(appearance);
     view_ = std::make_unique<SwitcherView>(model_, runtime, system_, true);
@@ -205,8 +207,8 @@ void SwitcherPreview::paintUnderlay(QPainter& painter, const QRectF& rect) const
 // ---- Search Switcher ----
 
 PalettePreview::PalettePreview(const Appearance& appearance, double stageHeight, double stagePadding,
-                               platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> desktop,
-                               QWidget* parent)
+                               platform::Runtime& runtime,
+                               std::shared_ptr<platform::SystemAppearance> desktop, QWidget* parent)
     : OverlayPreview(stageHeight, stagePadding, std::move(desktop), parent), model_(makeModel()) {
     setAppearance(appearance);
     PaletteViewCallbacks quiet;

@@ -32,7 +32,8 @@ struct PreviewBackdrop {
 // that the preview, and nothing else of the settings window, takes the theme's scheme.
 class SchemedAppearance : public platform::SystemAppearance {
 public:
-    explicit SchemedAppearance(std::shared_ptr<platform::SystemAppearance> desktop) : desktop_(std::move(desktop)) {}
+    explicit SchemedAppearance(std::shared_ptr<platform::SystemAppearance> desktop)
+        : desktop_(std::move(desktop)) {}
     void setScheme(std::optional<ColorScheme> scheme) { scheme_ = scheme; }
     const std::optional<ColorScheme>& scheme() const { return scheme_; }
 
@@ -74,8 +75,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    OverlayPreview(double stageHeight, double stagePadding, std::shared_ptr<platform::SystemAppearance> desktop,
-                   QWidget* parent);
+    OverlayPreview(double stageHeight, double stagePadding,
+                   std::shared_ptr<platform::SystemAppearance> desktop, QWidget* parent);
     void paintEvent(QPaintEvent*) override;
     virtual void applyAppearance(const Appearance& previewAppearance) = 0;
     // What the overlay's window draws behind the view (the switcher's material).

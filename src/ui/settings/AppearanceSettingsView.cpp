@@ -62,7 +62,9 @@ public:
         const int rows = (static_cast<int>(cells_.size()) + cols - 1) / cols;
         return 2 * kPadding + rows * cellHeight() + std::max(0, rows - 1) * kGap;
     }
-    QSize sizeHint() const override { return {3 * kMinColumn + 2 * kGap, heightForWidth(3 * kMinColumn + 2 * kGap)}; }
+    QSize sizeHint() const override {
+        return {3 * kMinColumn + 2 * kGap, heightForWidth(3 * kMinColumn + 2 * kGap)};
+    }
     QSize minimumSizeHint() const override { return {kMinColumn, heightForWidth(kMinColumn)}; }
 
 protected:
@@ -213,7 +215,8 @@ AppearanceSettingsView::AppearanceSettingsView(const PaneContext& context, Appea
     buildSelectionCards();
     buildSizeCard();
     buildShareCard();
-    for (SettingsCard* card : {themeCard_, followCard_, colorsCard_, selectionCard_, cardCard_, sizeCard_, shareCard_}) {
+    for (SettingsCard* card :
+         {themeCard_, followCard_, colorsCard_, selectionCard_, cardCard_, sizeCard_, shareCard_}) {
         if (!card)
             continue;
         cards_.push_back(card);
@@ -246,15 +249,18 @@ QWidget* AppearanceSettingsView::buildStage(const PaneContext& context) {
     if (!runtime_ || !desktop)
         return stage_;
     if (presenter_->surface() == AppearanceSurface::switcher)
-        preview_ = new SwitcherPreview(appearance, kSwitcherStage.height, kSwitcherStage.padding, *runtime_, desktop);
+        preview_ = new SwitcherPreview(appearance, kSwitcherStage.height, kSwitcherStage.padding, *runtime_,
+                                       desktop);
     else
-        preview_ = new PalettePreview(appearance, kPaletteStage.height, kPaletteStage.padding, *runtime_, desktop);
+        preview_ =
+            new PalettePreview(appearance, kPaletteStage.height, kPaletteStage.padding, *runtime_, desktop);
     stageLayout_->addWidget(preview_);
     return stage_;
 }
 
 void AppearanceSettingsView::addStageLabel() {
-    auto* label = paneLabel("Live preview", TextStyle::caption2, QFont::Medium, TextStyles::secondary(), stage_);
+    auto* label =
+        paneLabel("Live preview", TextStyle::caption2, QFont::Medium, TextStyles::secondary(), stage_);
     label->adjustSize();
     stageLabel_ = label;
 }
@@ -314,9 +320,9 @@ void AppearanceSettingsView::buildColorsCard() {
         colorsCard_->addRow(row);
         colorRows_.push_back(row);
     }
-    auto* warning = new SymbolLabel("exclamationmark.triangle.fill", "Low contrast",
-                                    toQColor(Color::system(SystemColor::orange)), TextStyles::font(TextStyle::body),
-                                    toQColor(Color::system(SystemColor::orange)));
+    auto* warning = new SymbolLabel(
+        "exclamationmark.triangle.fill", "Low contrast", toQColor(Color::system(SystemColor::orange)),
+        TextStyles::font(TextStyle::body), toQColor(Color::system(SystemColor::orange)));
     fixContrast_ = new GradientButton("Fix Contrast", GradientButton::Style::primary);
     fixContrast_->setControlSize(DesignMetrics::ControlSize::small);
     connect(fixContrast_, &QPushButton::clicked, this, [this] { presenter_->fixContrast(); });
@@ -331,8 +337,8 @@ void AppearanceSettingsView::buildSelectionCards() {
     fill_ = selectionCard_->addToggleRow("Fill the selected row");
     glow_ = selectionCard_->addToggleRow("Glow around the selection");
     selectionCard_->setFooter(AppearancePresenter::kSelectionFooter);
-    for (auto [toggle, field] : {std::pair{fill_, &Appearance::selectionFilled},
-                                 std::pair{glow_, &Appearance::selectionGlow}}) {
+    for (auto [toggle, field] :
+         {std::pair{fill_, &Appearance::selectionFilled}, std::pair{glow_, &Appearance::selectionGlow}}) {
         connect(toggle, &QAbstractButton::toggled, this, [this, field](bool on) {
             if (!refreshing_)
                 presenter_->setOverride(field, on);
@@ -345,16 +351,18 @@ void AppearanceSettingsView::buildSelectionCards() {
         if (!refreshing_)
             presenter_->setOverride(&Appearance::cardTranslucent, on);
     });
-    borderSlider_ = addSliderRow(cardCard_, "Border width", AppearancePresenter::kBorderSlider, borderText_, nullptr,
-                                 [this](double v) { presenter_->setCardBorderWidth(v); });
-    autoDerive_ = new GradientButton("Auto-derive from Background & Selection", GradientButton::Style::primary);
+    borderSlider_ = addSliderRow(cardCard_, "Border width", AppearancePresenter::kBorderSlider, borderText_,
+                                 nullptr, [this](double v) { presenter_->setCardBorderWidth(v); });
+    autoDerive_ =
+        new GradientButton("Auto-derive from Background & Selection", GradientButton::Style::primary);
     connect(autoDerive_, &QPushButton::clicked, this, [this] { presenter_->autoDerive(); });
     autoDeriveRow_ = hrow({{autoDerive_, 0}, {nullptr, 1}});
     cardCard_->addRow(autoDeriveRow_);
 }
 
-QSlider* AppearanceSettingsView::addSliderRow(SettingsCard* card, const QString& label, const StepSlider& steps,
-                                              QLabel*& text, QWidget** row, std::function<void(double)> write) {
+QSlider* AppearanceSettingsView::addSliderRow(SettingsCard* card, const QString& label,
+                                              const StepSlider& steps, QLabel*& text, QWidget** row,
+                                              std::function<void(double)> write) {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setRange(steps.minimum, steps.maximum);
     slider->setSingleStep(1);
@@ -423,8 +431,9 @@ void AppearanceSettingsView::buildShareCard() {
 
     paste_ = new GradientButton("Paste code from clipboard", GradientButton::Style::primary);
     connect(paste_, &QPushButton::clicked, this, [this] { presenter_->applyClipboardCode(); });
-    pasteError_ = new SymbolLabel("exclamationmark.circle", AppearancePresenter::kPasteError, TextStyles::secondary(),
-                                  TextStyles::font(TextStyle::caption), TextStyles::secondary());
+    pasteError_ =
+        new SymbolLabel("exclamationmark.circle", AppearancePresenter::kPasteError, TextStyles::secondary(),
+                        TextStyles::font(TextStyle::caption), TextStyles::secondary());
     shareCard_->addRow(hrow({{paste_, 0}, {nullptr, 1}, {pasteError_, 0}}));
     shareCard_->setFooter(AppearancePresenter::kShareCodeFooter);
 }

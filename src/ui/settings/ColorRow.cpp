@@ -41,8 +41,9 @@ void ColorWell::pick(const QColor& color) {
     if (!color.isValid())
         return;
     const QColor rgb = color.toRgb();
-    const Color picked = Color::fromBytes(static_cast<std::uint8_t>(rgb.red()), static_cast<std::uint8_t>(rgb.green()),
-                                          static_cast<std::uint8_t>(rgb.blue()));
+    const Color picked =
+        Color::fromBytes(static_cast<std::uint8_t>(rgb.red()), static_cast<std::uint8_t>(rgb.green()),
+                         static_cast<std::uint8_t>(rgb.blue()));
     if (onPick)
         onPick(picked);
 }

@@ -20,8 +20,8 @@ namespace ovrik {
 namespace {
 
 // Room around the swatch for its lift and its shadow, which the widget would otherwise clip.
-constexpr double kInsetX = 4;
-constexpr double kInsetTop = 3;
+constexpr double kInsetX = 7;
+constexpr double kInsetTop = 5;
 
 QColor faded(QColor c, double factor) {
     c.setAlphaF(std::clamp(c.alphaF() * factor, 0.0, 1.0));
@@ -30,8 +30,8 @@ QColor faded(QColor c, double factor) {
 
 QColor mix(const QColor& a, const QColor& b, double t) {
     auto lerp = [t](double x, double y) { return x + (y - x) * t; };
-    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
-                            lerp(a.alphaF(), b.alphaF()));
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
+                            lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
 }
 
 Color fromQColor(const QColor& c) {
@@ -46,9 +46,10 @@ void capsule(QPainter& p, const QRectF& r, const QColor& color) {
 } // namespace
 
 ThemeSwatchCard::ThemeSwatchCard(const QString& title, std::optional<Theme> theme, bool selected,
-                                 AppearanceSurface surface, double radius, platform::Runtime* runtime, QWidget* parent)
-    : QAbstractButton(parent), theme_(std::move(theme)), selected_(selected), surface_(surface), radius_(radius),
-      runtime_(runtime) {
+                                 AppearanceSurface surface, double radius, platform::Runtime* runtime,
+                                 QWidget* parent)
+    : QAbstractButton(parent), theme_(std::move(theme)), selected_(selected), surface_(surface),
+      radius_(radius), runtime_(runtime) {
     setText(title);
     setAccessibleName(title);
     setToolTip(title);
@@ -167,10 +168,12 @@ void ThemeSwatchCard::paintBackground(QPainter& p, const QRectF& r) const {
     if (!theme_)
         return;
     const SystemPalette palette = SystemPalette::current();
-    LinearGradient gradient{{{palette.resolve(theme_->background), 0}, {palette.resolve(theme_->backgroundSecondary), 1}},
-                            {0, 0},
-                            {1, 1}};
-    p.fillPath(DesignPaint::roundedRect(r, radius_), DesignPaint::brush(gradient, r, theme_->translucent ? 0.72 : 1));
+    LinearGradient gradient{
+        {{palette.resolve(theme_->background), 0}, {palette.resolve(theme_->backgroundSecondary), 1}},
+        {0, 0},
+        {1, 1}};
+    p.fillPath(DesignPaint::roundedRect(r, radius_),
+               DesignPaint::brush(gradient, r, theme_->translucent ? 0.72 : 1));
 }
 
 void ThemeSwatchCard::paintMiniSwitcher(QPainter& p, const QRectF& r, const Ink& ink) const {
@@ -205,7 +208,8 @@ void ThemeSwatchCard::paintMiniSwitcher(QPainter& p, const QRectF& r, const Ink&
             p.drawEllipse(QRectF(x, mid - 2.5, 5, 5));
         }
         x += 5 + 4;
-        capsule(p, QRectF(x, mid - 2, std::min(row.lineWidth, std::max(0.0, frame.right() - 5 - x)), 4), row.line);
+        capsule(p, QRectF(x, mid - 2, std::min(row.lineWidth, std::max(0.0, frame.right() - 5 - x)), 4),
+                row.line);
         y += 15 + 4;
     }
 }
@@ -217,8 +221,8 @@ void ThemeSwatchCard::paintMiniPalette(QPainter& p, const QRectF& r, const Ink& 
     p.setPen(Qt::NoPen);
     const QRectF field(left, y, width, 13);
     p.fillPath(DesignPaint::roundedRect(field, 5), faded(ink.text, 0.1));
-    SymbolCatalog::paint(p, QStringLiteral("magnifyingglass"), QRectF(field.left() + 5, field.center().y() - 3.5, 7, 7),
-                         ink.textSecondary);
+    SymbolCatalog::paint(p, QStringLiteral("magnifyingglass"),
+                         QRectF(field.left() + 5, field.center().y() - 3.5, 7, 7), ink.textSecondary);
     capsule(p, QRectF(field.left() + 5 + 7 + 4, field.center().y() - 2, 28, 4), faded(ink.text, 0.4));
     y += 13 + 4;
     struct Row {
@@ -242,7 +246,8 @@ void ThemeSwatchCard::paintMiniPalette(QPainter& p, const QRectF& r, const Ink& 
         p.setBrush(row.tile);
         p.drawRoundedRect(QRectF(x, mid - 3.5, 7, 7), 2, 2);
         x += 7 + 4;
-        capsule(p, QRectF(x, mid - 2, std::min(row.lineWidth, std::max(0.0, frame.right() - 5 - x)), 4), row.line);
+        capsule(p, QRectF(x, mid - 2, std::min(row.lineWidth, std::max(0.0, frame.right() - 5 - x)), 4),
+                row.line);
         y += 13 + 4;
     }
 }
@@ -277,7 +282,8 @@ void ThemeSwatchCard::paintEvent(QPaintEvent*) {
     p.scale(swatchScale(), swatchScale());
     p.translate(-swatch.center());
     const QPainterPath shape = DesignPaint::roundedRect(swatch, radius_);
-    DesignPaint::shadow(p, shape, QColor::fromRgbF(0, 0, 0, 0.10 + 0.08 * hover), shadowBlur(), 1 + 2 * hover);
+    DesignPaint::shadow(p, shape, QColor::fromRgbF(0, 0, 0, 0.10 + 0.08 * hover), shadowBlur(),
+                        1 + 2 * hover);
     p.save();
     p.setClipPath(shape);
     paintBackground(p, swatch);
@@ -289,8 +295,8 @@ void ThemeSwatchCard::paintEvent(QPaintEvent*) {
     p.restore();
     // The ring, drawn inside the swatch's edge.
     const double ringWidth = 1 + selection;
-    const QColor ring = mix(toQColor(DesignSystem::Colors::hairline()), toQColor(Color::system(SystemColor::accent)),
-                            selection);
+    const QColor ring = mix(toQColor(DesignSystem::Colors::hairline()),
+                            toQColor(Color::system(SystemColor::accent)), selection);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(ring, ringWidth));
     const double inset = ringWidth / 2;

@@ -29,8 +29,9 @@ public:
         QColor text, textSecondary, accent, accentText, marker;
     };
 
-    ThemeSwatchCard(const QString& title, std::optional<Theme> theme, bool selected, AppearanceSurface surface,
-                    double radius, platform::Runtime* runtime, QWidget* parent = nullptr);
+    ThemeSwatchCard(const QString& title, std::optional<Theme> theme, bool selected,
+                    AppearanceSurface surface, double radius, platform::Runtime* runtime,
+                    QWidget* parent = nullptr);
     ~ThemeSwatchCard() override;
 
     void setTheme(std::optional<Theme> theme);

@@ -57,13 +57,18 @@ TEST_F(AppearancePresenterTest, PresetSelectionSeedsTheCustomThemeOnceAndKeepsIt
          {{ThemePreset::custom, ThemePreset::custom, tokyo},
           {ThemePreset::gruvbox, ThemePreset::gruvbox, tokyo},
           {ThemePreset::custom, ThemePreset::custom, tokyo}}},
-        {"from following the desktop", withSwitcher(ThemePreset::followSystem),
+        {"from following the desktop",
+         withSwitcher(ThemePreset::followSystem),
          {{ThemePreset::custom, ThemePreset::custom, tokyo}}},
-        {"from Gruvbox", withSwitcher(ThemePreset::gruvbox), {{ThemePreset::custom, ThemePreset::custom, gruvbox}}},
-        {"presets alone store no code", withSwitcher(ThemePreset::followSystem),
+        {"from Gruvbox",
+         withSwitcher(ThemePreset::gruvbox),
+         {{ThemePreset::custom, ThemePreset::custom, gruvbox}}},
+        {"presets alone store no code",
+         withSwitcher(ThemePreset::followSystem),
          {{ThemePreset::solarizedLight, ThemePreset::solarizedLight, std::nullopt},
           {ThemePreset::followSystem, ThemePreset::followSystem, std::nullopt}}},
-        {"an unreadable stored code is kept", withSwitcher(ThemePreset::gruvbox, "not a code"),
+        {"an unreadable stored code is kept",
+         withSwitcher(ThemePreset::gruvbox, "not a code"),
          {{ThemePreset::custom, ThemePreset::custom, "not a code"}}},
     };
     for (const Case& c : cases) {
@@ -132,11 +137,11 @@ TEST_F(AppearancePresenterTest, CardsFollowThePresetAndTheSurface) {
 }
 
 TEST_F(AppearancePresenterTest, SliderTextsAndSteps) {
-    const std::pair<double, const char*> percents[] = {{1.2, "120%"}, {2.0, "200%"}, {0.8, "80%"},
+    const std::pair<double, const char*> percents[] = {{1.2, "120%"}, {2.0, "200%"},  {0.8, "80%"},
                                                        {0.3, "30%"},  {0.125, "13%"}, {1.0, "100%"}};
     for (auto [value, text] : percents)
         EXPECT_EQ(AppearancePresenter::percentText(value), text) << value;
-    const std::pair<double, const char*> borders[] = {{0, "None"},     {0.5, "0.5pt"}, {1, "1pt"},
+    const std::pair<double, const char*> borders[] = {{0, "None"},    {0.5, "0.5pt"}, {1, "1pt"},
                                                       {1.5, "1.5pt"}, {2.5, "2.5pt"}, {3, "3pt"}};
     for (auto [value, text] : borders)
         EXPECT_EQ(AppearancePresenter::borderWidthLabel(value), text) << value;

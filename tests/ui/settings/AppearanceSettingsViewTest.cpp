@@ -41,7 +41,8 @@ Config withPreset(ThemePreset preset) {
 
 struct AppearanceSettingsViewTest : testing::Test {
     test::PaneServicesFixture fixture;
-    std::shared_ptr<sim::SimSystemAppearance> desktop = std::make_shared<sim::SimSystemAppearance>(*fixture.runtime);
+    std::shared_ptr<sim::SimSystemAppearance> desktop =
+        std::make_shared<sim::SimSystemAppearance>(*fixture.runtime);
     RequestFlag addApp;
     RequestFlag refresh;
     AppIconProvider icons{nullptr};
@@ -72,11 +73,22 @@ TEST_F(AppearanceSettingsViewTest, CardsAndRowsFollowThePresetAndTheSurface) {
     };
     const QStringList builtInCards{"Theme", "Selection", "Card", "Size & Opacity", "Share Code"};
     const Case cases[] = {
-        {ThemePreset::followSystem, Surface::switcher, {"Theme", "Follow System", "Size & Opacity"}, false, true},
-        {ThemePreset::followSystem, Surface::searchSwitch, {"Theme", "Follow System", "Size & Opacity"}, false, false},
+        {ThemePreset::followSystem,
+         Surface::switcher,
+         {"Theme", "Follow System", "Size & Opacity"},
+         false,
+         true},
+        {ThemePreset::followSystem,
+         Surface::searchSwitch,
+         {"Theme", "Follow System", "Size & Opacity"},
+         false,
+         false},
         {ThemePreset::gruvbox, Surface::searchSwitch, builtInCards, true, false},
-        {ThemePreset::custom, Surface::switcher,
-         {"Theme", "Colors", "Selection", "Card", "Size & Opacity", "Share Code"}, true, true},
+        {ThemePreset::custom,
+         Surface::switcher,
+         {"Theme", "Colors", "Selection", "Card", "Size & Opacity", "Share Code"},
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(label(c.preset)));
@@ -106,7 +118,8 @@ TEST_F(AppearanceSettingsViewTest, ColourRowsShowTheRolesOfTheSurface) {
         EXPECT_EQ(labels.size(), surface == Surface::switcher ? 9 : 8);
         EXPECT_EQ(labels.contains("Current-window marker"), surface == Surface::switcher);
         EXPECT_EQ(view->colorsCard()->footer()->text(), AppearancePresenter::kColorsFooter);
-        EXPECT_EQ(view->colorRows().front()->hexText(), QString::fromStdString(Theme::tokyoNight().background.hexString()));
+        EXPECT_EQ(view->colorRows().front()->hexText(),
+                  QString::fromStdString(Theme::tokyoNight().background.hexString()));
     }
     // A colour picked in a well is stored at once.
     auto view = open(Surface::switcher, withPreset(ThemePreset::custom));
@@ -288,11 +301,16 @@ TEST_F(AppearanceSettingsViewTest, Renders) {
             const QImage stage = test::renderToPng(*view->preview(), prefix + c.name + "-preview");
             // The overlay is drawn over the checkerboard: the stage's centre is not backdrop grey.
             const QColor centre = stage.pixelColor(stage.width() / 2, stage.height() / 2);
-            EXPECT_FALSE(centre.red() == centre.green() && centre.green() == centre.blue()
-                         && (centre.red() == 77 || centre.red() == 107));
+            EXPECT_FALSE(centre.red() == centre.green() && centre.green() == centre.blue() &&
+                         (centre.red() == 77 || centre.red() == 107));
         }
         auto view = open(surface, withPreset(ThemePreset::catppuccinLatte));
-        view->swatch(ThemePreset::rosePineDawn)->setAttribute(Qt::WA_UnderMouse);
+        ThemeSwatchCard* hovered = view->swatch(ThemePreset::rosePineDawn);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(hovered, &enter);
+        fixture.runtime->advanceSeconds(0.2);
+        view->resize(640, 1900);
+        test::renderToPng(*view, prefix + "swatches-pane", 1); // lays the cards out at this width
         test::renderToPng(*view->themeCard(), prefix + "swatches");
     }
 }
