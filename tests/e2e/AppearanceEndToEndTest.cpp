@@ -12,6 +12,7 @@
 #include "core/switcher/SwitcherController.h"
 #include "core/windows/SystemWindowFinder.h"
 #include "e2e/XDesktop.h"
+#include "support/TempHome.h"
 #include "platform/linux/InotifyDirectoryWatcher.h"
 #include "platform/linux/JsonUserDefaults.h"
 #include "platform/linux/PosixFileSystem.h"
@@ -142,6 +143,8 @@ protected:
         return look;
     }
 
+    // A configuration file and defaults of this test's own, gone with it.
+    test::TempHome home;
     test::XDesktop desk;
     qt::QtRuntime runtime;
     std::shared_ptr<x11::X11Connection> connection = x11::X11Connection::open(runtime);
