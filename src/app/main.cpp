@@ -219,6 +219,7 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
         }),
         .unavailableShortcuts = std::make_shared<app::TapUnavailableShortcuts>(switching),
         .clipboard = std::make_shared<qt::QtClipboard>(),
+        .systemAppearance = appearance,
         .runtime = &runtime,
         .showOnboarding =
             [delegateSlot] {

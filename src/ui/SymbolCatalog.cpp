@@ -72,6 +72,10 @@ const std::map<QString, Entry>& entries() {
         {"exclamationmark.triangle", {{}, "dialog-warning-symbolic"}},
         {"display", {{}, "video-display-symbolic"}},
         {"menubar.dock.rectangle", {":/symbols/menubar.dock.rectangle.svg", {}}},
+        {"number", {":/symbols/number.svg", {}}},
+        {"doc.on.doc", {{}, "edit-copy-symbolic"}},
+        {"arrow.down.doc", {{}, "edit-paste-symbolic"}},
+        {"exclamationmark.circle", {{}, "dialog-error-symbolic"}},
     };
     return table;
 }

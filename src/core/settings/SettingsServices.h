@@ -21,6 +21,7 @@ class SpaceNotices;
 class LocalKeyMonitor;
 class LoginItems;
 class Runtime;
+class SystemAppearance;
 class UrlOpener;
 class Workspace;
 } // namespace platform
@@ -43,6 +44,8 @@ struct SettingsServices {
     // The chords another program holds; absent where nothing reports them.
     std::shared_ptr<UnavailableShortcuts> unavailableShortcuts;
     std::shared_ptr<platform::Clipboard> clipboard;
+    // The desktop's look, for the appearance panes' live previews of the overlays.
+    std::shared_ptr<platform::SystemAppearance> systemAppearance;
     // The main queue and clock of the program, for a pane's delayed work; outlives every pane.
     platform::Runtime* runtime = nullptr;
     // Shows the onboarding window, which explains what the switcher still waits for.

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsPaneViews.h"
 
 #include "ui/settings/AppSwitcherBehaviorView.h"
+#include "ui/settings/AppearanceSettingsView.h"
 #include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/HelpView.h"
@@ -29,10 +30,10 @@ SettingsPaneView* makePaneView(SettingsPane pane, const PaneContext& context) {
         return new SearchSwitchSettingsView(context);
     case SettingsPane::desktops:
         return new SpacesSettingsView(context);
-    // Panes whose views are still to come show their header alone.
     case SettingsPane::switcherAppearance:
+        return new AppearanceSettingsView(context, AppearanceSurface::switcher);
     case SettingsPane::searchSwitchAppearance:
-        break;
+        return new AppearanceSettingsView(context, AppearanceSurface::searchSwitch);
     }
     return new SettingsPaneView;
 }

@@ -1,0 +1,319 @@
+#include "ui/settings/AppearanceSettingsView.h"
+
+#include "core/palette/PaletteViewModel.h"
+#include "core/settings/PaneServicesFixture.h"
+#include "core/switcher/SwitcherViewModel.h"
+#include "core/theming/AppearanceTheme.h"
+#include "core/theming/ThemePresets.h"
+#include "platform/sim/SimSystemAppearance.h"
+#include "ui/design/GradientButton.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/RenderToPng.h"
+#include "ui/design/SettingsCard.h"
+#include "ui/palette/PaletteView.h"
+#include "ui/settings/AppIconProvider.h"
+#include "ui/settings/AppearancePreview.h"
+#include "ui/settings/ColorRow.h"
+#include "ui/settings/PaneWidgets.h"
+#include "ui/settings/ThemeSwatchCard.h"
+#include "ui/switcher/SwitcherView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ovrik {
+namespace {
+
+using Surface = AppearanceSurface;
+
+Config withPreset(ThemePreset preset) {
+    Config c;
+    c.options.appearance.themePreset = preset;
+    c.palette.appearance.themePreset = preset;
+    return c;
+}
+
+struct AppearanceSettingsViewTest : testing::Test {
+    test::PaneServicesFixture fixture;
+    std::shared_ptr<sim::SimSystemAppearance> desktop =
+        std::make_shared<sim::SimSystemAppearance>(*fixture.runtime);
+    RequestFlag addApp;
+    RequestFlag refresh;
+    AppIconProvider icons{nullptr};
+
+    AppearanceSettingsViewTest() { fixture.services.systemAppearance = desktop; }
+
+    std::unique_ptr<AppearanceSettingsView> open(Surface surface, const Config& config) {
+        fixture.editFile(config);
+        auto view = std::make_unique<AppearanceSettingsView>(
+            PaneContext{fixture.services, addApp, refresh, {}, icons}, surface);
+        view->resize(760, 900);
+        return view;
+    }
+    const Appearance& saved(Surface surface) {
+        savedConfig = fixture.saved();
+        return surface == Surface::switcher ? savedConfig.options.appearance : savedConfig.palette.appearance;
+    }
+    Config savedConfig;
+};
+
+TEST_F(AppearanceSettingsViewTest, CardsAndRowsFollowThePresetAndTheSurface) {
+    struct Case {
+        ThemePreset preset;
+        Surface surface;
+        QStringList cards;
+        bool opacity;
+        bool truncate;
+    };
+    const QStringList builtInCards{"Theme", "Selection", "Card", "Size & Opacity", "Share Code"};
+    const Case cases[] = {
+        {ThemePreset::followSystem,
+         Surface::switcher,
+         {"Theme", "Follow System", "Size & Opacity"},
+         false,
+         true},
+        {ThemePreset::followSystem,
+         Surface::searchSwitch,
+         {"Theme", "Follow System", "Size & Opacity"},
+         false,
+         false},
+        {ThemePreset::gruvbox, Surface::searchSwitch, builtInCards, true, false},
+        {ThemePreset::custom,
+         Surface::switcher,
+         {"Theme", "Colors", "Selection", "Card", "Size & Opacity", "Share Code"},
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(label(c.preset)));
+        auto view = open(c.surface, withPreset(c.preset));
+        EXPECT_EQ(view->visibleCards(), c.cards);
+        EXPECT_EQ(view->opacityRow()->isVisibleTo(view->sizeCard()), c.opacity);
+        EXPECT_EQ(view->truncateSwitch() != nullptr, c.truncate);
+        EXPECT_EQ(view->swatches().size(), 17u);
+        EXPECT_TRUE(view->swatch(c.preset)->isSelected());
+        EXPECT_TRUE(view->swatch(c.preset)->isChecked());
+    }
+    // A preset chosen in the grid redraws the cards at once.
+    auto view = open(Surface::switcher, withPreset(ThemePreset::followSystem));
+    view->swatch(ThemePreset::custom)->click();
+    EXPECT_EQ(saved(Surface::switcher).themePreset, ThemePreset::custom);
+    EXPECT_EQ(saved(Surface::switcher).customThemeCode, Theme::tokyoNight().shareCode());
+    EXPECT_TRUE(view->visibleCards().contains("Colors"));
+    EXPECT_FALSE(view->swatch(ThemePreset::followSystem)->isSelected());
+}
+
+TEST_F(AppearanceSettingsViewTest, ColourRowsShowTheRolesOfTheSurface) {
+    for (Surface surface : {Surface::switcher, Surface::searchSwitch}) {
+        auto view = open(surface, withPreset(ThemePreset::custom));
+        QStringList labels;
+        for (ColorRow* row : view->colorRows())
+            labels << row->label();
+        EXPECT_EQ(labels.size(), surface == Surface::switcher ? 9 : 8);
+        EXPECT_EQ(labels.contains("Current-window marker"), surface == Surface::switcher);
+        EXPECT_EQ(view->colorsCard()->footer()->text(), AppearancePresenter::kColorsFooter);
+        EXPECT_EQ(view->colorRows().front()->hexText(),
+                  QString::fromStdString(Theme::tokyoNight().background.hexString()));
+    }
+    // A colour picked in a well is stored at once.
+    auto view = open(Surface::switcher, withPreset(ThemePreset::custom));
+    ColorRow* text = view->colorRows()[7];
+    ASSERT_EQ(text->label(), "Primary text");
+    text->well()->pick(QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(text->hexText(), "#123456");
+    EXPECT_EQ(editingTheme(saved(Surface::switcher)).text, Color::fromBytes(0x12, 0x34, 0x56));
+}
+
+TEST_F(AppearanceSettingsViewTest, SlidersShowStoredValuesAndWriteOnlyWhenMoved) {
+    Config config = withPreset(ThemePreset::tokyoNight);
+    config.options.appearance.scale = 2.0;
+    config.options.appearance.transparency = 0.7;
+    auto view = open(Surface::switcher, config);
+    fixture.fs->clearJournal();
+    EXPECT_EQ(view->sizeText()->text(), "200%");
+    EXPECT_EQ(view->sizeSlider()->value(), view->sizeSlider()->maximum());
+    EXPECT_EQ(view->opacityText()->text(), "30%");
+    EXPECT_EQ(view->opacitySlider()->value(), view->opacitySlider()->minimum());
+    EXPECT_EQ(view->borderText()->text(), "1pt");
+    EXPECT_TRUE(fixture.fs->journal().empty());
+
+    view->sizeSlider()->setValue(12);
+    view->opacitySlider()->setValue(view->opacitySlider()->minimum() + 1);
+    view->borderSlider()->setValue(0);
+    EXPECT_EQ(saved(Surface::switcher).scale, 1.2);
+    EXPECT_EQ(view->sizeText()->text(), "120%");
+    EXPECT_EQ(saved(Surface::switcher).transparency, 0.55);
+    EXPECT_EQ(view->opacityText()->text(), "45%");
+    EXPECT_EQ(saved(Surface::switcher).cardBorderWidth, 0.0);
+    EXPECT_EQ(view->borderText()->text(), "None");
+    view->opacitySlider()->setValue(view->opacitySlider()->minimum());
+    EXPECT_EQ(saved(Surface::switcher).transparency, 0.6);
+}
+
+TEST_F(AppearanceSettingsViewTest, PasteAndCopyThroughTheClipboard) {
+    auto view = open(Surface::searchSwitch, withPreset(ThemePreset::gruvbox));
+    EXPECT_EQ(view->codeText()->toolTip(), QString::fromStdString(Theme::gruvbox().shareCode()));
+    EXPECT_TRUE(view->pasteError()->isHidden());
+
+    fixture.clipboard->content = "definitely not a theme";
+    view->pasteButton()->click();
+    EXPECT_FALSE(view->pasteError()->isHidden());
+    EXPECT_EQ(view->pasteError()->label()->text(), "Clipboard isn't a valid theme code.");
+    EXPECT_EQ(saved(Surface::searchSwitch).themePreset, ThemePreset::gruvbox);
+
+    fixture.clipboard->content = Theme::solarizedLight().shareCode();
+    view->pasteButton()->click();
+    EXPECT_TRUE(view->pasteError()->isHidden());
+    EXPECT_EQ(saved(Surface::searchSwitch).themePreset, ThemePreset::custom);
+    EXPECT_TRUE(view->visibleCards().contains("Colors"));
+
+    view->copyButton()->click();
+    EXPECT_EQ(fixture.clipboard->content, Theme::solarizedLight().shareCode());
+    EXPECT_EQ(view->copyButton()->text(), "Copied");
+    fixture.runtime->advanceSeconds(1.39);
+    EXPECT_EQ(view->copyButton()->text(), "Copied");
+    fixture.runtime->advanceSeconds(0.02);
+    EXPECT_EQ(view->copyButton()->text(), "Copy");
+}
+
+TEST_F(AppearanceSettingsViewTest, LowContrastRowRepairsTheTheme) {
+    Theme dim = Theme::fromSeed(ThemeSeed{*Color::fromHex("0B0B0E"), *Color::fromHex("7AA2F7")});
+    dim.text = *Color::fromHex("2A2A2E");
+    Config config = withPreset(ThemePreset::custom);
+    config.options.appearance.customThemeCode = dim.shareCode();
+    auto view = open(Surface::switcher, config);
+    EXPECT_TRUE(view->lowContrastRow()->isVisibleTo(view->colorsCard()));
+    view->fixContrastButton()->click();
+    EXPECT_FALSE(view->lowContrastRow()->isVisibleTo(view->colorsCard()));
+    EXPECT_TRUE(editingTheme(saved(Surface::switcher)).isLegible());
+}
+
+TEST_F(AppearanceSettingsViewTest, SwatchesRingLiftAndBadgeEaseInVirtualTime) {
+    auto view = open(Surface::switcher, withPreset(ThemePreset::tokyoNight));
+    ThemeSwatchCard* gruvbox = view->swatch(ThemePreset::gruvbox);
+    ThemeSwatchCard* tokyo = view->swatch(ThemePreset::tokyoNight);
+    EXPECT_EQ(gruvbox->accessibleName(), "Gruvbox");
+    EXPECT_FALSE(view->swatch(ThemePreset::followSystem)->theme());
+    EXPECT_EQ(view->swatch(ThemePreset::custom)->theme(), Theme::tokyoNight());
+
+    gruvbox->click();
+    EXPECT_TRUE(gruvbox->isSelected());
+    EXPECT_EQ(gruvbox->badgeProgress(), 0);
+    EXPECT_EQ(tokyo->badgeProgress(), 1);
+    fixture.runtime->advanceSeconds(0.07);
+    EXPECT_GT(gruvbox->badgeProgress(), 0);
+    EXPECT_LT(gruvbox->badgeProgress(), 1);
+    fixture.runtime->advanceSeconds(0.08);
+    EXPECT_EQ(gruvbox->badgeProgress(), 1);
+    EXPECT_EQ(tokyo->badgeProgress(), 0);
+
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(gruvbox, &enter);
+    EXPECT_EQ(gruvbox->swatchScale(), 1);
+    fixture.runtime->advanceSeconds(0.15);
+    EXPECT_DOUBLE_EQ(gruvbox->swatchScale(), 1.025);
+    EXPECT_DOUBLE_EQ(gruvbox->shadowBlur(), 7);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(gruvbox, &leave);
+    fixture.runtime->advanceSeconds(0.15);
+    EXPECT_EQ(gruvbox->swatchScale(), 1);
+    EXPECT_EQ(gruvbox->shadowBlur(), 3);
+}
+
+TEST_F(AppearanceSettingsViewTest, PreviewsDrawTheRealOverlayAtAFixedScaleInTheThemesScheme) {
+    struct Case {
+        ThemePreset preset;
+        HUDTheme scheme;
+        std::optional<ColorScheme> expected;
+    };
+    const Case cases[] = {
+        {ThemePreset::tokyoNight, HUDTheme::system, ColorScheme::dark},
+        {ThemePreset::solarizedLight, HUDTheme::system, ColorScheme::light},
+        {ThemePreset::followSystem, HUDTheme::system, std::nullopt},
+        {ThemePreset::followSystem, HUDTheme::dark, ColorScheme::dark},
+    };
+    for (Surface surface : {Surface::switcher, Surface::searchSwitch}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(label(c.preset)));
+            Config config = withPreset(c.preset);
+            config.options.appearance.theme = c.scheme;
+            config.palette.appearance.theme = c.scheme;
+            auto view = open(surface, config);
+            OverlayPreview* preview = view->preview();
+            ASSERT_TRUE(preview);
+            EXPECT_EQ(preview->scheme(), c.expected);
+            EXPECT_TRUE(preview->testAttribute(Qt::WA_TransparentForMouseEvents));
+            EXPECT_FALSE(preview->overlay()->isVisible());
+        }
+    }
+    auto sw = open(Surface::switcher, withPreset(ThemePreset::tokyoNight));
+    auto pal = open(Surface::searchSwitch, withPreset(ThemePreset::tokyoNight));
+    EXPECT_DOUBLE_EQ(sw->preview()->fitScale(), 0.65);
+    EXPECT_NEAR(pal->preview()->fitScale(), 0.443, 0.0005);
+    EXPECT_EQ(sw->preview()->height(), 184);
+    EXPECT_EQ(pal->preview()->height(), 236);
+
+    // The size setting never enlarges the preview, and an edit keeps the sample's selection.
+    auto* switcher = static_cast<SwitcherPreview*>(sw->preview());
+    const QSize before = switcher->overlay()->size();
+    sw->sizeSlider()->setValue(sw->sizeSlider()->maximum());
+    sw->opacitySlider()->setValue(sw->opacitySlider()->minimum());
+    EXPECT_EQ(saved(Surface::switcher).scale, 1.5);
+    EXPECT_EQ(switcher->overlay()->size(), before);
+    EXPECT_EQ(switcher->model()->appearance().scale, 1);
+    EXPECT_EQ(switcher->model()->appearance().transparency, 0.6);
+    EXPECT_EQ(switcher->model()->selection(), 1);
+    EXPECT_TRUE(switcher->view()->rowIsSelected(1));
+    auto* palette = static_cast<PalettePreview*>(pal->preview());
+    EXPECT_EQ(palette->model()->items().size(), 8u);
+    EXPECT_FALSE(palette->model()->items()[5].icon);
+    EXPECT_EQ(palette->model()->items()[7].icon->themeName, "utilities-terminal");
+}
+
+TEST_F(AppearanceSettingsViewTest, TheCheckerboardStartsDark) {
+    EXPECT_EQ(PreviewBackdrop::squareColor(0, 0), QColor::fromRgbF(0.30, 0.30, 0.30));
+    EXPECT_EQ(PreviewBackdrop::squareColor(0, 1), QColor::fromRgbF(0.42, 0.42, 0.42));
+    EXPECT_EQ(PreviewBackdrop::squareColor(1, 1), QColor::fromRgbF(0.30, 0.30, 0.30));
+}
+
+TEST_F(AppearanceSettingsViewTest, Renders) {
+    struct Case {
+        ThemePreset preset;
+        const char* name;
+    };
+    const Case cases[] = {{ThemePreset::solarizedLight, "light"},
+                          {ThemePreset::tokyoNight, "dark"},
+                          {ThemePreset::followSystem, "follow-system"},
+                          {ThemePreset::custom, "custom"}};
+    for (Surface surface : {Surface::switcher, Surface::searchSwitch}) {
+        const QString prefix = surface == Surface::switcher ? "appearance-switcher-" : "appearance-search-";
+        for (const Case& c : cases) {
+            auto view = open(surface, withPreset(c.preset));
+            view->resize(760, 1900);
+            const QImage pane = test::renderToPng(*view, prefix + c.name, 1);
+            EXPECT_FALSE(pane.isNull());
+            const QImage stage = test::renderToPng(*view->preview(), prefix + c.name + "-preview");
+            // The overlay is drawn over the checkerboard: the stage's centre is not backdrop grey.
+            const QColor centre = stage.pixelColor(stage.width() / 2, stage.height() / 2);
+            EXPECT_FALSE(centre.red() == centre.green() && centre.green() == centre.blue() &&
+                         (centre.red() == 77 || centre.red() == 107));
+        }
+        auto view = open(surface, withPreset(ThemePreset::catppuccinLatte));
+        ThemeSwatchCard* hovered = view->swatch(ThemePreset::rosePineDawn);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(hovered, &enter);
+        fixture.runtime->advanceSeconds(0.2);
+        view->resize(640, 1900);
+        test::renderToPng(*view, prefix + "swatches-pane", 1); // lays the cards out at this width
+        test::renderToPng(*view->themeCard(), prefix + "swatches");
+    }
+}
+
+} // namespace
+} // namespace ovrik
