@@ -152,7 +152,7 @@ int startup(char** argv) {
     Desktop d;
     xcb_window_t target = d.map("benchtarget", "target");
     xcb_window_t other = d.map("benchother", "other");
-    if (!waitFor([&] { return d.managed(target) && d.managed(other); }, std::chrono::seconds(5))) {
+    if (!waitFor([&] { return d.managed(target) && d.managed(other); }, std::chrono::seconds(20))) {
         std::fprintf(stderr, "desktop_driver: the window manager did not take the windows\n");
         return 1;
     }

@@ -39,10 +39,13 @@ cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
 }
 JSON
 eval "export $(scripts/xsession "$pidfile")"
+# openbox answers before it manages windows mapped meanwhile.
+sleep 1
 
 launches=()
 for _ in 1 2 3 4 5; do
-  launches+=("$("$driver" startup "$exe" 2>>"$work/ovrik.log")")
+  ms=$("$driver" startup "$exe" 2>>"$work/ovrik.log") || { cat "$work/ovrik.log" >&2; exit 1; }
+  launches+=("$ms")
 done
 echo "launch to first working chord (ms):   ${launches[*]}"
 

@@ -34,6 +34,7 @@ Snapshot snapshot(X11Connection& c, X11Applications& apps) {
 
 struct X11Workspace::Notices {
     std::map<int32_t, platform::RunningApplication> known;
+    bool listingDue = false;
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> handlers;
 };
 
@@ -43,7 +44,14 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<
     handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
         if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
         auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
-        if (p.window == conn_->root() && p.atom == conn_->ewmh()->_NET_CLIENT_LIST) clientsChanged();
+        if (p.window != conn_->root() || p.atom != conn_->ewmh()->_NET_CLIENT_LIST || notices_->listingDue) return;
+        // A program mapping many windows changes the list many times a frame: list once.
+        notices_->listingDue = true;
+        conn_->runtime().main().asyncAfter(kListingDelay, [this, alive] {
+            if (!alive.lock()) return;
+            notices_->listingDue = false;
+            clientsChanged();
+        });
     });
     conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     for (auto& a : runningApplications()) notices_->known[a.pid] = a;
