@@ -2,7 +2,8 @@
 # What the running program costs on a private Xvfb + openbox desktop with a temporary HOME:
 # the time from its launch to the first chord that works (five launches), the CPU time it spends
 # while windows are created, and the share of a core it takes while one window is retitled
-# 500 times a second. bench/desktop_driver does the driving and the measuring.
+# 500 times a second, and (with strace) how many times it writes to a socket while idle for
+# 30 s. bench/desktop_driver does the driving and the measuring.
 # Usage: bench/desktop_load.sh [build-dir] [window counts...]   (default: 320 700)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,6 +57,11 @@ for _ in $(seq 1 150); do
   sleep 0.1
 done
 sleep 1
+if command -v strace >/dev/null; then
+  sleep 2
+  timeout 30 strace -f -qq -e trace=writev,sendmsg -p "$ovrik_pid" -o "$work/idle.trace" || true
+  echo "writes to the X server (or any socket) while idle for 30 s: $(grep -cE 'writev|sendmsg' "$work/idle.trace" || true)"
+fi
 for n in "${counts[@]}"; do
   echo "creating $("$driver" windows "$ovrik_pid" "$n")"
 done
