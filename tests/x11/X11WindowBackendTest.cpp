@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -305,4 +306,37 @@ TEST_F(X11WindowBackendTest, TrustFollowsTheWindowManagerCheckWindow) {
     xcb_destroy_window(c, stale);
     xcb_flush(c);
     EXPECT_TRUE(trustBecomes(true));
+}
+
+TEST_F(X11WindowBackendTest, ABurstOfWindowsIsHeardOnceEachAndOneLaunch) {
+    std::vector<platform::ApplicationEvent> launches;
+    int32_t burstApp = 0;
+    std::map<uint64_t, int> created;
+    std::shared_ptr<platform::AXObserver> observer;
+    auto subscription = workspace.observeApplications(
+        [&](platform::ApplicationEvent e, const platform::RunningApplication& app) {
+            if (app.bundleId != "ovrik-burst") return;
+            launches.push_back(e);
+            burstApp = app.pid;
+            // Listening from the launch on, as the window registry does.
+            auto made = ax.createObserver(app.pid, [&](const AXElement& el, const std::string& n) {
+                if (n == "AXWindowCreated") ++created[el.ref];
+            });
+            ASSERT_EQ(made.error, err::success);
+            observer = made.observer;
+            ASSERT_EQ(observer->addNotification({app.pid, 0}, "AXWindowCreated"), err::success);
+        });
+    std::vector<std::string> titles;
+    for (int i = 0; i < 30; ++i) titles.push_back("ovrik-burst-" + std::to_string(i));
+    desk.spawnTestClient("ovrik-burst", "OvrikBurst", {titles[0]});
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return observer != nullptr; }, std::chrono::seconds(5), pump));
+    titles.erase(titles.begin());
+    auto rest = desk.spawnTestClient("ovrik-burst", "OvrikBurst", titles);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return created.size() >= rest.windows.size(); },
+                                        std::chrono::seconds(5), pump));
+    for (int i = 0; i < 10; ++i) pump();
+    for (auto w : rest.windows) EXPECT_EQ(created[w], 1) << w;
+    EXPECT_EQ(launches, std::vector<platform::ApplicationEvent>{platform::ApplicationEvent::Launched});
+    EXPECT_EQ(appOf(rest.windows.back()), burstApp);
 }
