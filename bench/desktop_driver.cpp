@@ -57,7 +57,8 @@ struct Desktop {
 
     void setTitle(xcb_window_t w, const std::string& title) {
         static const xcb_atom_t netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netName, utf8, 8, uint32_t(title.size()), title.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netName, utf8, 8, uint32_t(title.size()),
+                            title.data());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             uint32_t(title.size()), title.data());
     }
@@ -65,8 +66,8 @@ struct Desktop {
     xcb_window_t map(const std::string& instance, const std::string& title) {
         static const xcb_atom_t pidAtom = atom("_NET_WM_PID");
         xcb_window_t w = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 320, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, 0, nullptr);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 320, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         const uint32_t pid = uint32_t(getpid());
         const std::string wmClass = instance + '\0' + instance + '\0';
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -95,7 +96,8 @@ struct Desktop {
     }
     bool managed(xcb_window_t w) {
         for (auto x : windowProperty("_NET_CLIENT_LIST"))
-            if (x == w) return true;
+            if (x == w)
+                return true;
         return false;
     }
     void activate(xcb_window_t w) {
@@ -112,11 +114,11 @@ struct Desktop {
     }
 };
 
-template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds limit) {
+template <class Condition> bool waitFor(Condition done, std::chrono::milliseconds limit) {
     auto end = Clock::now() + limit;
     while (!done()) {
-        if (Clock::now() > end) return false;
+        if (Clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -131,8 +133,10 @@ double cpuSeconds(pid_t pid) {
     std::string field;
     unsigned long long utime = 0, stime = 0;
     for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
     }
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
@@ -143,7 +147,8 @@ void waitQuiet(pid_t pid) {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         double now = cpuSeconds(pid);
-        if (now - last < 0.015) return;
+        if (now - last < 0.015)
+            return;
         last = now;
     }
 }
@@ -210,11 +215,13 @@ int windows(pid_t pid, int count) {
     const double before = cpuSeconds(pid);
     const auto start = Clock::now();
     xcb_window_t last = 0;
-    for (int i = 0; i < count; ++i) last = d.map("benchload", "load " + std::to_string(i));
+    for (int i = 0; i < count; ++i)
+        last = d.map("benchload", "load " + std::to_string(i));
     waitFor([&] { return d.managed(last); }, std::chrono::seconds(60));
     const double mapped = std::chrono::duration<double>(Clock::now() - start).count();
     waitQuiet(pid);
-    std::printf("%d windows: %.2f s of CPU (all mapped after %.1f s)\n", count, cpuSeconds(pid) - before, mapped);
+    std::printf("%d windows: %.2f s of CPU (all mapped after %.1f s)\n", count, cpuSeconds(pid) - before,
+                mapped);
     return 0;
 }
 
@@ -241,9 +248,12 @@ int retitle(pid_t pid, int perSecond, int seconds) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "startup" && argc > 2) return startup(argv + 2);
-    if (mode == "windows" && argc == 4) return windows(std::atoi(argv[2]), std::atoi(argv[3]));
-    if (mode == "retitle" && argc == 5) return retitle(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "startup" && argc > 2)
+        return startup(argv + 2);
+    if (mode == "windows" && argc == 4)
+        return windows(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (mode == "retitle" && argc == 5)
+        return retitle(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     std::fprintf(stderr, "usage: desktop_driver startup <program> [args...] | windows <pid> <count> |"
                          " retitle <pid> <per-second> <seconds>\n");
     return 2;

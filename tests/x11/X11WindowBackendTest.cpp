@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 using namespace ovrik;
@@ -226,7 +226,8 @@ TEST_F(X11WindowBackendTest, ABurstOfRetitlesIsHeardAsFewChangesEndingWithTheLas
     AXElement win{app, w};
     std::vector<std::string> heardTitles;
     auto result = ax.createObserver(app, [&](const AXElement& e, const std::string& n) {
-        if (n != "AXTitleChanged" || e != win) return;
+        if (n != "AXTitleChanged" || e != win)
+            return;
         auto title = ax.copyAttributeValue(e, "AXTitle");
         heardTitles.push_back(title.error == err::success ? std::get<std::string>(title.value) : "");
     });
@@ -265,9 +266,11 @@ TEST_F(X11WindowBackendTest, TrustFollowsTheWindowManagerCheckWindow) {
     const xcb_atom_t check = intern("_NET_SUPPORTING_WM_CHECK"), netName = intern("_NET_WM_NAME"),
                      utf8 = intern("UTF8_STRING");
     auto rootCheck = [&] {
-        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, desk.root(), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        xcb_window_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
-                                                                    : xcb_window_t(XCB_WINDOW_NONE);
+        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, desk.root(), check, XCB_ATOM_WINDOW, 0, 1),
+                                         nullptr);
+        xcb_window_t w = r && xcb_get_property_value_length(r) == 4
+                             ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
+                             : xcb_window_t(XCB_WINDOW_NONE);
         free(r);
         return w;
     };
@@ -279,21 +282,22 @@ TEST_F(X11WindowBackendTest, TrustFollowsTheWindowManagerCheckWindow) {
     };
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
     auto trustBecomes = [&](bool expected) {
-        return test::XDesktop::waitFor([&] { return ax.isProcessTrusted() == expected; }, std::chrono::seconds(5), pump);
+        return test::XDesktop::waitFor([&] { return ax.isProcessTrusted() == expected; },
+                                       std::chrono::seconds(5), pump);
     };
 
     // A check window that does not name itself is a dead manager's leftover.
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_window_t stale = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, stale, desk.root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      screen->root_visual, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, stale, desk.root(), -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
     setRootCheck(stale);
     EXPECT_TRUE(trustBecomes(false));
 
     // A manager whose check window names itself, until that window goes.
     xcb_window_t live = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, live, desk.root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      screen->root_visual, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, live, desk.root(), -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, live, check, XCB_ATOM_WINDOW, 32, 1, &live);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, live, netName, utf8, 8, 5, "ovrik");
     setRootCheck(live);
@@ -315,19 +319,22 @@ TEST_F(X11WindowBackendTest, ABurstOfWindowsIsHeardOnceEachAndOneLaunch) {
     std::shared_ptr<platform::AXObserver> observer;
     auto subscription = workspace.observeApplications(
         [&](platform::ApplicationEvent e, const platform::RunningApplication& app) {
-            if (app.bundleId != "ovrik-burst") return;
+            if (app.bundleId != "ovrik-burst")
+                return;
             launches.push_back(e);
             burstApp = app.pid;
             // Listening from the launch on, as the window registry does.
             auto made = ax.createObserver(app.pid, [&](const AXElement& el, const std::string& n) {
-                if (n == "AXWindowCreated") ++created[el.ref];
+                if (n == "AXWindowCreated")
+                    ++created[el.ref];
             });
             ASSERT_EQ(made.error, err::success);
             observer = made.observer;
             ASSERT_EQ(observer->addNotification({app.pid, 0}, "AXWindowCreated"), err::success);
         });
     std::vector<std::string> titles;
-    for (int i = 0; i < 30; ++i) titles.push_back("ovrik-burst-" + std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        titles.push_back("ovrik-burst-" + std::to_string(i));
     desk.spawnTestClient("ovrik-burst", "OvrikBurst", {titles[0]});
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return observer != nullptr; }, std::chrono::seconds(5), pump));
@@ -335,8 +342,10 @@ TEST_F(X11WindowBackendTest, ABurstOfWindowsIsHeardOnceEachAndOneLaunch) {
     auto rest = desk.spawnTestClient("ovrik-burst", "OvrikBurst", titles);
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return created.size() >= rest.windows.size(); },
                                         std::chrono::seconds(5), pump));
-    for (int i = 0; i < 10; ++i) pump();
-    for (auto w : rest.windows) EXPECT_EQ(created[w], 1) << w;
+    for (int i = 0; i < 10; ++i)
+        pump();
+    for (auto w : rest.windows)
+        EXPECT_EQ(created[w], 1) << w;
     EXPECT_EQ(launches, std::vector<platform::ApplicationEvent>{platform::ApplicationEvent::Launched});
     EXPECT_EQ(appOf(rest.windows.back()), burstApp);
 }

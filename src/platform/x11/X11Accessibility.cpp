@@ -36,24 +36,30 @@ X11Accessibility::X11Accessibility(std::shared_ptr<X11Connection> conn, std::sha
     conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
-X11Accessibility::~X11Accessibility() { conn_->removeEventHandler(handlerId_); }
+X11Accessibility::~X11Accessibility() {
+    conn_->removeEventHandler(handlerId_);
+}
 
 void X11Accessibility::onEvent(const xcb_generic_event_t& ev) {
     const uint8_t type = ev.response_type & 0x7f;
     std::lock_guard lock(trustMutex_);
     if (type == XCB_PROPERTY_NOTIFY) {
         auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
-        if (p.window == conn_->root() && p.atom == conn_->ewmh()->_NET_SUPPORTING_WM_CHECK) trusted_.reset();
+        if (p.window == conn_->root() && p.atom == conn_->ewmh()->_NET_SUPPORTING_WM_CHECK)
+            trusted_.reset();
     } else if (type == XCB_DESTROY_NOTIFY) {
         auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(ev);
-        if (d.window == checkWindow_ && checkWindow_ != XCB_WINDOW_NONE) trusted_.reset();
+        if (d.window == checkWindow_ && checkWindow_ != XCB_WINDOW_NONE)
+            trusted_.reset();
     }
 }
 
 bool X11Accessibility::isProcessTrusted() {
-    if (conn_->isBroken()) return false;
+    if (conn_->isBroken())
+        return false;
     std::lock_guard lock(trustMutex_);
-    if (trusted_) return *trusted_;
+    if (trusted_)
+        return *trusted_;
     checkWindow_ = ewmh::supportingWmCheck(*conn_).value_or(XCB_WINDOW_NONE);
     // Listen before looking, so a manager that goes meanwhile is still heard of.
     if (checkWindow_ != XCB_WINDOW_NONE) {

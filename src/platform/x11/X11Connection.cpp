@@ -112,12 +112,14 @@ void X11Connection::readEvents() {
         // cost the main thread one wake-up, not one each.
         auto batch = std::make_shared<std::vector<std::unique_ptr<xcb_generic_event_t, FreeEvent>>>();
         batch->emplace_back(ev);
-        while (xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_)) batch->emplace_back(more);
+        while (xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_))
+            batch->emplace_back(more);
         if (closing_) return;
         std::weak_ptr<X11Connection> weak = weak_from_this();
         runtime_.main().async([weak, batch] {
             for (auto& e : *batch)
-                if (auto self = weak.lock()) self->dispatch(*e);
+                if (auto self = weak.lock())
+                    self->dispatch(*e);
         });
     }
 }

@@ -155,7 +155,8 @@ bool windowExists(X11Connection& c, xcb_window_t w) {
 
 std::optional<xcb_window_t> supportingWmCheck(X11Connection& c) {
     auto v = cardinals(c, c.root(), c.ewmh()->_NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
-    if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;
+    if (v.empty() || v[0] == XCB_WINDOW_NONE)
+        return std::nullopt;
     return v[0];
 }
 

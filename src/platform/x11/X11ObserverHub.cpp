@@ -97,7 +97,8 @@ void X11ObserverHub::refreshClients() {
     std::set<uint32_t> listed(list.begin(), list.end());
     std::vector<xcb_window_t> fresh;
     for (uint32_t w : list)
-        if (!clients_.count(w)) fresh.push_back(w);
+        if (!clients_.count(w))
+            fresh.push_back(w);
     std::vector<std::pair<uint32_t, Client>> removed;
     for (auto it = clients_.begin(); it != clients_.end();) {
         if (listed.count(it->first)) {
@@ -111,7 +112,8 @@ void X11ObserverHub::refreshClients() {
     std::vector<uint32_t> added;
     if (!fresh.empty()) {
         for (const auto& f : apps_->probe(*conn_, fresh)) {
-            if (!f.exists) continue;
+            if (!f.exists)
+                continue;
             clients_[f.window] = Client{f.app, f.hidden};
             added.push_back(f.window);
             // Title and state changes of the client come to us from now on.
@@ -128,15 +130,18 @@ void X11ObserverHub::refreshClients() {
 }
 
 void X11ObserverHub::settleClients() {
-    if (clientsStale_) refreshClients();
+    if (clientsStale_)
+        refreshClients();
 }
 
 void X11ObserverHub::scheduleFrame() {
-    if (frameScheduled_) return;
+    if (frameScheduled_)
+        return;
     frameScheduled_ = true;
     std::weak_ptr<X11ObserverHub> weak = weak_from_this();
     conn_->runtime().main().asyncAfter(kFrame, [weak] {
-        if (auto self = weak.lock()) self->runFrame();
+        if (auto self = weak.lock())
+            self->runFrame();
     });
 }
 
@@ -148,7 +153,8 @@ void X11ObserverHub::runFrame() {
     for (uint32_t w : retitled) {
         // Gone meanwhile: its destruction was told instead.
         auto it = clients_.find(w);
-        if (it == clients_.end() || it->second.pid <= 0) continue;
+        if (it == clients_.end() || it->second.pid <= 0)
+            continue;
         AXElement el{it->second.pid, w};
         deliver(el.pid, el, el, "AXTitleChanged");
     }
@@ -189,7 +195,8 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
     } else if (p.atom == e->_NET_WM_STATE) {
         settleClients();
         it = clients_.find(p.window);
-        if (it == clients_.end()) return;
+        if (it == clients_.end())
+            return;
         bool hidden = ewmh::hasState(*conn_, p.window, e->_NET_WM_STATE_HIDDEN);
         if (hidden == it->second.hidden) return;
         it->second.hidden = hidden;

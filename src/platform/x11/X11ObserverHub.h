@@ -4,8 +4,8 @@
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 
-#include <map>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>

@@ -50,11 +50,13 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<
     handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
         if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
         auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
-        if (p.window != conn_->root() || p.atom != conn_->ewmh()->_NET_CLIENT_LIST || notices_->listingDue) return;
+        if (p.window != conn_->root() || p.atom != conn_->ewmh()->_NET_CLIENT_LIST || notices_->listingDue)
+            return;
         // A program mapping many windows changes the list many times a frame: list once.
         notices_->listingDue = true;
         conn_->runtime().main().asyncAfter(kListingDelay, [this, alive] {
-            if (!alive.lock()) return;
+            if (!alive.lock())
+                return;
             notices_->listingDue = false;
             clientsChanged();
         });
@@ -73,30 +75,38 @@ std::shared_ptr<void> X11Workspace::observeApplications(platform::ApplicationEve
 }
 
 void X11Workspace::clientsChanged() {
-    if (conn_->isBroken()) return;
+    if (conn_->isBroken())
+        return;
     auto& n = *notices_;
     auto list = ewmh::clientList(*conn_);
     std::set<xcb_window_t> listed(list.begin(), list.end());
     std::vector<xcb_window_t> gone, fresh;
     for (auto& [w, listedWindow] : n.windows)
-        if (!listed.count(w)) gone.push_back(w);
+        if (!listed.count(w))
+            gone.push_back(w);
     for (auto w : list)
-        if (!n.windows.count(w)) fresh.push_back(w);
-    for (auto w : gone) n.windows.erase(w);
+        if (!n.windows.count(w))
+            fresh.push_back(w);
+    for (auto w : gone)
+        n.windows.erase(w);
     apps_->retainListed(list);
     for (const auto& f : apps_->probe(*conn_, fresh))
-        if (f.exists) n.windows[f.window] = {f.app, f.normalOrDialog};
+        if (f.exists)
+            n.windows[f.window] = {f.app, f.normalOrDialog};
 
     // An application shows once it has a normal window; helpers with only panels wait.
     std::set<int32_t> now;
     for (auto& [w, listedWindow] : n.windows)
-        if (listedWindow.normal) now.insert(listedWindow.app);
+        if (listedWindow.normal)
+            now.insert(listedWindow.app);
     std::vector<std::pair<platform::ApplicationEvent, platform::RunningApplication>> events;
     std::optional<int32_t> activeApp;
     for (int32_t app : now) {
-        if (n.known.count(app)) continue;
+        if (n.known.count(app))
+            continue;
         auto identity = apps_->identity(app);
-        if (!identity) continue;
+        if (!identity)
+            continue;
         if (!activeApp) {
             auto active = ewmh::activeWindow(*conn_);
             auto it = active ? n.windows.find(*active) : n.windows.end();
