@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 using namespace ovrik;
@@ -215,4 +217,135 @@ TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplicatio
     EXPECT_NE(again, xterm) << "a new instance after the last window went";
     pump();
     EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](auto& e) { return e.second == again; }), 0);
+}
+
+TEST_F(X11WindowBackendTest, ABurstOfRetitlesIsHeardAsFewChangesEndingWithTheLastTitle) {
+    auto client = desk.spawnTestClient("ovrik-retitled", "OvrikRetitled", {"ovrik-retitle-0"});
+    const xcb_window_t w = client.windows[0];
+    const int32_t app = appOf(w);
+    AXElement win{app, w};
+    std::vector<std::string> heardTitles;
+    auto result = ax.createObserver(app, [&](const AXElement& e, const std::string& n) {
+        if (n != "AXTitleChanged" || e != win)
+            return;
+        auto title = ax.copyAttributeValue(e, "AXTitle");
+        heardTitles.push_back(title.error == err::success ? std::get<std::string>(title.value) : "");
+    });
+    ASSERT_EQ(result.error, err::success);
+    ASSERT_EQ(result.observer->addNotification(win, "AXTitleChanged"), err::success);
+
+    constexpr int kRetitles = 200;
+    xcb_intern_atom_reply_t* names[2] = {
+        xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, 12, "_NET_WM_NAME"), nullptr),
+        xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, 11, "UTF8_STRING"), nullptr)};
+    ASSERT_TRUE(names[0] && names[1]);
+    std::string last;
+    for (int i = 1; i <= kRetitles; ++i) {
+        last = "ovrik-retitle-" + std::to_string(i);
+        xcb_change_property(desk.xcb(), XCB_PROP_MODE_REPLACE, w, names[0]->atom, names[1]->atom, 8,
+                            uint32_t(last.size()), last.data());
+    }
+    xcb_flush(desk.xcb());
+    free(names[0]);
+    free(names[1]);
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return !heardTitles.empty() && heardTitles.back() == last; },
+                                        std::chrono::seconds(5), pump));
+    EXPECT_LT(heardTitles.size(), 10u) << "one change a frame, not one per retitle";
+}
+
+TEST_F(X11WindowBackendTest, TrustFollowsTheWindowManagerCheckWindow) {
+    ASSERT_TRUE(ax.isProcessTrusted());
+    auto* c = desk.xcb();
+    auto intern = [&](const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    };
+    const xcb_atom_t check = intern("_NET_SUPPORTING_WM_CHECK"), netName = intern("_NET_WM_NAME"),
+                     utf8 = intern("UTF8_STRING");
+    auto rootCheck = [&] {
+        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, desk.root(), check, XCB_ATOM_WINDOW, 0, 1),
+                                         nullptr);
+        xcb_window_t w = r && xcb_get_property_value_length(r) == 4
+                             ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
+                             : xcb_window_t(XCB_WINDOW_NONE);
+        free(r);
+        return w;
+    };
+    const xcb_window_t original = rootCheck();
+    ASSERT_NE(original, xcb_window_t(XCB_WINDOW_NONE));
+    auto setRootCheck = [&](xcb_window_t w) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, desk.root(), check, XCB_ATOM_WINDOW, 32, 1, &w);
+        xcb_flush(c);
+    };
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    auto trustBecomes = [&](bool expected) {
+        return test::XDesktop::waitFor([&] { return ax.isProcessTrusted() == expected; },
+                                       std::chrono::seconds(5), pump);
+    };
+
+    // A check window that does not name itself is a dead manager's leftover.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_window_t stale = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, stale, desk.root(), -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    setRootCheck(stale);
+    EXPECT_TRUE(trustBecomes(false));
+
+    // A manager whose check window names itself, until that window goes.
+    xcb_window_t live = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, live, desk.root(), -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, live, check, XCB_ATOM_WINDOW, 32, 1, &live);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, live, netName, utf8, 8, 5, "ovrik");
+    setRootCheck(live);
+    EXPECT_TRUE(trustBecomes(true));
+    xcb_destroy_window(c, live);
+    xcb_flush(c);
+    EXPECT_TRUE(trustBecomes(false));
+
+    setRootCheck(original);
+    xcb_destroy_window(c, stale);
+    xcb_flush(c);
+    EXPECT_TRUE(trustBecomes(true));
+}
+
+TEST_F(X11WindowBackendTest, ABurstOfWindowsIsHeardOnceEachAndOneLaunch) {
+    std::vector<platform::ApplicationEvent> launches;
+    int32_t burstApp = 0;
+    std::map<uint64_t, int> created;
+    std::shared_ptr<platform::AXObserver> observer;
+    auto subscription = workspace.observeApplications(
+        [&](platform::ApplicationEvent e, const platform::RunningApplication& app) {
+            if (app.bundleId != "ovrik-burst")
+                return;
+            launches.push_back(e);
+            burstApp = app.pid;
+            // Listening from the launch on, as the window registry does.
+            auto made = ax.createObserver(app.pid, [&](const AXElement& el, const std::string& n) {
+                if (n == "AXWindowCreated")
+                    ++created[el.ref];
+            });
+            ASSERT_EQ(made.error, err::success);
+            observer = made.observer;
+            ASSERT_EQ(observer->addNotification({app.pid, 0}, "AXWindowCreated"), err::success);
+        });
+    std::vector<std::string> titles;
+    for (int i = 0; i < 30; ++i)
+        titles.push_back("ovrik-burst-" + std::to_string(i));
+    desk.spawnTestClient("ovrik-burst", "OvrikBurst", {titles[0]});
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return observer != nullptr; }, std::chrono::seconds(5), pump));
+    titles.erase(titles.begin());
+    auto rest = desk.spawnTestClient("ovrik-burst", "OvrikBurst", titles);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return created.size() >= rest.windows.size(); },
+                                        std::chrono::seconds(5), pump));
+    for (int i = 0; i < 10; ++i)
+        pump();
+    for (auto w : rest.windows)
+        EXPECT_EQ(created[w], 1) << w;
+    EXPECT_EQ(launches, std::vector<platform::ApplicationEvent>{platform::ApplicationEvent::Launched});
+    EXPECT_EQ(appOf(rest.windows.back()), burstApp);
 }

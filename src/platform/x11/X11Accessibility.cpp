@@ -30,8 +30,44 @@ void settle(const std::function<bool()>& done) {
 }
 } // namespace
 
+X11Accessibility::X11Accessibility(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
+    : conn_(std::move(conn)), apps_(std::move(apps)), hub_(X11ObserverHub::create(conn_, apps_)) {
+    handlerId_ = conn_->addEventHandler([this](const xcb_generic_event_t& ev) { onEvent(ev); });
+    conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+}
+
+X11Accessibility::~X11Accessibility() {
+    conn_->removeEventHandler(handlerId_);
+}
+
+void X11Accessibility::onEvent(const xcb_generic_event_t& ev) {
+    const uint8_t type = ev.response_type & 0x7f;
+    std::lock_guard lock(trustMutex_);
+    if (type == XCB_PROPERTY_NOTIFY) {
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
+        if (p.window == conn_->root() && p.atom == conn_->ewmh()->_NET_SUPPORTING_WM_CHECK)
+            trusted_.reset();
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(ev);
+        if (d.window == checkWindow_ && checkWindow_ != XCB_WINDOW_NONE)
+            trusted_.reset();
+    }
+}
+
 bool X11Accessibility::isProcessTrusted() {
-    return !conn_->isBroken() && ewmh::windowManagerName(*conn_).has_value();
+    if (conn_->isBroken())
+        return false;
+    std::lock_guard lock(trustMutex_);
+    if (trusted_)
+        return *trusted_;
+    checkWindow_ = ewmh::supportingWmCheck(*conn_).value_or(XCB_WINDOW_NONE);
+    // Listen before looking, so a manager that goes meanwhile is still heard of.
+    if (checkWindow_ != XCB_WINDOW_NONE) {
+        uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn_->xcb(), checkWindow_, XCB_CW_EVENT_MASK, &mask);
+    }
+    trusted_ = ewmh::windowManagerName(*conn_).has_value();
+    return *trusted_;
 }
 
 bool X11Accessibility::ownsWindow(int32_t pid, uint32_t window) {

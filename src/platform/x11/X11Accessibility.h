@@ -20,8 +20,10 @@ namespace ovrik::x11 {
 class X11Accessibility : public platform::Accessibility {
 public:
     // Observers are fed by the connection's events, so create this on the main thread.
-    X11Accessibility(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
-        : conn_(std::move(conn)), apps_(std::move(apps)), hub_(X11ObserverHub::create(conn_, apps_)) {}
+    X11Accessibility(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps);
+    ~X11Accessibility() override;
+    X11Accessibility(const X11Accessibility&) = delete;
+    X11Accessibility& operator=(const X11Accessibility&) = delete;
 
     static constexpr uint64_t kCloseButtonBit = 1ull << 32;
 
@@ -48,10 +50,17 @@ private:
     // moment, so a token search costs one listing rather than one per token.
     std::vector<uint32_t> windowsOfPid(int32_t pid);
     bool ownsWindow(int32_t pid, uint32_t window);
+    void onEvent(const xcb_generic_event_t& ev);
 
     std::shared_ptr<X11Connection> conn_;
     std::shared_ptr<X11Applications> apps_;
     std::shared_ptr<X11ObserverHub> hub_;
+    int handlerId_ = 0;
+    // Whether a window manager runs, asked again only once the root's check window property
+    // changes or the check window goes, so the permission poll costs no round trip.
+    std::mutex trustMutex_;
+    std::optional<bool> trusted_;
+    xcb_window_t checkWindow_ = XCB_WINDOW_NONE;
     std::mutex cacheMutex_;
     struct CachedList {
         std::chrono::steady_clock::time_point at;

@@ -54,6 +54,17 @@ void X11Applications::assign(std::vector<WindowFacts>& facts, bool complete) {
         forget(w);
 }
 
+void X11Applications::retainListed(const std::vector<xcb_window_t>& clientList) {
+    std::lock_guard lock(mutex_);
+    const std::set<xcb_window_t> listed(clientList.begin(), clientList.end());
+    std::vector<xcb_window_t> gone;
+    for (const auto& [window, seen] : windows_)
+        if (!listed.count(window))
+            gone.push_back(window);
+    for (auto w : gone)
+        forget(w);
+}
+
 std::string X11Applications::keyOf(const WindowFacts& f, Identity& identity) const {
     const std::string& className = f.wmInstance.empty() ? f.wmClass : f.wmInstance;
     if (auto entry = installed_ ? installed_->forWindowClass(f.wmClass, f.wmInstance) : std::nullopt) {

@@ -49,6 +49,9 @@ public:
     // Sets each existing window's application. `complete` says the facts are every client
     // window there is, so the windows missing from them are gone.
     void assign(std::vector<WindowFacts>& facts, bool complete);
+    // Lets go of the windows this client list no longer holds, and of applications left without
+    // one, as a complete listing would, without asking about the windows it holds.
+    void retainListed(const std::vector<xcb_window_t>& clientList);
 
     // The names an application goes by; absent for an id not (or no longer) handed out.
     std::optional<Identity> identity(int32_t app) const;

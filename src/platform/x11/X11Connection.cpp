@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
+#include <vector>
 
 namespace ovrik::x11 {
 
@@ -79,6 +80,10 @@ void X11Connection::selectInput(xcb_window_t window, uint32_t mask) {
 }
 
 namespace {
+struct FreeEvent {
+    void operator()(xcb_generic_event_t* ev) const { free(ev); }
+};
+
 xcb_timestamp_t timeOf(const xcb_generic_event_t& ev) {
     switch (ev.response_type & 0x7f) {
     case XCB_KEY_PRESS:
@@ -103,11 +108,18 @@ void X11Connection::readEvents() {
             });
             return;
         }
-        std::shared_ptr<xcb_generic_event_t> owned(ev, free);
+        // Whatever the same read brought goes over in one task: a busy client's events then
+        // cost the main thread one wake-up, not one each.
+        auto batch = std::make_shared<std::vector<std::unique_ptr<xcb_generic_event_t, FreeEvent>>>();
+        batch->emplace_back(ev);
+        while (xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_))
+            batch->emplace_back(more);
         if (closing_) return;
         std::weak_ptr<X11Connection> weak = weak_from_this();
-        runtime_.main().async([weak, owned] {
-            if (auto self = weak.lock()) self->dispatch(*owned);
+        runtime_.main().async([weak, batch] {
+            for (auto& e : *batch)
+                if (auto self = weak.lock())
+                    self->dispatch(*e);
         });
     }
 }

@@ -153,6 +153,13 @@ bool windowExists(X11Connection& c, xcb_window_t w) {
     return r.p != nullptr;
 }
 
+std::optional<xcb_window_t> supportingWmCheck(X11Connection& c) {
+    auto v = cardinals(c, c.root(), c.ewmh()->_NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
+    if (v.empty() || v[0] == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return v[0];
+}
+
 std::optional<std::string> windowManagerName(X11Connection& c) {
     auto v = cardinals(c, c.root(), c.ewmh()->_NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
     if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;

@@ -44,6 +44,8 @@ std::optional<Rect> frameGeometry(X11Connection& c, xcb_window_t w);
 bool windowExists(X11Connection& c, xcb_window_t w);
 // The name of the running EWMH window manager; nullopt when none is present.
 std::optional<std::string> windowManagerName(X11Connection& c);
+// The window the root's _NET_SUPPORTING_WM_CHECK names, whether or not its manager still runs.
+std::optional<xcb_window_t> supportingWmCheck(X11Connection& c);
 
 // Requests to the window manager (source indication 2: a pager acting for the user).
 void requestActivate(X11Connection& c, xcb_window_t w);

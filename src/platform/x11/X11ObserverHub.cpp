@@ -92,23 +92,35 @@ bool X11ObserverHub::knowClient(uint32_t window, int32_t pid) {
 }
 
 void X11ObserverHub::refreshClients() {
-    std::map<uint32_t, Client> next;
+    clientsStale_ = false;
+    auto list = ewmh::clientList(*conn_);
+    std::set<uint32_t> listed(list.begin(), list.end());
+    std::vector<xcb_window_t> fresh;
+    for (uint32_t w : list)
+        if (!clients_.count(w))
+            fresh.push_back(w);
+    std::vector<std::pair<uint32_t, Client>> removed;
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if (listed.count(it->first)) {
+            ++it;
+            continue;
+        }
+        removed.emplace_back(it->first, it->second);
+        it = clients_.erase(it);
+    }
+    // Only the windows new to us are asked about; the others' facts arrive as property changes.
     std::vector<uint32_t> added;
-    for (const auto& f : apps_->clients(*conn_, false)) {
-        if (!f.exists) continue;
-        bool known = clients_.count(f.window) > 0;
-        next[f.window] = Client{f.app, known ? clients_[f.window].hidden : f.hidden};
-        if (!known) {
+    if (!fresh.empty()) {
+        for (const auto& f : apps_->probe(*conn_, fresh)) {
+            if (!f.exists)
+                continue;
+            clients_[f.window] = Client{f.app, f.hidden};
             added.push_back(f.window);
             // Title and state changes of the client come to us from now on.
             conn_->selectInput(f.window, XCB_EVENT_MASK_PROPERTY_CHANGE);
         }
+        conn_->flush();
     }
-    std::vector<std::pair<uint32_t, Client>> removed;
-    for (auto& [w, c] : clients_)
-        if (!next.count(w)) removed.emplace_back(w, c);
-    clients_ = std::move(next);
-    conn_->flush();
     for (uint32_t w : added) {
         int32_t pid = clients_[w].pid;
         if (pid > 0) deliver(pid, {pid, 0}, {pid, w}, "AXWindowCreated");
@@ -117,14 +129,48 @@ void X11ObserverHub::refreshClients() {
         if (c.pid > 0) deliver(c.pid, {c.pid, w}, {c.pid, w}, "AXUIElementDestroyed");
 }
 
+void X11ObserverHub::settleClients() {
+    if (clientsStale_)
+        refreshClients();
+}
+
+void X11ObserverHub::scheduleFrame() {
+    if (frameScheduled_)
+        return;
+    frameScheduled_ = true;
+    std::weak_ptr<X11ObserverHub> weak = weak_from_this();
+    conn_->runtime().main().asyncAfter(kFrame, [weak] {
+        if (auto self = weak.lock())
+            self->runFrame();
+    });
+}
+
+void X11ObserverHub::runFrame() {
+    frameScheduled_ = false;
+    settleClients();
+    auto retitled = std::move(retitled_);
+    retitled_.clear();
+    for (uint32_t w : retitled) {
+        // Gone meanwhile: its destruction was told instead.
+        auto it = clients_.find(w);
+        if (it == clients_.end() || it->second.pid <= 0)
+            continue;
+        AXElement el{it->second.pid, w};
+        deliver(el.pid, el, el, "AXTitleChanged");
+    }
+}
+
 void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
     if ((ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
     auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
     auto* e = conn_->ewmh();
     if (p.window == conn_->root()) {
         if (p.atom == e->_NET_CLIENT_LIST) {
-            refreshClients();
+            clientsStale_ = true;
+            scheduleFrame();
         } else if (p.atom == e->_NET_ACTIVE_WINDOW) {
+            // The newly active window may be one the frame has not listed yet.
+            settleClients();
             auto active = ewmh::activeWindow(*conn_);
             if (active == active_) return;
             active_ = active;
@@ -144,8 +190,13 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
     int32_t pid = it->second.pid;
     AXElement el{pid, p.window};
     if (p.atom == e->_NET_WM_NAME || p.atom == XCB_ATOM_WM_NAME) {
-        deliver(pid, el, el, "AXTitleChanged");
+        retitled_.insert(p.window);
+        scheduleFrame();
     } else if (p.atom == e->_NET_WM_STATE) {
+        settleClients();
+        it = clients_.find(p.window);
+        if (it == clients_.end())
+            return;
         bool hidden = ewmh::hasState(*conn_, p.window, e->_NET_WM_STATE_HIDDEN);
         if (hidden == it->second.hidden) return;
         it->second.hidden = hidden;

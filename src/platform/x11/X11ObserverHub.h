@@ -4,6 +4,7 @@
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,8 +19,15 @@ namespace ovrik::x11 {
 // "AXApplicationActivated"; a client's title changing is "AXTitleChanged", its hidden state
 // "AXWindowMiniaturized" or "AXWindowDeminiaturized". Observers are per application instance id
 // (X11Applications). Everything runs on the main queue.
+//
+// Bursts are coalesced into frames: a client list that changes many times (a program mapping
+// hundreds of windows) is read once per frame, probing only the windows new to it, and a
+// window retitled many times a frame is "AXTitleChanged" once, so the cost follows what the
+// observers can use rather than what the clients do.
 class X11ObserverHub : public std::enable_shared_from_this<X11ObserverHub> {
 public:
+    static constexpr std::chrono::milliseconds kFrame{16};
+
     static std::shared_ptr<X11ObserverHub> create(std::shared_ptr<X11Connection> conn,
                                                   std::shared_ptr<X11Applications> apps);
     ~X11ObserverHub();
@@ -34,6 +42,11 @@ private:
     void start();
     void onEvent(const xcb_generic_event_t& ev);
     void refreshClients();
+    // Runs the work the frame gathered; anything that depends on the client list first brings
+    // it up to date, so notifications keep their order.
+    void scheduleFrame();
+    void runFrame();
+    void settleClients();
     bool knowClient(uint32_t window, int32_t pid);
     void deliver(int32_t pid, const platform::AXElement& subscribedOn, const platform::AXElement& about,
                  const std::string& notification);
@@ -49,6 +62,9 @@ private:
     std::optional<uint32_t> active_;
     int32_t activePid_ = 0;
     std::vector<std::weak_ptr<Observer>> observers_;
+    bool clientsStale_ = false;
+    bool frameScheduled_ = false;
+    std::set<uint32_t> retitled_;
 };
 
 } // namespace ovrik::x11

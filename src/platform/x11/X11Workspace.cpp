@@ -33,7 +33,14 @@ Snapshot snapshot(X11Connection& c, X11Applications& apps) {
 } // namespace
 
 struct X11Workspace::Notices {
+    struct Listed {
+        int32_t app = 0;
+        bool normal = false;
+    };
     std::map<int32_t, platform::RunningApplication> known;
+    // The client windows as last listed, so a change costs a probe of the new windows only.
+    std::map<xcb_window_t, Listed> windows;
+    bool listingDue = false;
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> handlers;
 };
 
@@ -43,10 +50,20 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<
     handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
         if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
         auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
-        if (p.window == conn_->root() && p.atom == conn_->ewmh()->_NET_CLIENT_LIST) clientsChanged();
+        if (p.window != conn_->root() || p.atom != conn_->ewmh()->_NET_CLIENT_LIST || notices_->listingDue)
+            return;
+        // A program mapping many windows changes the list many times a frame: list once.
+        notices_->listingDue = true;
+        conn_->runtime().main().asyncAfter(kListingDelay, [this, alive] {
+            if (!alive.lock())
+                return;
+            notices_->listingDue = false;
+            clientsChanged();
+        });
     });
     conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
-    for (auto& a : runningApplications()) notices_->known[a.pid] = a;
+    // Nobody listens yet: this only learns what runs.
+    clientsChanged();
 }
 
 X11Workspace::~X11Workspace() { conn_->removeEventHandler(handlerId_); }
@@ -58,16 +75,63 @@ std::shared_ptr<void> X11Workspace::observeApplications(platform::ApplicationEve
 }
 
 void X11Workspace::clientsChanged() {
-    std::map<int32_t, platform::RunningApplication> now;
-    for (auto& a : runningApplications()) now[a.pid] = a;
+    if (conn_->isBroken())
+        return;
+    auto& n = *notices_;
+    auto list = ewmh::clientList(*conn_);
+    std::set<xcb_window_t> listed(list.begin(), list.end());
+    std::vector<xcb_window_t> gone, fresh;
+    for (auto& [w, listedWindow] : n.windows)
+        if (!listed.count(w))
+            gone.push_back(w);
+    for (auto w : list)
+        if (!n.windows.count(w))
+            fresh.push_back(w);
+    for (auto w : gone)
+        n.windows.erase(w);
+    apps_->retainListed(list);
+    for (const auto& f : apps_->probe(*conn_, fresh))
+        if (f.exists)
+            n.windows[f.window] = {f.app, f.normalOrDialog};
+
+    // An application shows once it has a normal window; helpers with only panels wait.
+    std::set<int32_t> now;
+    for (auto& [w, listedWindow] : n.windows)
+        if (listedWindow.normal)
+            now.insert(listedWindow.app);
     std::vector<std::pair<platform::ApplicationEvent, platform::RunningApplication>> events;
-    for (auto& [pid, a] : now)
-        if (!notices_->known.count(pid)) events.emplace_back(platform::ApplicationEvent::Launched, a);
-    for (auto& [pid, a] : notices_->known)
-        if (!now.count(pid)) events.emplace_back(platform::ApplicationEvent::Terminated, a);
-    notices_->known = std::move(now);
-    std::erase_if(notices_->handlers, [](auto& w) { return w.expired(); });
-    auto handlers = notices_->handlers;
+    std::optional<int32_t> activeApp;
+    for (int32_t app : now) {
+        if (n.known.count(app))
+            continue;
+        auto identity = apps_->identity(app);
+        if (!identity)
+            continue;
+        if (!activeApp) {
+            auto active = ewmh::activeWindow(*conn_);
+            auto it = active ? n.windows.find(*active) : n.windows.end();
+            activeApp = it == n.windows.end() ? 0 : it->second.app;
+        }
+        platform::RunningApplication a;
+        a.pid = app;
+        a.bundleId = identity->bundleId;
+        a.localizedName = identity->localizedName;
+        a.icon = identity->icon;
+        a.activationPolicy = platform::ActivationPolicy::Regular;
+        a.isActive = *activeApp == app;
+        n.known[app] = a;
+        events.emplace_back(platform::ApplicationEvent::Launched, std::move(a));
+    }
+    for (auto it = n.known.begin(); it != n.known.end();) {
+        if (now.count(it->first)) {
+            ++it;
+            continue;
+        }
+        events.emplace_back(platform::ApplicationEvent::Terminated, it->second);
+        it = n.known.erase(it);
+    }
+    std::erase_if(n.handlers, [](auto& w) { return w.expired(); });
+    auto handlers = n.handlers;
     for (auto& [event, app] : events)
         for (auto& w : handlers)
             if (auto h = w.lock()) (*h)(event, app);

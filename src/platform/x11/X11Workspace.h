@@ -5,6 +5,7 @@
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 
+#include <chrono>
 #include <memory>
 
 namespace ovrik::x11 {
@@ -26,10 +27,11 @@ public:
     void terminate(int32_t pid) override;
     bool launch(const std::vector<std::string>& arguments) override;
     // An application counts as launched when its first managed window appears and as terminated
-    // when its last one goes.
+    // when its last one goes. The listing is read once per burst of client list changes.
     std::shared_ptr<void> observeApplications(platform::ApplicationEventHandler handler) override;
 
 private:
+    static constexpr std::chrono::milliseconds kListingDelay{16};
     struct Notices;
     void clientsChanged();
     std::shared_ptr<X11Connection> conn_;

@@ -34,9 +34,14 @@ QString StatusMenu::actionText(const std::string& text) {
 }
 
 void StatusMenu::applyIcon(const MenuRenderState& state) {
-    tray_->setIcon(state.permitted ? TrayIcons::brand() : TrayIcons::warning());
-    tray_->setToolTip(QString::fromStdString(
-        StatusMenuModel::tooltip(state.permitted, state.availableUpdate, state.unavailableShortcuts)));
+    if (iconPermitted_ != state.permitted) {
+        tray_->setIcon(state.permitted ? TrayIcons::brand() : TrayIcons::warning());
+        iconPermitted_ = state.permitted;
+    }
+    const QString tip = QString::fromStdString(
+        StatusMenuModel::tooltip(state.permitted, state.availableUpdate, state.unavailableShortcuts));
+    if (tray_->toolTip() != tip)
+        tray_->setToolTip(tip);
     if (!tray_->isVisible())
         tray_->show();
 }

@@ -7,14 +7,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
 
 namespace ovrik {
 
-// The program's tray icon and its menu. The icon and tooltip are set on every refresh; the menu
-// is rebuilt only when what it shows changed.
+// The program's tray icon and its menu. The icon and tooltip are set when they change (the
+// permission poll refreshes often, and each setting repaints the tray); the menu is rebuilt only
+// when what it shows changed.
 class StatusMenu : public QObject {
 public:
     // `version` is shown in the header; it comes from outside, so it is shown as plain text.
@@ -25,7 +27,7 @@ public:
     std::function<void(MenuCommand)> onCommand;
 
     void applyIcon(const MenuRenderState& state);
-    // Icon and tooltip always; a new menu when the state differs from the last rendered one.
+    // Icon and tooltip when they changed; a new menu when the state differs from the last rendered one.
     void refresh(const MenuRenderState& state);
 
     QSystemTrayIcon* trayIcon() const { return tray_; }
@@ -43,6 +45,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     StatusMenuModel model_;
     int rebuilds_ = 0;
+    std::optional<bool> iconPermitted_;
 };
 
 } // namespace ovrik

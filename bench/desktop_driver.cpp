@@ -1,0 +1,260 @@
+// Drives a running desktop for bench/desktop_load.sh and reports what the program costs:
+//
+//   desktop_driver startup <program> [args...]
+//       Maps a window of class "benchtarget" and one of class "benchother" (which gets the focus),
+//       starts the program, and presses Alt+T through XTest every few milliseconds until the
+//       target window is active. Prints the milliseconds from the launch to that moment.
+//   desktop_driver windows <pid> <count>
+//       Maps <count> windows of class "benchload", one after another, and prints the CPU time
+//       the process <pid> spent until it went quiet again.
+//   desktop_driver retitle <pid> <per-second> <seconds>
+//       Retitles one window of class "benchload" at the given rate and prints the share of one
+//       core the process <pid> used meanwhile.
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Desktop {
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+
+    Desktop() {
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            std::fprintf(stderr, "desktop_driver: cannot open the display\n");
+            std::exit(1);
+        }
+        screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    }
+    ~Desktop() { xcb_disconnect(c); }
+
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    }
+
+    void setTitle(xcb_window_t w, const std::string& title) {
+        static const xcb_atom_t netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netName, utf8, 8, uint32_t(title.size()),
+                            title.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            uint32_t(title.size()), title.data());
+    }
+
+    xcb_window_t map(const std::string& instance, const std::string& title) {
+        static const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+        xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 320, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const uint32_t pid = uint32_t(getpid());
+        const std::string wmClass = instance + '\0' + instance + '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(wmClass.size()), wmClass.data());
+        setTitle(w, title);
+        xcb_map_window(c, w);
+        xcb_flush(c);
+        return w;
+    }
+
+    std::vector<uint32_t> windowProperty(const char* name) {
+        auto* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, atom(name), XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
+        std::vector<uint32_t> out;
+        if (r && r->format == 32) {
+            auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
+            out.assign(v, v + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+        return out;
+    }
+    xcb_window_t active() {
+        auto v = windowProperty("_NET_ACTIVE_WINDOW");
+        return v.empty() ? xcb_window_t(XCB_WINDOW_NONE) : v[0];
+    }
+    bool managed(xcb_window_t w) {
+        for (auto x : windowProperty("_NET_CLIENT_LIST"))
+            if (x == w)
+                return true;
+        return false;
+    }
+    void activate(xcb_window_t w) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = atom("_NET_ACTIVE_WINDOW");
+        ev.data.data32[0] = 2; // a pager asks
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&ev));
+        xcb_flush(c);
+    }
+};
+
+template <class Condition> bool waitFor(Condition done, std::chrono::milliseconds limit) {
+    auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // The command name may hold spaces: the fields start after its closing parenthesis.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Waits until the process spent no CPU time over a whole second; returns when it did.
+void waitQuiet(pid_t pid) {
+    double last = cpuSeconds(pid);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        double now = cpuSeconds(pid);
+        if (now - last < 0.015)
+            return;
+        last = now;
+    }
+}
+
+int startup(char** argv) {
+    Desktop d;
+    xcb_window_t target = d.map("benchtarget", "target");
+    xcb_window_t other = d.map("benchother", "other");
+    if (!waitFor([&] { return d.managed(target) && d.managed(other); }, std::chrono::seconds(20))) {
+        std::fprintf(stderr, "desktop_driver: the window manager did not take the windows\n");
+        return 1;
+    }
+    d.activate(other);
+    if (!waitFor([&] { return d.active() == other; }, std::chrono::seconds(5))) {
+        std::fprintf(stderr, "desktop_driver: the other window did not become active\n");
+        return 1;
+    }
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(d.c);
+    xcb_keycode_t* alt = xcb_key_symbols_get_keycode(syms, 0xffe9); // Alt_L
+    xcb_keycode_t* key = xcb_key_symbols_get_keycode(syms, 't');
+    if (!alt || !key) {
+        std::fprintf(stderr, "desktop_driver: no Alt or T key\n");
+        return 1;
+    }
+    auto press = [&](uint8_t type, xcb_keycode_t code) {
+        xcb_test_fake_input(d.c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+
+    const auto launched = Clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) {
+        std::fprintf(stderr, "desktop_driver: cannot start %s\n", argv[0]);
+        return 1;
+    }
+    bool reached = false;
+    while (Clock::now() - launched < std::chrono::seconds(10)) {
+        press(XCB_KEY_PRESS, alt[0]);
+        press(XCB_KEY_PRESS, key[0]);
+        press(XCB_KEY_RELEASE, key[0]);
+        press(XCB_KEY_RELEASE, alt[0]);
+        xcb_flush(d.c);
+        if (waitFor([&] { return d.active() == target; }, std::chrono::milliseconds(5))) {
+            reached = true;
+            break;
+        }
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    std::free(alt);
+    std::free(key);
+    xcb_key_symbols_free(syms);
+    if (!reached) {
+        std::fprintf(stderr, "desktop_driver: the chord never activated the target window\n");
+        return 1;
+    }
+    std::printf("%.0f\n", ms);
+    return 0;
+}
+
+int windows(pid_t pid, int count) {
+    Desktop d;
+    waitQuiet(pid);
+    const double before = cpuSeconds(pid);
+    const auto start = Clock::now();
+    xcb_window_t last = 0;
+    for (int i = 0; i < count; ++i)
+        last = d.map("benchload", "load " + std::to_string(i));
+    waitFor([&] { return d.managed(last); }, std::chrono::seconds(60));
+    const double mapped = std::chrono::duration<double>(Clock::now() - start).count();
+    waitQuiet(pid);
+    std::printf("%d windows: %.2f s of CPU (all mapped after %.1f s)\n", count, cpuSeconds(pid) - before,
+                mapped);
+    return 0;
+}
+
+int retitle(pid_t pid, int perSecond, int seconds) {
+    Desktop d;
+    xcb_window_t w = d.map("benchload", "retitled");
+    waitFor([&] { return d.managed(w); }, std::chrono::seconds(5));
+    waitQuiet(pid);
+    const double before = cpuSeconds(pid);
+    const auto start = Clock::now();
+    const auto step = std::chrono::microseconds(1000000 / perSecond);
+    for (long i = 0; i < long(perSecond) * seconds; ++i) {
+        d.setTitle(w, "retitled " + std::to_string(i));
+        xcb_flush(d.c);
+        std::this_thread::sleep_until(start + step * (i + 1));
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double used = cpuSeconds(pid) - before;
+    std::printf("%d retitles a second for %d s: %.2f of a core\n", perSecond, seconds, used / wall);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "startup" && argc > 2)
+        return startup(argv + 2);
+    if (mode == "windows" && argc == 4)
+        return windows(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (mode == "retitle" && argc == 5)
+        return retitle(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    std::fprintf(stderr, "usage: desktop_driver startup <program> [args...] | windows <pid> <count> |"
+                         " retitle <pid> <per-second> <seconds>\n");
+    return 2;
+}

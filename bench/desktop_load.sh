@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# What the running program costs on a private Xvfb + openbox desktop with a temporary HOME:
+# the time from its launch to the first chord that works (five launches), the CPU time it spends
+# while windows are created, and the share of a core it takes while one window is retitled
+# 500 times a second, and (with strace) how many times it writes to a socket while idle for
+# 30 s. bench/desktop_driver does the driving and the measuring.
+# Usage: bench/desktop_load.sh [build-dir] [window counts...]   (default: 320 700)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+shift || true
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(320 700)
+scripts/build "$dir" >/dev/null
+exe=$PWD/$dir/src/ovrik
+driver=$PWD/$dir/bench/desktop_driver
+
+work=$(mktemp -d)
+pidfile=$work/xsession.pids
+ovrik_pid=
+cleanup() {
+  [ -n "$ovrik_pid" ] && kill "$ovrik_pid" 2>/dev/null || true
+  [ -f "$pidfile" ] && kill $(cat "$pidfile") 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
+export XDG_CONFIG_HOME=$HOME/.config XDG_STATE_HOME=$HOME/.local/state
+export XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+mkdir -p "$XDG_CONFIG_HOME/ovrik" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
+{
+  "options": { "check-for-updates": false, "analytics-enabled": false },
+  "applications": {
+    "Target": { "bundle-id": "benchtarget", "shortcut": ["option", "t"] },
+    "Load": { "bundle-id": "benchload", "shortcut": ["option", "l"] }
+  }
+}
+JSON
+eval "export $(scripts/xsession "$pidfile")"
+# openbox answers before it manages windows mapped meanwhile.
+sleep 1
+
+launches=()
+for _ in 1 2 3 4 5; do
+  ms=$("$driver" startup "$exe" 2>>"$work/ovrik.log") || { cat "$work/ovrik.log" >&2; exit 1; }
+  launches+=("$ms")
+done
+echo "launch to first working chord (ms):   ${launches[*]}"
+
+"$exe" >>"$work/ovrik.log" 2>&1 &
+ovrik_pid=$!
+for _ in $(seq 1 150); do
+  ls "$XDG_RUNTIME_DIR"/ovrik* >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1
+if command -v strace >/dev/null; then
+  sleep 2
+  timeout 30 strace -f -qq -e trace=writev,sendmsg -p "$ovrik_pid" -o "$work/idle.trace" || true
+  echo "writes to the X server (or any socket) while idle for 30 s: $(grep -cE 'writev|sendmsg' "$work/idle.trace" || true)"
+fi
+for n in "${counts[@]}"; do
+  echo "creating $("$driver" windows "$ovrik_pid" "$n")"
+done
+echo "$("$driver" retitle "$ovrik_pid" 500 5)"
+kill -0 "$ovrik_pid" 2>/dev/null || { echo "desktop_load: the program ended early" >&2; cat "$work/ovrik.log" >&2; exit 1; }
