@@ -25,27 +25,24 @@ QLabel* text(const QString& s, QFont font, QColor color, QWidget* parent) {
     return label;
 }
 
-// A symbol in a square of `size` points, coloured by `tint`; the lighter layer hints the
-// hierarchical rendering.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString symbol, QColor tint, double size, QWidget* parent)
-        : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
-        setFixedSize(static_cast<int>(size), static_cast<int>(size));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        SymbolCatalog::paint(p, symbol_, QRectF(rect()), tint_);
-    }
-
-private:
-    QString symbol_;
-    QColor tint_;
-};
-
 } // namespace
+
+PaneSymbol::PaneSymbol(QString symbol, Color tint, double size, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
+    setFixedSize(static_cast<int>(size), static_cast<int>(size));
+}
+
+void PaneSymbol::setSymbol(QString symbol, Color tint) {
+    symbol_ = std::move(symbol);
+    tint_ = tint;
+    update();
+}
+
+void PaneSymbol::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    SymbolCatalog::paint(p, symbol_, QRectF(rect()), toQColor(tint_));
+}
 
 PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, const QString& subtitle,
                        QWidget* trailing, QWidget* parent)
@@ -95,7 +92,7 @@ SettingsEmptyState::SettingsEmptyState(const QString& symbol, const QString& tit
     stack->setContentsMargins(40, 40, 40, 40);
     stack->setSpacing(10);
     stack->addStretch(1);
-    stack->addWidget(new SymbolView(symbol, toQColor(tint), 38, this), 0, Qt::AlignHCenter);
+    stack->addWidget(new PaneSymbol(symbol, tint, 38, this), 0, Qt::AlignHCenter);
     stack->addWidget(
         text(title, TextStyles::font(TextStyle::title3, QFont::DemiBold), TextStyles::primary(), this), 0,
         Qt::AlignHCenter);

@@ -7,6 +7,22 @@
 
 namespace ovrik {
 
+// A symbol of the catalog in a square of `size` points, in a colour resolved when it is painted
+// (system colours follow the desktop's look).
+class PaneSymbol : public QWidget {
+public:
+    PaneSymbol(QString symbol, Color tint, double size, QWidget* parent = nullptr);
+    void setSymbol(QString symbol, Color tint);
+    const QString& symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+    Color tint_;
+};
+
 // A settings pane's title block: an accent tile, the title and subtitle, an optional trailing view.
 class PaneHeader : public QWidget {
 public:

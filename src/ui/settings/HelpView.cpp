@@ -6,6 +6,7 @@
 #include "core/shortcuts/ParsedShortcut.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/KeyCapView.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/Tiles.h"
@@ -41,25 +42,6 @@ QFrame* divider() {
     line->setPalette(pal);
     return line;
 }
-
-// A symbol drawn in a fixed square.
-class SymbolBox : public QWidget {
-public:
-    SymbolBox(QString symbol, QColor color, int size, QWidget* parent = nullptr)
-        : QWidget(parent), symbol_(std::move(symbol)), color_(color) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        SymbolCatalog::paint(p, symbol_, QRectF(rect()), color_);
-    }
-
-private:
-    QString symbol_;
-    QColor color_;
-};
 
 // An application icon, or the dashed placeholder, in 20 by 20 points.
 class RowIcon : public QWidget {
@@ -111,7 +93,7 @@ QWidget* bullet(const std::string& s) {
     // The dot sits on the middle of the text's first line.
     auto* dotColumn = new QVBoxLayout;
     dotColumn->setContentsMargins(0, (QFontMetrics(label->font()).height() - 4) / 2, 0, 0);
-    dotColumn->addWidget(new SymbolBox("circle.fill", TextStyles::tertiary(), 4));
+    dotColumn->addWidget(new PaneSymbol("circle.fill", TextStyles::tertiaryTint(), 4));
     dotColumn->addStretch(1);
     row->addLayout(dotColumn);
     row->addWidget(label, 1);
@@ -153,7 +135,7 @@ QWidget* liveSectionTitle(const QString& title, const QString& symbol) {
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new SymbolBox(symbol, TextStyles::secondary(), 13), 0, Qt::AlignVCenter);
+    row->addWidget(new PaneSymbol(symbol, TextStyles::secondaryTint(), 13), 0, Qt::AlignVCenter);
     row->addWidget(
         text(title, TextStyles::font(TextStyle::subheadline, QFont::DemiBold), TextStyles::secondary()), 1);
     return w;

@@ -285,8 +285,7 @@ void HomeSettingsView::refresh() {
             image->setPixmap(icon.pixmap(QSize(22, 22), devicePixelRatioF()));
             row->addWidget(image, 0, Qt::AlignVCenter);
         } else {
-            auto* placeholder =
-                new PaneSymbol("app.dashed", Color::system(SystemColor::secondaryText), 22, rowWidget);
+            auto* placeholder = new PaneSymbol("app.dashed", TextStyles::secondaryTint(), 22, rowWidget);
             placeholder->setObjectName("icon");
             row->addWidget(placeholder, 0, Qt::AlignVCenter);
         }

@@ -12,17 +12,6 @@
 
 namespace ovrik {
 
-SymbolView::SymbolView(QString symbol, QColor tint, double size, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
-    setFixedSize(static_cast<int>(size), static_cast<int>(size));
-}
-
-void SymbolView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    SymbolCatalog::paint(p, symbol_, QRectF(rect()), tint_);
-}
-
 AppIconView::AppIconView(QIcon icon, double size, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
     setFixedSize(static_cast<int>(size), static_cast<int>(size));
 }
@@ -32,14 +21,14 @@ void AppIconView::paintEvent(QPaintEvent*) {
     icon_.paint(&p, rect());
 }
 
-SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QColor tint, QFont font,
-                         QColor textColor, QWidget* parent)
+SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, Color tint, QFont font, QColor textColor,
+                         QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const double size = QFontMetricsF(font).height() * 0.9;
-    symbol_ = new SymbolView(symbol, tint, size, this);
+    symbol_ = new PaneSymbol(symbol, tint, size, this);
     row->addWidget(symbol_, 0, Qt::AlignTop);
     label_ = new QLabel(text, this);
     label_->setTextFormat(Qt::PlainText);
@@ -54,11 +43,11 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QColor tint
 SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
     const QFont font = TextStyles::font(TextStyle::callout);
     if (blocking) {
-        const QColor orange = toQColor(Color::system(SystemColor::orange));
-        return new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), text, orange, font, orange,
-                               parent);
+        const Color orange = Color::system(SystemColor::orange);
+        return new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), text, orange, font,
+                               toQColor(orange), parent);
     }
-    return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondary(), font,
+    return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondaryTint(), font,
                            TextStyles::secondary(), parent);
 }
 
@@ -81,7 +70,7 @@ QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* par
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     const double symbol = std::min(size, QFontMetricsF(TextStyles::font(TextStyle::title3)).height());
-    auto* view = new SymbolView(QStringLiteral("app.dashed"), TextStyles::secondary(), symbol, frame);
+    auto* view = new PaneSymbol(QStringLiteral("app.dashed"), TextStyles::secondaryTint(), symbol, frame);
     view->setObjectName(QStringLiteral("placeholder"));
     layout->addWidget(view, 0, Qt::AlignCenter);
     return frame;
@@ -103,23 +92,6 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     if (isDown())
         tint.setAlphaF(tint.alphaF() * 0.6);
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
-}
-
-PaneSymbol::PaneSymbol(QString symbol, Color tint, double size, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
-    setFixedSize(static_cast<int>(size), static_cast<int>(size));
-}
-
-void PaneSymbol::setSymbol(QString symbol, Color tint) {
-    symbol_ = std::move(symbol);
-    tint_ = tint;
-    update();
-}
-
-void PaneSymbol::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    SymbolCatalog::paint(p, symbol_, QRectF(rect()), toQColor(tint_));
 }
 
 QLabel* paneLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,

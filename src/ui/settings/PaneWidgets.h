@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theming/Color.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"
 
 #include <QLabel>
@@ -12,20 +13,6 @@
 
 
 namespace ovrik {
-
-// A symbol of the catalog drawn in one colour into a square of `size` points.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString symbol, QColor tint, double size, QWidget* parent = nullptr);
-    const QString& symbol() const { return symbol_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString symbol_;
-    QColor tint_;
-};
 
 // An application's icon in a square of `size` points.
 class AppIconView : public QWidget {
@@ -42,13 +29,13 @@ private:
 // A symbol followed by a plain text, both in one colour: the panes' notes and warnings.
 class SymbolLabel : public QWidget {
 public:
-    SymbolLabel(const QString& symbol, const QString& text, QColor tint, QFont font, QColor textColor,
+    SymbolLabel(const QString& symbol, const QString& text, Color tint, QFont font, QColor textColor,
                 QWidget* parent = nullptr);
     QLabel* label() const { return label_; }
     const QString& symbol() const { return symbol_->symbol(); }
 
 private:
-    SymbolView* symbol_;
+    PaneSymbol* symbol_;
     QLabel* label_;
 };
 
@@ -75,22 +62,6 @@ protected:
 private:
     QString symbol_;
     QColor tint_;
-};
-
-// A symbol of the catalog in a square, in a colour resolved when it is painted (system colours
-// follow the desktop's look).
-class PaneSymbol : public QWidget {
-public:
-    PaneSymbol(QString symbol, Color tint, double size, QWidget* parent = nullptr);
-    void setSymbol(QString symbol, Color tint);
-    const QString& symbol() const { return symbol_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString symbol_;
-    Color tint_;
 };
 
 // Plain text (never rich text) in a text style and colour.

@@ -7,6 +7,7 @@
 #include "core/settings/UnavailableShortcuts.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/GradientSwitch.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/settings/AppIconProvider.h"
@@ -51,7 +52,7 @@ QWidget* comparisonLine(const QString& symbol, const QString& richText) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new SymbolView(symbol, TextStyles::secondary(), 16, line), 0, Qt::AlignTop);
+    row->addWidget(new PaneSymbol(symbol, TextStyles::secondaryTint(), 16, line), 0, Qt::AlignTop);
     auto* text = new QLabel(richText, line);
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);

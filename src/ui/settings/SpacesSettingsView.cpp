@@ -127,8 +127,8 @@ QWidget* desktopIcon(const SpaceInfo& space, AppIconProvider& icons, QWidget* pa
     inner->setContentsMargins(0, 0, 0, 0);
     const double side = QFontMetricsF(TextStyles::font(TextStyle::title3)).height();
     auto* symbol =
-        new SymbolView(space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
-                       TextStyles::secondary(), std::min(24.0, side), frame);
+        new PaneSymbol(space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
+                       TextStyles::secondaryTint(), std::min(24.0, side), frame);
     symbol->setObjectName(QStringLiteral("icon"));
     inner->addWidget(symbol, 0, Qt::AlignCenter);
     return frame;
@@ -273,7 +273,7 @@ QWidget* SpacesSettingsView::makeList() {
             QStringLiteral(
                 "Couldn't read your desktops just now. Your saved shortcuts are still active. Click "
                 "Refresh or reopen this tab to see them."),
-            TextStyles::secondary(), TextStyles::font(TextStyle::callout), TextStyles::secondary(),
+            TextStyles::secondaryTint(), TextStyles::font(TextStyle::callout), TextStyles::secondary(),
             unreadable_));
         auto* again =
             new GradientButton(QStringLiteral("Refresh"), GradientButton::Style::secondary, unreadable_);

@@ -12,6 +12,7 @@
 #include "platform/sim/SimWorkspace.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/KeyCapView.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/RenderToPng.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/settings/DesktopMapView.h"
@@ -205,9 +206,9 @@ TEST_F(DesktopsPaneTest, TwoDisplaysAndFullScreenDesktops) {
     EXPECT_TRUE(labelsIn(pane->row(6)).contains("Player"));
     EXPECT_TRUE(labelsIn(pane->row(6)).contains("Current"));
     EXPECT_TRUE(labelsIn(pane->row(7)).contains("Fullscreen app"));
-    EXPECT_EQ(dynamic_cast<SymbolView*>(pane->row(7)->findChild<QWidget*>("icon"))->symbol(), "macwindow");
+    EXPECT_EQ(dynamic_cast<PaneSymbol*>(pane->row(7)->findChild<QWidget*>("icon"))->symbol(), "macwindow");
     EXPECT_EQ(pane->row(6)->findChild<QWidget*>("icon"), nullptr) << "the player's own icon";
-    EXPECT_EQ(dynamic_cast<SymbolView*>(pane->row(5)->findChild<QWidget*>("icon"))->symbol(), "display");
+    EXPECT_EQ(dynamic_cast<PaneSymbol*>(pane->row(5)->findChild<QWidget*>("icon"))->symbol(), "display");
     test::renderToPng(*view, "desktops-two-displays");
 
     // More tiles than the pane is wide: the strip scrolls sideways, the list does not.
