@@ -13,19 +13,19 @@
 
 namespace ovrik {
 
-namespace {
-
-QLabel* text(const QString& s, QFont font, QColor color, QWidget* parent) {
-    auto* label = new QLabel(s, parent);
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    setLabelColor(label, color);
     return label;
 }
 
-} // namespace
+void setLabelColor(QLabel* label, const QColor& color) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
 
 PaneSymbol::PaneSymbol(QString symbol, Color tint, double size, QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
@@ -55,8 +55,8 @@ PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, 
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     column->addWidget(
-        text(title, TextStyles::font(TextStyle::largeTitle, QFont::Bold), TextStyles::primary(), this));
-    auto* sub = text(subtitle, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
+        plainLabel(title, TextStyles::font(TextStyle::largeTitle, QFont::Bold), TextStyles::primary(), this));
+    auto* sub = plainLabel(subtitle, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
     sub->setWordWrap(true);
     column->addWidget(sub);
     row->addLayout(column, 1);
@@ -94,9 +94,9 @@ SettingsEmptyState::SettingsEmptyState(const QString& symbol, const QString& tit
     stack->addStretch(1);
     stack->addWidget(new PaneSymbol(symbol, tint, 38, this), 0, Qt::AlignHCenter);
     stack->addWidget(
-        text(title, TextStyles::font(TextStyle::title3, QFont::DemiBold), TextStyles::primary(), this), 0,
-        Qt::AlignHCenter);
-    auto* note = text(message, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
+        plainLabel(title, TextStyles::font(TextStyle::title3, QFont::DemiBold), TextStyles::primary(), this),
+        0, Qt::AlignHCenter);
+    auto* note = plainLabel(message, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
     note->setObjectName("message");
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);

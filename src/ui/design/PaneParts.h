@@ -2,8 +2,12 @@
 
 #include "core/theming/Color.h"
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
+
+class QLabel;
 
 namespace ovrik {
 
@@ -22,6 +26,10 @@ private:
     QString symbol_;
     Color tint_;
 };
+
+// Plain text (never rich text) in a font and colour.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+void setLabelColor(QLabel* label, const QColor& color);
 
 // A settings pane's title block: an accent tile, the title and subtitle, an optional trailing view.
 class PaneHeader : public QWidget {

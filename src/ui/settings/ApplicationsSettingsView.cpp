@@ -31,16 +31,6 @@ QString quoted(const std::string& name) {
     return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
 }
 
-QLabel* plainLabel(const QString& text, QFont font, QColor color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 // A one-line label that shortens its text to its width, at the end or in the middle.
 class ElidedLabel : public QLabel {
 public:

@@ -3,7 +3,9 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
 #include "ui/settings/PaneWidgets.h"
@@ -87,7 +89,7 @@ HomeSettingsView::HomeSettingsView(const PaneContext& context, QWidget* parent)
     addCard(buildChecklist());
     addCard(buildStats());
     addCard(buildMostSwitched());
-    footer_ = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::tertiary());
+    footer_ = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::tertiary());
     footer_->setObjectName("footer");
     footer_->setAlignment(Qt::AlignHCenter);
     addCard(footer_);
@@ -114,9 +116,11 @@ QWidget* HomeSettingsView::buildHero() {
     row->addWidget(heroSymbol_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    heroTitle_ = paneLabel({}, TextStyle::title2, QFont::DemiBold, TextStyles::primary(), card);
+    heroTitle_ =
+        plainLabel({}, TextStyles::font(TextStyle::title2, QFont::DemiBold), TextStyles::primary(), card);
     heroTitle_->setObjectName("heroTitle");
-    heroSubtitle_ = paneLabel({}, TextStyle::callout, QFont::Normal, TextStyles::secondary(), card);
+    heroSubtitle_ =
+        plainLabel({}, TextStyles::font(TextStyle::callout, QFont::Normal), TextStyles::secondary(), card);
     heroSubtitle_->setObjectName("heroSubtitle");
     heroSubtitle_->setWordWrap(true);
     column->addWidget(heroTitle_);
@@ -137,10 +141,11 @@ QWidget* HomeSettingsView::buildChecklist() {
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
-    head->addWidget(
-        paneLabel("Getting started", TextStyle::headline, QFont::DemiBold, TextStyles::primary(), card));
+    head->addWidget(plainLabel("Getting started", TextStyles::font(TextStyle::headline, QFont::DemiBold),
+                               TextStyles::primary(), card));
     head->addStretch(1);
-    progress_ = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary(), card);
+    progress_ =
+        plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::secondary(), card);
     progress_->setObjectName("progress");
     head->addWidget(progress_);
     column->addLayout(head);
@@ -155,9 +160,11 @@ QWidget* HomeSettingsView::buildChecklist() {
         row->addWidget(step.mark, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        step.title = paneLabel({}, TextStyle::subheadline, QFont::Medium, TextStyles::primary(), rowWidget);
+        step.title = plainLabel({}, TextStyles::font(TextStyle::subheadline, QFont::Medium),
+                                TextStyles::primary(), rowWidget);
         step.title->setObjectName("title");
-        step.detail = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary(), rowWidget);
+        step.detail = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal),
+                                 TextStyles::secondary(), rowWidget);
         step.detail->setObjectName("detail");
         step.detail->setWordWrap(true);
         texts->addWidget(step.title);
@@ -192,9 +199,11 @@ QWidget* HomeSettingsView::buildStats() {
                           Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        stats_[i].value = paneLabel({}, TextStyle::title, QFont::Bold, TextStyles::primary(), tile);
+        stats_[i].value =
+            plainLabel({}, TextStyles::font(TextStyle::title, QFont::Bold), TextStyles::primary(), tile);
         stats_[i].value->setObjectName("value");
-        stats_[i].label = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary(), tile);
+        stats_[i].label = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal),
+                                     TextStyles::secondary(), tile);
         stats_[i].label->setObjectName("label");
         texts->addWidget(stats_[i].value);
         texts->addWidget(stats_[i].label);
@@ -212,8 +221,8 @@ QWidget* HomeSettingsView::buildMostSwitched() {
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
-    head->addWidget(
-        paneLabel("Most switched", TextStyle::headline, QFont::DemiBold, TextStyles::primary(), card));
+    head->addWidget(plainLabel("Most switched", TextStyles::font(TextStyle::headline, QFont::DemiBold),
+                               TextStyles::primary(), card));
     head->addStretch(1);
     auto* reset = new QPushButton("Reset", card);
     reset->setFlat(true);
@@ -289,15 +298,16 @@ void HomeSettingsView::refresh() {
             placeholder->setObjectName("icon");
             row->addWidget(placeholder, 0, Qt::AlignVCenter);
         }
-        auto* name =
-            paneLabel(qs(bar.app.name), TextStyle::body, QFont::Normal, TextStyles::primary(), rowWidget);
+        auto* name = plainLabel(qs(bar.app.name), TextStyles::font(TextStyle::body, QFont::Normal),
+                                TextStyles::primary(), rowWidget);
         name->setObjectName("name");
         row->addWidget(name);
         row->addStretch(1);
         row->addSpacing(8);
         row->addWidget(new CountBar(bar.width, rowWidget), 0, Qt::AlignVCenter);
-        auto* count = paneLabel(QString::number(bar.app.count), TextStyle::caption, QFont::Normal,
-                                TextStyles::secondary(), rowWidget);
+        auto* count =
+            plainLabel(QString::number(bar.app.count), TextStyles::font(TextStyle::caption, QFont::Normal),
+                       TextStyles::secondary(), rowWidget);
         count->setObjectName("count");
         count->setFixedWidth(34);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

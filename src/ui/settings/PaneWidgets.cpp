@@ -34,9 +34,7 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, Color tint,
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     label_->setFont(font);
-    QPalette pal = label_->palette();
-    pal.setColor(QPalette::WindowText, textColor);
-    label_->setPalette(pal);
+    setLabelColor(label_, textColor);
     row->addWidget(label_, 1);
 }
 
@@ -93,21 +91,5 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         tint.setAlphaF(tint.alphaF() * 0.6);
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
 }
-
-QLabel* paneLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,
-                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style, weight));
-    setLabelColor(label, color);
-    return label;
-}
-
-void setLabelColor(QLabel* label, const QColor& color) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 
 } // namespace ovrik

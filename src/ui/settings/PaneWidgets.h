@@ -2,7 +2,6 @@
 
 #include "core/theming/Color.h"
 #include "ui/design/PaneParts.h"
-#include "ui/design/TextStyles.h"
 
 #include <QLabel>
 #include <QAbstractButton>
@@ -63,11 +62,5 @@ private:
     QString symbol_;
     QColor tint_;
 };
-
-// Plain text (never rich text) in a text style and colour.
-QLabel* paneLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,
-                  QWidget* parent = nullptr);
-void setLabelColor(QLabel* label, const QColor& color);
-
 
 } // namespace ovrik

@@ -36,16 +36,6 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QLabel* plainLabel(const QString& text, QFont font, QColor color, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 // A line of the comparison card: a symbol and a sentence with one word in bold.
 QWidget* comparisonLine(const QString& symbol, const QString& richText) {
     auto* line = new QWidget;

@@ -38,16 +38,6 @@ QString quoted(const std::string& name) {
     return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 // A one-line title cut at its end when the row is too narrow.
 class TitleLabel : public QLabel {
 public:
