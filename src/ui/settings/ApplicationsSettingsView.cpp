@@ -27,10 +27,6 @@ namespace ovrik {
 
 namespace {
 
-QString quoted(const std::string& name) {
-    return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
-}
-
 // A one-line label that shortens its text to its width, at the end or in the middle.
 class ElidedLabel : public QLabel {
 public:
@@ -259,27 +255,9 @@ void ApplicationsSettingsView::openEditor(const EditorContext& context) {
 void ApplicationsSettingsView::confirmDeletion(const std::string& name) {
     if (confirmation_)
         confirmation_->close();
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
-    box->setText(QStringLiteral("Delete this shortcut?"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) +
-                            QStringLiteral(" will be removed."));
-    QPushButton* remove =
-        box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
     auto settings = services_.settings;
-    connect(remove, &QPushButton::clicked, this, [settings, name] { settings->removeApplication(name); });
-    confirmation_ = box;
-    connect(box, &QObject::destroyed, this, [this, box] {
-        if (confirmation_ == box)
-            confirmation_ = nullptr;
-    });
-    box->open();
+    confirmation_ = confirmShortcutDeletion(
+        name, [settings, name] { settings->removeApplication(name); }, this);
 }
 
 } // namespace ovrik

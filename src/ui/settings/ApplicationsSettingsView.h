@@ -5,13 +5,15 @@
 #include "ui/settings/PaneContext.h"
 #include "ui/settings/SettingsPaneView.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QLabel;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace ovrik {
@@ -60,7 +62,8 @@ private:
     QWidget* rows_ = nullptr;
     QLabel* footer_ = nullptr;
     AppBindingEditorView* sheet_ = nullptr;
-    QMessageBox* confirmation_ = nullptr;
+    // Cleared when the sheet closes and deletes itself.
+    QPointer<QMessageBox> confirmation_;
     int inset_ = 0;
     Connection configConnection_;
     Connection addConnection_;

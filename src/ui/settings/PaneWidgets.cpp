@@ -1,5 +1,6 @@
 #include "ui/settings/PaneWidgets.h"
 
+#include "core/settings/SettingsTexts.h"
 #include "core/theming/Color.h"
 #include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
@@ -8,7 +9,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 
 namespace ovrik {
 
@@ -90,6 +93,25 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     if (isDown())
         tint.setAlphaF(tint.alphaF() * 0.6);
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
+}
+
+QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent) {
+    const QString quoted = QString::fromStdString(SettingsTexts::quoted(name));
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
+    box->setText(QStringLiteral("Delete this shortcut?"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted +
+                            QStringLiteral(" will be removed."));
+    QPushButton* confirm = box->addButton(QStringLiteral("Delete ") + quoted, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(confirm, &QPushButton::clicked, box, std::move(remove));
+    box->open();
+    return box;
 }
 
 } // namespace ovrik

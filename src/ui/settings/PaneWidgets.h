@@ -8,8 +8,11 @@
 #include <QIcon>
 #include <QWidget>
 
-#include <optional>
+class QMessageBox;
 
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace ovrik {
 
@@ -62,5 +65,9 @@ private:
     QString symbol_;
     QColor tint_;
 };
+
+// Opens the sheet that asks before a shortcut binding is deleted; `remove` runs when the user
+// confirms. The sheet deletes itself when it closes.
+QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent);
 
 } // namespace ovrik

@@ -34,10 +34,6 @@ namespace {
 
 using SpaceInfo = SpaceManager::SpaceInfo;
 
-QString quoted(const std::string& name) {
-    return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
-}
-
 // A one-line title cut at its end when the row is too narrow.
 class TitleLabel : public QLabel {
 public:
@@ -461,28 +457,9 @@ QString SpacesSettingsView::footerText() const {
 void SpacesSettingsView::confirmDeletion(int64_t position, const std::string& name) {
     if (confirmation_)
         confirmation_->close();
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
-    box->setText(QStringLiteral("Delete this shortcut?"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) +
-                            QStringLiteral(" will be removed."));
-    QPushButton* remove =
-        box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
     auto settings = services_.settings;
-    connect(remove, &QPushButton::clicked, this,
-            [settings, position] { settings->removeSpaceBinding(position); });
-    confirmation_ = box;
-    connect(box, &QObject::destroyed, this, [this, box] {
-        if (confirmation_ == box)
-            confirmation_ = nullptr;
-    });
-    box->open();
+    confirmation_ = confirmShortcutDeletion(
+        name, [settings, position] { settings->removeSpaceBinding(position); }, this);
 }
 
 } // namespace ovrik

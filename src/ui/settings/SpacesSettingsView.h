@@ -5,12 +5,14 @@
 #include "ui/settings/PaneContext.h"
 #include "ui/settings/SettingsPaneView.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 
@@ -79,7 +81,8 @@ private:
     DesktopMapView* map_ = nullptr;
     QLabel* footer_ = nullptr;
     QPushButton* defaults_ = nullptr;
-    QMessageBox* confirmation_ = nullptr;
+    // Cleared when the sheet closes and deletes itself.
+    QPointer<QMessageBox> confirmation_;
     int inset_ = 0;
     Connection configConnection_;
     Connection refreshConnection_;
