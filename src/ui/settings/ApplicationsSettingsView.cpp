@@ -25,37 +25,6 @@
 
 namespace ovrik {
 
-namespace {
-
-// A one-line label that shortens its text to its width, at the end or in the middle.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
-        : QLabel(parent), full_(std::move(text)), mode_(mode) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(full_);
-        setText(full_);
-    }
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
-    }
-    const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        setText(fontMetrics().elidedText(full_, mode_, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString full_;
-    Qt::TextElideMode mode_;
-};
-
-} // namespace
-
 ApplicationsSettingsView::ApplicationsSettingsView(const PaneContext& context, QWidget* parent)
     : SettingsPaneView(parent), services_(context.services), icons_(context.icons),
       addRequested_(context.addAppRequested), layout_(new QVBoxLayout(this)) {
@@ -148,12 +117,14 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
     line->addWidget(makeAppIcon(icons_.icon(app.bundleId), 24, row));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(new ElidedLabel(QString::fromStdString(name), Qt::ElideRight, row));
+    // Whatever is cut off stays readable in the tooltip.
+    auto* title = new ElidedLabel(QString::fromStdString(name), Qt::ElideRight, row);
+    title->setToolTip(title->fullText());
+    names->addWidget(title);
     auto* id = new ElidedLabel(QString::fromStdString(app.bundleId), Qt::ElideMiddle, row);
+    id->setToolTip(id->fullText());
     id->setFont(TextStyles::font(TextStyle::caption));
-    QPalette pal = id->palette();
-    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
-    id->setPalette(pal);
+    setLabelColor(id, TextStyles::tertiary());
     names->addWidget(id);
     line->addLayout(names, 1);
     line->addSpacing(12);

@@ -41,6 +41,26 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, Color tint,
     row->addWidget(label_, 1);
 }
 
+ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
+    : QLabel(parent), full_(std::move(text)), mode_(mode) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(full_);
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {20, QLabel::minimumSizeHint().height()};
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    setText(fontMetrics().elidedText(full_, mode_, width()));
+    QLabel::resizeEvent(event);
+}
+
 SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
     const QFont font = TextStyles::font(TextStyle::callout);
     if (blocking) {

@@ -41,6 +41,22 @@ private:
     QLabel* label_;
 };
 
+// A one-line label that shortens its text to its width, at the end or in the middle.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    const QString& fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString full_;
+    Qt::TextElideMode mode_;
+};
+
 // A warning under a control: orange with a triangle when it blocks, secondary with an info
 // symbol when it only informs.
 SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent = nullptr);

@@ -34,29 +34,6 @@ namespace {
 
 using SpaceInfo = SpaceManager::SpaceInfo;
 
-// A one-line title cut at its end when the row is too narrow.
-class TitleLabel : public QLabel {
-public:
-    TitleLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(full_);
-    }
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString full_;
-};
-
 // The position number in a small rounded box, accented for the desktop shown now.
 class PositionBadge : public QWidget {
 public:
@@ -305,7 +282,7 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
     line->addWidget(desktopIcon(space, icons_, row));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    auto* titleLabel = new TitleLabel(QString::fromStdString(title), row);
+    auto* titleLabel = new ElidedLabel(QString::fromStdString(title), Qt::ElideRight, row);
     titleLabel->setObjectName(QStringLiteral("title"));
     names->addWidget(titleLabel);
     if (space.isCurrent) {
