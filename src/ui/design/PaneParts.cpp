@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ovrik {
@@ -65,12 +66,18 @@ PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, 
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
-SettingsListScaffold::SettingsListScaffold(QWidget* content, QWidget* footer, QWidget* parent)
+SettingsListScaffold::SettingsListScaffold(QWidget* list, QWidget* footer, QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(content, 1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(list);
+    stack->addWidget(scroll, 1);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);

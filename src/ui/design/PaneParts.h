@@ -38,10 +38,10 @@ public:
                QWidget* trailing = nullptr, QWidget* parent = nullptr);
 };
 
-// A list area whose footer bar stays at the bottom while the content scrolls above it.
+// A list area whose footer bar stays at the bottom while the list scrolls vertically above it.
 class SettingsListScaffold : public QWidget {
 public:
-    SettingsListScaffold(QWidget* content, QWidget* footer, QWidget* parent = nullptr);
+    SettingsListScaffold(QWidget* list, QWidget* footer, QWidget* parent = nullptr);
 };
 
 // The placeholder of an empty list: a large symbol, a title, a short message and an action.

@@ -15,12 +15,10 @@
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ovrik {
@@ -76,11 +74,6 @@ void ApplicationsSettingsView::rebuild() {
             Color::system(SystemColor::blue), add);
         content_ = emptyState_;
     } else {
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         rows_ = new QWidget;
         rows_->setObjectName(QStringLiteral("rows"));
         auto* column = new QVBoxLayout(rows_);
@@ -96,10 +89,9 @@ void ApplicationsSettingsView::rebuild() {
             }
         }
         column->addStretch(1);
-        scroll->setWidget(rows_);
         footer_ = plainLabel(QString::fromStdString(ApplicationShortcuts::countFooter(apps.size())),
                              TextStyles::font(TextStyle::caption), TextStyles::secondary(), nullptr);
-        content_ = new SettingsListScaffold(scroll, footer_);
+        content_ = new SettingsListScaffold(rows_, footer_);
     }
     layout_->addWidget(content_);
     content_->show();

@@ -16,14 +16,12 @@
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
 
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -190,13 +188,7 @@ void SpacesSettingsView::rebuild() {
             Color::system(SystemColor::purple), again);
         content_ = emptyState_;
     } else {
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setWidget(makeList());
-        content_ = new SettingsListScaffold(scroll, makeFooter());
+        content_ = new SettingsListScaffold(makeList(), makeFooter());
     }
     layout_->addWidget(content_);
     content_->show();
