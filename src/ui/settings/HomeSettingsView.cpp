@@ -46,6 +46,28 @@ private:
     Color tint_;
 };
 
+// A card whose first line is its headline; the caller adds what stands at the line's right end
+// to `head`, and the card's rows to `column`.
+struct HeadedCard {
+    CardSurface* surface;
+    QVBoxLayout* column;
+    QHBoxLayout* head;
+};
+
+HeadedCard headedCard(const QString& name, const QString& title) {
+    auto* card = new CardSurface(nullptr, 12);
+    card->setObjectName(name);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->addWidget(plainLabel(title, TextStyles::font(TextStyle::headline, QFont::DemiBold),
+                               TextStyles::primary(), card));
+    head->addStretch(1);
+    column->addLayout(head);
+    return {card, column, head};
+}
+
 // A capsule in the accent gradient, as long as its switch count deserves.
 class CountBar : public QWidget {
 public:
@@ -134,21 +156,13 @@ QWidget* HomeSettingsView::buildHero() {
 }
 
 QWidget* HomeSettingsView::buildChecklist() {
-    auto* card = new CardSurface(nullptr, 12);
+    const HeadedCard headed = headedCard("checklist", "Getting started");
+    CardSurface* card = headed.surface;
     checklist_ = card;
-    card->setObjectName("checklist");
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->addWidget(plainLabel("Getting started", TextStyles::font(TextStyle::headline, QFont::DemiBold),
-                               TextStyles::primary(), card));
-    head->addStretch(1);
     progress_ =
         plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::secondary(), card);
     progress_->setObjectName("progress");
-    head->addWidget(progress_);
-    column->addLayout(head);
+    headed.head->addWidget(progress_);
     for (std::size_t i = 0; i < steps_.size(); ++i) {
         auto* rowWidget = new QWidget(card);
         rowWidget->setObjectName(QString("step%1").arg(i));
@@ -177,7 +191,7 @@ QWidget* HomeSettingsView::buildChecklist() {
         connect(step.action, &QPushButton::clicked, this,
                 [this, i] { act(presenter_->page().steps[i].action); });
         row->addWidget(step.action, 0, Qt::AlignVCenter);
-        column->addWidget(rowWidget);
+        headed.column->addWidget(rowWidget);
     }
     return card;
 }
@@ -214,27 +228,19 @@ QWidget* HomeSettingsView::buildStats() {
 }
 
 QWidget* HomeSettingsView::buildMostSwitched() {
-    auto* card = new CardSurface(nullptr, 12);
+    const HeadedCard headed = headedCard("mostSwitched", "Most switched");
+    CardSurface* card = headed.surface;
     mostSwitched_ = card;
-    card->setObjectName("mostSwitched");
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->addWidget(plainLabel("Most switched", TextStyles::font(TextStyle::headline, QFont::DemiBold),
-                               TextStyles::primary(), card));
-    head->addStretch(1);
     auto* reset = new QPushButton("Reset", card);
     reset->setFlat(true);
     reset->setFont(TextStyles::font(TextStyle::caption));
     reset->setCursor(Qt::PointingHandCursor);
     connect(reset, &QPushButton::clicked, this, [this] { presenter_->resetStats(); });
     reset_ = reset;
-    head->addWidget(reset);
-    column->addLayout(head);
+    headed.head->addWidget(reset);
     barRows_ = new QVBoxLayout;
     barRows_->setSpacing(8);
-    column->addLayout(barRows_);
+    headed.column->addLayout(barRows_);
     return card;
 }
 
