@@ -21,6 +21,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SpacesSettingsView.h"
 
+#include "PaneInspection.h"
 #include "SettingsFixture.h"
 
 #include <QAbstractButton>
@@ -35,12 +36,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace ovrik {
 namespace {
