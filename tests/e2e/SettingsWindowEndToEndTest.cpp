@@ -56,43 +56,16 @@ protected:
         std::filesystem::remove_all(runtimeDir, ignored);
     }
 
-    xcb_atom_t atom(const char* name) {
-        auto* r = xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, std::strlen(name), name),
-                                        nullptr);
-        xcb_atom_t a = r ? r->atom : XCB_NONE;
-        free(r);
-        return a;
-    }
-    std::vector<uint32_t> property(xcb_window_t w, const char* name, xcb_atom_t type) {
-        auto* r = xcb_get_property_reply(
-            desk.xcb(), xcb_get_property(desk.xcb(), 0, w, atom(name), type, 0, 1024), nullptr);
-        std::vector<uint32_t> out;
-        if (r && r->format == 32) {
-            auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
-            out.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        free(r);
-        return out;
-    }
-    bool managed(xcb_window_t w) {
-        auto clients = property(desk.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
-        return std::find(clients.begin(), clients.end(), w) != clients.end();
-    }
-    bool hidden(xcb_window_t w) {
-        auto states = property(w, "_NET_WM_STATE", XCB_ATOM_ATOM);
-        return std::find(states.begin(), states.end(), atom("_NET_WM_STATE_HIDDEN")) != states.end();
-    }
     // A window of process `pid` with that title.
     std::optional<xcb_window_t> clientTitled(const std::string& title, pid_t pid) {
-        for (uint32_t w : property(desk.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
-            if (desk.title(w) == title &&
-                property(w, "_NET_WM_PID", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{uint32_t(pid)})
+        for (xcb_window_t w : desk.clients())
+            if (desk.title(w) == title && desk.pidOf(w) == uint32_t(pid))
                 return w;
         return std::nullopt;
     }
     // Shown to the user: managed, on the current desktop, not minimised and active.
     bool inFront(xcb_window_t w) {
-        return managed(w) && !hidden(w) && desk.desktopOf(w) == desk.currentDesktop() &&
+        return desk.isClient(w) && !desk.isHidden(w) && desk.desktopOf(w) == desk.currentDesktop() &&
                desk.activeWindow() == w;
     }
 
@@ -128,7 +101,7 @@ TEST_F(SettingsWindowEndToEndTest, ASecondStartOpensTheSettingsOnTheCurrentDeskt
 
     // Minimised, and the user is elsewhere: the next start brings it to them.
     desk.xdotool({"windowminimize", std::to_string(*window)});
-    ASSERT_TRUE(waitFor([&] { return hidden(*window); }));
+    ASSERT_TRUE(waitFor([&] { return desk.isHidden(*window); }));
     desk.setDesktop(0);
     ASSERT_EQ(test::XDesktop::run({program}), 0);
     EXPECT_TRUE(waitFor([&] { return inFront(*window); }));
