@@ -82,19 +82,23 @@ QWidget* makeHairline(QWidget* parent) {
     return line;
 }
 
-QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent) {
+QWidget* makeIconOrSymbol(const std::optional<QIcon>& icon, const QString& symbol, const QString& symbolName,
+                          double size, QWidget* parent) {
     if (icon)
         return new AppIconView(*icon, size, parent);
-    // The placeholder symbol sits in the icon's frame at the height of title text.
     auto* frame = new QWidget(parent);
     frame->setFixedSize(static_cast<int>(size), static_cast<int>(size));
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
-    const double symbol = std::min(size, QFontMetricsF(TextStyles::font(TextStyle::title3)).height());
-    auto* view = new PaneSymbol(QStringLiteral("app.dashed"), TextStyles::secondaryTint(), symbol, frame);
-    view->setObjectName(QStringLiteral("placeholder"));
+    const double side = std::min(size, QFontMetricsF(TextStyles::font(TextStyle::title3)).height());
+    auto* view = new PaneSymbol(symbol, TextStyles::secondaryTint(), side, frame);
+    view->setObjectName(symbolName);
     layout->addWidget(view, 0, Qt::AlignCenter);
     return frame;
+}
+
+QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent) {
+    return makeIconOrSymbol(icon, QStringLiteral("app.dashed"), QStringLiteral("placeholder"), size, parent);
 }
 
 SymbolButton::SymbolButton(const QString& symbol, QColor tint, double size, const QString& tooltip,

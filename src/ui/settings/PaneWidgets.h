@@ -64,6 +64,11 @@ SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent = n
 // A one-point divider in the hairline colour.
 QWidget* makeHairline(QWidget* parent = nullptr);
 
+// `icon` in a square of `size` points; without one, the catalog's `symbol` in the secondary colour
+// and at most the height of title text, centred in that square, as a widget named `symbolName`.
+QWidget* makeIconOrSymbol(const std::optional<QIcon>& icon, const QString& symbol, const QString& symbolName,
+                          double size, QWidget* parent = nullptr);
+
 // The application's icon, or the dashed placeholder symbol when there is none.
 QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent = nullptr);
 

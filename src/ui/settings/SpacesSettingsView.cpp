@@ -80,19 +80,9 @@ QWidget* divider(QWidget* parent) {
 
 // A desktop's symbol or its full-screen application's icon, in a 24-point square.
 QWidget* desktopIcon(const SpaceInfo& space, AppIconProvider& icons, QWidget* parent) {
-    if (auto icon = spaceIcon(space, &icons))
-        return new AppIconView(*icon, 24, parent);
-    auto* frame = new QWidget(parent);
-    frame->setFixedSize(24, 24);
-    auto* inner = new QHBoxLayout(frame);
-    inner->setContentsMargins(0, 0, 0, 0);
-    const double side = QFontMetricsF(TextStyles::font(TextStyle::title3)).height();
-    auto* symbol =
-        new PaneSymbol(space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
-                       TextStyles::secondaryTint(), std::min(24.0, side), frame);
-    symbol->setObjectName(QStringLiteral("icon"));
-    inner->addWidget(symbol, 0, Qt::AlignCenter);
-    return frame;
+    return makeIconOrSymbol(spaceIcon(space, &icons),
+                            space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
+                            QStringLiteral("icon"), 24, parent);
 }
 
 SymbolButton* trashButton(const QString& tooltip, const QString& accessibleName, QWidget* parent) {
