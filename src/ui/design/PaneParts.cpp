@@ -28,6 +28,16 @@ void setLabelColor(QLabel* label, const QColor& color) {
     label->setPalette(pal);
 }
 
+QFrame* makeRule(Qt::Orientation orientation, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
+    line->setPalette(pal);
+    return line;
+}
+
 PaneSymbol::PaneSymbol(QString symbol, Color tint, double size, QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
     setFixedSize(static_cast<int>(size), static_cast<int>(size));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 
 namespace ovrik {
@@ -30,6 +31,9 @@ private:
 // Plain text (never rich text) in a font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 void setLabelColor(QLabel* label, const QColor& color);
+
+// A plain rule in the tertiary text colour, across the layout (horizontal) or down it (vertical).
+QFrame* makeRule(Qt::Orientation orientation, QWidget* parent = nullptr);
 
 // A settings pane's title block: an accent tile, the title and subtitle, an optional trailing view.
 class PaneHeader : public QWidget {

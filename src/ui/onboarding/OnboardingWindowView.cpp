@@ -10,7 +10,6 @@
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
 
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -126,13 +125,7 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
     hint->addWidget(hint_, 1);
     column->addLayout(hint);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, TextStyles::tertiary());
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(makeRule(Qt::Horizontal, this));
 
     auto* footer = new QHBoxLayout;
     footerIcon_ = new Symbol(13, this);

@@ -12,7 +12,6 @@
 #include "ui/design/Tiles.h"
 #include "ui/settings/AppIconProvider.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,16 +20,6 @@
 namespace ovrik {
 
 namespace {
-
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
-    line->setPalette(pal);
-    return line;
-}
 
 // An application icon, or the dashed placeholder, in 20 by 20 points.
 class RowIcon : public QWidget {
@@ -251,9 +240,9 @@ void HelpView::rebuildLive() {
         column->addWidget(box);
     };
     section("App Switcher", "macwindow.on.rectangle", live.applications, true);
-    column->addWidget(divider());
+    column->addWidget(makeRule(Qt::Horizontal));
     section("Desktop Switcher", "rectangle.split.3x1.fill", live.desktops, false);
-    column->addWidget(divider());
+    column->addWidget(makeRule(Qt::Horizontal));
     section("Search Switcher", "magnifyingglass",
             LiveShortcuts::Section{{live.searchSwitcher}, 0, std::nullopt}, false);
     liveLayout_->addWidget(liveContent_);
