@@ -24,10 +24,8 @@
 namespace ovrik {
 
 ApplicationsSettingsView::ApplicationsSettingsView(const PaneContext& context, QWidget* parent)
-    : SettingsPaneView(parent), services_(context.services), icons_(context.icons),
-      addRequested_(context.addAppRequested), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    : ListPaneView(parent), services_(context.services), icons_(context.icons),
+      addRequested_(context.addAppRequested) {
     configConnection_ = services_.settings->configChanged.connect([this](const Config&) { rebuild(); });
     // Only a request raised while the pane is shown opens the sheet.
     addConnection_ = addRequested_.changed.connect([this](bool raised) {
@@ -44,24 +42,9 @@ ApplicationsSettingsView::ApplicationsSettingsView(const PaneContext& context, Q
 
 ApplicationsSettingsView::~ApplicationsSettingsView() = default;
 
-void ApplicationsSettingsView::setHorizontalInset(int inset) {
-    inset_ = inset;
-    if (rows_)
-        rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
-    // Kept for horizontalInset(); the pane itself stays edge to edge.
-    SettingsPaneView::setHorizontalInset(inset);
-    setContentsMargins(0, 0, 0, 0);
-}
-
 void ApplicationsSettingsView::rebuild() {
-    if (content_) {
-        content_->hide();
-        // A recorder in the old rows may be delivering the key that stored this change.
-        content_->deleteLater();
-    }
-    content_ = nullptr;
+    retireContent();
     emptyState_ = nullptr;
-    rows_ = nullptr;
     footer_ = nullptr;
 
     const auto apps = services_.settings->sortedApplications();
@@ -72,18 +55,14 @@ void ApplicationsSettingsView::rebuild() {
             QStringLiteral("keyboard"), QStringLiteral("No shortcuts yet"),
             QStringLiteral("Add an application and record a keyboard shortcut to jump straight to it."),
             Color::system(SystemColor::blue), add);
-        content_ = emptyState_;
+        showContent(emptyState_);
     } else {
-        rows_ = new QWidget;
-        rows_->setObjectName(QStringLiteral("rows"));
-        auto* column = new QVBoxLayout(rows_);
-        column->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
-        column->setSpacing(0);
+        auto* column = makeRows();
         for (size_t i = 0; i < apps.size(); ++i) {
             const bool last = apps[i].name == apps.back().name;
             column->addWidget(makeRow(apps[i].name, apps[i].config, last));
             if (!last) {
-                auto* line = makeHairline(rows_);
+                auto* line = makeHairline(rows());
                 line->setObjectName(QStringLiteral("divider"));
                 column->addWidget(line);
             }
@@ -91,10 +70,8 @@ void ApplicationsSettingsView::rebuild() {
         column->addStretch(1);
         footer_ = plainLabel(QString::fromStdString(ApplicationShortcuts::countFooter(apps.size())),
                              TextStyles::font(TextStyle::caption), TextStyles::secondary(), nullptr);
-        content_ = new SettingsListScaffold(rows_, footer_);
+        showContent(new SettingsListScaffold(rows(), footer_));
     }
-    layout_->addWidget(content_);
-    content_->show();
 }
 
 QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const ApplicationConfig& app, bool) {
@@ -172,18 +149,18 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
 
 QStringList ApplicationsSettingsView::rowNames() const {
     QStringList out;
-    if (!rows_)
+    if (!rows())
         return out;
-    for (auto* child : rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (auto* child : rows()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child->objectName().startsWith(QLatin1String("row:")))
             out << child->objectName().mid(4);
     return out;
 }
 
 QWidget* ApplicationsSettingsView::row(const std::string& name) const {
-    if (!rows_)
+    if (!rows())
         return nullptr;
-    return rows_->findChild<QWidget*>(QString::fromStdString("row:" + name), Qt::FindDirectChildrenOnly);
+    return rows()->findChild<QWidget*>(QString::fromStdString("row:" + name), Qt::FindDirectChildrenOnly);
 }
 
 InlineShortcutEditor* ApplicationsSettingsView::recorder(const std::string& name) const {

@@ -95,10 +95,8 @@ SymbolButton* trashButton(const QString& tooltip, const QString& accessibleName,
 } // namespace
 
 SpacesSettingsView::SpacesSettingsView(const PaneContext& context, QWidget* parent)
-    : SettingsPaneView(parent), services_(context.services), icons_(context.icons),
-      refreshRequested_(context.refreshSpacesRequested), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    : ListPaneView(parent), services_(context.services), icons_(context.icons),
+      refreshRequested_(context.refreshSpacesRequested) {
     if (services_.runtime) {
         live_ = LiveSpaces::create(
             *services_.runtime,
@@ -147,21 +145,9 @@ void SpacesSettingsView::showEvent(QShowEvent* event) {
         refresh();
 }
 
-void SpacesSettingsView::setHorizontalInset(int inset) {
-    inset_ = inset;
-    if (rows_)
-        rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
-    SettingsPaneView::setHorizontalInset(inset);
-    setContentsMargins(0, 0, 0, 0);
-}
-
 void SpacesSettingsView::rebuild() {
-    if (content_) {
-        content_->hide();
-        // A recorder in the old rows may be delivering the key that stored this change.
-        content_->deleteLater();
-    }
-    content_ = emptyState_ = rows_ = unreadable_ = nullptr;
+    retireContent();
+    emptyState_ = unreadable_ = nullptr;
     map_ = nullptr;
     footer_ = nullptr;
     defaults_ = nullptr;
@@ -176,39 +162,33 @@ void SpacesSettingsView::rebuild() {
                 "Grant Accessibility permission so Ovrik can list your desktops and fullscreen apps, "
                 "then reopen this tab."),
             Color::system(SystemColor::purple), again);
-        content_ = emptyState_;
+        showContent(emptyState_);
     } else {
-        content_ = new SettingsListScaffold(makeList(), makeFooter());
+        showContent(new SettingsListScaffold(makeList(), makeFooter()));
     }
-    layout_->addWidget(content_);
-    content_->show();
 }
 
 QWidget* SpacesSettingsView::makeList() {
-    rows_ = new QWidget;
-    rows_->setObjectName(QStringLiteral("rows"));
-    auto* column = new QVBoxLayout(rows_);
-    column->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
-    column->setSpacing(0);
+    auto* column = makeRows();
 
     const auto groups = SpaceShortcuts::spacesByDisplay(drawn_);
     if (!drawn_.empty()) {
-        map_ = new DesktopMapView(groups, &icons_, rows_);
+        map_ = new DesktopMapView(groups, &icons_, rows());
         map_->setObjectName(QStringLiteral("map"));
         column->addWidget(map_);
-        column->addWidget(divider(rows_));
+        column->addWidget(divider(rows()));
         for (const auto& group : groups) {
             column->addWidget(sectionHeader(
                 QString::fromStdString(SpaceShortcuts::sectionTitle(groups.size(), group.displayIndex)),
-                rows_));
+                rows()));
             for (size_t i = 0; i < group.spaces.size(); ++i) {
                 column->addWidget(makeRow(group.spaces[i]));
                 if (i + 1 < group.spaces.size())
-                    column->addWidget(divider(rows_));
+                    column->addWidget(divider(rows()));
             }
         }
     } else {
-        unreadable_ = new QWidget(rows_);
+        unreadable_ = new QWidget(rows());
         unreadable_->setObjectName(QStringLiteral("unreadable"));
         auto* stack = new QVBoxLayout(unreadable_);
         stack->setContentsMargins(0, 6, 0, 6);
@@ -229,21 +209,21 @@ QWidget* SpacesSettingsView::makeList() {
 
     const auto stale = SpaceShortcuts::stalePositions(drawn_, services_.settings->config().spaces);
     if (!stale.empty()) {
-        column->addWidget(sectionHeader(QStringLiteral("Unavailable positions"), rows_));
+        column->addWidget(sectionHeader(QStringLiteral("Unavailable positions"), rows()));
         for (size_t i = 0; i < stale.size(); ++i) {
             column->addWidget(makeStaleRow(stale[i]));
             if (i + 1 < stale.size())
-                column->addWidget(divider(rows_));
+                column->addWidget(divider(rows()));
         }
         auto* explanation = plainLabel(QString::fromUtf8(SpaceShortcuts::kStaleExplanation),
-                                       TextStyles::font(TextStyle::caption), TextStyles::secondary(), rows_);
+                                       TextStyles::font(TextStyle::caption), TextStyles::secondary(), rows());
         explanation->setObjectName(QStringLiteral("explanation"));
         explanation->setWordWrap(true);
         explanation->setContentsMargins(0, 4, 0, 0);
         column->addWidget(explanation);
     }
     column->addStretch(1);
-    return rows_;
+    return rows();
 }
 
 QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
@@ -252,7 +232,7 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
     auto settings = services_.settings;
     const auto binding = settings->spaceBinding(position);
 
-    auto* row = new QWidget(rows_);
+    auto* row = new QWidget(rows());
     row->setObjectName(QStringLiteral("row:%1").arg(position));
     auto* stack = new QVBoxLayout(row);
     stack->setContentsMargins(0, 4, 0, 4);
@@ -313,7 +293,7 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
 
 QWidget* SpacesSettingsView::makeStaleRow(int64_t position) {
     const std::string name = "Desktop " + std::to_string(position);
-    auto* row = new QWidget(rows_);
+    auto* row = new QWidget(rows());
     row->setObjectName(QStringLiteral("stale:%1").arg(position));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
@@ -366,32 +346,32 @@ QWidget* SpacesSettingsView::makeFooter() {
 
 QStringList SpacesSettingsView::sectionTitles() const {
     QStringList out;
-    if (rows_)
+    if (rows())
         for (auto* label :
-             rows_->findChildren<QLabel*>(QStringLiteral("section"), Qt::FindDirectChildrenOnly))
+             rows()->findChildren<QLabel*>(QStringLiteral("section"), Qt::FindDirectChildrenOnly))
             out << label->text();
     return out;
 }
 
 std::vector<int64_t> SpacesSettingsView::positionsOf(const QString& prefix) const {
     std::vector<int64_t> out;
-    if (rows_)
-        for (auto* child : rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (rows())
+        for (auto* child : rows()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (child->objectName().startsWith(prefix))
                 out.push_back(child->objectName().mid(prefix.size()).toLongLong());
     return out;
 }
 
 QWidget* SpacesSettingsView::row(int64_t position) const {
-    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("row:%1").arg(position),
-                                              Qt::FindDirectChildrenOnly)
-                 : nullptr;
+    return rows() ? rows()->findChild<QWidget*>(QStringLiteral("row:%1").arg(position),
+                                                Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 QWidget* SpacesSettingsView::staleRow(int64_t position) const {
-    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("stale:%1").arg(position),
-                                              Qt::FindDirectChildrenOnly)
-                 : nullptr;
+    return rows() ? rows()->findChild<QWidget*>(QStringLiteral("stale:%1").arg(position),
+                                                Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 InlineShortcutEditor* SpacesSettingsView::recorder(int64_t position) const {
