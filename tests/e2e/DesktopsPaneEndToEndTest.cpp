@@ -1,28 +1,18 @@
 // The Desktops pane on a real desktop: it lists openbox's desktops and follows switches and
 // desktops coming and going that wmctrl asks of the window manager, and a chord recorded in it is
 // grabbed and switches desktops as soon as it is saved.
-#include "core/config/FileConfigStore.h"
-#include "core/config/JsonParser.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/windows/ElementSearch.h"
+#include "e2e/SettingsWindowRig.h"
 #include "e2e/XDesktop.h"
 #include "platform/linux/DesktopEntryIndex.h"
-#include "platform/linux/InotifyDirectoryWatcher.h"
-#include "platform/linux/JsonUserDefaults.h"
-#include "platform/linux/PosixFileSystem.h"
-#include "platform/linux/StderrLogSink.h"
-#include "platform/qt/QtRuntime.h"
-#include "platform/qt/gui/QtLocalKeyMonitor.h"
-#include "platform/x11/KeyCodes.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Displays.h"
-#include "platform/x11/X11KeyEventSource.h"
-#include "platform/x11/X11OwnWindows.h"
 #include "platform/x11/X11SpaceNotices.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
@@ -39,13 +29,6 @@ namespace ovrik {
 namespace {
 
 using Positions = std::vector<int64_t>;
-
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return test::XDesktop::waitFor(f, timeout, pump);
-}
 
 // The switching engine's side of the tap for desktop chords: the switch is made on a queue of
 // its own, as the engine makes it.
@@ -75,18 +58,18 @@ SpaceShortcutMap desktopChordsOf(const Config& config) {
 class DesktopsPaneEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(connection);
+        ASSERT_TRUE(rig.connection);
         ShortcutRecording::isActive = false;
         ASSERT_EQ(test::XDesktop::run({"wmctrl", "-n", "4"}), 0);
         desk.setDesktop(0);
-        settings = std::make_shared<SettingsStore>(
-            std::make_shared<FileConfigStore>(runtime, files,
-                                              std::make_shared<linux_::InotifyDirectoryWatcher>(runtime)),
-            files);
+        rig.makeSettings();
+        settings = rig.settings;
         settings->update([](Config& c) {
             c.applications.clear();
             c.spaces.clear();
         });
+        auto& connection = rig.connection;
+        auto& runtime = rig.runtime;
         auto applications = std::make_shared<x11::X11Applications>(std::make_shared<linux_::DesktopEntryIndex>());
         auto accessibility = std::make_shared<x11::X11Accessibility>(connection, applications);
         spaces = std::make_shared<SpaceManager>(
@@ -95,53 +78,30 @@ protected:
             std::make_shared<x11::X11Workspace>(connection, applications),
             std::make_shared<ElementSearch>(accessibility, runtime.clock()), runtime.clock(),
             static_cast<int32_t>(::getpid()));
-        services.settings = settings;
-        services.version = "1.0.0";
-        services.desktops = spaces;
-        services.runtime = &runtime;
-        services.spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection);
-        services.localKeys =
-            std::make_shared<qt::QtLocalKeyMonitor>([](uint32_t scan) -> std::optional<int64_t> {
-                if (scan > 255)
-                    return std::nullopt;
-                return x11::keys::macKeyCode(static_cast<uint8_t>(scan));
-            });
+        rig.services.desktops = spaces;
+        rig.services.runtime = &runtime;
+        rig.services.spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection);
+        rig.readLocalKeys();
 
         delegate->spaces = spaces;
         delegate->queue = runtime.makeSerialQueue("com.fennmoor.ovrik.window-scan");
-        auto source = x11::X11KeyEventSource::create(connection, std::make_shared<linux_::StderrLogSink>());
-        ASSERT_TRUE(source);
-        tap = std::make_unique<SystemShortcutTap>(delegate, source);
-        ASSERT_TRUE(tap->start());
+        ASSERT_TRUE(rig.startTap(delegate));
         // Every saved change reaches the tap at once, as the application applies it.
-        settings->onConfigChanged = [this](const Config& config) { tap->update(desktopChordsOf(config)); };
+        settings->onConfigChanged = [this](const Config& config) {
+            rig.tap->update(desktopChordsOf(config));
+        };
 
-        controller = std::make_shared<SettingsWindowController>(
-            std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, nullptr), [this] {
-                auto w =
-                    std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
-                view = w.get();
-                return w;
-            });
-        controller->show(std::string("desktops"));
-        ASSERT_TRUE(waitFor([&] { return view && view->isVisible() && desk.activeWindow() == windowId(); }));
-        pane = dynamic_cast<SpacesSettingsView*>(view->shell()->paneView());
+        rig.controller->show(std::string("desktops"));
+        ASSERT_TRUE(rig.waitFor(
+            [&] { return rig.view && rig.view->isVisible() && desk.activeWindow() == rig.windowId(); }));
+        pane = dynamic_cast<SpacesSettingsView*>(rig.view->shell()->paneView());
         ASSERT_NE(pane, nullptr);
     }
     void TearDown() override {
-        if (view)
-            view->hide();
-        controller.reset();
-        if (tap)
-            tap->stop();
+        rig.close();
         ShortcutRecording::isActive = false;
         test::XDesktop::run({"wmctrl", "-n", "4"});
         desk.setDesktop(0);
-    }
-    xcb_window_t windowId() const { return static_cast<xcb_window_t>(view->winId()); }
-    void click(QWidget* w) {
-        const QPoint at = w->mapToGlobal(w->rect().center());
-        desk.xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
     }
     // The pane lists `count` desktops and marks openbox's current one, row and tile alike.
     bool showsOpenboxDesktops(int64_t count) {
@@ -158,52 +118,46 @@ protected:
     }
 
     test::XDesktop desk;
-    qt::QtRuntime runtime;
-    std::shared_ptr<x11::X11Connection> connection = x11::X11Connection::open(runtime);
-    std::shared_ptr<linux_::PosixFileSystem> files = std::make_shared<linux_::PosixFileSystem>();
+    test::SettingsWindowRig rig;
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<SpaceManager> spaces;
-    SettingsServices services;
     std::shared_ptr<DesktopChords> delegate = std::make_shared<DesktopChords>();
-    std::unique_ptr<SystemShortcutTap> tap;
-    std::shared_ptr<SettingsWindowController> controller;
-    SettingsWindowView* view = nullptr;
     SpacesSettingsView* pane = nullptr;
 };
 
 TEST_F(DesktopsPaneEndToEndTest, TheListFollowsTheWindowManagersDesktops) {
-    ASSERT_TRUE(waitFor([&] { return showsOpenboxDesktops(4); }));
+    ASSERT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(4); }));
     EXPECT_EQ(pane->footerText(), "4 desktops right now.");
 
     ASSERT_EQ(test::XDesktop::run({"wmctrl", "-s", "2"}), 0);
-    ASSERT_TRUE(waitFor([&] { return desk.currentDesktop() == 2; }));
-    EXPECT_TRUE(waitFor([&] { return showsOpenboxDesktops(4); }));
+    ASSERT_TRUE(rig.waitFor([&] { return desk.currentDesktop() == 2; }));
+    EXPECT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(4); }));
 
     ASSERT_EQ(test::XDesktop::run({"wmctrl", "-n", "6"}), 0);
-    EXPECT_TRUE(waitFor([&] { return showsOpenboxDesktops(6); }));
+    EXPECT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(6); }));
     EXPECT_EQ(pane->footerText(), "6 desktops right now.");
 
     // Losing the shown desktop moves openbox to another one; the mark follows.
     ASSERT_EQ(test::XDesktop::run({"wmctrl", "-n", "2"}), 0);
-    EXPECT_TRUE(waitFor([&] { return showsOpenboxDesktops(2); }));
+    EXPECT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(2); }));
     EXPECT_EQ(pane->footerText(), "2 desktops right now.");
 }
 
 TEST_F(DesktopsPaneEndToEndTest, AChordRecordedInThePaneSwitchesDesktopsAtOnce) {
-    ASSERT_TRUE(waitFor([&] { return pane->recorder(3) != nullptr; }));
-    click(pane->recorder(3)->control());
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(rig.waitFor([&] { return pane->recorder(3) != nullptr; }));
+    rig.click(pane->recorder(3)->control());
+    ASSERT_TRUE(rig.waitFor([&] {
         return pane->recorder(3) && pane->recorder(3)->look() == InlineShortcutEditor::Look::recording;
     }));
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+3"});
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(rig.waitFor([&] {
         return settings->config().spaces == std::vector<SpaceBinding>{{3, {"control", "option", "3"}, true}};
     }));
     EXPECT_EQ(desk.currentDesktop(), 0u) << "a chord typed while recording is only recorded";
 
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+3"});
-    EXPECT_TRUE(waitFor([&] { return desk.currentDesktop() == 2; }));
-    EXPECT_TRUE(waitFor([&] { return showsOpenboxDesktops(4); }));
+    EXPECT_TRUE(rig.waitFor([&] { return desk.currentDesktop() == 2; }));
+    EXPECT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(4); }));
 }
 
 } // namespace

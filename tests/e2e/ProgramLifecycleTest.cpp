@@ -141,23 +141,7 @@ protected:
         if (!own || std::strcmp(own, "1") != 0)
             trayer = test::XDesktop::spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
                                             "pixel", "--width", "120", "--height", "24"});
-        ASSERT_TRUE(test::XDesktop::waitFor([&] { return trayOwner() != XCB_NONE; }));
-    }
-
-    xcb_window_t trayOwner() {
-        const char* name = "_NET_SYSTEM_TRAY_S0";
-        auto* atom = xcb_intern_atom_reply(desk.xcb(),
-                                           xcb_intern_atom(desk.xcb(), 0, std::strlen(name), name), nullptr);
-        if (!atom)
-            return XCB_NONE;
-        auto* owner = xcb_get_selection_owner_reply(desk.xcb(),
-                                                    xcb_get_selection_owner(desk.xcb(), atom->atom), nullptr);
-        free(atom);
-        if (!owner)
-            return XCB_NONE;
-        const xcb_window_t w = owner->owner;
-        free(owner);
-        return w;
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.trayOwner() != XCB_NONE; }));
     }
 
     struct Shown {

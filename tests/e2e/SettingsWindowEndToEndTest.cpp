@@ -2,16 +2,10 @@
 // menu and by the controller, moved to the desktop the user is on, brought back from the
 // minimised state, and a switch flipped in a pane reaching the configuration file and the
 // configuration the switching engine reads.
-#include "core/config/FileConfigStore.h"
-#include "core/config/JsonParser.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
+#include "e2e/SettingsWindowRig.h"
 #include "e2e/XDesktop.h"
-#include "platform/linux/InotifyDirectoryWatcher.h"
-#include "platform/linux/JsonUserDefaults.h"
-#include "platform/linux/PosixFileSystem.h"
-#include "platform/qt/QtRuntime.h"
-#include "platform/x11/X11OwnWindows.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/menu/StatusMenu.h"
 #include "ui/menu/TrayShellUi.h"
@@ -36,11 +30,8 @@
 namespace ovrik {
 namespace {
 
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return test::XDesktop::waitFor(f, timeout, pump);
+    return test::SettingsWindowRig::waitFor(f, timeout);
 }
 
 class SettingsWindowEndToEndTest : public testing::Test {
@@ -65,43 +56,16 @@ protected:
         std::filesystem::remove_all(runtimeDir, ignored);
     }
 
-    xcb_atom_t atom(const char* name) {
-        auto* r = xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, std::strlen(name), name),
-                                        nullptr);
-        xcb_atom_t a = r ? r->atom : XCB_NONE;
-        free(r);
-        return a;
-    }
-    std::vector<uint32_t> property(xcb_window_t w, const char* name, xcb_atom_t type) {
-        auto* r = xcb_get_property_reply(
-            desk.xcb(), xcb_get_property(desk.xcb(), 0, w, atom(name), type, 0, 1024), nullptr);
-        std::vector<uint32_t> out;
-        if (r && r->format == 32) {
-            auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
-            out.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        free(r);
-        return out;
-    }
-    bool managed(xcb_window_t w) {
-        auto clients = property(desk.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
-        return std::find(clients.begin(), clients.end(), w) != clients.end();
-    }
-    bool hidden(xcb_window_t w) {
-        auto states = property(w, "_NET_WM_STATE", XCB_ATOM_ATOM);
-        return std::find(states.begin(), states.end(), atom("_NET_WM_STATE_HIDDEN")) != states.end();
-    }
     // A window of process `pid` with that title.
     std::optional<xcb_window_t> clientTitled(const std::string& title, pid_t pid) {
-        for (uint32_t w : property(desk.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
-            if (desk.title(w) == title &&
-                property(w, "_NET_WM_PID", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{uint32_t(pid)})
+        for (xcb_window_t w : desk.clients())
+            if (desk.title(w) == title && desk.pidOf(w) == uint32_t(pid))
                 return w;
         return std::nullopt;
     }
     // Shown to the user: managed, on the current desktop, not minimised and active.
     bool inFront(xcb_window_t w) {
-        return managed(w) && !hidden(w) && desk.desktopOf(w) == desk.currentDesktop() &&
+        return desk.isClient(w) && !desk.isHidden(w) && desk.desktopOf(w) == desk.currentDesktop() &&
                desk.activeWindow() == w;
     }
 
@@ -137,7 +101,7 @@ TEST_F(SettingsWindowEndToEndTest, ASecondStartOpensTheSettingsOnTheCurrentDeskt
 
     // Minimised, and the user is elsewhere: the next start brings it to them.
     desk.xdotool({"windowminimize", std::to_string(*window)});
-    ASSERT_TRUE(waitFor([&] { return hidden(*window); }));
+    ASSERT_TRUE(waitFor([&] { return desk.isHidden(*window); }));
     desk.setDesktop(0);
     ASSERT_EQ(test::XDesktop::run({program}), 0);
     EXPECT_TRUE(waitFor([&] { return inFront(*window); }));
@@ -158,53 +122,29 @@ class SettingsWindowInProcessTest : public SettingsWindowEndToEndTest {
 protected:
     void SetUp() override {
         SettingsWindowEndToEndTest::SetUp();
-        ASSERT_TRUE(connection);
-        configStore = std::make_shared<FileConfigStore>(
-            runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
-        services.settings = std::make_shared<SettingsStore>(configStore, files);
-        services.version = "1.0.0";
-        controller =
-            std::make_shared<SettingsWindowController>(std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, nullptr), [this] {
-                auto w =
-                    std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
-                view = w.get();
-                return w;
-            });
+        ASSERT_TRUE(rig.connection);
+        rig.makeSettings();
     }
     void TearDown() override {
-        if (view)
-            view->hide();
-        controller.reset();
+        rig.close();
         SettingsWindowEndToEndTest::TearDown();
     }
-    xcb_window_t windowId() const { return static_cast<xcb_window_t>(view->winId()); }
-    // Clicks the middle of `w` with the real pointer.
-    void click(QWidget* w) {
-        const QPoint at = w->mapToGlobal(w->rect().center());
-        desk.xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-    }
 
-    qt::QtRuntime runtime;
-    std::shared_ptr<x11::X11Connection> connection = x11::X11Connection::open(runtime);
-    std::shared_ptr<linux_::PosixFileSystem> files = std::make_shared<linux_::PosixFileSystem>();
-    std::shared_ptr<FileConfigStore> configStore;
-    SettingsServices services;
-    std::shared_ptr<SettingsWindowController> controller;
-    SettingsWindowView* view = nullptr;
+    test::SettingsWindowRig rig;
 };
 
 TEST_F(SettingsWindowInProcessTest, ClosingThenShowingReturnsHome) {
     desk.setDesktop(3);
-    controller->show(std::string("help"));
-    ASSERT_TRUE(waitFor([&] { return inFront(windowId()); }));
-    EXPECT_EQ(view->shell()->selection(), SettingsPane::help);
+    rig.controller->show(std::string("help"));
+    ASSERT_TRUE(waitFor([&] { return inFront(rig.windowId()); }));
+    EXPECT_EQ(rig.view->shell()->selection(), SettingsPane::help);
 
-    test::XDesktop::run({"wmctrl", "-i", "-c", std::to_string(windowId())});
-    ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
-    EXPECT_TRUE(controller->wasClosed());
-    controller->show();
-    EXPECT_TRUE(waitFor([&] { return inFront(windowId()); }));
-    EXPECT_EQ(view->shell()->selection(), SettingsPane::home);
+    test::XDesktop::run({"wmctrl", "-i", "-c", std::to_string(rig.windowId())});
+    ASSERT_TRUE(waitFor([&] { return !rig.view->isVisible(); }));
+    EXPECT_TRUE(rig.controller->wasClosed());
+    rig.controller->show();
+    EXPECT_TRUE(waitFor([&] { return inFront(rig.windowId()); }));
+    EXPECT_EQ(rig.view->shell()->selection(), SettingsPane::home);
 }
 
 TEST_F(SettingsWindowInProcessTest, TheTrayMenusSettingsRowOpensIt) {
@@ -225,7 +165,7 @@ TEST_F(SettingsWindowInProcessTest, TheTrayMenusSettingsRowOpensIt) {
 
     TrayShellUi shell("1.0.0");
     StatusMenuActions actions;
-    actions.openSettings = [this] { controller->show(); };
+    actions.openSettings = [this] { rig.controller->show(); };
     shell.createStatusItem(actions);
     shell.updateStatusItem({true, 0, std::nullopt});
     StatusMenu& menu = *shell.statusMenu();
@@ -248,41 +188,41 @@ TEST_F(SettingsWindowInProcessTest, TheTrayMenusSettingsRowOpensIt) {
     ASSERT_NE(settings, nullptr);
     const QPoint at = menu.menu()->mapToGlobal(menu.menu()->actionGeometry(settings).center());
     desk.xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-    ASSERT_TRUE(waitFor([&] { return view != nullptr && view->isVisible(); }));
-    EXPECT_TRUE(waitFor([&] { return inFront(windowId()); }));
+    ASSERT_TRUE(waitFor([&] { return rig.view != nullptr && rig.view->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return inFront(rig.windowId()); }));
 }
 
 TEST_F(SettingsWindowInProcessTest, AFlippedSwitchLandsInTheFileAndInTheConfigurationInForce) {
-    controller->show(std::string("switcherBehavior"));
-    ASSERT_TRUE(waitFor([&] { return inFront(windowId()); }));
-    auto* pane = dynamic_cast<AppSwitcherBehaviorView*>(view->shell()->paneView());
+    rig.controller->show(std::string("switcherBehavior"));
+    ASSERT_TRUE(waitFor([&] { return inFront(rig.windowId()); }));
+    auto* pane = dynamic_cast<AppSwitcherBehaviorView*>(rig.view->shell()->paneView());
     ASSERT_NE(pane, nullptr);
     GradientSwitch* always = pane->switches().back();
     ASSERT_FALSE(always->isChecked());
-    ASSERT_FALSE(configStore->current().options.alwaysShowSwitcher);
+    ASSERT_FALSE(rig.configStore->current().options.alwaysShowSwitcher);
 
-    click(always);
+    rig.click(always);
     auto fileSays = [&](const std::string& text) {
-        std::ifstream in(configStore->fileURL());
+        std::ifstream in(rig.configStore->fileURL());
         std::stringstream s;
         s << in.rdbuf();
         return s.str().find(text) != std::string::npos;
     };
     EXPECT_TRUE(waitFor([&] { return fileSays("\"always-show-switcher\": true"); }));
     // What the switching engine reads on its next chord, without a restart.
-    EXPECT_TRUE(configStore->current().options.alwaysShowSwitcher);
+    EXPECT_TRUE(rig.configStore->current().options.alwaysShowSwitcher);
     EXPECT_TRUE(always->isChecked());
 
     // And a hand edit of the file shows in the pane.
     std::string text;
     {
-        std::ifstream in(configStore->fileURL());
+        std::ifstream in(rig.configStore->fileURL());
         std::stringstream s;
         s << in.rdbuf();
         text = s.str();
     }
     text.replace(text.find("\"always-show-switcher\": true"), 28, "\"always-show-switcher\": false");
-    ASSERT_TRUE(files->writeAtomically(configStore->fileURL(), text));
+    ASSERT_TRUE(rig.files->writeAtomically(rig.configStore->fileURL(), text));
     EXPECT_TRUE(waitFor([&] { return !always->isChecked(); }));
 }
 

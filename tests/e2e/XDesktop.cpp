@@ -200,6 +200,18 @@ std::optional<xcb_window_t> XDesktop::activeWindow() {
     return v[0];
 }
 
+xcb_window_t XDesktop::trayOwner() {
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+    if (!selection)
+        return XCB_NONE;
+    auto* owner = xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, selection), nullptr);
+    if (!owner)
+        return XCB_NONE;
+    const xcb_window_t w = owner->owner;
+    free(owner);
+    return w;
+}
+
 std::optional<uint32_t> XDesktop::desktopOf(xcb_window_t w) {
     auto v = cardinals(w, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
     if (v.empty()) return std::nullopt;

@@ -58,6 +58,8 @@ public:
 
     uint32_t currentDesktop();
     std::optional<xcb_window_t> activeWindow();
+    // The window that holds the system tray selection of screen 0, or none.
+    xcb_window_t trayOwner();
     std::optional<uint32_t> desktopOf(xcb_window_t w);
     std::optional<std::string> title(xcb_window_t w);
     void setDesktop(unsigned desktop);

@@ -3,29 +3,11 @@
 #include "core/shell/Telemetry.h"
 #include "core/shortcuts/ParsedShortcut.h"
 #include "core/support/Log.h"
+#include "core/support/PercentEncoding.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace ovrik {
-
-namespace {
-// A file path as a file:// address, every byte outside the unreserved set and "/" escaped.
-std::string fileAddress(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-} // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(platform::Runtime& runtime, Dependencies deps) {
     auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(std::move(deps)));
@@ -259,7 +241,7 @@ void AppDelegate::openConfigFile() {
     // The desktop's opener picks the user's handler for the file; the path is one argument.
     if (deps_.launcher->launch("xdg-open", {path}))
         return;
-    deps_.openUrl(fileAddress(path));
+    deps_.openUrl("file://" + percentEncode(path, "/"));
 }
 
 void AppDelegate::reloadConfig() {

@@ -9,43 +9,51 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ovrik {
 
-namespace {
-
-QLabel* text(const QString& s, QFont font, QColor color, QWidget* parent) {
-    auto* label = new QLabel(s, parent);
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    setLabelColor(label, color);
     return label;
 }
 
-// A symbol in a square of `size` points, coloured by `tint`; the lighter layer hints the
-// hierarchical rendering.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString symbol, QColor tint, double size, QWidget* parent)
-        : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
-        setFixedSize(static_cast<int>(size), static_cast<int>(size));
-    }
+void setLabelColor(QLabel* label, const QColor& color) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        SymbolCatalog::paint(p, symbol_, QRectF(rect()), tint_);
-    }
+QFrame* makeRule(Qt::Orientation orientation, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
+    line->setPalette(pal);
+    return line;
+}
 
-private:
-    QString symbol_;
-    QColor tint_;
-};
+PaneSymbol::PaneSymbol(QString symbol, Color tint, double size, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
+    setFixedSize(static_cast<int>(size), static_cast<int>(size));
+}
 
-} // namespace
+void PaneSymbol::setSymbol(QString symbol, Color tint) {
+    symbol_ = std::move(symbol);
+    tint_ = tint;
+    update();
+}
+
+void PaneSymbol::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    SymbolCatalog::paint(p, symbol_, QRectF(rect()), toQColor(tint_));
+}
 
 PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, const QString& subtitle,
                        QWidget* trailing, QWidget* parent)
@@ -58,8 +66,8 @@ PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, 
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     column->addWidget(
-        text(title, TextStyles::font(TextStyle::largeTitle, QFont::Bold), TextStyles::primary(), this));
-    auto* sub = text(subtitle, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
+        plainLabel(title, TextStyles::font(TextStyle::largeTitle, QFont::Bold), TextStyles::primary(), this));
+    auto* sub = plainLabel(subtitle, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
     sub->setWordWrap(true);
     column->addWidget(sub);
     row->addLayout(column, 1);
@@ -68,12 +76,18 @@ PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, 
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
-SettingsListScaffold::SettingsListScaffold(QWidget* content, QWidget* footer, QWidget* parent)
+SettingsListScaffold::SettingsListScaffold(QWidget* list, QWidget* footer, QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(content, 1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(list);
+    stack->addWidget(scroll, 1);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -95,11 +109,11 @@ SettingsEmptyState::SettingsEmptyState(const QString& symbol, const QString& tit
     stack->setContentsMargins(40, 40, 40, 40);
     stack->setSpacing(10);
     stack->addStretch(1);
-    stack->addWidget(new SymbolView(symbol, toQColor(tint), 38, this), 0, Qt::AlignHCenter);
+    stack->addWidget(new PaneSymbol(symbol, tint, 38, this), 0, Qt::AlignHCenter);
     stack->addWidget(
-        text(title, TextStyles::font(TextStyle::title3, QFont::DemiBold), TextStyles::primary(), this), 0,
-        Qt::AlignHCenter);
-    auto* note = text(message, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
+        plainLabel(title, TextStyles::font(TextStyle::title3, QFont::DemiBold), TextStyles::primary(), this),
+        0, Qt::AlignHCenter);
+    auto* note = plainLabel(message, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
     note->setObjectName("message");
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);

@@ -2,10 +2,38 @@
 
 #include "core/theming/Color.h"
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
+class QFrame;
+class QLabel;
+
 namespace ovrik {
+
+// A symbol of the catalog in a square of `size` points, in a colour resolved when it is painted
+// (system colours follow the desktop's look).
+class PaneSymbol : public QWidget {
+public:
+    PaneSymbol(QString symbol, Color tint, double size, QWidget* parent = nullptr);
+    void setSymbol(QString symbol, Color tint);
+    const QString& symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+    Color tint_;
+};
+
+// Plain text (never rich text) in a font and colour.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+void setLabelColor(QLabel* label, const QColor& color);
+
+// A plain rule in the tertiary text colour, across the layout (horizontal) or down it (vertical).
+QFrame* makeRule(Qt::Orientation orientation, QWidget* parent = nullptr);
 
 // A settings pane's title block: an accent tile, the title and subtitle, an optional trailing view.
 class PaneHeader : public QWidget {
@@ -14,10 +42,10 @@ public:
                QWidget* trailing = nullptr, QWidget* parent = nullptr);
 };
 
-// A list area whose footer bar stays at the bottom while the content scrolls above it.
+// A list area whose footer bar stays at the bottom while the list scrolls vertically above it.
 class SettingsListScaffold : public QWidget {
 public:
-    SettingsListScaffold(QWidget* content, QWidget* footer, QWidget* parent = nullptr);
+    SettingsListScaffold(QWidget* list, QWidget* footer, QWidget* parent = nullptr);
 };
 
 // The placeholder of an empty list: a large symbol, a title, a short message and an action.

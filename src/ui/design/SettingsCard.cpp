@@ -3,6 +3,7 @@
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
 #include "ui/design/GradientSwitch.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 
@@ -25,12 +26,7 @@ void CardSurface::paintEvent(QPaintEvent*) {
 namespace {
 
 QLabel* secondaryLabel(const QString& text, TextStyle style, QFont::Weight weight, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TextStyles::secondary());
-    label->setPalette(pal);
+    auto* label = plainLabel(text, TextStyles::font(style, weight), TextStyles::secondary(), parent);
     label->setContentsMargins(4, 0, 0, 0);
     return label;
 }
@@ -56,13 +52,8 @@ SettingsCard::SettingsCard(std::optional<QString> header, QWidget* parent)
 void SettingsCard::addRow(QWidget* row) {
     QFrame* divider = nullptr;
     if (rows_ > 0) {
-        divider = new QFrame(card_);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
+        divider = makeRule(Qt::Horizontal, card_);
         divider->setObjectName("divider");
-        QPalette pal = divider->palette();
-        pal.setColor(QPalette::WindowText, TextStyles::tertiary());
-        divider->setPalette(pal);
         rowsLayout_->addWidget(divider);
     }
     row->setParent(card_);
@@ -135,9 +126,7 @@ void SettingsCard::setFooter(const QString& text, bool isError) {
     footer_->setText(text);
     footer_->setVisible(!text.isEmpty());
     footerIsError_ = isError;
-    QPalette pal = footer_->palette();
-    pal.setColor(QPalette::WindowText, isError ? toQColor(Color::system(SystemColor::red)) : TextStyles::secondary());
-    footer_->setPalette(pal);
+    setLabelColor(footer_, isError ? toQColor(Color::system(SystemColor::red)) : TextStyles::secondary());
 }
 
 } // namespace ovrik

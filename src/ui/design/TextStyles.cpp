@@ -63,14 +63,24 @@ QFont TextStyles::system(double points, QFont::Weight weight) {
 }
 
 QColor TextStyles::primary() {
-    return toQColor(Color::system(SystemColor::primaryText));
+    return toQColor(primaryTint());
 }
 QColor TextStyles::secondary() {
-    return toQColor(Color::system(SystemColor::secondaryText));
+    return toQColor(secondaryTint());
 }
 QColor TextStyles::tertiary() {
+    return toQColor(tertiaryTint());
+}
+
+Color TextStyles::primaryTint() {
+    return Color::system(SystemColor::primaryText);
+}
+Color TextStyles::secondaryTint() {
+    return Color::system(SystemColor::secondaryText);
+}
+Color TextStyles::tertiaryTint() {
     // One step dimmer than the secondary level.
-    return toQColor(Color::system(SystemColor::primaryText, 0.3));
+    return Color::system(SystemColor::primaryText, 0.3);
 }
 
 } // namespace ovrik

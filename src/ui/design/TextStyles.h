@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theming/Color.h"
+
 #include <QColor>
 #include <QFont>
 
@@ -18,6 +20,10 @@ struct TextStyles {
     static QColor primary();
     static QColor secondary();
     static QColor tertiary();
+    // The same levels as theme colours, for views that resolve their colour when they paint.
+    static Color primaryTint();
+    static Color secondaryTint();
+    static Color tertiaryTint();
 };
 
 } // namespace ovrik

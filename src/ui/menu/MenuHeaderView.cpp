@@ -3,6 +3,7 @@
 #include "core/shell/StatusMenuModel.h"
 #include "core/theming/DesignSystem.h"
 #include "ui/design/DesignPaint.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
@@ -38,16 +39,6 @@ private:
     QColor color_;
 };
 
-QLabel* plain(const QString& text, QFont font, QColor color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 } // namespace
 
 MenuHeaderView::MenuHeaderView(bool isActive, int shortcutCount, const QString& version, QWidget* parent)
@@ -63,19 +54,20 @@ MenuHeaderView::MenuHeaderView(bool isActive, int shortcutCount, const QString& 
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(plain("Ovrik", TextStyles::system(13, QFont::DemiBold), TextStyles::primary(), this));
+    column->addWidget(
+        plainLabel("Ovrik", TextStyles::system(13, QFont::DemiBold), TextStyles::primary(), this));
     auto* stateRow = new QHBoxLayout;
     stateRow->setSpacing(5);
     stateRow->addWidget(new Dot(toQColor(isActive ? DesignSystem::Colors::positive() : warning), this), 0,
                         Qt::AlignVCenter);
-    auto* status = plain(status_, TextStyles::system(11), TextStyles::secondary(), this);
+    auto* status = plainLabel(status_, TextStyles::system(11), TextStyles::secondary(), this);
     status->setObjectName("status");
     stateRow->addWidget(status, 0, Qt::AlignVCenter);
     stateRow->addStretch(1);
     column->addLayout(stateRow);
     row->addLayout(column);
     row->addStretch(1);
-    auto* versionLabel = plain("v" + version, TextStyles::system(11), TextStyles::tertiary(), this);
+    auto* versionLabel = plainLabel("v" + version, TextStyles::system(11), TextStyles::tertiary(), this);
     versionLabel->setObjectName("version");
     row->addWidget(versionLabel, 0, Qt::AlignVCenter);
     resize(sizeHint());

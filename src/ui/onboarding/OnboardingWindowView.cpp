@@ -4,12 +4,12 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
 
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,17 +30,6 @@ QColor green() {
 }
 QColor orange() {
     return toQColor(Color::system(SystemColor::orange));
-}
-
-QLabel* plain(const QString& text, QFont font, QColor color, QWidget* parent, bool wrap = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
 }
 
 // A symbol whose name and colour change with the state.
@@ -68,12 +57,6 @@ private:
     QColor color_;
 };
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 } // namespace
 
 OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* parent)
@@ -90,12 +73,14 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
     header->addWidget(new BrandTile(44, this), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(plain("Welcome to Ovrik", TextStyles::font(TextStyle::title2, QFont::DemiBold),
-                            TextStyles::primary(), this));
-    titles->addWidget(
-        plain("Jump straight to any app with a keyboard shortcut. Grant Accessibility and Ovrik starts "
-              "working immediately, no restart needed.",
-              TextStyles::font(TextStyle::callout), TextStyles::secondary(), this, true));
+    titles->addWidget(plainLabel("Welcome to Ovrik", TextStyles::font(TextStyle::title2, QFont::DemiBold),
+                                 TextStyles::primary(), this));
+    auto* intro =
+        plainLabel("Jump straight to any app with a keyboard shortcut. Grant Accessibility and Ovrik "
+                   "starts working immediately, no restart needed.",
+                   TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
+    intro->setWordWrap(true);
+    titles->addWidget(intro);
     header->addLayout(titles, 1);
     column->addLayout(header);
 
@@ -110,15 +95,17 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
         row->addWidget(icon, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(plain(QString::fromStdString(PermissionInfo::title(permission)),
-                               TextStyles::font(TextStyle::headline), TextStyles::primary(), card));
-        texts->addWidget(plain(QString::fromStdString(PermissionInfo::explanation(permission)),
-                               TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), card,
-                               true));
+        texts->addWidget(plainLabel(QString::fromStdString(PermissionInfo::title(permission)),
+                                    TextStyles::font(TextStyle::headline), TextStyles::primary(), card));
+        auto* explanation =
+            plainLabel(QString::fromStdString(PermissionInfo::explanation(permission)),
+                       TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), card);
+        explanation->setWordWrap(true);
+        texts->addWidget(explanation);
         row->addLayout(texts, 1);
         row->addSpacing(8);
         auto* granted =
-            plain("Granted", TextStyles::font(TextStyle::subheadline, QFont::Medium), green(), card);
+            plainLabel("Granted", TextStyles::font(TextStyle::subheadline, QFont::Medium), green(), card);
         auto* grant = new GradientButton("Grant\u2026", GradientButton::Style::primary, card);
         connect(grant, &QPushButton::clicked, this, [this, permission] { model_.pressGrant(permission); });
         row->addWidget(granted, 0, Qt::AlignVCenter);
@@ -132,23 +119,18 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
     hint->setSpacing(6);
     hintIcon_ = new Symbol(12, this);
     hint->addWidget(hintIcon_, 0, Qt::AlignTop);
-    hint_ = plain({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), this, true);
+    hint_ = plainLabel({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), this);
+    hint_->setWordWrap(true);
     hint_->setObjectName("hint");
     hint->addWidget(hint_, 1);
     column->addLayout(hint);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, TextStyles::tertiary());
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(makeRule(Qt::Horizontal, this));
 
     auto* footer = new QHBoxLayout;
     footerIcon_ = new Symbol(13, this);
     footer->addWidget(footerIcon_, 0, Qt::AlignVCenter);
-    footer_ = plain({}, TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), this);
+    footer_ = plainLabel({}, TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), this);
     footer_->setObjectName("footer");
     footer->addWidget(footer_, 0, Qt::AlignVCenter);
     footer->addStretch(1);
@@ -194,7 +176,7 @@ void OnboardingWindowView::refresh() {
     static_cast<Symbol*>(footerIcon_)->set(QString::fromStdString(texts.footerSymbol), green());
     footer_->setText(QString::fromStdString(texts.footer));
     footer_->setFont(TextStyles::font(TextStyle::subheadline, all ? QFont::Medium : QFont::Normal));
-    setColor(footer_, all ? green() : TextStyles::secondary());
+    setLabelColor(footer_, all ? green() : TextStyles::secondary());
     done_->setText(QString::fromStdString(texts.defaultButton));
     done_->updateGeometry();
     // The content's fixed width; the height it needs for the current texts.

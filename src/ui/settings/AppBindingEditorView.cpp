@@ -4,6 +4,7 @@
 #include "core/settings/SettingsStore.h"
 #include "core/theming/Color.h"
 #include "ui/design/GradientSwitch.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/Tiles.h"
@@ -27,16 +28,6 @@ namespace {
 
 constexpr int kSheetWidth = 460;
 constexpr int kPickerMaxWidth = 200;
-
-QLabel* plainLabel(const QString& text, QFont font, QColor color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 // A form row: its label in a fixed column, the control after it.
 QWidget* formRow(const QString& label, QWidget* control, QWidget* parent) {

@@ -3,6 +3,7 @@
 #include "core/settings/BehaviorOptions.h"
 #include "core/settings/SettingsStore.h"
 #include "ui/design/GradientSwitch.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 
@@ -54,12 +55,7 @@ AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWi
     slider_->setTickInterval(BehaviorOptions::kDelayStep);
     slider_->setAccessibleName("Show switcher after");
     stack->addWidget(slider_);
-    delayText_ = new QLabel(delay);
-    delayText_->setTextFormat(Qt::PlainText);
-    delayText_->setFont(TextStyles::font(TextStyle::caption));
-    QPalette pal = delayText_->palette();
-    pal.setColor(QPalette::WindowText, TextStyles::secondary());
-    delayText_->setPalette(pal);
+    delayText_ = plainLabel({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), delay);
     stack->addWidget(delayText_);
     // The slider takes the whole value column, unlike the card's right-aligned controls.
     auto* delayRow = new QWidget;

@@ -15,66 +15,17 @@
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ovrik {
 
-namespace {
-
-QString quoted(const std::string& name) {
-    return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
-}
-
-QLabel* plainLabel(const QString& text, QFont font, QColor color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
-// A one-line label that shortens its text to its width, at the end or in the middle.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
-        : QLabel(parent), full_(std::move(text)), mode_(mode) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(full_);
-        setText(full_);
-    }
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
-    }
-    const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        setText(fontMetrics().elidedText(full_, mode_, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString full_;
-    Qt::TextElideMode mode_;
-};
-
-} // namespace
-
 ApplicationsSettingsView::ApplicationsSettingsView(const PaneContext& context, QWidget* parent)
-    : SettingsPaneView(parent), services_(context.services), icons_(context.icons),
-      addRequested_(context.addAppRequested), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    : ListPaneView(parent), services_(context.services), icons_(context.icons),
+      addRequested_(context.addAppRequested) {
     configConnection_ = services_.settings->configChanged.connect([this](const Config&) { rebuild(); });
     // Only a request raised while the pane is shown opens the sheet.
     addConnection_ = addRequested_.changed.connect([this](bool raised) {
@@ -91,24 +42,9 @@ ApplicationsSettingsView::ApplicationsSettingsView(const PaneContext& context, Q
 
 ApplicationsSettingsView::~ApplicationsSettingsView() = default;
 
-void ApplicationsSettingsView::setHorizontalInset(int inset) {
-    inset_ = inset;
-    if (rows_)
-        rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
-    // Kept for horizontalInset(); the pane itself stays edge to edge.
-    SettingsPaneView::setHorizontalInset(inset);
-    setContentsMargins(0, 0, 0, 0);
-}
-
 void ApplicationsSettingsView::rebuild() {
-    if (content_) {
-        content_->hide();
-        // A recorder in the old rows may be delivering the key that stored this change.
-        content_->deleteLater();
-    }
-    content_ = nullptr;
+    retireContent();
     emptyState_ = nullptr;
-    rows_ = nullptr;
     footer_ = nullptr;
 
     const auto apps = services_.settings->sortedApplications();
@@ -119,35 +55,23 @@ void ApplicationsSettingsView::rebuild() {
             QStringLiteral("keyboard"), QStringLiteral("No shortcuts yet"),
             QStringLiteral("Add an application and record a keyboard shortcut to jump straight to it."),
             Color::system(SystemColor::blue), add);
-        content_ = emptyState_;
+        showContent(emptyState_);
     } else {
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        rows_ = new QWidget;
-        rows_->setObjectName(QStringLiteral("rows"));
-        auto* column = new QVBoxLayout(rows_);
-        column->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
-        column->setSpacing(0);
+        auto* column = makeRows();
         for (size_t i = 0; i < apps.size(); ++i) {
             const bool last = apps[i].name == apps.back().name;
             column->addWidget(makeRow(apps[i].name, apps[i].config, last));
             if (!last) {
-                auto* line = makeHairline(rows_);
+                auto* line = makeHairline(rows());
                 line->setObjectName(QStringLiteral("divider"));
                 column->addWidget(line);
             }
         }
         column->addStretch(1);
-        scroll->setWidget(rows_);
         footer_ = plainLabel(QString::fromStdString(ApplicationShortcuts::countFooter(apps.size())),
                              TextStyles::font(TextStyle::caption), TextStyles::secondary(), nullptr);
-        content_ = new SettingsListScaffold(scroll, footer_);
+        showContent(new SettingsListScaffold(rows(), footer_));
     }
-    layout_->addWidget(content_);
-    content_->show();
 }
 
 QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const ApplicationConfig& app, bool) {
@@ -162,12 +86,14 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
     line->addWidget(makeAppIcon(icons_.icon(app.bundleId), 24, row));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(new ElidedLabel(QString::fromStdString(name), Qt::ElideRight, row));
+    // Whatever is cut off stays readable in the tooltip.
+    auto* title = new ElidedLabel(QString::fromStdString(name), Qt::ElideRight, row);
+    title->setToolTip(title->fullText());
+    names->addWidget(title);
     auto* id = new ElidedLabel(QString::fromStdString(app.bundleId), Qt::ElideMiddle, row);
+    id->setToolTip(id->fullText());
     id->setFont(TextStyles::font(TextStyle::caption));
-    QPalette pal = id->palette();
-    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
-    id->setPalette(pal);
+    setLabelColor(id, TextStyles::tertiary());
     names->addWidget(id);
     line->addLayout(names, 1);
     line->addSpacing(12);
@@ -223,18 +149,18 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
 
 QStringList ApplicationsSettingsView::rowNames() const {
     QStringList out;
-    if (!rows_)
+    if (!rows())
         return out;
-    for (auto* child : rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (auto* child : rows()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child->objectName().startsWith(QLatin1String("row:")))
             out << child->objectName().mid(4);
     return out;
 }
 
 QWidget* ApplicationsSettingsView::row(const std::string& name) const {
-    if (!rows_)
+    if (!rows())
         return nullptr;
-    return rows_->findChild<QWidget*>(QString::fromStdString("row:" + name), Qt::FindDirectChildrenOnly);
+    return rows()->findChild<QWidget*>(QString::fromStdString("row:" + name), Qt::FindDirectChildrenOnly);
 }
 
 InlineShortcutEditor* ApplicationsSettingsView::recorder(const std::string& name) const {
@@ -269,27 +195,9 @@ void ApplicationsSettingsView::openEditor(const EditorContext& context) {
 void ApplicationsSettingsView::confirmDeletion(const std::string& name) {
     if (confirmation_)
         confirmation_->close();
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
-    box->setText(QStringLiteral("Delete this shortcut?"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) +
-                            QStringLiteral(" will be removed."));
-    QPushButton* remove =
-        box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
     auto settings = services_.settings;
-    connect(remove, &QPushButton::clicked, this, [settings, name] { settings->removeApplication(name); });
-    confirmation_ = box;
-    connect(box, &QObject::destroyed, this, [this, box] {
-        if (confirmation_ == box)
-            confirmation_ = nullptr;
-    });
-    box->open();
+    confirmation_ = confirmShortcutDeletion(
+        name, [settings, name] { settings->removeApplication(name); }, this);
 }
 
 } // namespace ovrik

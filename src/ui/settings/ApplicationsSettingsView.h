@@ -5,13 +5,15 @@
 #include "ui/settings/PaneContext.h"
 #include "ui/settings/SettingsPaneView.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QLabel;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace ovrik {
@@ -24,12 +26,10 @@ struct EditorContext;
 // identifier, an inline recorder, a switch, and buttons to edit it in the sheet or delete it after
 // a confirmation. Every change is stored at once. Without bindings, an empty state offers the
 // first one.
-class ApplicationsSettingsView : public SettingsPaneView {
+class ApplicationsSettingsView : public ListPaneView {
 public:
     explicit ApplicationsSettingsView(const PaneContext& context, QWidget* parent = nullptr);
     ~ApplicationsSettingsView() override;
-
-    void setHorizontalInset(int inset) override;
 
     bool showsEmptyState() const { return emptyState_ != nullptr; }
     // The binding names in the order the rows show them.
@@ -54,14 +54,11 @@ private:
     const SettingsServices& services_;
     AppIconProvider& icons_;
     RequestFlag& addRequested_;
-    QVBoxLayout* layout_;
-    QWidget* content_ = nullptr;
     QWidget* emptyState_ = nullptr;
-    QWidget* rows_ = nullptr;
     QLabel* footer_ = nullptr;
     AppBindingEditorView* sheet_ = nullptr;
-    QMessageBox* confirmation_ = nullptr;
-    int inset_ = 0;
+    // Cleared when the sheet closes and deletes itself.
+    QPointer<QMessageBox> confirmation_;
     Connection configConnection_;
     Connection addConnection_;
     Connection unavailableConnection_;

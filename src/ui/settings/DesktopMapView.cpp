@@ -3,6 +3,7 @@
 #include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/settings/AppIconProvider.h"
@@ -88,12 +89,9 @@ DesktopMapView::DesktopMapView(const std::vector<SpaceShortcuts::DisplayGroup>& 
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
         if (groups.size() >= 2) {
-            auto* caption = new QLabel(QStringLiteral("Display %1").arg(group.displayIndex + 1), strip);
+            auto* caption = plainLabel(QStringLiteral("Display %1").arg(group.displayIndex + 1),
+                                       TextStyles::font(TextStyle::caption2), TextStyles::secondary(), strip);
             caption->setObjectName(QStringLiteral("caption"));
-            caption->setFont(TextStyles::font(TextStyle::caption2));
-            QPalette pal = caption->palette();
-            pal.setColor(QPalette::WindowText, TextStyles::secondary());
-            caption->setPalette(pal);
             column->addWidget(caption);
         }
         auto* row = new QHBoxLayout;

@@ -2,7 +2,9 @@
 
 #include "ui/design/GradientButton.h"
 #include "ui/design/GradientSwitch.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/settings/PaneWidgets.h"
 
@@ -52,8 +54,8 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     {
         auto* warning =
             new PaneSymbol("exclamationmark.triangle.fill", Color::system(SystemColor::orange), 14);
-        auto* text = paneLabel(GeneralPresenter::kApprovalText, TextStyle::caption, QFont::Normal,
-                               TextStyles::secondary());
+        auto* text = plainLabel(GeneralPresenter::kApprovalText,
+                                TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::secondary());
         text->setWordWrap(true);
         turnOn_ = new GradientButton("Turn On", GradientButton::Style::primary);
         turnOn_->setControlSize(DesignMetrics::ControlSize::small);
@@ -74,11 +76,11 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     updates_ = new SettingsCard(QString("Updates"));
     checkForUpdates_ = updates_->addToggleRow("Automatically check for updates");
     bind(checkForUpdates_, &Options::checkForUpdates);
-    version_ =
-        paneLabel(qs(presenter_->versionText()), TextStyle::body, QFont::Normal, TextStyles::secondary());
+    version_ = plainLabel(qs(presenter_->versionText()), TextStyles::font(TextStyle::body, QFont::Normal),
+                          TextStyles::secondary());
     version_->setObjectName("version");
     badgeSymbol_ = new PaneSymbol({}, Color(), 12);
-    badgeText_ = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary());
+    badgeText_ = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::secondary());
     badgeText_->setObjectName("badge");
     badge_ = hstack(4, {badgeSymbol_, badgeText_}, false);
     updates_->addLabeledRow("Version", hstack(8, {version_, badge_}, false));

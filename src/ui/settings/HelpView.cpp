@@ -6,12 +6,12 @@
 #include "core/shortcuts/ParsedShortcut.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/KeyCapView.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/Tiles.h"
 #include "ui/settings/AppIconProvider.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,46 +20,6 @@
 namespace ovrik {
 
 namespace {
-
-QLabel* text(const QString& s, QFont font, QColor color, bool wrap = false) {
-    auto* l = new QLabel(s);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    l->setWordWrap(wrap);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
-
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
-    line->setPalette(pal);
-    return line;
-}
-
-// A symbol drawn in a fixed square.
-class SymbolBox : public QWidget {
-public:
-    SymbolBox(QString symbol, QColor color, int size, QWidget* parent = nullptr)
-        : QWidget(parent), symbol_(std::move(symbol)), color_(color) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        SymbolCatalog::paint(p, symbol_, QRectF(rect()), color_);
-    }
-
-private:
-    QString symbol_;
-    QColor color_;
-};
 
 // An application icon, or the dashed placeholder, in 20 by 20 points.
 class RowIcon : public QWidget {
@@ -92,7 +52,7 @@ QWidget* card(const QString& title, const QString& symbol, Color tint, QVBoxLayo
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(new AccentTile(symbol, tint, 26), 0, Qt::AlignVCenter);
-    header->addWidget(text(title, TextStyles::font(TextStyle::headline), TextStyles::primary()), 1);
+    header->addWidget(plainLabel(title, TextStyles::font(TextStyle::headline), TextStyles::primary()), 1);
     column->addLayout(header);
     content = new QVBoxLayout;
     content->setSpacing(8);
@@ -107,11 +67,12 @@ QWidget* bullet(const std::string& s) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* label =
-        text(QString::fromStdString(s), TextStyles::font(TextStyle::body), TextStyles::secondary(), true);
+        plainLabel(QString::fromStdString(s), TextStyles::font(TextStyle::body), TextStyles::secondary());
+    label->setWordWrap(true);
     // The dot sits on the middle of the text's first line.
     auto* dotColumn = new QVBoxLayout;
     dotColumn->setContentsMargins(0, (QFontMetrics(label->font()).height() - 4) / 2, 0, 0);
-    dotColumn->addWidget(new SymbolBox("circle.fill", TextStyles::tertiary(), 4));
+    dotColumn->addWidget(new PaneSymbol("circle.fill", TextStyles::tertiaryTint(), 4));
     dotColumn->addStretch(1);
     row->addLayout(dotColumn);
     row->addWidget(label, 1);
@@ -127,8 +88,10 @@ QWidget* surfaceRow(const QString& symbol, Color tint, const QString& title, con
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(
-        text(title, TextStyles::font(TextStyle::subheadline, QFont::Medium), TextStyles::primary()));
-    texts->addWidget(text(description, TextStyles::font(TextStyle::caption), TextStyles::secondary(), true));
+        plainLabel(title, TextStyles::font(TextStyle::subheadline, QFont::Medium), TextStyles::primary()));
+    auto* detail = plainLabel(description, TextStyles::font(TextStyle::caption), TextStyles::secondary());
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
     row->addLayout(texts, 1);
     return w;
 }
@@ -140,8 +103,8 @@ QWidget* liveRow(const LiveShortcuts::Row& r, std::optional<QIcon> icon) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new RowIcon(std::move(icon)), 0, Qt::AlignVCenter);
-    row->addWidget(text(QString::fromStdString(r.label), TextStyles::font(TextStyle::callout),
-                        r.enabled ? TextStyles::primary() : TextStyles::secondary()));
+    row->addWidget(plainLabel(QString::fromStdString(r.label), TextStyles::font(TextStyle::callout),
+                              r.enabled ? TextStyles::primary() : TextStyles::secondary()));
     row->addSpacing(12);
     row->addStretch(1);
     row->addWidget(new KeyCapView(r.tokens, 1, r.enabled, false), 0, Qt::AlignVCenter);
@@ -153,9 +116,10 @@ QWidget* liveSectionTitle(const QString& title, const QString& symbol) {
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new SymbolBox(symbol, TextStyles::secondary(), 13), 0, Qt::AlignVCenter);
+    row->addWidget(new PaneSymbol(symbol, TextStyles::secondaryTint(), 13), 0, Qt::AlignVCenter);
     row->addWidget(
-        text(title, TextStyles::font(TextStyle::subheadline, QFont::DemiBold), TextStyles::secondary()), 1);
+        plainLabel(title, TextStyles::font(TextStyle::subheadline, QFont::DemiBold), TextStyles::secondary()),
+        1);
     return w;
 }
 
@@ -262,20 +226,23 @@ void HelpView::rebuildLive() {
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(8);
         v->addWidget(liveSectionTitle(title, symbol));
-        if (s.emptyHint)
-            v->addWidget(text(QString::fromStdString(*s.emptyHint), TextStyles::font(TextStyle::callout),
-                              TextStyles::secondary(), true));
+        if (s.emptyHint) {
+            auto* hint = plainLabel(QString::fromStdString(*s.emptyHint),
+                                    TextStyles::font(TextStyle::callout), TextStyles::secondary());
+            hint->setWordWrap(true);
+            v->addWidget(hint);
+        }
         for (const auto& r : s.rows)
             v->addWidget(liveRow(r, icons ? icons_.icon(r.bundleId) : std::nullopt));
         if (s.overflow > 0)
-            v->addWidget(text(QString::fromStdString(LiveShortcuts::overflowText(s.overflow)),
-                              TextStyles::font(TextStyle::caption), TextStyles::tertiary()));
+            v->addWidget(plainLabel(QString::fromStdString(LiveShortcuts::overflowText(s.overflow)),
+                                    TextStyles::font(TextStyle::caption), TextStyles::tertiary()));
         column->addWidget(box);
     };
     section("App Switcher", "macwindow.on.rectangle", live.applications, true);
-    column->addWidget(divider());
+    column->addWidget(makeRule(Qt::Horizontal));
     section("Desktop Switcher", "rectangle.split.3x1.fill", live.desktops, false);
-    column->addWidget(divider());
+    column->addWidget(makeRule(Qt::Horizontal));
     section("Search Switcher", "magnifyingglass",
             LiveShortcuts::Section{{live.searchSwitcher}, 0, std::nullopt}, false);
     liveLayout_->addWidget(liveContent_);

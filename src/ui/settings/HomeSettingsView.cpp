@@ -3,7 +3,9 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
 #include "ui/settings/PaneWidgets.h"
@@ -43,6 +45,28 @@ protected:
 private:
     Color tint_;
 };
+
+// A card whose first line is its headline; the caller adds what stands at the line's right end
+// to `head`, and the card's rows to `column`.
+struct HeadedCard {
+    CardSurface* surface;
+    QVBoxLayout* column;
+    QHBoxLayout* head;
+};
+
+HeadedCard headedCard(const QString& name, const QString& title) {
+    auto* card = new CardSurface(nullptr, 12);
+    card->setObjectName(name);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->addWidget(plainLabel(title, TextStyles::font(TextStyle::headline, QFont::DemiBold),
+                               TextStyles::primary(), card));
+    head->addStretch(1);
+    column->addLayout(head);
+    return {card, column, head};
+}
 
 // A capsule in the accent gradient, as long as its switch count deserves.
 class CountBar : public QWidget {
@@ -87,7 +111,7 @@ HomeSettingsView::HomeSettingsView(const PaneContext& context, QWidget* parent)
     addCard(buildChecklist());
     addCard(buildStats());
     addCard(buildMostSwitched());
-    footer_ = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::tertiary());
+    footer_ = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::tertiary());
     footer_->setObjectName("footer");
     footer_->setAlignment(Qt::AlignHCenter);
     addCard(footer_);
@@ -114,9 +138,11 @@ QWidget* HomeSettingsView::buildHero() {
     row->addWidget(heroSymbol_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    heroTitle_ = paneLabel({}, TextStyle::title2, QFont::DemiBold, TextStyles::primary(), card);
+    heroTitle_ =
+        plainLabel({}, TextStyles::font(TextStyle::title2, QFont::DemiBold), TextStyles::primary(), card);
     heroTitle_->setObjectName("heroTitle");
-    heroSubtitle_ = paneLabel({}, TextStyle::callout, QFont::Normal, TextStyles::secondary(), card);
+    heroSubtitle_ =
+        plainLabel({}, TextStyles::font(TextStyle::callout, QFont::Normal), TextStyles::secondary(), card);
     heroSubtitle_->setObjectName("heroSubtitle");
     heroSubtitle_->setWordWrap(true);
     column->addWidget(heroTitle_);
@@ -130,20 +156,13 @@ QWidget* HomeSettingsView::buildHero() {
 }
 
 QWidget* HomeSettingsView::buildChecklist() {
-    auto* card = new CardSurface(nullptr, 12);
+    const HeadedCard headed = headedCard("checklist", "Getting started");
+    CardSurface* card = headed.surface;
     checklist_ = card;
-    card->setObjectName("checklist");
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->addWidget(
-        paneLabel("Getting started", TextStyle::headline, QFont::DemiBold, TextStyles::primary(), card));
-    head->addStretch(1);
-    progress_ = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary(), card);
+    progress_ =
+        plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::secondary(), card);
     progress_->setObjectName("progress");
-    head->addWidget(progress_);
-    column->addLayout(head);
+    headed.head->addWidget(progress_);
     for (std::size_t i = 0; i < steps_.size(); ++i) {
         auto* rowWidget = new QWidget(card);
         rowWidget->setObjectName(QString("step%1").arg(i));
@@ -155,9 +174,11 @@ QWidget* HomeSettingsView::buildChecklist() {
         row->addWidget(step.mark, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        step.title = paneLabel({}, TextStyle::subheadline, QFont::Medium, TextStyles::primary(), rowWidget);
+        step.title = plainLabel({}, TextStyles::font(TextStyle::subheadline, QFont::Medium),
+                                TextStyles::primary(), rowWidget);
         step.title->setObjectName("title");
-        step.detail = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary(), rowWidget);
+        step.detail = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal),
+                                 TextStyles::secondary(), rowWidget);
         step.detail->setObjectName("detail");
         step.detail->setWordWrap(true);
         texts->addWidget(step.title);
@@ -170,7 +191,7 @@ QWidget* HomeSettingsView::buildChecklist() {
         connect(step.action, &QPushButton::clicked, this,
                 [this, i] { act(presenter_->page().steps[i].action); });
         row->addWidget(step.action, 0, Qt::AlignVCenter);
-        column->addWidget(rowWidget);
+        headed.column->addWidget(rowWidget);
     }
     return card;
 }
@@ -192,9 +213,11 @@ QWidget* HomeSettingsView::buildStats() {
                           Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        stats_[i].value = paneLabel({}, TextStyle::title, QFont::Bold, TextStyles::primary(), tile);
+        stats_[i].value =
+            plainLabel({}, TextStyles::font(TextStyle::title, QFont::Bold), TextStyles::primary(), tile);
         stats_[i].value->setObjectName("value");
-        stats_[i].label = paneLabel({}, TextStyle::caption, QFont::Normal, TextStyles::secondary(), tile);
+        stats_[i].label = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal),
+                                     TextStyles::secondary(), tile);
         stats_[i].label->setObjectName("label");
         texts->addWidget(stats_[i].value);
         texts->addWidget(stats_[i].label);
@@ -205,27 +228,19 @@ QWidget* HomeSettingsView::buildStats() {
 }
 
 QWidget* HomeSettingsView::buildMostSwitched() {
-    auto* card = new CardSurface(nullptr, 12);
+    const HeadedCard headed = headedCard("mostSwitched", "Most switched");
+    CardSurface* card = headed.surface;
     mostSwitched_ = card;
-    card->setObjectName("mostSwitched");
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->addWidget(
-        paneLabel("Most switched", TextStyle::headline, QFont::DemiBold, TextStyles::primary(), card));
-    head->addStretch(1);
     auto* reset = new QPushButton("Reset", card);
     reset->setFlat(true);
     reset->setFont(TextStyles::font(TextStyle::caption));
     reset->setCursor(Qt::PointingHandCursor);
     connect(reset, &QPushButton::clicked, this, [this] { presenter_->resetStats(); });
     reset_ = reset;
-    head->addWidget(reset);
-    column->addLayout(head);
+    headed.head->addWidget(reset);
     barRows_ = new QVBoxLayout;
     barRows_->setSpacing(8);
-    column->addLayout(barRows_);
+    headed.column->addLayout(barRows_);
     return card;
 }
 
@@ -285,20 +300,20 @@ void HomeSettingsView::refresh() {
             image->setPixmap(icon.pixmap(QSize(22, 22), devicePixelRatioF()));
             row->addWidget(image, 0, Qt::AlignVCenter);
         } else {
-            auto* placeholder =
-                new PaneSymbol("app.dashed", Color::system(SystemColor::secondaryText), 22, rowWidget);
+            auto* placeholder = new PaneSymbol("app.dashed", TextStyles::secondaryTint(), 22, rowWidget);
             placeholder->setObjectName("icon");
             row->addWidget(placeholder, 0, Qt::AlignVCenter);
         }
-        auto* name =
-            paneLabel(qs(bar.app.name), TextStyle::body, QFont::Normal, TextStyles::primary(), rowWidget);
+        auto* name = plainLabel(qs(bar.app.name), TextStyles::font(TextStyle::body, QFont::Normal),
+                                TextStyles::primary(), rowWidget);
         name->setObjectName("name");
         row->addWidget(name);
         row->addStretch(1);
         row->addSpacing(8);
         row->addWidget(new CountBar(bar.width, rowWidget), 0, Qt::AlignVCenter);
-        auto* count = paneLabel(QString::number(bar.app.count), TextStyle::caption, QFont::Normal,
-                                TextStyles::secondary(), rowWidget);
+        auto* count =
+            plainLabel(QString::number(bar.app.count), TextStyles::font(TextStyle::caption, QFont::Normal),
+                       TextStyles::secondary(), rowWidget);
         count->setObjectName("count");
         count->setFixedWidth(34);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

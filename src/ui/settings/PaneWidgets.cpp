@@ -1,5 +1,6 @@
 #include "ui/settings/PaneWidgets.h"
 
+#include "core/settings/SettingsTexts.h"
 #include "core/theming/Color.h"
 #include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
@@ -8,20 +9,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 
 namespace ovrik {
-
-SymbolView::SymbolView(QString symbol, QColor tint, double size, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
-    setFixedSize(static_cast<int>(size), static_cast<int>(size));
-}
-
-void SymbolView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    SymbolCatalog::paint(p, symbol_, QRectF(rect()), tint_);
-}
 
 AppIconView::AppIconView(QIcon icon, double size, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
     setFixedSize(static_cast<int>(size), static_cast<int>(size));
@@ -32,33 +24,51 @@ void AppIconView::paintEvent(QPaintEvent*) {
     icon_.paint(&p, rect());
 }
 
-SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QColor tint, QFont font,
-                         QColor textColor, QWidget* parent)
+SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, Color tint, QFont font, QColor textColor,
+                         QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const double size = QFontMetricsF(font).height() * 0.9;
-    symbol_ = new SymbolView(symbol, tint, size, this);
+    symbol_ = new PaneSymbol(symbol, tint, size, this);
     row->addWidget(symbol_, 0, Qt::AlignTop);
     label_ = new QLabel(text, this);
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     label_->setFont(font);
-    QPalette pal = label_->palette();
-    pal.setColor(QPalette::WindowText, textColor);
-    label_->setPalette(pal);
+    setLabelColor(label_, textColor);
     row->addWidget(label_, 1);
+}
+
+ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
+    : QLabel(parent), full_(std::move(text)), mode_(mode) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(full_);
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {20, QLabel::minimumSizeHint().height()};
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    setText(fontMetrics().elidedText(full_, mode_, width()));
+    QLabel::resizeEvent(event);
 }
 
 SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
     const QFont font = TextStyles::font(TextStyle::callout);
     if (blocking) {
-        const QColor orange = toQColor(Color::system(SystemColor::orange));
-        return new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), text, orange, font, orange,
-                               parent);
+        const Color orange = Color::system(SystemColor::orange);
+        return new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), text, orange, font,
+                               toQColor(orange), parent);
     }
-    return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondary(), font,
+    return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondaryTint(), font,
                            TextStyles::secondary(), parent);
 }
 
@@ -72,19 +82,23 @@ QWidget* makeHairline(QWidget* parent) {
     return line;
 }
 
-QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent) {
+QWidget* makeIconOrSymbol(const std::optional<QIcon>& icon, const QString& symbol, const QString& symbolName,
+                          double size, QWidget* parent) {
     if (icon)
         return new AppIconView(*icon, size, parent);
-    // The placeholder symbol sits in the icon's frame at the height of title text.
     auto* frame = new QWidget(parent);
     frame->setFixedSize(static_cast<int>(size), static_cast<int>(size));
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
-    const double symbol = std::min(size, QFontMetricsF(TextStyles::font(TextStyle::title3)).height());
-    auto* view = new SymbolView(QStringLiteral("app.dashed"), TextStyles::secondary(), symbol, frame);
-    view->setObjectName(QStringLiteral("placeholder"));
+    const double side = std::min(size, QFontMetricsF(TextStyles::font(TextStyle::title3)).height());
+    auto* view = new PaneSymbol(symbol, TextStyles::secondaryTint(), side, frame);
+    view->setObjectName(symbolName);
     layout->addWidget(view, 0, Qt::AlignCenter);
     return frame;
+}
+
+QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent) {
+    return makeIconOrSymbol(icon, QStringLiteral("app.dashed"), QStringLiteral("placeholder"), size, parent);
 }
 
 SymbolButton::SymbolButton(const QString& symbol, QColor tint, double size, const QString& tooltip,
@@ -105,37 +119,23 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
 }
 
-PaneSymbol::PaneSymbol(QString symbol, Color tint, double size, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), tint_(tint) {
-    setFixedSize(static_cast<int>(size), static_cast<int>(size));
+QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent) {
+    const QString quoted = QString::fromStdString(SettingsTexts::quoted(name));
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
+    box->setText(QStringLiteral("Delete this shortcut?"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted +
+                            QStringLiteral(" will be removed."));
+    QPushButton* confirm = box->addButton(QStringLiteral("Delete ") + quoted, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(confirm, &QPushButton::clicked, box, std::move(remove));
+    box->open();
+    return box;
 }
-
-void PaneSymbol::setSymbol(QString symbol, Color tint) {
-    symbol_ = std::move(symbol);
-    tint_ = tint;
-    update();
-}
-
-void PaneSymbol::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    SymbolCatalog::paint(p, symbol_, QRectF(rect()), toQColor(tint_));
-}
-
-QLabel* paneLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,
-                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style, weight));
-    setLabelColor(label, color);
-    return label;
-}
-
-void setLabelColor(QLabel* label, const QColor& color) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 
 } // namespace ovrik

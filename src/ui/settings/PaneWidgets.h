@@ -1,31 +1,20 @@
 #pragma once
 
 #include "core/theming/Color.h"
-#include "ui/design/TextStyles.h"
+#include "ui/design/PaneParts.h"
 
 #include <QLabel>
 #include <QAbstractButton>
 #include <QIcon>
 #include <QWidget>
 
-#include <optional>
+class QMessageBox;
 
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace ovrik {
-
-// A symbol of the catalog drawn in one colour into a square of `size` points.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString symbol, QColor tint, double size, QWidget* parent = nullptr);
-    const QString& symbol() const { return symbol_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString symbol_;
-    QColor tint_;
-};
 
 // An application's icon in a square of `size` points.
 class AppIconView : public QWidget {
@@ -42,14 +31,30 @@ private:
 // A symbol followed by a plain text, both in one colour: the panes' notes and warnings.
 class SymbolLabel : public QWidget {
 public:
-    SymbolLabel(const QString& symbol, const QString& text, QColor tint, QFont font, QColor textColor,
+    SymbolLabel(const QString& symbol, const QString& text, Color tint, QFont font, QColor textColor,
                 QWidget* parent = nullptr);
     QLabel* label() const { return label_; }
     const QString& symbol() const { return symbol_->symbol(); }
 
 private:
-    SymbolView* symbol_;
+    PaneSymbol* symbol_;
     QLabel* label_;
+};
+
+// A one-line label that shortens its text to its width, at the end or in the middle.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    const QString& fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString full_;
+    Qt::TextElideMode mode_;
 };
 
 // A warning under a control: orange with a triangle when it blocks, secondary with an info
@@ -58,6 +63,11 @@ SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent = n
 
 // A one-point divider in the hairline colour.
 QWidget* makeHairline(QWidget* parent = nullptr);
+
+// `icon` in a square of `size` points; without one, the catalog's `symbol` in the secondary colour
+// and at most the height of title text, centred in that square, as a widget named `symbolName`.
+QWidget* makeIconOrSymbol(const std::optional<QIcon>& icon, const QString& symbol, const QString& symbolName,
+                          double size, QWidget* parent = nullptr);
 
 // The application's icon, or the dashed placeholder symbol when there is none.
 QWidget* makeAppIcon(const std::optional<QIcon>& icon, double size, QWidget* parent = nullptr);
@@ -77,26 +87,8 @@ private:
     QColor tint_;
 };
 
-// A symbol of the catalog in a square, in a colour resolved when it is painted (system colours
-// follow the desktop's look).
-class PaneSymbol : public QWidget {
-public:
-    PaneSymbol(QString symbol, Color tint, double size, QWidget* parent = nullptr);
-    void setSymbol(QString symbol, Color tint);
-    const QString& symbol() const { return symbol_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString symbol_;
-    Color tint_;
-};
-
-// Plain text (never rich text) in a text style and colour.
-QLabel* paneLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,
-                  QWidget* parent = nullptr);
-void setLabelColor(QLabel* label, const QColor& color);
-
+// Opens the sheet that asks before a shortcut binding is deleted; `remove` runs when the user
+// confirms. The sheet deletes itself when it closes.
+QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent);
 
 } // namespace ovrik

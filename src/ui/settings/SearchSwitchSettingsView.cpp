@@ -7,6 +7,7 @@
 #include "core/settings/UnavailableShortcuts.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/GradientSwitch.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/settings/AppIconProvider.h"
@@ -35,23 +36,13 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QLabel* plainLabel(const QString& text, QFont font, QColor color, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 // A line of the comparison card: a symbol and a sentence with one word in bold.
 QWidget* comparisonLine(const QString& symbol, const QString& richText) {
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new SymbolView(symbol, TextStyles::secondary(), 16, line), 0, Qt::AlignTop);
+    row->addWidget(new PaneSymbol(symbol, TextStyles::secondaryTint(), 16, line), 0, Qt::AlignTop);
     auto* text = new QLabel(richText, line);
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);

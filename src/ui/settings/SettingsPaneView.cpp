@@ -45,4 +45,42 @@ void CardPaneView::setHorizontalInset(int inset) {
     setContentsMargins(0, 0, 0, 0);
 }
 
+ListPaneView::ListPaneView(QWidget* parent) : SettingsPaneView(parent), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+}
+
+void ListPaneView::setHorizontalInset(int inset) {
+    if (rows_)
+        rows_->layout()->setContentsMargins(20 + inset, 6, 20 + inset, 6);
+    // Kept for horizontalInset(); the pane itself stays edge to edge.
+    SettingsPaneView::setHorizontalInset(inset);
+    setContentsMargins(0, 0, 0, 0);
+}
+
+void ListPaneView::retireContent() {
+    if (content_) {
+        content_->hide();
+        // A recorder in the old rows may be delivering the key that stored this change.
+        content_->deleteLater();
+    }
+    content_ = nullptr;
+    rows_ = nullptr;
+}
+
+void ListPaneView::showContent(QWidget* content) {
+    content_ = content;
+    layout_->addWidget(content_);
+    content_->show();
+}
+
+QVBoxLayout* ListPaneView::makeRows() {
+    rows_ = new QWidget;
+    rows_->setObjectName(QStringLiteral("rows"));
+    auto* column = new QVBoxLayout(rows_);
+    column->setContentsMargins(20 + horizontalInset(), 6, 20 + horizontalInset(), 6);
+    column->setSpacing(0);
+    return column;
+}
+
 } // namespace ovrik

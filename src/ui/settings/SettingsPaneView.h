@@ -47,4 +47,28 @@ private:
     QVBoxLayout* column_;
 };
 
+// The frame list panes share: edge to edge, showing one content view at a time (the list with its
+// footer, or an empty state) that is replaced whole whenever what it shows changes. The list's
+// rows sit in a column padded 20 points left and right (plus the inset) and 6 top and bottom.
+class ListPaneView : public SettingsPaneView {
+public:
+    explicit ListPaneView(QWidget* parent = nullptr);
+    void setHorizontalInset(int inset) override;
+
+protected:
+    // Hides the content shown so far and lets it go once control returns to the event loop.
+    void retireContent();
+    // Shows `content` in the pane.
+    void showContent(QWidget* content);
+    // A new rows widget (rows()) and its column, padded for the current inset.
+    QVBoxLayout* makeRows();
+    // The rows of the content shown, or null without a list.
+    QWidget* rows() const { return rows_; }
+
+private:
+    QVBoxLayout* layout_;
+    QWidget* content_ = nullptr;
+    QWidget* rows_ = nullptr;
+};
+
 } // namespace ovrik

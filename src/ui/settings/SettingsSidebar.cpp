@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsSidebar.h"
 
 #include "core/settings/SettingsLayout.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/Tiles.h"
 
@@ -14,13 +15,8 @@ namespace {
 
 constexpr int kPaneRole = Qt::UserRole + 1;
 
-QLabel* label(const QString& text, QFont font, QColor color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* l = plainLabel(text, font, color, parent);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }

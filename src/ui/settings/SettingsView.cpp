@@ -10,7 +10,6 @@
 #include "ui/settings/SettingsPaneViews.h"
 #include "ui/settings/SettingsSidebar.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -50,13 +49,7 @@ SettingsView::SettingsView(SettingsServices services, const std::optional<std::s
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(sidebar_);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette pal = divider->palette();
-    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
-    divider->setPalette(pal);
-    row->addWidget(divider);
+    row->addWidget(makeRule(Qt::Vertical, this));
     row->addWidget(detail_, 1);
 
     detailLayout_->setContentsMargins(0, 0, 0, 0);

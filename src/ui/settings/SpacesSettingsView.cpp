@@ -16,14 +16,12 @@
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
 
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -33,43 +31,6 @@ namespace ovrik {
 namespace {
 
 using SpaceInfo = SpaceManager::SpaceInfo;
-
-QString quoted(const std::string& name) {
-    return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
-// A one-line title cut at its end when the row is too narrow.
-class TitleLabel : public QLabel {
-public:
-    TitleLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(full_);
-    }
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString full_;
-};
 
 // The position number in a small rounded box, accented for the desktop shown now.
 class PositionBadge : public QWidget {
@@ -119,19 +80,9 @@ QWidget* divider(QWidget* parent) {
 
 // A desktop's symbol or its full-screen application's icon, in a 24-point square.
 QWidget* desktopIcon(const SpaceInfo& space, AppIconProvider& icons, QWidget* parent) {
-    if (auto icon = spaceIcon(space, &icons))
-        return new AppIconView(*icon, 24, parent);
-    auto* frame = new QWidget(parent);
-    frame->setFixedSize(24, 24);
-    auto* inner = new QHBoxLayout(frame);
-    inner->setContentsMargins(0, 0, 0, 0);
-    const double side = QFontMetricsF(TextStyles::font(TextStyle::title3)).height();
-    auto* symbol =
-        new SymbolView(space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
-                       TextStyles::secondary(), std::min(24.0, side), frame);
-    symbol->setObjectName(QStringLiteral("icon"));
-    inner->addWidget(symbol, 0, Qt::AlignCenter);
-    return frame;
+    return makeIconOrSymbol(spaceIcon(space, &icons),
+                            space.isFullscreen ? QStringLiteral("macwindow") : QStringLiteral("display"),
+                            QStringLiteral("icon"), 24, parent);
 }
 
 SymbolButton* trashButton(const QString& tooltip, const QString& accessibleName, QWidget* parent) {
@@ -144,10 +95,8 @@ SymbolButton* trashButton(const QString& tooltip, const QString& accessibleName,
 } // namespace
 
 SpacesSettingsView::SpacesSettingsView(const PaneContext& context, QWidget* parent)
-    : SettingsPaneView(parent), services_(context.services), icons_(context.icons),
-      refreshRequested_(context.refreshSpacesRequested), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    : ListPaneView(parent), services_(context.services), icons_(context.icons),
+      refreshRequested_(context.refreshSpacesRequested) {
     if (services_.runtime) {
         live_ = LiveSpaces::create(
             *services_.runtime,
@@ -196,21 +145,9 @@ void SpacesSettingsView::showEvent(QShowEvent* event) {
         refresh();
 }
 
-void SpacesSettingsView::setHorizontalInset(int inset) {
-    inset_ = inset;
-    if (rows_)
-        rows_->layout()->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
-    SettingsPaneView::setHorizontalInset(inset);
-    setContentsMargins(0, 0, 0, 0);
-}
-
 void SpacesSettingsView::rebuild() {
-    if (content_) {
-        content_->hide();
-        // A recorder in the old rows may be delivering the key that stored this change.
-        content_->deleteLater();
-    }
-    content_ = emptyState_ = rows_ = unreadable_ = nullptr;
+    retireContent();
+    emptyState_ = unreadable_ = nullptr;
     map_ = nullptr;
     footer_ = nullptr;
     defaults_ = nullptr;
@@ -225,45 +162,33 @@ void SpacesSettingsView::rebuild() {
                 "Grant Accessibility permission so Ovrik can list your desktops and fullscreen apps, "
                 "then reopen this tab."),
             Color::system(SystemColor::purple), again);
-        content_ = emptyState_;
+        showContent(emptyState_);
     } else {
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setWidget(makeList());
-        content_ = new SettingsListScaffold(scroll, makeFooter());
+        showContent(new SettingsListScaffold(makeList(), makeFooter()));
     }
-    layout_->addWidget(content_);
-    content_->show();
 }
 
 QWidget* SpacesSettingsView::makeList() {
-    rows_ = new QWidget;
-    rows_->setObjectName(QStringLiteral("rows"));
-    auto* column = new QVBoxLayout(rows_);
-    column->setContentsMargins(20 + inset_, 6, 20 + inset_, 6);
-    column->setSpacing(0);
+    auto* column = makeRows();
 
     const auto groups = SpaceShortcuts::spacesByDisplay(drawn_);
     if (!drawn_.empty()) {
-        map_ = new DesktopMapView(groups, &icons_, rows_);
+        map_ = new DesktopMapView(groups, &icons_, rows());
         map_->setObjectName(QStringLiteral("map"));
         column->addWidget(map_);
-        column->addWidget(divider(rows_));
+        column->addWidget(divider(rows()));
         for (const auto& group : groups) {
             column->addWidget(sectionHeader(
                 QString::fromStdString(SpaceShortcuts::sectionTitle(groups.size(), group.displayIndex)),
-                rows_));
+                rows()));
             for (size_t i = 0; i < group.spaces.size(); ++i) {
                 column->addWidget(makeRow(group.spaces[i]));
                 if (i + 1 < group.spaces.size())
-                    column->addWidget(divider(rows_));
+                    column->addWidget(divider(rows()));
             }
         }
     } else {
-        unreadable_ = new QWidget(rows_);
+        unreadable_ = new QWidget(rows());
         unreadable_->setObjectName(QStringLiteral("unreadable"));
         auto* stack = new QVBoxLayout(unreadable_);
         stack->setContentsMargins(0, 6, 0, 6);
@@ -273,7 +198,7 @@ QWidget* SpacesSettingsView::makeList() {
             QStringLiteral(
                 "Couldn't read your desktops just now. Your saved shortcuts are still active. Click "
                 "Refresh or reopen this tab to see them."),
-            TextStyles::secondary(), TextStyles::font(TextStyle::callout), TextStyles::secondary(),
+            TextStyles::secondaryTint(), TextStyles::font(TextStyle::callout), TextStyles::secondary(),
             unreadable_));
         auto* again =
             new GradientButton(QStringLiteral("Refresh"), GradientButton::Style::secondary, unreadable_);
@@ -284,21 +209,21 @@ QWidget* SpacesSettingsView::makeList() {
 
     const auto stale = SpaceShortcuts::stalePositions(drawn_, services_.settings->config().spaces);
     if (!stale.empty()) {
-        column->addWidget(sectionHeader(QStringLiteral("Unavailable positions"), rows_));
+        column->addWidget(sectionHeader(QStringLiteral("Unavailable positions"), rows()));
         for (size_t i = 0; i < stale.size(); ++i) {
             column->addWidget(makeStaleRow(stale[i]));
             if (i + 1 < stale.size())
-                column->addWidget(divider(rows_));
+                column->addWidget(divider(rows()));
         }
         auto* explanation = plainLabel(QString::fromUtf8(SpaceShortcuts::kStaleExplanation),
-                                       TextStyles::font(TextStyle::caption), TextStyles::secondary(), rows_);
+                                       TextStyles::font(TextStyle::caption), TextStyles::secondary(), rows());
         explanation->setObjectName(QStringLiteral("explanation"));
         explanation->setWordWrap(true);
         explanation->setContentsMargins(0, 4, 0, 0);
         column->addWidget(explanation);
     }
     column->addStretch(1);
-    return rows_;
+    return rows();
 }
 
 QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
@@ -307,7 +232,7 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
     auto settings = services_.settings;
     const auto binding = settings->spaceBinding(position);
 
-    auto* row = new QWidget(rows_);
+    auto* row = new QWidget(rows());
     row->setObjectName(QStringLiteral("row:%1").arg(position));
     auto* stack = new QVBoxLayout(row);
     stack->setContentsMargins(0, 4, 0, 4);
@@ -319,7 +244,7 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
     line->addWidget(desktopIcon(space, icons_, row));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    auto* titleLabel = new TitleLabel(QString::fromStdString(title), row);
+    auto* titleLabel = new ElidedLabel(QString::fromStdString(title), Qt::ElideRight, row);
     titleLabel->setObjectName(QStringLiteral("title"));
     names->addWidget(titleLabel);
     if (space.isCurrent) {
@@ -368,7 +293,7 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
 
 QWidget* SpacesSettingsView::makeStaleRow(int64_t position) {
     const std::string name = "Desktop " + std::to_string(position);
-    auto* row = new QWidget(rows_);
+    auto* row = new QWidget(rows());
     row->setObjectName(QStringLiteral("stale:%1").arg(position));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
@@ -421,32 +346,32 @@ QWidget* SpacesSettingsView::makeFooter() {
 
 QStringList SpacesSettingsView::sectionTitles() const {
     QStringList out;
-    if (rows_)
+    if (rows())
         for (auto* label :
-             rows_->findChildren<QLabel*>(QStringLiteral("section"), Qt::FindDirectChildrenOnly))
+             rows()->findChildren<QLabel*>(QStringLiteral("section"), Qt::FindDirectChildrenOnly))
             out << label->text();
     return out;
 }
 
 std::vector<int64_t> SpacesSettingsView::positionsOf(const QString& prefix) const {
     std::vector<int64_t> out;
-    if (rows_)
-        for (auto* child : rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (rows())
+        for (auto* child : rows()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (child->objectName().startsWith(prefix))
                 out.push_back(child->objectName().mid(prefix.size()).toLongLong());
     return out;
 }
 
 QWidget* SpacesSettingsView::row(int64_t position) const {
-    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("row:%1").arg(position),
-                                              Qt::FindDirectChildrenOnly)
-                 : nullptr;
+    return rows() ? rows()->findChild<QWidget*>(QStringLiteral("row:%1").arg(position),
+                                                Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 QWidget* SpacesSettingsView::staleRow(int64_t position) const {
-    return rows_ ? rows_->findChild<QWidget*>(QStringLiteral("stale:%1").arg(position),
-                                              Qt::FindDirectChildrenOnly)
-                 : nullptr;
+    return rows() ? rows()->findChild<QWidget*>(QStringLiteral("stale:%1").arg(position),
+                                                Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 InlineShortcutEditor* SpacesSettingsView::recorder(int64_t position) const {
@@ -471,28 +396,9 @@ QString SpacesSettingsView::footerText() const {
 void SpacesSettingsView::confirmDeletion(int64_t position, const std::string& name) {
     if (confirmation_)
         confirmation_->close();
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Delete this shortcut?"));
-    box->setText(QStringLiteral("Delete this shortcut?"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("The shortcut binding for ") + quoted(name) +
-                            QStringLiteral(" will be removed."));
-    QPushButton* remove =
-        box->addButton(QStringLiteral("Delete ") + quoted(name), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
     auto settings = services_.settings;
-    connect(remove, &QPushButton::clicked, this,
-            [settings, position] { settings->removeSpaceBinding(position); });
-    confirmation_ = box;
-    connect(box, &QObject::destroyed, this, [this, box] {
-        if (confirmation_ == box)
-            confirmation_ = nullptr;
-    });
-    box->open();
+    confirmation_ = confirmShortcutDeletion(
+        name, [settings, position] { settings->removeSpaceBinding(position); }, this);
 }
 
 } // namespace ovrik

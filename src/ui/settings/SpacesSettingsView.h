@@ -5,12 +5,14 @@
 #include "ui/settings/PaneContext.h"
 #include "ui/settings/SettingsPaneView.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 
@@ -25,12 +27,11 @@ class LiveSpaces;
 // binds the default chords to the first nine desktops. The desktops are read in the background
 // when the pane appears, on the header's "Refresh", when the desktops change, when the program
 // becomes active and when one of its windows takes the focus. Every edit is stored at once.
-class SpacesSettingsView : public SettingsPaneView {
+class SpacesSettingsView : public ListPaneView {
 public:
     explicit SpacesSettingsView(const PaneContext& context, QWidget* parent = nullptr);
     ~SpacesSettingsView() override;
 
-    void setHorizontalInset(int inset) override;
     // Reads the desktops again, in the background.
     void refresh();
 
@@ -71,16 +72,13 @@ private:
     std::shared_ptr<LiveSpaces> live_;
     // What the view was last built from.
     std::vector<SpaceManager::SpaceInfo> drawn_;
-    QVBoxLayout* layout_;
-    QWidget* content_ = nullptr;
     QWidget* emptyState_ = nullptr;
-    QWidget* rows_ = nullptr;
     QWidget* unreadable_ = nullptr;
     DesktopMapView* map_ = nullptr;
     QLabel* footer_ = nullptr;
     QPushButton* defaults_ = nullptr;
-    QMessageBox* confirmation_ = nullptr;
-    int inset_ = 0;
+    // Cleared when the sheet closes and deletes itself.
+    QPointer<QMessageBox> confirmation_;
     Connection configConnection_;
     Connection refreshConnection_;
     Connection liveConnection_;

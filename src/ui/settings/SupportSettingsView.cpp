@@ -3,6 +3,7 @@
 #include "core/settings/FeedbackMail.h"
 #include "platform/UrlOpener.h"
 #include "ui/design/LinkRow.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/Tiles.h"
@@ -14,21 +15,6 @@
 #include <QVBoxLayout>
 
 namespace ovrik {
-
-namespace {
-
-QLabel* text(const QString& s, QFont font, QColor color, bool wrap = false) {
-    auto* l = new QLabel(s);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    l->setWordWrap(wrap);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
-
-} // namespace
 
 SupportSettingsView::SupportSettingsView(const PaneContext& context, QWidget* parent)
     : CardPaneView(parent), opener_(context.services.urlOpener) {
@@ -48,12 +34,14 @@ SupportSettingsView::SupportSettingsView(const PaneContext& context, QWidget* pa
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addStretch(1);
-    auto* version = text("Ovrik " + QString::fromStdString(services.version),
-                         TextStyles::font(TextStyle::headline), TextStyles::primary());
+    auto* version = plainLabel("Ovrik " + QString::fromStdString(services.version),
+                               TextStyles::font(TextStyle::headline), TextStyles::primary());
     version->setObjectName("version");
     texts->addWidget(version);
-    texts->addWidget(text("A keyboard-driven window & desktop switcher for Linux.",
-                          TextStyles::font(TextStyle::callout), TextStyles::secondary(), true));
+    auto* tagline = plainLabel("A keyboard-driven window & desktop switcher for Linux.",
+                               TextStyles::font(TextStyle::callout), TextStyles::secondary());
+    tagline->setWordWrap(true);
+    texts->addWidget(tagline);
     texts->addStretch(1);
     row->addLayout(texts, 1);
     product->addRow(identity);

@@ -12,6 +12,7 @@
 #include "platform/sim/SimWorkspace.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/KeyCapView.h"
+#include "ui/design/PaneParts.h"
 #include "ui/design/RenderToPng.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/settings/DesktopMapView.h"
@@ -20,6 +21,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SpacesSettingsView.h"
 
+#include "PaneInspection.h"
 #include "SettingsFixture.h"
 
 #include <QAbstractButton>
@@ -34,12 +36,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace ovrik {
 namespace {
@@ -205,9 +201,9 @@ TEST_F(DesktopsPaneTest, TwoDisplaysAndFullScreenDesktops) {
     EXPECT_TRUE(labelsIn(pane->row(6)).contains("Player"));
     EXPECT_TRUE(labelsIn(pane->row(6)).contains("Current"));
     EXPECT_TRUE(labelsIn(pane->row(7)).contains("Fullscreen app"));
-    EXPECT_EQ(dynamic_cast<SymbolView*>(pane->row(7)->findChild<QWidget*>("icon"))->symbol(), "macwindow");
+    EXPECT_EQ(dynamic_cast<PaneSymbol*>(pane->row(7)->findChild<QWidget*>("icon"))->symbol(), "macwindow");
     EXPECT_EQ(pane->row(6)->findChild<QWidget*>("icon"), nullptr) << "the player's own icon";
-    EXPECT_EQ(dynamic_cast<SymbolView*>(pane->row(5)->findChild<QWidget*>("icon"))->symbol(), "display");
+    EXPECT_EQ(dynamic_cast<PaneSymbol*>(pane->row(5)->findChild<QWidget*>("icon"))->symbol(), "display");
     test::renderToPng(*view, "desktops-two-displays");
 
     // More tiles than the pane is wide: the strip scrolls sideways, the list does not.

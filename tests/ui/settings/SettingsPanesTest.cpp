@@ -10,6 +10,7 @@
 #include "ui/settings/SupportSettingsView.h"
 #include "ui/updates/WhatsNewView.h"
 
+#include "PaneInspection.h"
 #include "SettingsFixture.h"
 
 #include <QApplication>
@@ -27,15 +28,9 @@
 namespace ovrik {
 namespace {
 
-using Tokens = std::vector<std::string>;
+using test::labels;
 
-QStringList labels(const QWidget& w) {
-    QStringList out;
-    for (auto* l : w.findChildren<QLabel*>())
-        if (!l->text().isEmpty())
-            out << l->text();
-    return out;
-}
+using Tokens = std::vector<std::string>;
 
 void clickAt(QWidget* w, QPoint at) {
     const QPointF global = w->mapToGlobal(QPointF(at));

@@ -9,6 +9,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
 
+#include "PaneInspection.h"
 #include "SettingsFixture.h"
 
 #include <QAbstractButton>
@@ -23,13 +24,7 @@
 namespace ovrik {
 namespace {
 
-QStringList labels(const QWidget& w) {
-    QStringList out;
-    for (auto* l : w.findChildren<QLabel*>())
-        if (!l->text().isEmpty())
-            out << l->text();
-    return out;
-}
+using test::labels;
 
 struct SettingsShellTest : testing::Test {
     test::SettingsFixture fixture;

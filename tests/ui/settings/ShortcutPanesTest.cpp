@@ -17,6 +17,7 @@
 #include "ui/settings/SearchSwitchSettingsView.h"
 #include "ui/settings/SettingsView.h"
 
+#include "PaneInspection.h"
 #include "SettingsFixture.h"
 
 #include <QAbstractButton>
@@ -32,13 +33,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-QT_BEGIN_NAMESPACE
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace ovrik {
 namespace {

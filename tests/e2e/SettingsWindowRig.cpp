@@ -1,0 +1,76 @@
+#include "e2e/SettingsWindowRig.h"
+
+#include "core/config/JsonParser.h"
+#include "e2e/XDesktop.h"
+#include "platform/linux/InotifyDirectoryWatcher.h"
+#include "platform/linux/JsonUserDefaults.h"
+#include "platform/linux/StderrLogSink.h"
+#include "platform/qt/gui/QtLocalKeyMonitor.h"
+#include "platform/x11/KeyCodes.h"
+#include "platform/x11/X11KeyEventSource.h"
+#include "platform/x11/X11OwnWindows.h"
+
+#include <QCoreApplication>
+
+namespace ovrik::test {
+
+SettingsWindowRig::SettingsWindowRig() = default;
+
+SettingsWindowRig::~SettingsWindowRig() {
+    close();
+}
+
+void SettingsWindowRig::makeSettings() {
+    configStore = std::make_shared<FileConfigStore>(
+        runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
+    settings = std::make_shared<SettingsStore>(configStore, files);
+    services.settings = settings;
+    services.version = "1.0.0";
+    controller = std::make_shared<SettingsWindowController>(
+        std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, nullptr), [this] {
+            auto w = std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
+            view = w.get();
+            return w;
+        });
+}
+
+void SettingsWindowRig::readLocalKeys() {
+    services.localKeys = std::make_shared<qt::QtLocalKeyMonitor>([](uint32_t scan) -> std::optional<int64_t> {
+        if (scan > 255)
+            return std::nullopt;
+        return x11::keys::macKeyCode(static_cast<uint8_t>(scan));
+    });
+}
+
+bool SettingsWindowRig::startTap(std::shared_ptr<ShortcutTapDelegate> delegate) {
+    auto source = x11::X11KeyEventSource::create(connection, std::make_shared<linux_::StderrLogSink>());
+    if (!source)
+        return false;
+    tap = std::make_unique<SystemShortcutTap>(delegate, source);
+    return tap->start();
+}
+
+void SettingsWindowRig::close() {
+    if (view)
+        view->hide();
+    view = nullptr;
+    controller.reset();
+    if (tap)
+        tap->stop();
+    tap.reset();
+}
+
+void SettingsWindowRig::click(QWidget* w) {
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    XDesktop::run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+}
+
+void SettingsWindowRig::pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool SettingsWindowRig::waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout) {
+    return XDesktop::waitFor(f, timeout, pump);
+}
+
+} // namespace ovrik::test
