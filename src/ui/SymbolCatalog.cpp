@@ -65,7 +65,6 @@ const std::map<QString, Entry>& entries() {
         {"pencil", {{}, "document-edit-symbolic"}},
         {"trash", {{}, "user-trash-symbolic"}},
         {"record.circle", {{}, "media-record-symbolic"}},
-        {"exclamationmark.triangle.fill", {{}, "dialog-warning-symbolic"}},
         {"minus.circle.fill", {{}, "list-remove-symbolic"}},
         {"square.grid.2x2.fill", {{}, "view-app-grid-symbolic"}},
         {"rectangle.split.3x1", {":/symbols/rectangle.split.3x1.svg", {}}},

@@ -260,7 +260,7 @@ QWidget* AppearanceSettingsView::buildStage(const PaneContext& context) {
 
 void AppearanceSettingsView::addStageLabel() {
     auto* label =
-        paneLabel("Live preview", TextStyle::caption2, QFont::Medium, TextStyles::secondary(), stage_);
+        plainLabel("Live preview", TextStyles::font(TextStyle::caption2, QFont::Medium), TextStyles::secondary(), stage_);
     label->adjustSize();
     stageLabel_ = label;
 }
@@ -321,7 +321,7 @@ void AppearanceSettingsView::buildColorsCard() {
         colorRows_.push_back(row);
     }
     auto* warning = new SymbolLabel(
-        "exclamationmark.triangle.fill", "Low contrast", toQColor(Color::system(SystemColor::orange)),
+        "exclamationmark.triangle.fill", "Low contrast", Color::system(SystemColor::orange),
         TextStyles::font(TextStyle::body), toQColor(Color::system(SystemColor::orange)));
     fixContrast_ = new GradientButton("Fix Contrast", GradientButton::Style::primary);
     fixContrast_->setControlSize(DesignMetrics::ControlSize::small);
@@ -403,7 +403,7 @@ void AppearanceSettingsView::buildShareCard() {
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
-    auto* hash = new SymbolView("number", TextStyles::tertiary(), 12, box);
+    auto* hash = new PaneSymbol("number", TextStyles::tertiaryTint(), 12, box);
     auto* code = new MiddleElidedLabel(box);
     code->setTextFormat(Qt::PlainText);
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -432,7 +432,7 @@ void AppearanceSettingsView::buildShareCard() {
     paste_ = new GradientButton("Paste code from clipboard", GradientButton::Style::primary);
     connect(paste_, &QPushButton::clicked, this, [this] { presenter_->applyClipboardCode(); });
     pasteError_ =
-        new SymbolLabel("exclamationmark.circle", AppearancePresenter::kPasteError, TextStyles::secondary(),
+        new SymbolLabel("exclamationmark.circle", AppearancePresenter::kPasteError, TextStyles::secondaryTint(),
                         TextStyles::font(TextStyle::caption), TextStyles::secondary());
     shareCard_->addRow(hrow({{paste_, 0}, {nullptr, 1}, {pasteError_, 0}}));
     shareCard_->setFooter(AppearancePresenter::kShareCodeFooter);
