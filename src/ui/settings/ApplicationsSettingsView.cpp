@@ -259,10 +259,6 @@ void ApplicationsSettingsView::openEditor(const EditorContext& context) {
         sheet_->close();
     sheet_ = new AppBindingEditorView(services_, icons_, context, this);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet_, &QObject::destroyed, this, [this, sheet = sheet_] {
-        if (sheet_ == sheet)
-            sheet_ = nullptr;
-    });
     sheet_->open();
 }
 
@@ -285,10 +281,6 @@ void ApplicationsSettingsView::confirmDeletion(const std::string& name) {
     auto settings = services_.settings;
     connect(remove, &QPushButton::clicked, this, [settings, name] { settings->removeApplication(name); });
     confirmation_ = box;
-    connect(box, &QObject::destroyed, this, [this, box] {
-        if (confirmation_ == box)
-            confirmation_ = nullptr;
-    });
     box->open();
 }
 

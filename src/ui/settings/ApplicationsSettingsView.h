@@ -2,8 +2,12 @@
 
 #include "core/config/ApplicationConfig.h"
 #include "core/support/Signal.h"
+#include "ui/settings/AppBindingEditorView.h"
 #include "ui/settings/PaneContext.h"
 #include "ui/settings/SettingsPaneView.h"
+
+#include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -11,12 +15,10 @@
 #include <vector>
 
 class QLabel;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace ovrik {
 
-class AppBindingEditorView;
 class InlineShortcutEditor;
 struct EditorContext;
 
@@ -59,8 +61,9 @@ private:
     QWidget* emptyState_ = nullptr;
     QWidget* rows_ = nullptr;
     QLabel* footer_ = nullptr;
-    AppBindingEditorView* sheet_ = nullptr;
-    QMessageBox* confirmation_ = nullptr;
+    // Guarded: they may close (and go) on their own, or go with this view.
+    QPointer<AppBindingEditorView> sheet_;
+    QPointer<QMessageBox> confirmation_;
     int inset_ = 0;
     Connection configConnection_;
     Connection addConnection_;
