@@ -31,16 +31,12 @@ protected:
         finder = std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements), elements);
         spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
         activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
-        displayUses = displays.use_count();
     }
     void TearDown() override {
-        // An activation may still be polling on its queue after the window came forward, and the
-        // pointer follows a desktop switch a moment later from the main queue, holding the
-        // displays (and so the connection, whose reader posts to the runtime). The runtime they
-        // run on must outlive both.
-        EXPECT_TRUE(waitFor([&] {
-            return (!activator || activator.use_count() == 1) && displays.use_count() == displayUses;
-        }));
+        // An activation may still be polling on its queue after the window came forward; the
+        // runtime it runs on must outlive it. Main-queue work still waiting (the pointer follows a
+        // desktop switch a moment later) goes with the runtime.
+        EXPECT_TRUE(waitFor([&] { return !activator || activator.use_count() == 1; }));
     }
     static bool waitFor(const std::function<bool()>& f) {
         return test::XDesktop::waitFor(f, std::chrono::seconds(5), [] { QCoreApplication::processEvents(); });
@@ -64,7 +60,6 @@ protected:
     std::shared_ptr<SystemWindowFinder> finder;
     std::shared_ptr<SpaceManager> spaces;
     std::shared_ptr<WindowActivator> activator;
-    long displayUses = 0;
 };
 
 } // namespace

@@ -43,7 +43,8 @@ protected:
     void writeConfig(const std::string& json) { std::ofstream(home / ".config/ovrik/config.json") << json; }
 
     // Starts the program with HOME and the XDG folders in the temporary folder; true once it
-    // answers on its single-instance socket.
+    // listens on its single-instance socket, which it opens when launching is done and its keys
+    // are grabbed (the lock file beside it is taken first thing, long before).
     bool startProgram() {
         std::vector<std::string> env;
         const std::set<std::string> replaced{"HOME",          "XDG_CONFIG_HOME", "XDG_STATE_HOME",
@@ -67,14 +68,8 @@ protected:
         char* argv[] = {exe.data(), nullptr};
         if (posix_spawn(&program, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
             return false;
-        return test::XDesktop::waitFor(
-            [&] {
-                for (auto& entry : fs::directory_iterator(home / "runtime"))
-                    if (entry.path().filename().string().starts_with("ovrik"))
-                        return true;
-                return false;
-            },
-            std::chrono::seconds(15));
+        return test::XDesktop::waitFor([&] { return fs::is_socket(home / "runtime/ovrik.sock"); },
+                                       std::chrono::seconds(15));
     }
     bool running() { return program > 0 && waitpid(program, nullptr, WNOHANG) == 0; }
 
@@ -91,27 +86,19 @@ TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCr
                "center-mouse-cursor": false, "hud-display-delay-ms": 100 },
   "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
 })");
+    // Three xterm processes, each alone on its desktop, there before the program: windows that
+    // appear later reach its window list a moment after they do, and a chord pressed within that
+    // moment rightly shows the list as it was.
     auto other = desk.spawnTestClient("ovrik-program-other", "OvrikProgramOther", {"ovrik-program-other"});
     auto a = desk.spawnXterm("ovrik-program-a", 0);
+    auto b = desk.spawnXterm("ovrik-program-b", 1);
+    auto c = desk.spawnXterm("ovrik-program-c", 2);
     desk.setDesktop(0);
     desk.activate(other.windows[0]);
     ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
     ASSERT_TRUE(startProgram());
 
-    // A quick press brings the one xterm forward once the program has its keys; how soon that is
-    // after the start is another test's subject.
-    ASSERT_TRUE(desk.waitFor(
-        [&] {
-            desk.xdotool({"key", "alt+t"});
-            return desk.waitFor([&] { return desk.activeWindow() == a.window; },
-                                std::chrono::milliseconds(500));
-        },
-        std::chrono::seconds(15)))
-        << "the program never took its chord";
-
-    // Two more xterm processes, each alone on another desktop; the second one was used last.
-    auto b = desk.spawnXterm("ovrik-program-b", 1);
-    auto c = desk.spawnXterm("ovrik-program-c", 2);
+    // The second xterm was used last before the first.
     for (auto w : {c.window, b.window, a.window}) {
         desk.activate(w);
         ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == w; }));

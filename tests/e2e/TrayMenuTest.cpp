@@ -36,6 +36,26 @@ protected:
         }
     }
 
+    // Our visible window of the icon's size, once the tray host has made it its child.
+    xcb_window_t dockedIconWindow(QSize size) {
+        if (size.isEmpty())
+            return XCB_NONE;
+        for (QWindow* w : QGuiApplication::allWindows()) {
+            if (!w->isVisible() || w->size() != size)
+                continue;
+            const auto window = static_cast<xcb_window_t>(w->winId());
+            auto* tree = xcb_query_tree_reply(desk.xcb(), xcb_query_tree(desk.xcb(), window), nullptr);
+            auto* attributes = xcb_get_window_attributes_reply(
+                desk.xcb(), xcb_get_window_attributes(desk.xcb(), window), nullptr);
+            const bool docked = tree && attributes && tree->parent != tree->root &&
+                                attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(tree);
+            free(attributes);
+            if (docked)
+                return window;
+        }
+        return XCB_NONE;
+    }
     static void pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
 };
 
@@ -44,16 +64,19 @@ TEST_F(TrayMenuTest, IconDocksAndAClickOpensTheRows) {
     menu.refresh({false, 2, std::nullopt});
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable(); },
                                         std::chrono::seconds(5), pump));
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return menu.trayIcon()->geometry().isValid(); },
-                                        std::chrono::seconds(5), pump));
-    // The icon's window is embedded in the tray host; the pointer is moved relative to it.
-    const QRect icon = menu.trayIcon()->geometry();
-    EXPECT_GT(icon.width(), 0);
+    // Docked once the tray host has taken the icon's window in: before that Qt reports the
+    // window where it was made, and a click aimed there misses it once it moves into the tray.
+    QRect icon;
     xcb_window_t iconWindow = XCB_NONE;
-    for (QWindow* w : QGuiApplication::allWindows())
-        if (w->isVisible() && w->size() == icon.size())
-            iconWindow = static_cast<xcb_window_t>(w->winId());
-    ASSERT_NE(iconWindow, XCB_NONE);
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] {
+            icon = menu.trayIcon()->geometry();
+            iconWindow = dockedIconWindow(icon.size());
+            return iconWindow != XCB_NONE;
+        },
+        std::chrono::seconds(5), pump));
+    EXPECT_GT(icon.width(), 0);
+    // The pointer is moved relative to the icon's window, wherever the tray host put it.
     desk.xdotool({"mousemove", "--window", std::to_string(iconWindow), std::to_string(icon.width() / 2),
                   std::to_string(icon.height() / 2), "click", "1"});
     ASSERT_TRUE(

@@ -156,10 +156,11 @@ void SwitcherController::finishResolve(uint64_t token, const ShortcutBinding& bi
     if (landing_ && landing_->pid == app.processIdentifier) {
         // A chord pressed right after a switch of ours starts from the window that switch
         // brings forward, even when the focus reports still show the one before it; once they
-        // show anything else (it, or the user's own choice), or a moment after the activation
-        // has finished, they are right again.
+        // show another window (it, or the user's own choice), or a moment after the activation
+        // has finished, they are right again. No focused window at all is the moment between
+        // desktops, not a choice.
         const bool settled = (landing_->settledBy && runtime_.clock().now() >= *landing_->settledBy) ||
-                             focusedId != landing_->focusBefore;
+                             (focusedId && focusedId != landing_->focusBefore);
         const bool listed = std::any_of(windows.begin(), windows.end(),
                                         [&](const Window& w) { return w.id == landing_->windowId; });
         if (settled) {

@@ -3,9 +3,11 @@
 #include "platform/qt/ThreadQueue.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 namespace ovrik::qt {
@@ -23,26 +25,66 @@ bool onMainThread() {
 }
 } // namespace
 
+// Every task and timer of the main queue is bound to the runtime's context object, so none runs
+// or keeps what it captured once the runtime is gone: a task left for the application's own
+// queue would outlive it, and with it, say, the display connection whose reader posts here.
 class QtRuntime::MainQueue : public platform::Queue {
 public:
+    explicit MainQueue(QObject* context) : context_(context) {}
+
     const std::string& label() const override { return label_; }
     void enqueue(platform::Duration delay, platform::Task task) override {
-        auto* app = QCoreApplication::instance();
-        if (!app) return;
-        int ms = toMillisCeil(delay);
-        if (ms == 0) {
-            QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+        if (!QCoreApplication::instance())
+            return;
+        const int ms = toMillisCeil(delay);
+        if (ms > 0 && onMainThread()) {
+            // The context goes only on this thread, so it stays while the timer is made.
+            if (QObject* context = this->context())
+                startTimer(context, ms, std::move(task));
             return;
         }
-        auto start = [app, ms, task = std::move(task)]() mutable {
-            QTimer::singleShot(ms, Qt::PreciseTimer, app, std::move(task));
-        };
-        if (onMainThread()) start();
-        else QMetaObject::invokeMethod(app, std::move(start), Qt::QueuedConnection);
+        std::lock_guard lock(mutex_);
+        if (!context_)
+            return;
+        if (ms == 0) {
+            QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            context_,
+            [context = context_, ms, task = std::move(task)]() mutable {
+                startTimer(context, ms, std::move(task));
+            },
+            Qt::QueuedConnection);
     }
     bool isCurrent() const override { return onMainThread(); }
 
+    QObject* context() const {
+        std::lock_guard lock(mutex_);
+        return context_;
+    }
+    // From now on tasks are dropped; those already given to the context go with it.
+    void close() {
+        std::lock_guard lock(mutex_);
+        context_ = nullptr;
+    }
+
 private:
+    static void startTimer(QObject* context, int ms, platform::Task task) {
+        auto* timer = new QTimer(context);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, task = std::move(task)]() mutable {
+            platform::Task run = std::move(task);
+            timer->deleteLater();
+            if (run)
+                run();
+        });
+        timer->start(ms);
+    }
+
+    mutable std::mutex mutex_;
+    QObject* context_;
     std::string label_ = "main";
 };
 
@@ -63,24 +105,30 @@ private:
 namespace {
 class QtTimer : public platform::Timer {
 public:
-    QtTimer(platform::Duration interval, bool repeats, platform::Duration tolerance, platform::Task task) {
-        auto make = [this, interval, repeats, tolerance, task = std::move(task)]() mutable {
-            timer_ = new QTimer(QCoreApplication::instance());
-            timer_->setSingleShot(!repeats);
-            timer_->setInterval(std::max(1, toMillisCeil(interval)));
-            // A tolerance lets Qt coalesce wake-ups with other coarse timers.
-            timer_->setTimerType(tolerance > platform::Duration::zero() ? Qt::CoarseTimer : Qt::PreciseTimer);
-            QObject::connect(timer_, &QTimer::timeout, timer_, [this, repeats, task] {
-                if (!repeats) valid_ = false;
-                if (task) task();
-            });
-            timer_->start();
-        };
-        make();
+    // No context: the runtime is going, and the timer never fires.
+    QtTimer(QObject* context, platform::Duration interval, bool repeats, platform::Duration tolerance,
+            platform::Task task) {
+        if (!context) {
+            valid_ = false;
+            return;
+        }
+        timer_ = new QTimer(context);
+        timer_->setSingleShot(!repeats);
+        timer_->setInterval(std::max(1, toMillisCeil(interval)));
+        // A tolerance lets Qt coalesce wake-ups with other coarse timers.
+        timer_->setTimerType(tolerance > platform::Duration::zero() ? Qt::CoarseTimer : Qt::PreciseTimer);
+        QObject::connect(timer_, &QTimer::timeout, timer_, [this, repeats, task = std::move(task)] {
+            if (!repeats)
+                valid_ = false;
+            if (task)
+                task();
+        });
+        timer_->start();
     }
     ~QtTimer() override { invalidate(); }
     void invalidate() override {
         valid_ = false;
+        // Gone already when the runtime went first, taking its timers with it.
         if (timer_) {
             timer_->stop();
             timer_->deleteLater();
@@ -90,29 +138,54 @@ public:
     bool isValid() const override { return valid_; }
 
 private:
-    QTimer* timer_ = nullptr;
+    QPointer<QTimer> timer_;
     bool valid_ = true;
 };
 } // namespace
 
-QtRuntime::QtRuntime() : main_(std::make_shared<MainQueue>()), clock_(std::make_unique<SteadyClock>()) {}
-QtRuntime::~QtRuntime() = default;
+QtRuntime::QtRuntime()
+    : context_(std::make_unique<QObject>()), main_(std::make_shared<MainQueue>(context_.get())),
+      clock_(std::make_unique<SteadyClock>()) {}
+
+QtRuntime::~QtRuntime() {
+    main_->close();
+    // A queue's task may still run after its owner let go (it held the last reference itself),
+    // and it uses this runtime's clock and queues: it finishes first.
+    std::vector<std::weak_ptr<ThreadQueue::State>> queues;
+    {
+        std::lock_guard lock(queuesMutex_);
+        queues.swap(queues_);
+    }
+    for (auto& weak : queues)
+        if (auto state = weak.lock())
+            ThreadQueue::stop(*state);
+    // What waits on the context dies here, while the runtime is still whole: a capture's
+    // destructor may post again (dropped now) or join a thread that does.
+    context_.reset();
+}
+
+platform::QueuePtr QtRuntime::remember(std::shared_ptr<ThreadQueue> queue) {
+    std::lock_guard lock(queuesMutex_);
+    std::erase_if(queues_, [](const auto& weak) { return weak.expired(); });
+    queues_.push_back(queue->state());
+    return queue;
+}
 
 platform::Queue& QtRuntime::main() { return *main_; }
 
 platform::QueuePtr QtRuntime::makeSerialQueue(const std::string& label) {
-    return std::make_shared<ThreadQueue>(label, 1);
+    return remember(std::make_shared<ThreadQueue>(label, 1));
 }
 
 platform::QueuePtr QtRuntime::makeConcurrentQueue(const std::string& label) {
     unsigned n = std::thread::hardware_concurrency();
-    return std::make_shared<ThreadQueue>(label, static_cast<int>(std::clamp(n, 2u, 4u)));
+    return remember(std::make_shared<ThreadQueue>(label, static_cast<int>(std::clamp(n, 2u, 4u))));
 }
 
 platform::TimerPtr QtRuntime::scheduleTimer(platform::Duration interval, bool repeats, platform::Duration tolerance,
                                             platform::Task task) {
     // Timers belong to the main thread, like everything that touches state.
-    return std::make_shared<QtTimer>(interval, repeats, tolerance, std::move(task));
+    return std::make_shared<QtTimer>(main_->context(), interval, repeats, tolerance, std::move(task));
 }
 
 platform::Clock& QtRuntime::clock() { return *clock_; }

@@ -43,6 +43,19 @@ void ThreadQueue::enqueue(platform::Duration delay, platform::Task task) {
     state_->wake.notify_one();
 }
 
+void ThreadQueue::stop(State& state) {
+    decltype(state.tasks) dropped;
+    {
+        std::unique_lock lock(state.mutex);
+        state.stopping = true;
+        dropped.swap(state.tasks);
+        state.wake.notify_all();
+        state.finished.wait(lock, [&] { return state.running == 0; });
+    }
+    // As in the destructor: captures die outside the lock.
+    dropped.clear();
+}
+
 bool ThreadQueue::isCurrent() const {
     return currentState == state_.get();
 }
@@ -65,10 +78,13 @@ void ThreadQueue::work(std::shared_ptr<State> state) {
         }
         platform::Task task = std::move(first->second);
         state->tasks.erase(first);
+        ++state->running;
         lock.unlock();
         task();
         task = nullptr; // release captures before taking the lock again
         lock.lock();
+        --state->running;
+        state->finished.notify_all();
     }
 }
 

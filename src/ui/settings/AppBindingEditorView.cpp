@@ -284,7 +284,6 @@ void AppBindingEditorView::browse() {
         bundleId_->setText(QString::fromStdString(editor_.context.bundleId));
         refresh();
     };
-    connect(entryPicker_, &QObject::destroyed, this, [this] { entryPicker_ = nullptr; });
     entryPicker_->open();
 }
 

@@ -2,8 +2,10 @@
 
 #include "core/settings/AppBindingEditor.h"
 #include "core/support/Signal.h"
+#include "ui/settings/DesktopEntryPicker.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -15,7 +17,6 @@ class QVBoxLayout;
 namespace ovrik {
 
 class AppIconProvider;
-class DesktopEntryPicker;
 class GradientSwitch;
 class InlineShortcutEditor;
 class SettingsStore;
@@ -75,7 +76,8 @@ private:
     QVBoxLayout* warningsLayout_;
     QPushButton* cancel_;
     QPushButton* save_;
-    DesktopEntryPicker* entryPicker_ = nullptr;
+    // Guarded: it may close (and go) on its own, or go with this view.
+    QPointer<DesktopEntryPicker> entryPicker_;
     std::vector<AppBindingEditor::RunningApp> menuApps_;
     std::string shownIconFor_;
     Connection configConnection_;

@@ -185,10 +185,6 @@ void ApplicationsSettingsView::openEditor(const EditorContext& context) {
         sheet_->close();
     sheet_ = new AppBindingEditorView(services_, icons_, context, this);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet_, &QObject::destroyed, this, [this, sheet = sheet_] {
-        if (sheet_ == sheet)
-            sheet_ = nullptr;
-    });
     sheet_->open();
 }
 

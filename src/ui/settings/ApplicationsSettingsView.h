@@ -2,6 +2,7 @@
 
 #include "core/config/ApplicationConfig.h"
 #include "core/support/Signal.h"
+#include "ui/settings/AppBindingEditorView.h"
 #include "ui/settings/PaneContext.h"
 #include "ui/settings/SettingsPaneView.h"
 
@@ -18,7 +19,6 @@ class QVBoxLayout;
 
 namespace ovrik {
 
-class AppBindingEditorView;
 class InlineShortcutEditor;
 struct EditorContext;
 
@@ -56,8 +56,8 @@ private:
     RequestFlag& addRequested_;
     QWidget* emptyState_ = nullptr;
     QLabel* footer_ = nullptr;
-    AppBindingEditorView* sheet_ = nullptr;
-    // Cleared when the sheet closes and deletes itself.
+    // Guarded: they may close (and go) on their own, or go with this view.
+    QPointer<AppBindingEditorView> sheet_;
     QPointer<QMessageBox> confirmation_;
     Connection configConnection_;
     Connection addConnection_;

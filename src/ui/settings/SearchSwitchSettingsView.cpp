@@ -163,7 +163,6 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
             if (!app.bundleId.empty())
                 SearchSwitchOptions::addExcluded(*settings, app.bundleId);
         };
-        connect(entryPicker_, &QObject::destroyed, this, [this] { entryPicker_ = nullptr; });
         entryPicker_->open();
     });
     addCard(excludedCard);

@@ -2,7 +2,10 @@
 
 #include "core/support/Signal.h"
 #include "ui/settings/PaneContext.h"
+#include "ui/settings/DesktopEntryPicker.h"
 #include "ui/settings/SettingsPaneView.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -14,7 +17,6 @@ class QVBoxLayout;
 
 namespace ovrik {
 
-class DesktopEntryPicker;
 class GradientSwitch;
 class InlineShortcutEditor;
 class SettingsStore;
@@ -64,7 +66,8 @@ private:
     QWidget* excluded_;
     QVBoxLayout* excludedLayout_;
     QPushButton* exclude_;
-    DesktopEntryPicker* entryPicker_ = nullptr;
+    // Guarded: it may close (and go) on its own, or go with this view.
+    QPointer<DesktopEntryPicker> entryPicker_;
     std::vector<std::string> shownExcluded_;
     bool refreshing_ = false;
     Connection configConnection_;

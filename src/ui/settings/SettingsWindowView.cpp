@@ -72,7 +72,7 @@ std::optional<platform::Rect> SettingsWindowView::visibleFrame() const {
 void SettingsWindowView::setContent(const std::optional<std::string>& initialPaneId) {
     auto* fresh = new SettingsView(services_, initialPaneId, icons_, this);
     if (shell_) {
-        layout()->replaceWidget(shell_, fresh);
+        delete layout()->replaceWidget(shell_, fresh);
         delete shell_;
     } else {
         layout()->addWidget(fresh);

@@ -468,3 +468,26 @@ TEST(SwitcherController, QuickPressRightAfterASwitchStartsFromTheWindowItBrings)
     t.settle();
     EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 1, 1, 1}));
 }
+
+// A switch to another desktop leaves nothing focused for a moment: reports of no focused window
+// while it is under way are not the user's choice, and a quick press still goes back from the
+// window it brings.
+TEST(SwitcherController, QuickPressWhileASwitchLeavesNothingFocusedStartsFromTheWindowItBrings) {
+    SwitcherTestDesktop t;
+    t.addWindows(3);
+    t.registry->known[t.pid] = {Window(1, t.pid, "W1", std::nullopt, std::nullopt),
+                                Window(2, t.pid, "W2", std::nullopt, std::nullopt),
+                                Window(3, t.pid, "W3", std::nullopt, std::nullopt)};
+    t.registry->focused[t.pid] = 1;
+    t.desktop->setFocusedWindow(t.pid, 1);
+    const std::string main = t.rt->main().label();
+    t.press();
+    t.rt->runNext(main);
+    t.release();
+    t.registry->focused.erase(t.pid);
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    t.settle();
+    EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 1}));
+}

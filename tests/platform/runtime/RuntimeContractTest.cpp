@@ -15,6 +15,7 @@ using platform::millis;
 namespace {
 
 struct SimHarness {
+    static std::shared_ptr<platform::Runtime> make() { return std::make_shared<sim::SimRuntime>(); }
     std::shared_ptr<sim::SimRuntime> rt = std::make_shared<sim::SimRuntime>();
     platform::Runtime& runtime() { return *rt; }
     // Lets time pass until `done` holds or `limit` has gone by.
@@ -26,6 +27,7 @@ struct SimHarness {
 };
 
 struct QtHarness {
+    static std::shared_ptr<platform::Runtime> make() { return std::make_shared<qt::QtRuntime>(); }
     qt::QtRuntime rt;
     platform::Runtime& runtime() { return rt; }
     template <class P> bool runUntil(P done, platform::Duration limit = millis(2000)) {
@@ -138,4 +140,38 @@ TYPED_TEST(RuntimeContract, TimersRepeatUntilInvalidatedAndOneShotsFireOnce) {
     EXPECT_FALSE(moreTicks);
     EXPECT_EQ(once, 1);
     EXPECT_FALSE(o->isValid());
+}
+
+TYPED_TEST(RuntimeContract, WorkStillWaitingWhenTheRuntimeGoesNeverRunsAndLetsGo) {
+    auto held = std::make_shared<int>(0);
+    std::atomic<bool> ran{false};
+    {
+        auto rt = TypeParam::make();
+        rt->main().async([held, &ran] { ran = true; });
+        rt->main().asyncAfter(millis(5), [held, &ran] { ran = true; });
+        std::thread([&] { rt->main().asyncAfter(millis(5), [held, &ran] { ran = true; }); }).join();
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_FALSE(this->h.runUntil([&] { return ran.load(); }, millis(30)));
+}
+
+// Only the Qt runtime has tasks that run while it goes: the virtual one runs them when told.
+TEST(QtRuntimeTest, ATaskStillRunningWhenItGoesFinishesFirst) {
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    {
+        qt::QtRuntime rt;
+        auto queue = rt.makeSerialQueue("last-owner");
+        auto& raw = *queue;
+        // The task holds the last reference to its own queue, as an object whose task keeps it
+        // alive does.
+        raw.async([queue = std::move(queue), started, finished, &clock = rt.clock()] {
+            *started = true;
+            clock.sleep(millis(30));
+            *finished = true;
+        });
+        while (!*started)
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(*finished);
 }

@@ -138,7 +138,10 @@ TEST_F(ShortcutPanesTest, WithoutBindingsTheEmptyStateOffersTheFirst) {
     EXPECT_EQ(sheet->subtitleLabel()->text(), "Choose an application");
     EXPECT_EQ(sheet->pickerButton()->text(), "Choose a running app");
     EXPECT_FALSE(sheet->showsAppIcon());
-    EXPECT_NE(sheet->findChild<AccentTile*>(), nullptr);
+    // AccentTile has no meta-object of its own, so findChild<AccentTile*> would take any widget.
+    const auto widgets = sheet->findChildren<QWidget*>();
+    EXPECT_TRUE(
+        std::any_of(widgets.begin(), widgets.end(), [](QWidget* w) { return dynamic_cast<AccentTile*>(w); }));
     EXPECT_EQ(sheet->recorder()->look(), InlineShortcutEditor::Look::emptyLink);
     EXPECT_TRUE(sheet->enabledSwitch()->isChecked());
     EXPECT_TRUE(sheet->warningTexts().isEmpty());
