@@ -71,8 +71,8 @@ ProgramGraph::CloseAtEnd::~CloseAtEnd() {
 ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11Connection> connection)
     : inputs_(inputs), appearance_(std::make_shared<qt::QtSystemAppearance>()),
       // Colours named after the system's follow the desktop's palette as it changes.
-      paletteFollower_(SystemPalette::follow(appearance_)), connection_(std::move(connection)),
-      closeAtEnd_{connection_} {
+      paletteFollower_(SystemPalette::follow(appearance_)),
+      connection_(std::move(connection)), closeAtEnd_{connection_} {
     auto& runtime = inputs.runtime;
     auto keys = x11::X11KeyEventSource::create(connection_, inputs.log);
     auto installed = std::make_shared<linux_::DesktopEntryIndex>();
@@ -120,16 +120,17 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
              .stats = SwitchStats::shared(),
              .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::paletteShown); }});
         return SwitcherController::create(
-            runtime, {.workspace = workspace,
-                      .runningApplications = running,
-                      .windowFinder = finder,
-                      .configStore = configStore,
-                      .registry = std::make_shared<RegistryKnownWindows>(registry),
-                      .activator = activator,
-                      .spaces = spaces,
-                      .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, appearance),
-                      .palette = std::make_shared<PaletteSearchSwitcher>(palette),
-                      .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::switcherShown); }});
+            runtime,
+            {.workspace = workspace,
+             .runningApplications = running,
+             .windowFinder = finder,
+             .configStore = configStore,
+             .registry = std::make_shared<RegistryKnownWindows>(registry),
+             .activator = activator,
+             .spaces = spaces,
+             .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, appearance),
+             .palette = std::make_shared<PaletteSearchSwitcher>(palette),
+             .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::switcherShown); }});
     };
     switching_ = std::make_shared<AppSwitching>(makeController, keys, registry_);
 
@@ -139,13 +140,14 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
                                    qt::QtHttpClient::systemDescription()});
     UpdateChecker::setShared(updater_);
     updates_ = std::make_shared<UpdatePresenter>(
-        runtime, UpdatePresenter::Dependencies{
-                     .updater = updater_,
-                     .defaults = defaults,
-                     .opener = opener,
-                     .ui = std::make_shared<ui::QtUpdatePresenterUi>(),
-                     .checksAllowed = [settings = settings_] { return settings->config().options.checkForUpdates; },
-                     .appVersion = build::kVersion});
+        runtime,
+        UpdatePresenter::Dependencies{
+            .updater = updater_,
+            .defaults = defaults,
+            .opener = opener,
+            .ui = std::make_shared<ui::QtUpdatePresenterUi>(),
+            .checksAllowed = [settings = settings_] { return settings->config().options.checkForUpdates; },
+            .appVersion = build::kVersion});
     auto loginItems = std::make_shared<linux_::AutostartLoginItems>();
     auto launchAtLogin = std::make_shared<LaunchAtLogin>(loginItems);
 

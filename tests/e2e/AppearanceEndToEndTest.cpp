@@ -85,16 +85,16 @@ protected:
             std::make_shared<SpaceManager>(server, displays, workspace, elements, runtime.clock(), getpid());
         activator = WindowActivator::make(runtime, server, displays, workspace, elements, spaces);
         controller = SwitcherController::create(
-            runtime, {std::make_shared<SystemWorkspace>(workspace, nullptr),
-                      workspace,
-                      finder,
-                      configStore,
-                      nullptr,
-                      activator,
-                      spaces,
-                      std::make_shared<QtSwitcherOverlayHost>(runtime, desktopLook),
-                      nullptr,
-                      {}});
+            runtime, {.workspace = std::make_shared<SystemWorkspace>(workspace, nullptr),
+                      .runningApplications = workspace,
+                      .windowFinder = finder,
+                      .configStore = configStore,
+                      .registry = nullptr,
+                      .activator = activator,
+                      .spaces = spaces,
+                      .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, desktopLook),
+                      .palette = nullptr,
+                      .reportUsage = {}});
         auto source = x11::X11KeyEventSource::create(connection, nullptr);
         ASSERT_TRUE(source);
         tap = std::make_unique<SystemShortcutTap>(controller, source);

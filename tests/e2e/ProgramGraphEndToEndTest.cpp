@@ -81,14 +81,16 @@ TEST_F(ProgramGraphEndToEndTest, LaunchesTakesItsChordsOpensSettingsOnReopenAndQ
     EXPECT_TRUE(waitFor(
         [&] {
             desk.xdotool({"key", "alt+t"});
-            return waitFor([&] { return desk.activeWindow() == xterm.window; }, std::chrono::milliseconds(500));
+            return waitFor([&] { return desk.activeWindow() == xterm.window; },
+                           std::chrono::milliseconds(500));
         },
         std::chrono::seconds(15)))
         << "the configured chord never brought the xterm forward";
 
     ASSERT_EQ(settingsView(), nullptr);
     reopen();
-    ASSERT_TRUE(waitFor([&] { return settingsView() != nullptr; })) << "a second start opened no settings window";
+    ASSERT_TRUE(waitFor([&] { return settingsView() != nullptr; }))
+        << "a second start opened no settings window";
     const auto settingsWindow = static_cast<xcb_window_t>(settingsView()->winId());
     EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == settingsWindow; }));
 

@@ -143,10 +143,17 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
                         false});
         store->config.options.centerMouseCursor = false;
         SwitchStats::setShared(stats);
-        controller =
-            SwitcherController::create(*rt, {std::make_shared<SystemWorkspace>(workspace, installed),
-                                             workspace, finder, store, registry, activator, spaces, overlays,
-                                             palette, [this](const std::string& e) { usage.push_back(e); }});
+        controller = SwitcherController::create(
+            *rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, installed),
+                  .runningApplications = workspace,
+                  .windowFinder = finder,
+                  .configStore = store,
+                  .registry = registry,
+                  .activator = activator,
+                  .spaces = spaces,
+                  .overlays = overlays,
+                  .palette = palette,
+                  .reportUsage = [this](const std::string& e) { usage.push_back(e); }});
     }
     ~SwitcherTestDesktop() { SwitchStats::setShared(nullptr); }
 
