@@ -89,9 +89,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
         runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime),
         FileConfigStore::defaultDirectory(files->homeDirectory(), std::getenv("XDG_CONFIG_HOME")));
     settings_ = std::make_shared<SettingsStore>(configStore, files);
-    SettingsStore::setShared(settings_);
     stats_ = std::make_shared<SwitchStats>(defaults, installed);
-    SwitchStats::setShared(stats_);
 
     auto http = std::make_shared<qt::QtHttpClient>();
     auto opener = std::make_shared<qt::QtUrlOpener>();
@@ -109,15 +107,14 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     auto workspace = std::make_shared<SystemWorkspace>(running, installed);
     auto finder = std::make_shared<SystemWindowFinder>(accessibility, windows, elements);
     registry_ = WindowRegistry::make(runtime, running, accessibility, finder);
-    WindowRegistry::setShared(registry_);
 
     auto makeController = [&runtime, running, windows, activator, ownPid, displays, appearance = appearance_,
-                           workspace, finder, configStore, registry = registry_, spaces] {
+                           workspace, finder, configStore, registry = registry_, spaces, stats = stats_] {
         auto palette = CommandPaletteController::create(
             runtime,
             {.windows = std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
              .panels = std::make_shared<QtPalettePanelHost>(runtime, running, displays, appearance),
-             .stats = SwitchStats::shared(),
+             .stats = stats,
              .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::paletteShown); }});
         return SwitcherController::create(
             runtime,
@@ -130,6 +127,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
              .spaces = spaces,
              .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, appearance),
              .palette = std::make_shared<PaletteSearchSwitcher>(palette),
+             .stats = stats,
              .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::switcherShown); }});
     };
     switching_ = std::make_shared<AppSwitching>(makeController, keys, registry_);
@@ -138,7 +136,6 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
         runtime, http, defaults,
         UpdateChecker::Environment{build::kVersion, build::kUpdateManifestUrl, "",
                                    qt::QtHttpClient::systemDescription()});
-    UpdateChecker::setShared(updater_);
     updates_ = std::make_shared<UpdatePresenter>(
         runtime,
         UpdatePresenter::Dependencies{
@@ -243,11 +240,6 @@ void ProgramGraph::terminate() {
         return;
     terminated_ = true;
     delegate_->applicationWillTerminate();
-    // The process-wide instances would otherwise outlive the toolkit and the runtime they use.
-    UpdateChecker::setShared(nullptr);
-    WindowRegistry::setShared(nullptr);
-    SwitchStats::setShared(nullptr);
-    SettingsStore::setShared(nullptr);
     Telemetry::uninstall();
 }
 

@@ -94,6 +94,7 @@ protected:
                       .spaces = spaces,
                       .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, desktopLook),
                       .palette = nullptr,
+                      .stats = nullptr,
                       .reportUsage = {}});
         auto source = x11::X11KeyEventSource::create(connection, nullptr);
         ASSERT_TRUE(source);

@@ -57,6 +57,7 @@ SwitcherRig::SwitcherRig(bool withRegistry) : conn(x11::X11Connection::open(rt))
              .spaces = spaces,
              .overlays = overlays,
              .palette = nullptr,
+             .stats = nullptr,
              .reportUsage = {}});
     idleUses_ = activator.use_count();
 }

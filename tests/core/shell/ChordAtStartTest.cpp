@@ -65,6 +65,7 @@ struct StartedProgram : test::SpacesTestDesktop {
                       .spaces = spaces,
                       .overlays = std::make_shared<test::RecordingOverlays>(),
                       .palette = std::make_shared<test::RecordingPalette>(),
+                      .stats = nullptr,
                       .reportUsage = {}});
         };
         auto noop = [] {};

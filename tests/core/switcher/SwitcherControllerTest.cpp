@@ -387,6 +387,7 @@ TEST(SwitcherController, DrivesTheSearchSwitchersOwnController) {
                 .spaces = t.spaces,
                 .overlays = t.overlays,
                 .palette = std::make_shared<PaletteSearchSwitcher>(palette),
+                .stats = t.stats,
                 .reportUsage = {}});
     controller->prewarmPalette();
     controller->prewarmPalette();
@@ -420,6 +421,7 @@ TEST(SwitcherController, TheRegistrysCopyAnswersAChordWithoutAScan) {
                 .spaces = t.spaces,
                 .overlays = t.overlays,
                 .palette = t.palette,
+                .stats = t.stats,
                 .reportUsage = {}});
     controller->shortcutTriggered(t.editor, SwitcherTestDesktop::keyT);
     t.rt->runNext("main");

@@ -142,7 +142,6 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
                         false,
                         false});
         store->config.options.centerMouseCursor = false;
-        SwitchStats::setShared(stats);
         controller = SwitcherController::create(
             *rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, installed),
                   .runningApplications = workspace,
@@ -153,9 +152,9 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
                   .spaces = spaces,
                   .overlays = overlays,
                   .palette = palette,
+                  .stats = stats,
                   .reportUsage = [this](const std::string& e) { usage.push_back(e); }});
     }
-    ~SwitcherTestDesktop() { SwitchStats::setShared(nullptr); }
 
     Options& options() { return store->config.options; }
     // Windows 1..n of the editor on the current desktop, titled "W1".."Wn", listed in that order
