@@ -29,6 +29,7 @@
 #include "platform/linux/LinuxCrashReporter.h"
 #include "platform/linux/PosixFileSystem.h"
 #include "platform/linux/PosixProcessLauncher.h"
+#include "platform/linux/XdgDirectories.h"
 #include "platform/qt/gui/QtClipboard.h"
 #include "platform/qt/gui/QtHttpClient.h"
 #include "platform/qt/gui/QtLocalKeyMonitor.h"
@@ -52,7 +53,6 @@
 
 #include "BuildInfo.h"
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace ovrik::app {
@@ -85,9 +85,10 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
 
     auto files = std::make_shared<linux_::PosixFileSystem>();
     auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs.log);
+    const std::string configHome = linux_::XdgDirectories::current().configHome;
     auto configStore = std::make_shared<FileConfigStore>(
         runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime),
-        FileConfigStore::defaultDirectory(files->homeDirectory(), std::getenv("XDG_CONFIG_HOME")));
+        configHome.empty() ? "" : configHome + "/ovrik");
     settings_ = std::make_shared<SettingsStore>(configStore, files);
     stats_ = std::make_shared<SwitchStats>(defaults, installed);
 

@@ -2,6 +2,7 @@
 #include "app/ProgramGraph.h"
 #include "core/support/Log.h"
 #include "platform/linux/StderrLogSink.h"
+#include "platform/linux/XdgDirectories.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/SingleInstance.h"
 
@@ -81,7 +82,7 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
 
 int main(int argc, char** argv) {
     // Before anything else, so that of two starts however close together only one goes on.
-    qt::SingleInstance instance;
+    qt::SingleInstance instance(qt::SingleInstance::socketPath(linux_::XdgDirectories::current().runtimeDir));
     if (!instance.isPrimary()) {
         if (instance.askRunningInstanceToReopen())
             return 0;
