@@ -38,6 +38,7 @@
 #include "platform/x11/KeyCodes.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
+#include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11OwnWindows.h"
@@ -82,6 +83,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     auto windowServer = std::make_shared<x11::X11WindowServer>(connection_, applications);
     auto displays = std::make_shared<x11::X11Displays>(connection_);
     auto running = std::make_shared<x11::X11Workspace>(connection_, applications);
+    auto compositor = std::make_shared<x11::X11Compositor>(connection_);
 
     auto files = std::make_shared<linux_::PosixFileSystem>();
     auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs.log);
@@ -110,11 +112,13 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     registry_ = WindowRegistry::make(runtime, running, accessibility, finder);
 
     auto makeController = [&runtime, running, windows, activator, ownPid, displays, appearance = appearance_,
-                           workspace, finder, configStore, registry = registry_, spaces, stats = stats_] {
+                           workspace, finder, configStore, registry = registry_, spaces, stats = stats_,
+                           compositor] {
         auto palette = CommandPaletteController::create(
             runtime,
             {.windows = std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
-             .panels = std::make_shared<QtPalettePanelHost>(runtime, running, displays, appearance),
+             .panels =
+                 std::make_shared<QtPalettePanelHost>(runtime, running, displays, appearance, compositor),
              .stats = stats,
              .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::paletteShown); }});
         return SwitcherController::create(
@@ -126,7 +130,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
              .registry = std::make_shared<RegistryKnownWindows>(registry),
              .activator = activator,
              .spaces = spaces,
-             .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, appearance),
+             .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, appearance, compositor),
              .palette = std::make_shared<PaletteSearchSwitcher>(palette),
              .stats = stats,
              .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::switcherShown); }});

@@ -12,7 +12,6 @@
 #include "core/switcher/SwitcherController.h"
 #include "core/windows/SystemWindowFinder.h"
 #include "e2e/XDesktop.h"
-#include "support/TempHome.h"
 #include "platform/linux/InotifyDirectoryWatcher.h"
 #include "platform/linux/JsonUserDefaults.h"
 #include "platform/linux/PosixFileSystem.h"
@@ -20,11 +19,13 @@
 #include "platform/qt/gui/QtSystemAppearance.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
+#include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11OwnWindows.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "support/TempHome.h"
 #include "ui/settings/AppearanceSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
@@ -92,7 +93,8 @@ protected:
                       .registry = nullptr,
                       .activator = activator,
                       .spaces = spaces,
-                      .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, desktopLook),
+                      .overlays = std::make_shared<QtSwitcherOverlayHost>(
+                          runtime, desktopLook, std::make_shared<x11::X11Compositor>(connection)),
                       .palette = nullptr,
                       .stats = nullptr,
                       .reportUsage = {}});
