@@ -224,6 +224,7 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
                                                       spaces,
                                                       overlays,
                                                       nullptr,
+                                                      nullptr,
                                                       {}});
     // The controller keeps the activator; an activation still running holds one more.
     const long idleUses = activator.use_count();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,14 @@ struct AXMultipleCopyResult {
 // pid and 12-19 the element id (both little-endian), bytes 8-11 6F 63 6F 63. Searches count the
 // element id up from 0; every window of the process, on any desktop, must be reachable that way.
 using RemoteToken = std::array<uint8_t, 20>;
+
+// Where the fields of a RemoteToken are.
+namespace remoteToken {
+inline constexpr size_t kPidAt = 0;      // 4 bytes
+inline constexpr size_t kMarkerAt = 8;   // 4 bytes, always kMarker
+inline constexpr size_t kElementAt = 12; // 8 bytes
+inline constexpr uint32_t kMarker = 0x636F636F;
+} // namespace remoteToken
 
 // Receives what an observer subscribed to: the element the notification is about (for a
 // focus change, the newly focused window) and the notification's name.

@@ -25,7 +25,9 @@ struct Rect {
 
     Point mid() const { return {x + width / 2, y + height / 2}; }
     bool isZero() const { return x == 0 && y == 0 && width == 0 && height == 0; }
-    // Half-open on the far edges, so adjacent rectangles never both contain a point.
+    // Half-open on the far edges, so adjacent rectangles never both contain a point. This is the
+    // one edge rule for screens: in the global display space (y down) a screen holds its left
+    // and top edges.
     bool contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
 };
 

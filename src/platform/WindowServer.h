@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,20 +23,43 @@ struct ManagedDisplay {
 struct WindowRecord {
     int32_t pid = 0;
     int32_t level = 0;
-    uint64_t spaceTypeMask = 0; // bit 0x20: the window is on a full-screen desktop
-    uint64_t attributes = 0;    // bit 0x2: ordered in
-    uint64_t tags = 0;          // bit 58: ordered in (when the attribute says nothing)
+    uint64_t spaceTypeMask = 0; // kOnFullscreenSpaceBit
+    uint64_t attributes = 0;    // kOrderedInAttribute
+    uint64_t tags = 0;          // kOrderedInTag (when the attribute says nothing)
     uint32_t number = 0;
     uint32_t parent = 0; // 0 for a top-level window
     std::optional<std::string> title;
     std::optional<Rect> bounds;
 };
 
+// The window is on a full-screen desktop.
+inline constexpr uint64_t kOnFullscreenSpaceBit = 0x20;
+// The window is ordered in: shown, or minimised but still managed.
+inline constexpr uint64_t kOrderedInAttribute = 0x2;
+inline constexpr uint64_t kOrderedInTag = uint64_t(1) << 58;
+
 // A process as the window server names it when bringing it forward.
 using ProcessSerial = uint64_t;
 
 // The 256 bytes of an event record posted to a process.
 using EventRecord = std::array<uint8_t, 256>;
+
+// The record that makes a window key: where its fields are and what they hold. The window's
+// number is little-endian; every byte not named here is zero.
+namespace keyWindowRecord {
+inline constexpr size_t kTypeAt = 0x04;
+inline constexpr uint8_t kType = 0xF8;
+inline constexpr size_t kKindAt = 0x08;
+inline constexpr uint8_t kFirstSend = 0x01;
+inline constexpr uint8_t kSecondSend = 0x02;
+// Bytes kMaskFrom..kMaskTo (inclusive) are all set.
+inline constexpr size_t kMaskFrom = 0x20;
+inline constexpr size_t kMaskTo = 0x2F;
+inline constexpr size_t kFlagsAt = 0x3A;
+inline constexpr uint8_t kFlags = 0x10;
+inline constexpr size_t kWindowAt = 0x3C;
+inline constexpr size_t kWindowWidth = 4;
+} // namespace keyWindowRecord
 
 inline constexpr int kFullscreenSpaceType = 4;
 
@@ -65,8 +89,8 @@ public:
     virtual std::optional<ProcessSerial> processForPid(int32_t pid) = 0;
     // Makes the process frontmost with that window in front. Desktops may follow the window.
     virtual bool setFrontProcess(ProcessSerial process, uint32_t window, uint32_t options) = 0;
-    // Delivers an event record to the process. The records posted make a window key: its number
-    // is at bytes 0x3C-0x3F (little-endian) and byte 0x08 is 1, then 2.
+    // Delivers an event record to the process. The records posted make a window key (see
+    // keyWindowRecord): the first send, then the second.
     virtual bool postEventRecord(ProcessSerial process, const EventRecord& record) = 0;
     // Records the process as the one in front when the desktop is shown next.
     virtual bool setSpaceFrontProcess(uint64_t space, ProcessSerial process) = 0;

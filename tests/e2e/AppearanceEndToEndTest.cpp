@@ -12,7 +12,6 @@
 #include "core/switcher/SwitcherController.h"
 #include "core/windows/SystemWindowFinder.h"
 #include "e2e/XDesktop.h"
-#include "support/TempHome.h"
 #include "platform/linux/InotifyDirectoryWatcher.h"
 #include "platform/linux/JsonUserDefaults.h"
 #include "platform/linux/PosixFileSystem.h"
@@ -20,11 +19,13 @@
 #include "platform/qt/gui/QtSystemAppearance.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
+#include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11OwnWindows.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "support/TempHome.h"
 #include "ui/settings/AppearanceSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
@@ -85,16 +86,18 @@ protected:
             std::make_shared<SpaceManager>(server, displays, workspace, elements, runtime.clock(), getpid());
         activator = WindowActivator::make(runtime, server, displays, workspace, elements, spaces);
         controller = SwitcherController::create(
-            runtime, {std::make_shared<SystemWorkspace>(workspace, nullptr),
-                      workspace,
-                      finder,
-                      configStore,
-                      nullptr,
-                      activator,
-                      spaces,
-                      std::make_shared<QtSwitcherOverlayHost>(runtime, desktopLook),
-                      nullptr,
-                      {}});
+            runtime, {.workspace = std::make_shared<SystemWorkspace>(workspace, nullptr),
+                      .runningApplications = workspace,
+                      .windowFinder = finder,
+                      .configStore = configStore,
+                      .registry = nullptr,
+                      .activator = activator,
+                      .spaces = spaces,
+                      .overlays = std::make_shared<QtSwitcherOverlayHost>(
+                          runtime, desktopLook, std::make_shared<x11::X11Compositor>(connection)),
+                      .palette = nullptr,
+                      .stats = nullptr,
+                      .reportUsage = {}});
         auto source = x11::X11KeyEventSource::create(connection, nullptr);
         ASSERT_TRUE(source);
         tap = std::make_unique<SystemShortcutTap>(controller, source);

@@ -4,6 +4,7 @@
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/gui/QtSystemAppearance.h"
+#include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
@@ -332,7 +333,7 @@ TEST_P(OverlayScreenTest, PaletteCardHidesWhatIsBehindAndItsTextReads) {
         model->setQuery("re");
         model->setSelection(0);
         auto* view = new PaletteView(model, {}, rt, system);
-        PalettePanel panel(model, view, nullptr, displays);
+        PalettePanel panel(model, view, nullptr, displays, x11::X11Compositor(conn).running());
         EXPECT_EQ(panel.compositing(), GetParam());
         panel.present(HUDPlacement::mouseScreen);
         ASSERT_TRUE(waitFor([&] {
@@ -372,7 +373,7 @@ TEST_P(OverlayScreenTest, PaletteCardHidesWhatIsBehindAndItsTextReads) {
 }
 
 TEST_P(OverlayScreenTest, SwitcherCardHidesWhatIsBehindAndItsTextReads) {
-    QtSwitcherOverlayHost host(rt, system);
+    QtSwitcherOverlayHost host(rt, system, std::make_shared<x11::X11Compositor>(conn));
     for (const Look& look : looks) {
         SCOPED_TRACE(look.name);
         auto model = std::make_shared<SwitcherViewModel>();

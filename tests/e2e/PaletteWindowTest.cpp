@@ -4,6 +4,7 @@
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/gui/QtSystemAppearance.h"
+#include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
 #include "ui/palette/PalettePanel.h"
 #include "ui/palette/PaletteSearchField.h"
@@ -61,7 +62,8 @@ TEST(PaletteWindowTest, TakesTheKeyboardWithoutBeingListedOrActivatedByTheManage
     PaletteViewCallbacks callbacks;
     callbacks.onCancel = [&] { cancelled = model->query(); };
     auto* view = new PaletteView(model, callbacks, rt, std::make_shared<qt::QtSystemAppearance>());
-    PalettePanel panel(model, view, nullptr, std::make_shared<x11::X11Displays>(conn));
+    PalettePanel panel(model, view, nullptr, std::make_shared<x11::X11Displays>(conn),
+                       x11::X11Compositor(conn).running());
     panel.present(HUDPlacement::mouseScreen);
     ASSERT_TRUE(waitFor([&] { return panel.isActiveWindow() && view->searchField()->hasFocus(); }));
 

@@ -47,17 +47,18 @@ SwitcherRig::SwitcherRig(bool withRegistry) : conn(x11::X11Connection::open(rt))
         registry = WindowRegistry::make(rt, workspace, ax, finder);
     store->config.options.centerMouseCursor = false;
     store->config.options.hudDisplayDelayMs = 0;
-    controller =
-        SwitcherController::create(rt, {std::make_shared<SystemWorkspace>(workspace, nullptr),
-                                        workspace,
-                                        finder,
-                                        store,
-                                        registry ? std::make_shared<RegistryKnownWindows>(registry) : nullptr,
-                                        activator,
-                                        spaces,
-                                        overlays,
-                                        nullptr,
-                                        {}});
+    controller = SwitcherController::create(
+        rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, nullptr),
+             .runningApplications = workspace,
+             .windowFinder = finder,
+             .configStore = store,
+             .registry = registry ? std::make_shared<RegistryKnownWindows>(registry) : nullptr,
+             .activator = activator,
+             .spaces = spaces,
+             .overlays = overlays,
+             .palette = nullptr,
+             .stats = nullptr,
+             .reportUsage = {}});
     idleUses_ = activator.use_count();
 }
 

@@ -37,12 +37,15 @@ WindowActivator::WindowActivator(platform::Runtime& runtime, std::shared_ptr<pla
       spaces_(std::move(spaces)) {}
 
 platform::EventRecord WindowActivator::makeKeyWindowRecord(uint32_t wid, uint8_t kind) {
+    namespace layout = platform::keyWindowRecord;
     platform::EventRecord record{};
-    record[0x04] = 0xF8;
-    record[0x08] = kind;
-    for (size_t i = 0x20; i <= 0x2F; ++i) record[i] = 0xFF;
-    record[0x3A] = 0x10;
-    for (size_t i = 0; i < 4; ++i) record[0x3C + i] = static_cast<uint8_t>(wid >> (8 * i));
+    record[layout::kTypeAt] = layout::kType;
+    record[layout::kKindAt] = kind;
+    for (size_t i = layout::kMaskFrom; i <= layout::kMaskTo; ++i)
+        record[i] = 0xFF;
+    record[layout::kFlagsAt] = layout::kFlags;
+    for (size_t i = 0; i < layout::kWindowWidth; ++i)
+        record[layout::kWindowAt + i] = static_cast<uint8_t>(wid >> (8 * i));
     return record;
 }
 
@@ -167,8 +170,8 @@ void WindowActivator::raise(platform::ProcessSerial process, uint32_t wid, int32
 }
 
 void WindowActivator::makeKeyWindow(platform::ProcessSerial process, uint32_t wid) {
-    server_->postEventRecord(process, makeKeyWindowRecord(wid, 0x01));
-    server_->postEventRecord(process, makeKeyWindowRecord(wid, 0x02));
+    server_->postEventRecord(process, makeKeyWindowRecord(wid, platform::keyWindowRecord::kFirstSend));
+    server_->postEventRecord(process, makeKeyWindowRecord(wid, platform::keyWindowRecord::kSecondSend));
 }
 
 void WindowActivator::focusWindowElement(const AXElement& element) {

@@ -39,7 +39,7 @@ public:
     bool directFocus(uint32_t wid, int32_t pid, std::optional<platform::AXElement> element, uint64_t targetSpace,
                      const std::string& displayUUID, std::optional<int32_t> originFrontPid);
 
-    // The record that makes a window key: `kind` 0x01 for the first send, 0x02 for the second.
+    // The record that makes a window key; `kind` tells the first send from the second.
     static platform::EventRecord makeKeyWindowRecord(uint32_t wid, uint8_t kind);
 
     static constexpr const char* queueLabel = "com.fennmoor.ovrik.window-activation";

@@ -13,13 +13,6 @@ std::string describe(const platform::IoError& error) {
 }
 } // namespace
 
-std::string FileConfigStore::defaultDirectory(const std::string& home, const char* xdgConfigHome) {
-    // A relative value is invalid and ignored, as the base-directory rules say.
-    if (xdgConfigHome && xdgConfigHome[0] == '/')
-        return std::string(xdgConfigHome) + "/ovrik";
-    return home + "/.config/ovrik";
-}
-
 FileConfigStore::FileConfigStore(platform::Runtime& runtime, std::shared_ptr<platform::FileSystem> fileSystem,
                                  std::shared_ptr<platform::DirectoryWatcher> watcher, std::string directory)
     : runtime_(runtime), fileSystem_(std::move(fileSystem)), watcher_(std::move(watcher)),

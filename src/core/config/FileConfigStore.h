@@ -25,10 +25,6 @@ public:
     // No hand-written configuration comes near this; a larger file is a mistake or an attack.
     static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
-    // The folder of the file under the base-directory rules: $XDG_CONFIG_HOME/ovrik when that is
-    // an absolute path, else `home`/.config/ovrik.
-    static std::string defaultDirectory(const std::string& home, const char* xdgConfigHome);
-
     // Does no file-system I/O. `directory` empty: ~/.config/ovrik of the file system's home.
     FileConfigStore(platform::Runtime& runtime, std::shared_ptr<platform::FileSystem> fileSystem,
                     std::shared_ptr<platform::DirectoryWatcher> watcher, std::string directory = {});

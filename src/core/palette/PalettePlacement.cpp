@@ -15,16 +15,14 @@ double mainHeight(const std::vector<platform::Screen>& screens) {
 platform::Rect PalettePlacement::frame(HUDPlacement placement, const std::vector<platform::Screen>& screens,
                                        std::optional<platform::Point> pointer, platform::Size size) {
     const platform::Screen* chosen = screens.empty() ? nullptr : &screens.front();
-    if (placement == HUDPlacement::mouseScreen && pointer && !screens.empty()) {
-        platform::Point p{pointer->x, mainHeight(screens) - pointer->y};
-        for (const auto& s : screens) {
-            // Screen frames hold their top and right edges in screen space.
-            const auto& f = s.frame;
-            if (p.x >= f.x && p.x <= f.x + f.width && p.y >= f.y && p.y <= f.y + f.height) {
+    if (placement == HUDPlacement::mouseScreen && pointer) {
+        // The pointer and the screens' bounds are both in the global display space, whose edge
+        // rule decides a point on an edge shared by two screens.
+        for (const auto& s : screens)
+            if (s.bounds.contains(*pointer)) {
                 chosen = &s;
                 break;
             }
-        }
     }
     platform::Rect area = chosen ? chosen->visibleFrame : platform::Rect{0, 0, size.width, size.height};
     return {area.x + area.width / 2 - 0.5 * size.width,

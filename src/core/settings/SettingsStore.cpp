@@ -6,14 +6,10 @@
 #include "core/text/Text.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace ovrik {
 
 namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<SettingsStore> sharedInstance;
 
 // A list that does not parse matches nothing.
 bool sameChord(const std::optional<ParsedShortcut>& chord, const std::vector<std::string>& tokens) {
@@ -45,16 +41,6 @@ SettingsStore::SettingsStore(std::shared_ptr<ConfigStore> configStore,
 }
 
 SettingsStore::~SettingsStore() = default;
-
-std::shared_ptr<SettingsStore> SettingsStore::shared() {
-    std::lock_guard lock(sharedMutex);
-    return sharedInstance;
-}
-
-void SettingsStore::setShared(std::shared_ptr<SettingsStore> store) {
-    std::lock_guard lock(sharedMutex);
-    sharedInstance = std::move(store);
-}
 
 void SettingsStore::adopt(const Config& config) {
     config_ = config;

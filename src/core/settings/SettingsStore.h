@@ -37,10 +37,6 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // The process-wide instance, installed by the composition root (absent until then).
-    static std::shared_ptr<SettingsStore> shared();
-    static void setShared(std::shared_ptr<SettingsStore> store);
-
     const std::shared_ptr<ConfigStore>& configStore() const { return configStore_; }
     // The adopted configuration.
     const Config& config() const { return config_; }

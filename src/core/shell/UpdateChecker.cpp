@@ -8,11 +8,6 @@ namespace ovrik {
 
 namespace {
 
-std::shared_ptr<UpdateChecker>& sharedSlot() {
-    static std::shared_ptr<UpdateChecker> slot;
-    return slot;
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -65,13 +60,6 @@ UpdateChecker::UpdateChecker(platform::Runtime& runtime, std::shared_ptr<platfor
         userAgent_ += " (" + environment.systemDescription + ")";
     if (defaults_)
         skippedVersion_ = defaults_->string(kSkippedVersionKey);
-}
-
-std::shared_ptr<UpdateChecker> UpdateChecker::shared() {
-    return sharedSlot();
-}
-void UpdateChecker::setShared(std::shared_ptr<UpdateChecker> checker) {
-    sharedSlot() = std::move(checker);
 }
 
 void UpdateChecker::check(std::function<void()> done) {

@@ -53,9 +53,6 @@ public:
     UpdateChecker(platform::Runtime& runtime, std::shared_ptr<platform::HttpClient> http,
                   std::shared_ptr<platform::UserDefaults> defaults, Environment environment);
 
-    static std::shared_ptr<UpdateChecker> shared();
-    static void setShared(std::shared_ptr<UpdateChecker> checker);
-
     // Runs a check, or joins the one in flight; `done` runs on the main queue once it has
     // finished, with `state()` holding the outcome.
     void check(std::function<void()> done = {});

@@ -1,14 +1,10 @@
 #include "core/stats/SwitchStats.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace ovrik {
 
 namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<SwitchStats> sharedInstance;
 
 // Names like "Preview.app" lose the bundle suffix; a ".app" elsewhere in a name is part of it.
 std::string displayName(std::string name) {
@@ -40,16 +36,6 @@ SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
         total_ = stored->is_number_integer() ? stored->get<long long>()
                                              : static_cast<long long>(stored->get<double>());
     }
-}
-
-std::shared_ptr<SwitchStats> SwitchStats::shared() {
-    std::lock_guard lock(sharedMutex);
-    return sharedInstance;
-}
-
-void SwitchStats::setShared(std::shared_ptr<SwitchStats> stats) {
-    std::lock_guard lock(sharedMutex);
-    sharedInstance = std::move(stats);
 }
 
 void SwitchStats::record(const std::optional<std::string>& bundleId) {

@@ -32,10 +32,6 @@ public:
     SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
                 std::shared_ptr<platform::InstalledApplications> applications);
 
-    // The process-wide instance, installed by the composition root (absent until then).
-    static std::shared_ptr<SwitchStats> shared();
-    static void setShared(std::shared_ptr<SwitchStats> stats);
-
     // Switches per bundle identifier; an identifier appears with its first switch.
     const std::map<std::string, long long>& counts() const { return counts_; }
     // Switches since the last reset; kept on its own, not summed from the counts.

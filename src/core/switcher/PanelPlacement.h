@@ -25,9 +25,11 @@ struct ScreenRect {
     double maxY() const { return y + height; }
     double midX() const { return x + width / 2; }
     double midY() const { return y + height / 2; }
-    // A frame holds its left and bottom edges but not its right and top ones, so a point on the
-    // edge shared by two screens belongs to exactly one of them.
-    bool contains(ScreenPoint p) const { return p.x >= x && p.x < maxX() && p.y >= y && p.y < maxY(); }
+    // The global display space's rule (platform::Rect::contains) seen with y upwards: a frame
+    // holds its left and top edges but not its right and bottom ones. A point on the edge shared
+    // by two screens belongs to exactly one of them, and a pointer on a screen's top row of
+    // pixels to that screen.
+    bool contains(ScreenPoint p) const { return p.x >= x && p.x < maxX() && p.y > y && p.y <= maxY(); }
     bool operator==(const ScreenRect&) const = default;
 };
 

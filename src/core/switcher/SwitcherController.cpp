@@ -342,8 +342,8 @@ void SwitcherController::commit(const Window& window, std::optional<uint32_t> re
     std::optional<std::string> bundleId;
     if (auto running = services_.runningApplications->runningApplication(window.pid))
         bundleId = running->bundleId;
-    if (auto stats = SwitchStats::shared())
-        stats->record(bundleId);
+    if (services_.stats)
+        services_.stats->record(bundleId);
     services_.activator->activate(window, options().centerMouseCursor, std::nullopt, [weak = weak_from_this(), number] {
         auto self = weak.lock();
         if (self && self->landing_ && self->landing_->number == number)

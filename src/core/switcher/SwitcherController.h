@@ -24,6 +24,7 @@ namespace ovrik {
 
 class SpaceManager;
 class SystemWindowFinder;
+class SwitchStats;
 class WindowActivator;
 
 namespace platform {
@@ -50,6 +51,7 @@ public:
         std::shared_ptr<SpaceManager> spaces;
         std::shared_ptr<SwitcherOverlayHost> overlays;
         std::shared_ptr<SearchSwitcher> palette;
+        std::shared_ptr<SwitchStats> stats; // counted on each switch; none: not counted
         std::function<void(const std::string&)> reportUsage;
     };
 

@@ -31,9 +31,9 @@ platform::RemoteToken ElementSearch::remoteToken(int32_t pid, uint64_t elementId
     auto put = [&token](size_t at, uint64_t value, size_t width) {
         for (size_t i = 0; i < width; ++i) token[at + i] = static_cast<uint8_t>(value >> (8 * i));
     };
-    put(0, static_cast<uint32_t>(pid), 4);
-    put(8, 0x636F636F, 4);
-    put(12, elementId, 8);
+    put(platform::remoteToken::kPidAt, static_cast<uint32_t>(pid), 4);
+    put(platform::remoteToken::kMarkerAt, platform::remoteToken::kMarker, 4);
+    put(platform::remoteToken::kElementAt, elementId, 8);
     return token;
 }
 

@@ -3,26 +3,10 @@
 #include "core/support/Log.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace ovrik {
 
 using platform::AXElement;
-
-namespace {
-std::mutex sharedMutex;
-std::shared_ptr<WindowRegistry> sharedInstance;
-} // namespace
-
-std::shared_ptr<WindowRegistry> WindowRegistry::shared() {
-    std::lock_guard lock(sharedMutex);
-    return sharedInstance;
-}
-
-void WindowRegistry::setShared(std::shared_ptr<WindowRegistry> registry) {
-    std::lock_guard lock(sharedMutex);
-    sharedInstance = std::move(registry);
-}
 
 WindowRegistry::WindowRegistry(platform::Runtime& runtime, std::shared_ptr<platform::Workspace> workspace,
                                std::shared_ptr<platform::Accessibility> accessibility,

@@ -49,10 +49,6 @@ public:
                                                 std::shared_ptr<platform::Accessibility> accessibility,
                                                 std::shared_ptr<SystemWindowFinder> finder);
 
-    // The process-wide registry, installed by the composition root (and by tests).
-    static std::shared_ptr<WindowRegistry> shared();
-    static void setShared(std::shared_ptr<WindowRegistry> registry);
-
     ~WindowRegistry();
     WindowRegistry(const WindowRegistry&) = delete;
     WindowRegistry& operator=(const WindowRegistry&) = delete;

@@ -59,8 +59,9 @@ std::vector<WindowServerWindow> WindowServer::select(const std::vector<const pla
     for (auto* r : records) {
         if (r->pid != pid || r->level != 0) continue;
         Candidate c;
-        c.isFullscreen = (r->spaceTypeMask & 0x20) != 0;
-        c.orderedIn = (r->attributes & 0x2) != 0 || (r->tags & (uint64_t(1) << 58)) != 0;
+        c.isFullscreen = (r->spaceTypeMask & platform::kOnFullscreenSpaceBit) != 0;
+        c.orderedIn =
+            (r->attributes & platform::kOrderedInAttribute) != 0 || (r->tags & platform::kOrderedInTag) != 0;
         c.wid = r->number;
         c.parentID = r->parent;
         c.iteratorTitle = r->title;

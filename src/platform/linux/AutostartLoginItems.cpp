@@ -1,4 +1,5 @@
 #include "platform/linux/AutostartLoginItems.h"
+#include "platform/linux/XdgDirectories.h"
 
 #include "platform/linux/PosixFileSystem.h"
 
@@ -12,11 +13,6 @@ namespace fs = std::filesystem;
 using platform::LoginItemStatus;
 
 namespace {
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 std::string trimmed(const std::string& s) {
     size_t b = s.find_first_not_of(" \t");
@@ -38,14 +34,9 @@ AutostartLoginItems::AutostartLoginItems(std::string programPath) : programPath_
 }
 
 std::string AutostartLoginItems::entryPath() {
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
-    std::string config = env("XDG_CONFIG_HOME");
-    if (config.empty() || config.front() != '/') {
-        const std::string home = env("HOME");
-        if (home.empty())
-            return "";
-        config = home + "/.config";
-    }
+    const std::string config = XdgDirectories::current().configHome;
+    if (config.empty())
+        return "";
     return config + "/autostart/ovrik.desktop";
 }
 

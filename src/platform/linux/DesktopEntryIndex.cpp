@@ -1,4 +1,5 @@
 #include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/XdgDirectories.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <pwd.h>
 #include <sstream>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -27,24 +27,6 @@ constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MO
                                    IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 // For a folder that does not exist yet: its nearest existing parent, for its creation.
 constexpr uint32_t kAncestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-std::string homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
-
-// Base-directory values must be absolute; anything else is ignored.
-std::optional<std::string> absoluteEnv(const char* name) {
-    const char* v = std::getenv(name);
-    if (v && v[0] == '/') return std::string(v);
-    return std::nullopt;
-}
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -102,22 +84,10 @@ DesktopEntryIndex::~DesktopEntryIndex() {
 }
 
 std::vector<std::string> DesktopEntryIndex::defaultApplicationDirs() {
-    std::vector<std::string> dirs;
-    dirs.push_back(
-        withoutTrailingSlashes(absoluteEnv("XDG_DATA_HOME").value_or(homeDirectory() + "/.local/share")) +
-        "/applications");
-    std::vector<std::string> system;
-    if (const char* v = std::getenv("XDG_DATA_DIRS")) {
-        std::string_view list(v);
-        while (!list.empty()) {
-            auto colon = list.find(':');
-            auto item = list.substr(0, colon);
-            if (!item.empty() && item.front() == '/') system.emplace_back(item);
-            list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
-        }
-    }
-    if (system.empty()) system = {"/usr/local/share", "/usr/share"};
-    for (auto& d : system) dirs.push_back(withoutTrailingSlashes(d) + "/applications");
+    const auto xdg = XdgDirectories::current();
+    std::vector<std::string> dirs{xdg.dataHome + "/applications"};
+    for (const auto& d : xdg.dataDirs)
+        dirs.push_back(d + "/applications");
     return dirs;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/linux/JsonUserDefaults.h"
+#include "platform/linux/XdgDirectories.h"
 
 #include "platform/linux/PosixFileSystem.h"
 
@@ -73,13 +74,7 @@ JsonUserDefaults::~JsonUserDefaults() {
 }
 
 std::string JsonUserDefaults::defaultPath() {
-    std::string base;
-    // Relative values are invalid and ignored, as for every XDG base folder.
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        base = state;
-    else
-        base = PosixFileSystem().homeDirectory() + "/.local/state";
-    return base + "/ovrik/defaults.json";
+    return XdgDirectories::current().stateHome + "/ovrik/defaults.json";
 }
 
 void JsonUserDefaults::log(platform::LogLevel level, const std::string& message) const {

@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxCrashReporter.h"
+#include "platform/linux/XdgDirectories.h"
 
 #include "platform/linux/CrashHandler.h"
 
@@ -38,12 +39,8 @@ LinuxCrashReporter::LinuxCrashReporter(std::string folder, std::shared_ptr<platf
     : folder_(std::move(folder)), http_(std::move(http)) {}
 
 std::string LinuxCrashReporter::defaultFolder() {
-    std::string state;
-    if (const char* s = std::getenv("XDG_STATE_HOME"); s && *s == '/')
-        state = s;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        state = std::string(home) + "/.local/state";
-    else
+    const std::string state = XdgDirectories::current().stateHome;
+    if (state.empty())
         return {};
     return state + "/ovrik/crashes";
 }

@@ -67,10 +67,9 @@ bool sendReopen(const QByteArray& path) {
 }
 } // namespace
 
-QString SingleInstance::socketPath() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return QString::fromLocal8Bit(runtime) + "/ovrik.sock";
+QString SingleInstance::socketPath(const std::optional<std::string>& runtimeDir) {
+    if (runtimeDir)
+        return QString::fromLocal8Bit(*runtimeDir) + "/ovrik.sock";
     return QDir::tempPath() + QString("/ovrik-%1.sock").arg(::getuid());
 }
 

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ovrik::qt {
 
@@ -17,12 +19,13 @@ namespace ovrik::qt {
 // check that the other side belongs to the same user.
 class SingleInstance : public QObject {
 public:
-    // $XDG_RUNTIME_DIR/ovrik.sock, or a per-user name in the temporary folder without one.
-    static QString socketPath();
+    // ovrik.sock in the user's runtime folder, or a per-user name in the temporary folder
+    // without one.
+    static QString socketPath(const std::optional<std::string>& runtimeDir);
 
     // Takes the lock (`lockPath` empty: the socket's path ending in ".lock" instead of ".sock").
     // Needs no QCoreApplication, so it can come before everything else.
-    explicit SingleInstance(QString path = socketPath(), QString lockPath = {});
+    explicit SingleInstance(QString path, QString lockPath = {});
     ~SingleInstance() override;
 
     // True when this process holds the lock, or when no lock could be made at all (then nothing

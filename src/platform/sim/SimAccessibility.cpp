@@ -188,9 +188,11 @@ std::optional<AXElement> SimAccessibility::elementFromRemoteToken(const platform
         return uint32_t(token[at]) | uint32_t(token[at + 1]) << 8 | uint32_t(token[at + 2]) << 16 |
                uint32_t(token[at + 3]) << 24;
     };
-    if (u32(8) != 0x636F636Fu) return std::nullopt;
-    auto pid = static_cast<int32_t>(u32(0));
-    uint64_t id = uint64_t(u32(12)) | uint64_t(u32(16)) << 32;
+    namespace layout = platform::remoteToken;
+    if (u32(layout::kMarkerAt) != layout::kMarker)
+        return std::nullopt;
+    auto pid = static_cast<int32_t>(u32(layout::kPidAt));
+    uint64_t id = uint64_t(u32(layout::kElementAt)) | uint64_t(u32(layout::kElementAt + 4)) << 32;
     if (!desktop_->processLocked(pid)) return std::nullopt;
     for (auto& w : desktop_->windows_)
         if (w.pid == pid && w.tokenReachable) {

@@ -36,7 +36,10 @@ std::optional<std::vector<platform::WindowRecord>> SimWindowServer::queryWindows
         r.pid = w->pid;
         r.level = w->level;
         auto type = desktop_->spaceTypes_.find(w->space);
-        r.spaceTypeMask = (type != desktop_->spaceTypes_.end() && type->second == 4) ? 0x20 : 0;
+        r.spaceTypeMask =
+            (type != desktop_->spaceTypes_.end() && type->second == platform::kFullscreenSpaceType)
+                ? platform::kOnFullscreenSpaceBit
+                : 0;
         r.attributes = w->attributes;
         r.tags = w->tags;
         r.number = w->number;
@@ -98,10 +101,13 @@ bool SimWindowServer::setFrontProcess(platform::ProcessSerial process, uint32_t 
 
 bool SimWindowServer::postEventRecord(platform::ProcessSerial process, const platform::EventRecord& record) {
     std::lock_guard lock(desktop_->mutex_);
-    uint32_t wid = uint32_t(record[0x3C]) | uint32_t(record[0x3D]) << 8 | uint32_t(record[0x3E]) << 16 |
-                   uint32_t(record[0x3F]) << 24;
+    namespace layout = platform::keyWindowRecord;
+    uint32_t wid = 0;
+    for (size_t i = 0; i < layout::kWindowWidth; ++i)
+        wid |= uint32_t(record[layout::kWindowAt + i]) << (8 * i);
     char text[80];
-    std::snprintf(text, sizeof text, "record pid=%d wid=%u kind=0x%02x", static_cast<int32_t>(process), wid, record[0x08]);
+    std::snprintf(text, sizeof text, "record pid=%d wid=%u kind=0x%02x", static_cast<int32_t>(process), wid,
+                  record[layout::kKindAt]);
     desktop_->recordLocked(text);
     return desktop_->processLocked(static_cast<int32_t>(process)) != nullptr;
 }

@@ -242,9 +242,14 @@ std::optional<uint32_t> X11Accessibility::windowNumber(const AXElement& el) {
 
 std::optional<AXElement> X11Accessibility::elementFromRemoteToken(const platform::RemoteToken& t) {
     if (conn_->isBroken()) return std::nullopt;
-    int32_t pid = static_cast<int32_t>(uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24);
+    namespace layout = platform::remoteToken;
+    uint32_t pidBits = 0;
+    for (size_t i = 0; i < 4; ++i)
+        pidBits |= uint32_t(t[layout::kPidAt + i]) << (8 * i);
+    const auto pid = static_cast<int32_t>(pidBits);
     uint64_t id = 0;
-    for (int i = 0; i < 8; ++i) id |= uint64_t(t[12 + i]) << (8 * i);
+    for (size_t i = 0; i < 8; ++i)
+        id |= uint64_t(t[layout::kElementAt + i]) << (8 * i);
     auto mine = windowsOfPid(pid);
     if (id >= mine.size()) return std::nullopt;
     return AXElement{pid, mine[id]};

@@ -50,8 +50,8 @@ std::optional<std::vector<platform::WindowRecord>> X11WindowServer::queryWindows
         r.pid = f.app;
         // Docks, desktops, menus, toolbars and the like are not windows one switches to.
         r.level = f.normalOrDialog ? 0 : 3;
-        r.spaceTypeMask = f.fullscreen ? 0x20 : 0;
-        r.attributes = 0x2; // managed: ordered in, minimized or not
+        r.spaceTypeMask = f.fullscreen ? platform::kOnFullscreenSpaceBit : 0;
+        r.attributes = platform::kOrderedInAttribute; // managed: ordered in, minimized or not
         r.number = f.window;
         r.parent = f.transientFor;
         r.title = f.title;

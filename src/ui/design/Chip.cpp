@@ -1,29 +1,18 @@
 #include "ui/design/Chip.h"
 
 #include "ui/SymbolCatalog.h"
+#include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 
 #include <cmath>
 
 namespace ovrik {
 
 namespace {
-
-// Sizes are in points, which are the toolkit's device-independent pixels.
-QFont fontOfPixels(double pixels, QFont::Weight weight) {
-    QFont font = QGuiApplication::font();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    font.setPointSizeF(pixels * 72.0 / dpi);
-    font.setWeight(weight);
-    return font;
-}
 
 struct Metrics {
     double padH, padV, spacing, icon, textWidth, textHeight;
@@ -48,8 +37,12 @@ Chip::Chip(QString text, std::optional<QString> systemImage, Style style, double
     setAccessibleName(text_);
 }
 
-QFont Chip::textFont(double scale) { return fontOfPixels(11.5 * scale, QFont::Medium); }
-QFont Chip::iconFont(double scale) { return fontOfPixels(10 * scale, QFont::DemiBold); }
+QFont Chip::textFont(double scale) {
+    return TextStyles::system(11.5 * scale, QFont::Medium);
+}
+QFont Chip::iconFont(double scale) {
+    return TextStyles::system(10 * scale, QFont::DemiBold);
+}
 
 QSizeF Chip::measure(const QString& text, const std::optional<QString>& systemImage, double scale) {
     const Metrics m = metrics(text, systemImage, scale);

@@ -53,10 +53,11 @@ QFont TextStyles::font(TextStyle style, QFont::Weight weight) {
 }
 
 QFont TextStyles::system(double points, QFont::Weight weight) {
-    // The kit's sizes are in device-independent pixels, whatever the screen's logical DPI.
+    // The kit's sizes are in device-independent pixels, whatever the screen's logical DPI; with no
+    // screen to ask, the desktop's usual 96.
     QFont f = QApplication::font();
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 72.0;
+    const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
     f.setPointSizeF(points * 72.0 / dpi);
     f.setWeight(weight);
     return f;

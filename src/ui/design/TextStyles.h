@@ -13,7 +13,8 @@ enum class TextStyle { largeTitle, title, title2, title3, headline, body, callou
 struct TextStyles {
     static QFont font(TextStyle style);
     static QFont font(TextStyle style, QFont::Weight weight);
-    // The system font at a size in points.
+    // The system font at a size in points, which are the toolkit's device-independent pixels.
+    // Every view sizes its text through this.
     static QFont system(double points, QFont::Weight weight = QFont::Normal);
 
     // Foreground levels of the current look.

@@ -1,11 +1,10 @@
 #include "ui/palette/PaletteLook.h"
 
 #include "core/theming/AppearanceTheme.h"
+#include "ui/design/TextStyles.h"
 #include "ui/switcher/ThemeDrawing.h"
 
-#include <QGuiApplication>
 #include <QLinearGradient>
-#include <QScreen>
 #include <algorithm>
 
 namespace ovrik {
@@ -70,12 +69,7 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
 }
 
 QFont paletteFont(double pixels, QFont::Weight weight) {
-    QFont f = QGuiApplication::font();
-    double dpi =
-        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0;
-    f.setPointSizeF(pixels * 72.0 / (dpi > 0 ? dpi : 96.0));
-    f.setWeight(weight);
-    return f;
+    return TextStyles::system(pixels, weight);
 }
 
 } // namespace ovrik

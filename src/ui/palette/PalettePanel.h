@@ -4,7 +4,6 @@
 #include "core/palette/PaletteViewModel.h"
 #include "platform/Displays.h"
 #include "platform/Workspace.h"
-#include "ui/switcher/CompositorProbe.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -26,9 +25,11 @@ class PaletteView;
 // manager's active window, while the field still takes the keyboard.
 class PalettePanel : public QWidget {
 public:
+    // `compositing`: whether a compositor runs now; without one the window is opaque and cut to
+    // the card.
     PalettePanel(std::shared_ptr<PaletteViewModel> model, PaletteView* content,
                  std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<platform::Displays> displays,
-                 bool compositing = compositorRunning());
+                 bool compositing);
 
     void present(HUDPlacement placement);
     // At once: no fade-out.

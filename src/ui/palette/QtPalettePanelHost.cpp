@@ -38,15 +38,16 @@ private:
 QtPalettePanelHost::QtPalettePanelHost(platform::Runtime& runtime,
                                        std::shared_ptr<platform::Workspace> workspace,
                                        std::shared_ptr<platform::Displays> displays,
-                                       std::shared_ptr<platform::SystemAppearance> appearance)
+                                       std::shared_ptr<platform::SystemAppearance> appearance,
+                                       std::shared_ptr<platform::Compositor> compositor)
     : runtime_(runtime), workspace_(std::move(workspace)), displays_(std::move(displays)),
-      appearance_(std::move(appearance)) {}
+      appearance_(std::move(appearance)), compositor_(std::move(compositor)) {}
 
 std::shared_ptr<PalettePanelHandle> QtPalettePanelHost::makePanel(std::shared_ptr<PaletteViewModel> model,
                                                                   PaletteViewCallbacks callbacks,
                                                                   std::function<void()> onResignKey) {
     auto* view = new PaletteView(model, std::move(callbacks), runtime_, appearance_);
-    auto* panel = new PalettePanel(std::move(model), view, workspace_, displays_);
+    auto* panel = new PalettePanel(std::move(model), view, workspace_, displays_, compositor_->running());
     panel->onResignKey = std::move(onResignKey);
     return std::make_shared<PanelHandle>(panel);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/palette/PalettePanelHost.h"
+#include "platform/Compositor.h"
 #include "platform/Displays.h"
 #include "platform/Runtime.h"
 #include "platform/SystemAppearance.h"
@@ -18,7 +19,8 @@ public:
     // and run their entrance on the runtime's clock.
     QtPalettePanelHost(platform::Runtime& runtime, std::shared_ptr<platform::Workspace> workspace,
                        std::shared_ptr<platform::Displays> displays,
-                       std::shared_ptr<platform::SystemAppearance> appearance);
+                       std::shared_ptr<platform::SystemAppearance> appearance,
+                       std::shared_ptr<platform::Compositor> compositor);
 
     std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel> model,
                                                   PaletteViewCallbacks callbacks,
@@ -30,6 +32,7 @@ private:
     std::shared_ptr<platform::Workspace> workspace_;
     std::shared_ptr<platform::Displays> displays_;
     std::shared_ptr<platform::SystemAppearance> appearance_;
+    std::shared_ptr<platform::Compositor> compositor_;
 };
 
 } // namespace ovrik

@@ -47,12 +47,13 @@ private:
 } // namespace
 
 std::shared_ptr<SwitcherOverlayPanel> QtSwitcherOverlayHost::makePanel(std::shared_ptr<SwitcherViewModel> model) {
-    return std::make_shared<QtOverlayPanel>(new SwitcherPanel(std::move(model), runtime_, system_));
+    return std::make_shared<QtOverlayPanel>(
+        new SwitcherPanel(std::move(model), runtime_, system_, compositor_->running()));
 }
 
 void QtSwitcherOverlayHost::layoutPreview(std::shared_ptr<SwitcherViewModel> model) {
     // Building the view once off screen loads fonts, symbols and styles before the first chord.
-    SwitcherPanel panel(std::move(model), runtime_, system_);
+    SwitcherPanel panel(std::move(model), runtime_, system_, compositor_->running());
     panel.ensurePolished();
     if (panel.view()) panel.view()->grab();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/switcher/SwitcherOverlayHost.h"
+#include "platform/Compositor.h"
 #include "platform/Runtime.h"
 #include "platform/SystemAppearance.h"
 
@@ -11,8 +12,9 @@ namespace ovrik {
 // The controller's overlay windows, as Qt switcher panels.
 class QtSwitcherOverlayHost : public SwitcherOverlayHost {
 public:
-    QtSwitcherOverlayHost(platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> system)
-        : runtime_(runtime), system_(std::move(system)) {}
+    QtSwitcherOverlayHost(platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> system,
+                          std::shared_ptr<platform::Compositor> compositor)
+        : runtime_(runtime), system_(std::move(system)), compositor_(std::move(compositor)) {}
 
     std::shared_ptr<SwitcherOverlayPanel> makePanel(std::shared_ptr<SwitcherViewModel> model) override;
     void layoutPreview(std::shared_ptr<SwitcherViewModel> model) override;
@@ -21,6 +23,7 @@ public:
 private:
     platform::Runtime& runtime_;
     std::shared_ptr<platform::SystemAppearance> system_;
+    std::shared_ptr<platform::Compositor> compositor_;
 };
 
 } // namespace ovrik

@@ -5,7 +5,6 @@
 #include "core/switcher/SwitcherViewModel.h"
 #include "platform/Runtime.h"
 #include "platform/SystemAppearance.h"
-#include "ui/switcher/CompositorProbe.h"
 
 #include <QWidget>
 
@@ -21,8 +20,10 @@ class SwitcherView;
 // presentation; the controller makes a new one each time over its one model.
 class SwitcherPanel : public QWidget {
 public:
+    // `compositing`: whether a compositor runs now; without one the window is opaque and cut to
+    // the card.
     SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
-                  std::shared_ptr<platform::SystemAppearance> system, bool compositing = compositorRunning());
+                  std::shared_ptr<platform::SystemAppearance> system, bool compositing);
     ~SwitcherPanel() override;
 
     // Sizes the card for the chosen screen, centres it there and fades it in.

@@ -3,14 +3,13 @@
 #include "core/config/Config.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/Chip.h"
+#include "ui/design/TextStyles.h"
 #include "ui/switcher/SwitcherAccessibility.h"
 #include "ui/switcher/ThemeDrawing.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
-#include <QScreen>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -90,12 +89,7 @@ QSize SwitcherView::sizeHint() const {
 }
 
 QFont SwitcherView::font(double points, QFont::Weight weight) const {
-    QFont f = QGuiApplication::font();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    f.setPointSizeF(points * 72.0 / dpi);
-    f.setWeight(weight);
-    return f;
+    return TextStyles::system(points, weight);
 }
 
 SwitcherView::Card SwitcherView::card() const {

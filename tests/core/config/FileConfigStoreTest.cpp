@@ -444,20 +444,7 @@ TEST_F(FileConfigStoreTest, AFileOverTheSizeLimitIsRefusedAndTheConfigurationKep
     }
 }
 
-TEST(FileConfigStorePlace, FollowsTheConfigHome) {
-    struct Case {
-        const char* xdg;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {nullptr, "/home/u/.config/ovrik"},
-        {"", "/home/u/.config/ovrik"},
-        {"relative", "/home/u/.config/ovrik"},
-        {"/srv/conf", "/srv/conf/ovrik"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FileConfigStore::defaultDirectory("/home/u", c.xdg), c.expected)
-            << (c.xdg ? c.xdg : "(unset)");
+TEST(FileConfigStorePlace, KeepsItsFileInTheFolderItIsGiven) {
     auto rt = std::make_shared<sim::SimRuntime>();
     auto fs = std::make_shared<sim::SimFileSystem>();
     auto store = std::make_shared<FileConfigStore>(

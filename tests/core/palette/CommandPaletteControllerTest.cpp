@@ -121,7 +121,12 @@ protected:
         source->frontmost = 10;
         config.excludedBundleIds = {"org.editor", "Org.Mail"}; // case matters: Mail stays
         palette = CommandPaletteController::create(
-            *runtime, {source, host, stats, [this](const std::string& e) { usage.push_back(e); }});
+            *runtime, {
+                          .windows = source,
+                          .panels = host,
+                          .stats = stats,
+                          .reportUsage = [this](const std::string& e) { usage.push_back(e); },
+                      });
     }
 
     const PaletteViewModel& model() const { return *palette->model(); }

@@ -49,7 +49,8 @@ TEST(PaletteOnSimulatedDesktop, ListsWindowsOfEveryDesktopAndActivatesTheChosenO
     t.desktop->addWindow(9, 1, 11, "Ovrik Settings");
     auto host = std::make_shared<RecordingPanelHost>(t.workspace);
     auto source = std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1);
-    auto palette = CommandPaletteController::create(*t.rt, {source, host, nullptr, nullptr});
+    auto palette = CommandPaletteController::create(
+        *t.rt, {.windows = source, .panels = host, .stats = nullptr, .reportUsage = {}});
 
     palette->toggle(CommandPaletteConfig{}, false);
     t.rt->runDue();
@@ -97,7 +98,8 @@ TEST(PaletteOnSimulatedDesktop, OneOpeningListsEveryWindowFromOneListing) {
     fillDesktop(t);
     auto host = std::make_shared<RecordingPanelHost>(t.workspace);
     auto source = std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1);
-    auto palette = CommandPaletteController::create(*t.rt, {source, host, nullptr, nullptr});
+    auto palette = CommandPaletteController::create(
+        *t.rt, {.windows = source, .panels = host, .stats = nullptr, .reportUsage = {}});
 
     palette->toggle(CommandPaletteConfig{}, false);
     t.rt->runDue();
@@ -114,7 +116,8 @@ TEST(PaletteOnSimulatedDesktop, ClosedOpeningsScansAreSkippedSoANewWindowShowsAf
     t.desktop->setDelay("queryWindows", std::chrono::seconds(1));
     auto host = std::make_shared<RecordingPanelHost>(t.workspace);
     auto source = std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1);
-    auto palette = CommandPaletteController::create(*t.rt, {source, host, nullptr, nullptr});
+    auto palette = CommandPaletteController::create(
+        *t.rt, {.windows = source, .panels = host, .stats = nullptr, .reportUsage = {}});
 
     for (int i = 0; i < 3; ++i) { // opened and closed before any scan lands
         palette->toggle(CommandPaletteConfig{}, false);

@@ -23,6 +23,9 @@ TEST(PalettePlacement, CentresNearTheTopOfTheChosenScreensVisibleArea) {
     const Case cases[] = {
         {HUDPlacement::mouseScreen, platform::Point{1200, 500}, screens, onSide},
         {HUDPlacement::mouseScreen, platform::Point{10, 10}, screens, onMain},
+        // On the shared edge the screen to the right holds the pointer, as for the switcher.
+        {HUDPlacement::mouseScreen, platform::Point{1000, 500}, screens, onSide},
+        {HUDPlacement::mouseScreen, platform::Point{999, 500}, screens, onMain},
         {HUDPlacement::menuBarScreen, platform::Point{1200, 500}, screens, onMain},
         {HUDPlacement::mouseScreen, platform::Point{5000, 5000}, screens, onMain}, // on no screen
         {HUDPlacement::mouseScreen, std::nullopt, screens, onMain},

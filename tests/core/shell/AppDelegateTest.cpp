@@ -45,21 +45,28 @@ protected:
         fs->write(kConfigPath, *ConfigCodec::encode(config));
         auto fileStore = std::make_shared<FileConfigStore>(*runtime, fs, watcher);
         settings = std::make_shared<SettingsStore>(fileStore, fs);
-        AppDelegate::Updates hooks{[this] { journal->push_back("updates.start"); },
-                                   [this] { journal->push_back("updates.check"); },
-                                   [this] { journal->push_back("updates.openRelease"); },
-                                   [this] { journal->push_back("updates.whatsNew"); },
-                                   [this] { return availableUpdate; },
-                                   [this] { journal->push_back("updates.stop"); }};
-        delegate =
-            AppDelegate::create(*runtime, {settings, permissions, switching, ui,
-                                           [this](bool on) { launchAtLogin.push_back(on); }, hooks, launcher,
-                                           [this](const std::string& url) {
-                                               opened.push_back(url);
-                                               return true;
-                                           },
-                                           [this] { journal->push_back("terminate"); },
-                                           settingsWindow});
+        AppDelegate::Updates hooks{
+            .startUpdateChecking = [this] { journal->push_back("updates.start"); },
+            .checkForUpdates = [this] { journal->push_back("updates.check"); },
+            .openLatestRelease = [this] { journal->push_back("updates.openRelease"); },
+            .presentWhatsNewIfUpdated = [this] { journal->push_back("updates.whatsNew"); },
+            .availableVersion = [this] { return availableUpdate; },
+            .stop = [this] { journal->push_back("updates.stop"); }};
+        delegate = AppDelegate::create(*runtime,
+                                       {.settings = settings,
+                                        .permissions = permissions,
+                                        .switching = switching,
+                                        .ui = ui,
+                                        .setLaunchAtLogin = [this](bool on) { launchAtLogin.push_back(on); },
+                                        .updates = hooks,
+                                        .launcher = launcher,
+                                        .openUrl =
+                                            [this](const std::string& url) {
+                                                opened.push_back(url);
+                                                return true;
+                                            },
+                                        .terminate = [this] { journal->push_back("terminate"); },
+                                        .settingsWindow = settingsWindow});
     }
 
     // Rewrites the file and lets the folder watch deliver it.

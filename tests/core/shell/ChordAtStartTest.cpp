@@ -55,25 +55,36 @@ struct StartedProgram : test::SpacesTestDesktop {
         auto settings = std::make_shared<SettingsStore>(store, fs);
         auto installed = std::make_shared<sim::SimInstalledApplications>();
         auto makeController = [this, store, installed] {
-            return SwitcherController::create(*rt, {std::make_shared<SystemWorkspace>(workspace, installed),
-                                                    workspace,
-                                                    finder,
-                                                    store,
-                                                    std::make_shared<RegistryKnownWindows>(registry),
-                                                    activator,
-                                                    spaces,
-                                                    std::make_shared<test::RecordingOverlays>(),
-                                                    std::make_shared<test::RecordingPalette>(),
-                                                    {}});
+            return SwitcherController::create(
+                *rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, installed),
+                      .runningApplications = workspace,
+                      .windowFinder = finder,
+                      .configStore = store,
+                      .registry = std::make_shared<RegistryKnownWindows>(registry),
+                      .activator = activator,
+                      .spaces = spaces,
+                      .overlays = std::make_shared<test::RecordingOverlays>(),
+                      .palette = std::make_shared<test::RecordingPalette>(),
+                      .stats = nullptr,
+                      .reportUsage = {}});
         };
         auto noop = [] {};
         delegate = AppDelegate::create(
-            *rt,
-            {settings, std::make_shared<SystemPermissions>(ax),
-             std::make_shared<app::AppSwitching>(makeController, keys, registry),
-             std::make_shared<test::RecordingShellUi>(journal), [](bool) {},
-             AppDelegate::Updates{noop, noop, noop, noop, [] { return std::optional<std::string>(); }, noop},
-             std::make_shared<sim::SimProcessLauncher>(), [](const std::string&) { return true; }, noop, nullptr});
+            *rt, {.settings = settings,
+                  .permissions = std::make_shared<SystemPermissions>(ax),
+                  .switching = std::make_shared<app::AppSwitching>(makeController, keys, registry),
+                  .ui = std::make_shared<test::RecordingShellUi>(journal),
+                  .setLaunchAtLogin = [](bool) {},
+                  .updates = {.startUpdateChecking = noop,
+                              .checkForUpdates = noop,
+                              .openLatestRelease = noop,
+                              .presentWhatsNewIfUpdated = noop,
+                              .availableVersion = [] { return std::optional<std::string>(); },
+                              .stop = noop},
+                  .launcher = std::make_shared<sim::SimProcessLauncher>(),
+                  .openUrl = [](const std::string&) { return true; },
+                  .terminate = noop,
+                  .settingsWindow = nullptr});
         // As the program does: the launch runs on the first turn of the main queue.
         rt->main().async([this] { delegate->applicationDidFinishLaunching(); });
     }

@@ -53,8 +53,12 @@ struct PresenterFixture : testing::Test {
             UpdateChecker::Environment{appVersion, "https://downloads.example/latest.json",
                                        "https://example/ovrik", "Linux 6.1"});
         presenter = std::make_shared<UpdatePresenter>(
-            rt, UpdatePresenter::Dependencies{updater, defaults, opener, ui, [this] { return allowed; },
-                                              appVersion});
+            rt, UpdatePresenter::Dependencies{.updater = updater,
+                                              .defaults = defaults,
+                                              .opener = opener,
+                                              .ui = ui,
+                                              .checksAllowed = [this] { return allowed; },
+                                              .appVersion = appVersion});
         presenter->onCheckFinished = [this] { ++statusRefreshes; };
         http->setResponder([this](const platform::HttpRequest&) { return SimHttpClient::ok(manifest); });
     }

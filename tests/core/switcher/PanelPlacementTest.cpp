@@ -20,9 +20,19 @@ TEST(PanelPlacement, ChoosesTheScreen) {
     EXPECT_EQ(mouseScreen(sideBySide, {1500, 100}, 0), 1u);
     // On the shared edge the screen to the right holds the point.
     EXPECT_EQ(mouseScreen(sideBySide, {1000, 100}, 0), 1u);
-    // A frame's top edge is not in it; outside every screen the main screen is used.
+    // Outside every screen the main screen is used.
     EXPECT_EQ(mouseScreen(sideBySide, {500, 900}, 0), 0u);
     EXPECT_EQ(mouseScreen(sideBySide, {500, 900}, std::nullopt), std::nullopt);
+    // A second screen stacked on the main one: the main screen's top row of pixels (global y 0,
+    // screen-space y 800) is the main screen's, the second screen's bottom row its own.
+    const std::vector<ScreenFrames> stacked = {
+        {{0, 0, 1000, 800}, {0, 0, 1000, 800}},
+        {{0, 800, 1000, 800}, {0, 800, 1000, 800}},
+    };
+    EXPECT_EQ(mouseScreen(stacked, {500, 800}, std::nullopt), 0u);
+    EXPECT_EQ(mouseScreen(stacked, {500, 801}, std::nullopt), 1u);
+    EXPECT_EQ(mouseScreen(stacked, {500, 1600}, std::nullopt), 1u);
+    EXPECT_EQ(mouseScreen(stacked, {500, 0}, std::nullopt), std::nullopt);
     // Overlapping frames: the first in list order wins.
     EXPECT_EQ(mouseScreen({sideBySide[1], sideBySide[1]}, {1500, 100}, 0), 0u);
 }

@@ -372,19 +372,23 @@ TEST(SwitcherController, DrivesTheSearchSwitchersOwnController) {
     auto panels = std::make_shared<ShownPalettePanels>();
     std::vector<std::string> events;
     auto palette = CommandPaletteController::create(
-        *t.rt, {std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1),
-                panels, t.stats, [&](const std::string& e) { events.push_back(e); }});
-    auto controller =
-        SwitcherController::create(*t.rt, {std::make_shared<SystemWorkspace>(t.workspace, t.installed),
-                                           t.workspace,
-                                           t.finder,
-                                           t.store,
-                                           t.registry,
-                                           t.activator,
-                                           t.spaces,
-                                           t.overlays,
-                                           std::make_shared<PaletteSearchSwitcher>(palette),
-                                           {}});
+        *t.rt,
+        {.windows = std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1),
+         .panels = panels,
+         .stats = t.stats,
+         .reportUsage = [&](const std::string& e) { events.push_back(e); }});
+    auto controller = SwitcherController::create(
+        *t.rt, {.workspace = std::make_shared<SystemWorkspace>(t.workspace, t.installed),
+                .runningApplications = t.workspace,
+                .windowFinder = t.finder,
+                .configStore = t.store,
+                .registry = t.registry,
+                .activator = t.activator,
+                .spaces = t.spaces,
+                .overlays = t.overlays,
+                .palette = std::make_shared<PaletteSearchSwitcher>(palette),
+                .stats = t.stats,
+                .reportUsage = {}});
     controller->prewarmPalette();
     controller->prewarmPalette();
     t.settle();
@@ -407,17 +411,18 @@ TEST(SwitcherController, TheRegistrysCopyAnswersAChordWithoutAScan) {
     registry->setTrackedBundleIds({"com.example.editor"});
     t.settle();
     t.options().hudDisplayDelayMs = 0;
-    auto controller =
-        SwitcherController::create(*t.rt, {std::make_shared<SystemWorkspace>(t.workspace, t.installed),
-                                           t.workspace,
-                                           t.finder,
-                                           t.store,
-                                           std::make_shared<RegistryKnownWindows>(registry),
-                                           t.activator,
-                                           t.spaces,
-                                           t.overlays,
-                                           t.palette,
-                                           {}});
+    auto controller = SwitcherController::create(
+        *t.rt, {.workspace = std::make_shared<SystemWorkspace>(t.workspace, t.installed),
+                .runningApplications = t.workspace,
+                .windowFinder = t.finder,
+                .configStore = t.store,
+                .registry = std::make_shared<RegistryKnownWindows>(registry),
+                .activator = t.activator,
+                .spaces = t.spaces,
+                .overlays = t.overlays,
+                .palette = t.palette,
+                .stats = t.stats,
+                .reportUsage = {}});
     controller->shortcutTriggered(t.editor, SwitcherTestDesktop::keyT);
     t.rt->runNext("main");
     EXPECT_EQ(controller->phase(), SwitcherController::Phase::switching);

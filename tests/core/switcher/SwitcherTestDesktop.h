@@ -142,13 +142,19 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
                         false,
                         false});
         store->config.options.centerMouseCursor = false;
-        SwitchStats::setShared(stats);
-        controller =
-            SwitcherController::create(*rt, {std::make_shared<SystemWorkspace>(workspace, installed),
-                                             workspace, finder, store, registry, activator, spaces, overlays,
-                                             palette, [this](const std::string& e) { usage.push_back(e); }});
+        controller = SwitcherController::create(
+            *rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, installed),
+                  .runningApplications = workspace,
+                  .windowFinder = finder,
+                  .configStore = store,
+                  .registry = registry,
+                  .activator = activator,
+                  .spaces = spaces,
+                  .overlays = overlays,
+                  .palette = palette,
+                  .stats = stats,
+                  .reportUsage = [this](const std::string& e) { usage.push_back(e); }});
     }
-    ~SwitcherTestDesktop() { SwitchStats::setShared(nullptr); }
 
     Options& options() { return store->config.options; }
     // Windows 1..n of the editor on the current desktop, titled "W1".."Wn", listed in that order

@@ -2,6 +2,7 @@
 #include "ui/palette/PaletteView.h"
 #include "ui/palette/QtPalettePanelHost.h"
 
+#include "platform/sim/SimCompositor.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimSystemAppearance.h"
@@ -52,7 +53,7 @@ TEST_F(PalettePanelTest, PresentsOnThePointersScreenAndRemembersTheFrontApplicat
     for (const auto& c : cases) {
         desktop->setPointer(c.pointer);
         auto* view = new PaletteView(model, {}, *runtime, system);
-        PalettePanel panel(model, view, workspace, displays);
+        PalettePanel panel(model, view, workspace, displays, true);
         panel.present(c.placement);
         EXPECT_EQ(panel.x(), c.x);
         EXPECT_EQ(panel.y(), c.top);
@@ -68,7 +69,7 @@ TEST_F(PalettePanelTest, PresentsOnThePointersScreenAndRemembersTheFrontApplicat
 
 TEST_F(PalettePanelTest, LosingTheKeyboardClosesOnlyAFullyPresentedPanelThatHadIt) {
     auto* view = new PaletteView(model, {}, *runtime, system);
-    PalettePanel panel(model, view, workspace, displays);
+    PalettePanel panel(model, view, workspace, displays, true);
     int resigned = 0;
     panel.onResignKey = [&] { ++resigned; };
     panel.present(HUDPlacement::mouseScreen);
@@ -90,7 +91,7 @@ TEST_F(PalettePanelTest, LosingTheKeyboardClosesOnlyAFullyPresentedPanelThatHadI
 }
 
 TEST_F(PalettePanelTest, HostBuildsPanelsAndWarmsUpWithoutShowingAnything) {
-    QtPalettePanelHost host(*runtime, workspace, displays, system);
+    QtPalettePanelHost host(*runtime, workspace, displays, system, std::make_shared<sim::SimCompositor>());
     host.warmUpView();
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),

@@ -1,0 +1,251 @@
+// Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
+#include "app/ProgramGraph.h"
+
+#include "app/TapUnavailableShortcuts.h"
+#include "core/activation/WindowActivator.h"
+#include "core/apps/SystemPermissions.h"
+#include "core/apps/SystemWorkspace.h"
+#include "core/config/FileConfigStore.h"
+#include "core/config/JsonParser.h"
+#include "core/palette/CommandPaletteController.h"
+#include "core/palette/SystemPaletteWindowSource.h"
+#include "core/settings/SettingsServices.h"
+#include "core/shell/AnalyticsClient.h"
+#include "core/shell/LaunchAtLogin.h"
+#include "core/shell/StatusMenuModel.h"
+#include "core/shell/Telemetry.h"
+#include "core/spaces/SpaceManager.h"
+#include "core/switcher/KnownWindows.h"
+#include "core/switcher/SearchSwitcher.h"
+#include "core/theming/SystemPalette.h"
+#include "core/windows/ElementSearch.h"
+#include "core/windows/SystemWindowFinder.h"
+#include "core/windows/WindowRegistry.h"
+#include "core/windows/WindowServer.h"
+#include "platform/linux/AutostartLoginItems.h"
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/InotifyDirectoryWatcher.h"
+#include "platform/linux/JsonUserDefaults.h"
+#include "platform/linux/LinuxCrashReporter.h"
+#include "platform/linux/PosixFileSystem.h"
+#include "platform/linux/PosixProcessLauncher.h"
+#include "platform/linux/XdgDirectories.h"
+#include "platform/qt/gui/QtClipboard.h"
+#include "platform/qt/gui/QtHttpClient.h"
+#include "platform/qt/gui/QtLocalKeyMonitor.h"
+#include "platform/qt/gui/QtSystemAppearance.h"
+#include "platform/qt/gui/QtUrlOpener.h"
+#include "platform/x11/KeyCodes.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Applications.h"
+#include "platform/x11/X11Compositor.h"
+#include "platform/x11/X11Displays.h"
+#include "platform/x11/X11KeyEventSource.h"
+#include "platform/x11/X11OwnWindows.h"
+#include "platform/x11/X11SpaceNotices.h"
+#include "platform/x11/X11WindowServer.h"
+#include "platform/x11/X11Workspace.h"
+#include "ui/menu/TrayShellUi.h"
+#include "ui/palette/QtPalettePanelHost.h"
+#include "ui/settings/SettingsShortcut.h"
+#include "ui/settings/SettingsWindowView.h"
+#include "ui/switcher/QtSwitcherOverlayHost.h"
+#include "ui/updates/QtUpdatePresenterUi.h"
+
+#include "BuildInfo.h"
+
+#include <unistd.h>
+
+namespace ovrik::app {
+
+std::unique_ptr<ProgramGraph> ProgramGraph::build(const ProgramInputs& inputs) {
+    auto connection = x11::X11Connection::open(inputs.runtime);
+    if (!connection)
+        return nullptr;
+    return std::unique_ptr<ProgramGraph>(new ProgramGraph(inputs, std::move(connection)));
+}
+
+ProgramGraph::CloseAtEnd::~CloseAtEnd() {
+    connection->close();
+}
+
+ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11Connection> connection)
+    : inputs_(inputs), appearance_(std::make_shared<qt::QtSystemAppearance>()),
+      // Colours named after the system's follow the desktop's palette as it changes.
+      paletteFollower_(SystemPalette::follow(appearance_)),
+      connection_(std::move(connection)), closeAtEnd_{connection_} {
+    auto& runtime = inputs.runtime;
+    auto keys = x11::X11KeyEventSource::create(connection_, inputs.log);
+    auto installed = std::make_shared<linux_::DesktopEntryIndex>();
+    // One grouping of windows into applications, so every backend numbers them alike.
+    auto applications = std::make_shared<x11::X11Applications>(installed);
+    auto accessibility = std::make_shared<x11::X11Accessibility>(connection_, applications);
+    auto windowServer = std::make_shared<x11::X11WindowServer>(connection_, applications);
+    auto displays = std::make_shared<x11::X11Displays>(connection_);
+    auto running = std::make_shared<x11::X11Workspace>(connection_, applications);
+    auto compositor = std::make_shared<x11::X11Compositor>(connection_);
+
+    auto files = std::make_shared<linux_::PosixFileSystem>();
+    auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs.log);
+    const std::string configHome = linux_::XdgDirectories::current().configHome;
+    auto configStore = std::make_shared<FileConfigStore>(
+        runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime),
+        configHome.empty() ? "" : configHome + "/ovrik");
+    settings_ = std::make_shared<SettingsStore>(configStore, files);
+    stats_ = std::make_shared<SwitchStats>(defaults, installed);
+
+    auto http = std::make_shared<qt::QtHttpClient>();
+    auto opener = std::make_shared<qt::QtUrlOpener>();
+    Telemetry::install(
+        std::make_shared<linux_::LinuxCrashReporter>(linux_::LinuxCrashReporter::defaultFolder(), http),
+        AnalyticsClient::create(runtime, http, build::kAnalyticsEndpoint),
+        {build::kVersion, "", build::kCrashEndpoint, build::kAnalyticsAppId});
+
+    const int32_t ownPid = static_cast<int32_t>(::getpid());
+    auto elements = std::make_shared<ElementSearch>(accessibility, runtime.clock());
+    auto windows = std::make_shared<WindowServer>(windowServer, elements);
+    auto spaces =
+        std::make_shared<SpaceManager>(windowServer, displays, running, elements, runtime.clock(), ownPid);
+    auto activator = WindowActivator::make(runtime, windowServer, displays, running, elements, spaces);
+    auto workspace = std::make_shared<SystemWorkspace>(running, installed);
+    auto finder = std::make_shared<SystemWindowFinder>(accessibility, windows, elements);
+    registry_ = WindowRegistry::make(runtime, running, accessibility, finder);
+
+    auto makeController = [&runtime, running, windows, activator, ownPid, displays, appearance = appearance_,
+                           workspace, finder, configStore, registry = registry_, spaces, stats = stats_,
+                           compositor] {
+        auto palette = CommandPaletteController::create(
+            runtime,
+            {.windows = std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
+             .panels =
+                 std::make_shared<QtPalettePanelHost>(runtime, running, displays, appearance, compositor),
+             .stats = stats,
+             .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::paletteShown); }});
+        return SwitcherController::create(
+            runtime,
+            {.workspace = workspace,
+             .runningApplications = running,
+             .windowFinder = finder,
+             .configStore = configStore,
+             .registry = std::make_shared<RegistryKnownWindows>(registry),
+             .activator = activator,
+             .spaces = spaces,
+             .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, appearance, compositor),
+             .palette = std::make_shared<PaletteSearchSwitcher>(palette),
+             .stats = stats,
+             .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::switcherShown); }});
+    };
+    switching_ = std::make_shared<AppSwitching>(makeController, keys, registry_);
+
+    updater_ = std::make_shared<UpdateChecker>(
+        runtime, http, defaults,
+        UpdateChecker::Environment{build::kVersion, build::kUpdateManifestUrl, "",
+                                   qt::QtHttpClient::systemDescription()});
+    updates_ = std::make_shared<UpdatePresenter>(
+        runtime,
+        UpdatePresenter::Dependencies{
+            .updater = updater_,
+            .defaults = defaults,
+            .opener = opener,
+            .ui = std::make_shared<ui::QtUpdatePresenterUi>(),
+            .checksAllowed = [settings = settings_] { return settings->config().options.checkForUpdates; },
+            .appVersion = build::kVersion});
+    auto loginItems = std::make_shared<linux_::AutostartLoginItems>();
+    auto launchAtLogin = std::make_shared<LaunchAtLogin>(loginItems);
+
+    auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
+
+    // ---- The settings window: the panes' services, built here once, and its controller. ----
+    // The delegate is made below; the settings window reaches it through this slot.
+    auto delegateSlot = std::make_shared<std::weak_ptr<AppDelegate>>();
+    SettingsServices settingsServices{
+        .settings = settings_,
+        .stats = stats_,
+        .updates = updater_,
+        .permissions = std::make_shared<SystemPermissions>(accessibility),
+        .loginItems = loginItems,
+        .installedApplications = installed,
+        .workspace = running,
+        .desktops = spaces,
+        .urlOpener = opener,
+        // Our windows' keys read with the tap's own key-code table.
+        .localKeys = std::make_shared<qt::QtLocalKeyMonitor>([](uint32_t scanCode) -> std::optional<int64_t> {
+            if (scanCode > 255)
+                return std::nullopt;
+            return x11::keys::macKeyCode(static_cast<uint8_t>(scanCode));
+        }),
+        .unavailableShortcuts = std::make_shared<TapUnavailableShortcuts>(switching_),
+        .clipboard = std::make_shared<qt::QtClipboard>(),
+        .systemAppearance = appearance_,
+        .runtime = &runtime,
+        .showOnboarding =
+            [delegateSlot] {
+                if (auto d = delegateSlot->lock())
+                    d->showOnboarding();
+            },
+        .version = StatusMenuModel::appVersion(build::kVersion),
+        .makerUrl = build::kMakerUrl,
+        .feedbackEmail = build::kFeedbackEmail,
+        .spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection_)};
+    std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection_);
+    settingsWindow_ = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {
+        return std::make_unique<SettingsWindowView>(settingsServices, ownWindows);
+    });
+    // Control+comma in any of our windows opens it.
+    settingsShortcut_ = std::make_unique<SettingsShortcut>([weakSettings = std::weak_ptr(settingsWindow_)] {
+        if (auto controller = weakSettings.lock())
+            controller->show();
+    });
+    // ---- end of the settings window ----
+
+    auto updates = updates_;
+    auto updater = updater_;
+    delegate_ = AppDelegate::create(
+        runtime,
+        {.settings = settings_,
+         .permissions = std::make_shared<SystemPermissions>(accessibility),
+         .switching = switching_,
+         .ui = shellUi,
+         .setLaunchAtLogin = [launchAtLogin](bool on) { launchAtLogin->setEnabled(on); },
+         .updates = {.startUpdateChecking = [updates] { updates->startUpdateChecking(); },
+                     .checkForUpdates = [updates] { updates->checkForUpdates(); },
+                     .openLatestRelease = [updates] { updates->openLatestRelease(); },
+                     .presentWhatsNewIfUpdated = [updates] { updates->presentWhatsNewIfUpdated(); },
+                     .availableVersion = [updater] { return updater->availableVersionForPassiveUI(); },
+                     .stop = [updates] { updates->stop(); }},
+         .launcher = std::make_shared<linux_::PosixProcessLauncher>(),
+         .openUrl = [opener](const std::string& url) { return opener->open(url); },
+         .terminate = inputs.quit,
+         .settingsWindow = settingsWindow_});
+    *delegateSlot = delegate_;
+    updates_->onCheckFinished = [weak = std::weak_ptr(delegate_)] {
+        if (auto d = weak.lock())
+            d->updateStatusItem();
+    };
+}
+
+ProgramGraph::~ProgramGraph() {
+    terminate();
+}
+
+void ProgramGraph::launch() {
+    inputs_.runtime.main().async([weak = std::weak_ptr(delegate_), listen = inputs_.listenForReopen] {
+        if (auto d = weak.lock())
+            d->applicationDidFinishLaunching();
+        if (listen)
+            listen([weak] {
+                if (auto d = weak.lock())
+                    d->applicationShouldHandleReopen();
+            });
+    });
+}
+
+void ProgramGraph::terminate() {
+    if (terminated_)
+        return;
+    terminated_ = true;
+    delegate_->applicationWillTerminate();
+    Telemetry::uninstall();
+}
+
+} // namespace ovrik::app
