@@ -19,7 +19,8 @@ public:
     std::vector<ParsedShortcut> unavailableShortcuts() const override {
         auto& tap = switching_->tap();
         if (!forwarding_.connected())
-            forwarding_ = tap.unavailableShortcutsChanged.connect([this] { unavailableShortcutsChanged.emit(); });
+            forwarding_ =
+                tap.unavailableShortcutsChanged.connect([this] { unavailableShortcutsChanged.emit(); });
         return tap.unavailableShortcuts();
     }
 

@@ -40,7 +40,8 @@ inline constexpr int noValue = -25212;
 
 // An attribute value: nothing, an element, a list of elements, text, a Boolean, or a packed
 // point or size (positions and sizes are in the global display space).
-using AXValue = std::variant<std::monostate, AXElement, std::vector<AXElement>, std::string, bool, Point, Size>;
+using AXValue =
+    std::variant<std::monostate, AXElement, std::vector<AXElement>, std::string, bool, Point, Size>;
 
 struct AXCopyResult {
     int error = AXErrorCode::failure;
@@ -115,7 +116,8 @@ public:
     virtual AXCopyResult copyAttributeValue(const AXElement& element, const std::string& attribute) = 0;
     virtual AXMultipleCopyResult copyMultipleAttributeValues(const AXElement& element,
                                                              const std::vector<std::string>& attributes) = 0;
-    virtual int setAttributeValue(const AXElement& element, const std::string& attribute, const AXValue& value) = 0;
+    virtual int setAttributeValue(const AXElement& element, const std::string& attribute,
+                                  const AXValue& value) = 0;
     virtual int performAction(const AXElement& element, const std::string& action) = 0;
     // The window number of a window element; absent when the element is not a window or is gone.
     virtual std::optional<uint32_t> windowNumber(const AXElement& element) = 0;

@@ -19,7 +19,8 @@ class DirectoryWatcher {
 public:
     virtual ~DirectoryWatcher() = default;
     // Null when the folder cannot be opened for watching.
-    virtual std::unique_ptr<DirectoryWatch> watch(const std::string& directory, std::function<void()> onEvent) = 0;
+    virtual std::unique_ptr<DirectoryWatch> watch(const std::string& directory,
+                                                  std::function<void()> onEvent) = 0;
 };
 
 } // namespace ovrik::platform

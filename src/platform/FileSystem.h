@@ -36,7 +36,8 @@ public:
     }
     // Replaces the file in one rename from a temporary file in the same folder, after syncing it,
     // keeping an existing file's permissions; a symbolic link is written through to its target.
-    virtual bool writeAtomically(const std::string& path, std::string_view data, IoError* error = nullptr) = 0;
+    virtual bool writeAtomically(const std::string& path, std::string_view data,
+                                 IoError* error = nullptr) = 0;
     virtual bool write(const std::string& path, std::string_view data, IoError* error = nullptr) = 0;
     // Creates the folder and missing parents; an existing folder is not an error.
     virtual bool createDirectories(const std::string& path, IoError* error = nullptr) = 0;

@@ -16,8 +16,12 @@ using Task = std::function<void()>;
 inline constexpr Duration seconds(double s) {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
 }
-inline constexpr Duration millis(long long ms) { return std::chrono::milliseconds(ms); }
-inline double toSeconds(Duration d) { return std::chrono::duration<double>(d).count(); }
+inline constexpr Duration millis(long long ms) {
+    return std::chrono::milliseconds(ms);
+}
+inline double toSeconds(Duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // A block that can be cancelled before it runs; cancelling a running or finished item is harmless.
 class WorkItem {
@@ -26,7 +30,8 @@ public:
     void cancel() { cancelled_.store(true); }
     bool isCancelled() const { return cancelled_.load(); }
     void perform() {
-        if (!cancelled_.load() && task_) task_();
+        if (!cancelled_.load() && task_)
+            task_();
     }
 
 private:
@@ -35,7 +40,9 @@ private:
 };
 using WorkItemPtr = std::shared_ptr<WorkItem>;
 
-inline WorkItemPtr makeWorkItem(Task task) { return std::make_shared<WorkItem>(std::move(task)); }
+inline WorkItemPtr makeWorkItem(Task task) {
+    return std::make_shared<WorkItem>(std::move(task));
+}
 
 // A queue of work. Serial queues run one task at a time in submission order (among tasks that
 // are due); the concurrent queue may run several at once.

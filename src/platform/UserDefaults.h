@@ -17,22 +17,26 @@ public:
 
     std::optional<std::string> string(const std::string& key) const {
         auto v = value(key);
-        if (v && v->is_string()) return v->get<std::string>();
+        if (v && v->is_string())
+            return v->get<std::string>();
         return std::nullopt;
     }
     std::optional<long long> integer(const std::string& key) const {
         auto v = value(key);
-        if (v && v->is_number_integer()) return v->get<long long>();
+        if (v && v->is_number_integer())
+            return v->get<long long>();
         return std::nullopt;
     }
     std::optional<double> number(const std::string& key) const {
         auto v = value(key);
-        if (v && v->is_number()) return v->get<double>();
+        if (v && v->is_number())
+            return v->get<double>();
         return std::nullopt;
     }
     std::optional<bool> boolean(const std::string& key) const {
         auto v = value(key);
-        if (v && v->is_boolean()) return v->get<bool>();
+        if (v && v->is_boolean())
+            return v->get<bool>();
         return std::nullopt;
     }
 };

@@ -24,7 +24,8 @@ struct RunningApplication {
 };
 
 enum class ApplicationEvent { Launched, Terminated };
-using ApplicationEventHandler = std::function<void(ApplicationEvent event, const RunningApplication& application)>;
+using ApplicationEventHandler =
+    std::function<void(ApplicationEvent event, const RunningApplication& application)>;
 
 // The running applications of the session. Main thread, except where said.
 class Workspace {

@@ -28,7 +28,8 @@ protected:
         workspace = std::make_shared<x11::X11Workspace>(conn, apps);
         displays = std::make_shared<x11::X11Displays>(conn);
         elements = std::make_shared<ElementSearch>(ax, rt.clock());
-        finder = std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements), elements);
+        finder = std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements),
+                                                      elements);
         spaces = std::make_shared<SpaceManager>(server, displays, workspace, elements, rt.clock(), getpid());
         activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
     }
@@ -42,9 +43,11 @@ protected:
         return test::XDesktop::waitFor(f, std::chrono::seconds(5), [] { QCoreApplication::processEvents(); });
     }
     std::optional<Window> listed(uint32_t wid) {
-        auto live = finder->liveWindows(apps->probe(*conn, {wid}).at(0).app, SystemWindowFinder::interactiveBudgetMs);
+        auto live =
+            finder->liveWindows(apps->probe(*conn, {wid}).at(0).app, SystemWindowFinder::interactiveBudgetMs);
         for (auto& w : live.windows)
-            if (w.id == wid) return w;
+            if (w.id == wid)
+                return w;
         return std::nullopt;
     }
 

@@ -19,9 +19,7 @@ protected:
                               SpaceShortcutMap{{*ParsedShortcut::parse({"control", "option", "2"}), 2}}));
         desk.setDesktop(0);
     }
-    void TearDown() override {
-        EXPECT_TRUE(rig.stop());
-    }
+    void TearDown() override { EXPECT_TRUE(rig.stop()); }
     static bool waitFor(const std::function<bool()>& f) { return test::SwitcherRig::waitFor(f); }
     static void pump() { test::SwitcherRig::pump(); }
     bool overlayMapped() { return rig.overlayMapped(); }

@@ -15,9 +15,11 @@ extern char** environ;
 namespace ovrik::test {
 
 XDesktop::XDesktop() {
-    if (!std::getenv("DISPLAY")) throw std::runtime_error("end-to-end tests need DISPLAY (run scripts/test)");
+    if (!std::getenv("DISPLAY"))
+        throw std::runtime_error("end-to-end tests need DISPLAY (run scripts/test)");
     conn_ = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(conn_)) throw std::runtime_error("cannot open the display");
+    if (xcb_connection_has_error(conn_))
+        throw std::runtime_error("cannot open the display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
 }
 
@@ -29,7 +31,8 @@ XDesktop::~XDesktop() {
     // The next test must not meet these windows: wait until the manager has let them go.
     waitFor([&] {
         for (uint32_t w : cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
-            if (std::find(windows_.begin(), windows_.end(), w) != windows_.end()) return false;
+            if (std::find(windows_.begin(), windows_.end(), w) != windows_.end())
+                return false;
         return true;
     });
     // Leave the shared display as the next test expects it.
@@ -40,16 +43,19 @@ XDesktop::~XDesktop() {
 
 pid_t XDesktop::spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
     return pid;
 }
 
 int XDesktop::run(const std::vector<std::string>& argv) {
     pid_t pid = spawn(argv);
-    if (pid < 0) return -1;
+    if (pid < 0)
+        return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -59,15 +65,19 @@ bool XDesktop::waitFor(const std::function<bool()>& done, std::chrono::milliseco
                        const std::function<void()>& pump) {
     auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (pump) pump();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (pump)
+            pump();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
 xcb_atom_t XDesktop::atom(const char* name) {
-    auto r = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    auto r = xcb_intern_atom_reply(
+        conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
     xcb_atom_t a = r ? r->atom : 0;
     free(r);
     return a;
@@ -88,7 +98,8 @@ XDesktop::Client XDesktop::spawnXterm(const std::string& title, unsigned desktop
     Client c;
     c.title = title;
     c.pid = spawn({"xterm", "-T", title, "-geometry", "60x10", "-e", "sleep", "600"});
-    if (c.pid < 0) throw std::runtime_error("cannot start xterm");
+    if (c.pid < 0)
+        throw std::runtime_error("cannot start xterm");
     children_.push_back(c.pid);
     bool found = waitFor([&] {
         for (uint32_t w : cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
@@ -100,9 +111,11 @@ XDesktop::Client XDesktop::spawnXterm(const std::string& title, unsigned desktop
         }
         return false;
     });
-    if (!found) throw std::runtime_error("xterm did not appear: " + title);
+    if (!found)
+        throw std::runtime_error("xterm did not appear: " + title);
     windows_.push_back(c.window);
-    if (desktop != 0) moveToDesktop(c.window, desktop);
+    if (desktop != 0)
+        moveToDesktop(c.window, desktop);
     return c;
 }
 
@@ -110,15 +123,18 @@ XDesktop::Program XDesktop::spawnProgram(const std::vector<std::string>& argv, s
     auto before = clients();
     Program p;
     p.pid = spawn(argv);
-    if (p.pid < 0) throw std::runtime_error("cannot start " + argv[0]);
+    if (p.pid < 0)
+        throw std::runtime_error("cannot start " + argv[0]);
     children_.push_back(p.pid);
     bool found = waitFor([&] {
         p.windows.clear();
         for (uint32_t w : clients())
-            if (std::find(before.begin(), before.end(), w) == before.end()) p.windows.push_back(w);
+            if (std::find(before.begin(), before.end(), w) == before.end())
+                p.windows.push_back(w);
         return p.windows.size() >= count;
     });
-    if (!found) throw std::runtime_error(argv[0] + " did not map its windows");
+    if (!found)
+        throw std::runtime_error(argv[0] + " did not map its windows");
     windows_.insert(windows_.end(), p.windows.begin(), p.windows.end());
     return p;
 }
@@ -126,7 +142,8 @@ XDesktop::Program XDesktop::spawnProgram(const std::vector<std::string>& argv, s
 XDesktop::Program XDesktop::spawnTestClient(const std::string& instance, const std::string& className,
                                             const std::vector<std::string>& titles, bool withPid) {
     std::vector<std::string> argv{OVRIK_BINARY_DIR "/tests/ovrik_test_client"};
-    if (!withPid) argv.push_back("--no-pid");
+    if (!withPid)
+        argv.push_back("--no-pid");
     argv.push_back(instance);
     argv.push_back(className);
     argv.insert(argv.end(), titles.begin(), titles.end());
@@ -135,8 +152,10 @@ XDesktop::Program XDesktop::spawnTestClient(const std::string& instance, const s
     std::vector<xcb_window_t> ordered;
     for (const auto& t : titles)
         for (auto w : p.windows)
-            if (title(w) == t) ordered.push_back(w);
-    if (ordered.size() != titles.size()) throw std::runtime_error("test client windows lack their titles");
+            if (title(w) == t)
+                ordered.push_back(w);
+    if (ordered.size() != titles.size())
+        throw std::runtime_error("test client windows lack their titles");
     p.windows = ordered;
     return p;
 }
@@ -159,21 +178,26 @@ bool XDesktop::isClient(xcb_window_t w) {
 
 std::optional<uint32_t> XDesktop::pidOf(xcb_window_t w) {
     auto v = cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
-    if (v.empty()) return std::nullopt;
+    if (v.empty())
+        return std::nullopt;
     return v[0];
 }
 
 bool XDesktop::showsWindowOf(pid_t pid) {
     auto* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr);
-    if (!tree) return false;
-    std::vector<xcb_window_t> top(xcb_query_tree_children(tree), xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
+    if (!tree)
+        return false;
+    std::vector<xcb_window_t> top(xcb_query_tree_children(tree),
+                                  xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
     free(tree);
     for (auto w : top) {
-        if (pidOf(w) != static_cast<uint32_t>(pid)) continue;
+        if (pidOf(w) != static_cast<uint32_t>(pid))
+            continue;
         auto* attrs = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr);
         bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && attrs->override_redirect;
         free(attrs);
-        if (viewable) return true;
+        if (viewable)
+            return true;
     }
     return false;
 }
@@ -196,7 +220,8 @@ uint32_t XDesktop::currentDesktop() {
 
 std::optional<xcb_window_t> XDesktop::activeWindow() {
     auto v = cardinals(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
-    if (v.empty() || v[0] == 0) return std::nullopt;
+    if (v.empty() || v[0] == 0)
+        return std::nullopt;
     return v[0];
 }
 
@@ -214,15 +239,18 @@ xcb_window_t XDesktop::trayOwner() {
 
 std::optional<uint32_t> XDesktop::desktopOf(xcb_window_t w) {
     auto v = cardinals(w, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
-    if (v.empty()) return std::nullopt;
+    if (v.empty())
+        return std::nullopt;
     return v[0];
 }
 
 std::optional<std::string> XDesktop::title(xcb_window_t w) {
-    auto r = xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096), nullptr);
+    auto r = xcb_get_property_reply(
+        conn_, xcb_get_property(conn_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096), nullptr);
     std::optional<std::string> out;
     if (r && r->type != XCB_ATOM_NONE)
-        out = std::string(static_cast<char*>(xcb_get_property_value(r)), static_cast<size_t>(xcb_get_property_value_length(r)));
+        out = std::string(static_cast<char*>(xcb_get_property_value(r)),
+                          static_cast<size_t>(xcb_get_property_value_length(r)));
     free(r);
     return out;
 }
@@ -232,6 +260,8 @@ void XDesktop::setDesktop(unsigned desktop) {
     waitFor([&] { return currentDesktop() == desktop; }, std::chrono::seconds(2));
 }
 
-void XDesktop::activate(xcb_window_t w) { run({"wmctrl", "-i", "-a", std::to_string(w)}); }
+void XDesktop::activate(xcb_window_t w) {
+    run({"wmctrl", "-i", "-a", std::to_string(w)});
+}
 
 } // namespace ovrik::test

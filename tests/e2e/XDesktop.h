@@ -66,7 +66,8 @@ public:
     void activate(xcb_window_t w);
 
     // Polls `done` every few milliseconds until it holds or `timeout` passes.
-    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5),
+    static bool waitFor(const std::function<bool()>& done,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5),
                         const std::function<void()>& pump = {});
 
 private:

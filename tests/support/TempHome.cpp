@@ -11,7 +11,8 @@ const char* kVars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HO
 
 std::string makeTemp() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "ovrik-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
     return tmpl;
 }
 
@@ -26,15 +27,19 @@ void point(const std::string& home) {
 
 TempHome::TempHome() : path_(makeTemp()) {
     for (const char* v : kVars) {
-        if (const char* old = std::getenv(v)) saved_.emplace_back(v, old);
-        else unset_.emplace_back(v);
+        if (const char* old = std::getenv(v))
+            saved_.emplace_back(v, old);
+        else
+            unset_.emplace_back(v);
     }
     point(path_);
 }
 
 TempHome::~TempHome() {
-    for (auto& [k, v] : saved_) setenv(k.c_str(), v.c_str(), 1);
-    for (auto& k : unset_) unsetenv(k.c_str());
+    for (auto& [k, v] : saved_)
+        setenv(k.c_str(), v.c_str(), 1);
+    for (auto& k : unset_)
+        unsetenv(k.c_str());
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

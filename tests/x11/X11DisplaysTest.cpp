@@ -1,6 +1,6 @@
+#include "platform/x11/X11Displays.h"
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
-#include "platform/x11/X11Displays.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@ TEST(X11Displays, ScreensPointerAndDesktopSteps) {
     EXPECT_LE(screens[0].visibleFrame.height, screens[0].frame.height);
 
     displays.warpPointer({300, 200});
-    EXPECT_TRUE(test::XDesktop::waitFor([&] { return displays.pointerLocation() == platform::Point{300, 200}; }));
+    EXPECT_TRUE(test::XDesktop::waitFor([&] {
+        return displays.pointerLocation() == platform::Point{300, 200};
+    }));
 
     auto burst = [](double sign, int steps) {
         std::vector<platform::GestureEvent> events;

@@ -59,7 +59,9 @@ struct SessionSteps : ShortcutTapDelegate {
     }
 };
 
-void pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
+void pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 class X11KeyEventSourceTest : public ::testing::Test {
 protected:
@@ -75,7 +77,9 @@ protected:
         ASSERT_TRUE(test::XDesktop::waitFor([&] { return edit.hasFocus() && edit.isActiveWindow(); },
                                             std::chrono::seconds(5), pump));
     }
-    bool waitFor(const std::function<bool()>& f) { return test::XDesktop::waitFor(f, std::chrono::seconds(5), pump); }
+    bool waitFor(const std::function<bool()>& f) {
+        return test::XDesktop::waitFor(f, std::chrono::seconds(5), pump);
+    }
 
     test::XDesktop desk;
     qt::QtRuntime rt;
@@ -91,10 +95,12 @@ TEST_F(X11KeyEventSourceTest, BoundChordIsSwallowedOrReplayedAndOtherKeysReachTh
     auto tap = source->createTap(rec);
     ASSERT_TRUE(tap);
     platform::KeyInterest interest;
-    interest.chords = {platform::KeyChord{option, std::nullopt, "t"}, platform::KeyChord{shift, std::nullopt, "q"}};
+    interest.chords = {platform::KeyChord{option, std::nullopt, "t"},
+                       platform::KeyChord{shift, std::nullopt, "q"}};
     tap->setInterest(interest);
     rec.decide = [](const platform::KeyEvent& e) {
-        return e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass : platform::KeyVerdict::swallow;
+        return e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass
+                                                    : platform::KeyVerdict::swallow;
     };
     desk.xdotool({"key", "alt+t"});
     ASSERT_TRUE(waitFor([&] { return rec.downs.size() == 1; }));
@@ -148,12 +154,14 @@ TEST_F(X11KeyEventSourceTest, KeyPassedDuringASessionStillReachesTheFocusedWindo
     live.allKeyDowns = true;
     tap->setInterest(live);
     rec.decide = [](const platform::KeyEvent& e) {
-        return e.charactersIgnoringModifiers == "y" ? platform::KeyVerdict::pass : platform::KeyVerdict::swallow;
+        return e.charactersIgnoringModifiers == "y" ? platform::KeyVerdict::pass
+                                                    : platform::KeyVerdict::swallow;
     };
     desk.xdotool({"type", "y"});
     desk.xdotool({"type", "n"});
     desk.xdotool({"type", "y"});
-    ASSERT_TRUE(waitFor([&] { return rec.downs.size() >= 3; })) << rec.downs.size() << " " << edit.text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return rec.downs.size() >= 3; }))
+        << rec.downs.size() << " " << edit.text().toStdString();
     EXPECT_TRUE(waitFor([&] { return edit.text() == "yy"; })) << edit.text().toStdString();
     desk.xdotool({"type", "n"});
     EXPECT_TRUE(waitFor([&] { return rec.downs.size() == 4; })) << "the session still holds the keyboard";

@@ -33,12 +33,16 @@ protected:
     int32_t appOf(xcb_window_t w) { return apps->probe(*conn, {w}).at(0).app; }
 };
 
-template <class T> bool contains(const std::vector<T>& v, const T& x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+template <class T> bool contains(const std::vector<T>& v, const T& x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
 
 platform::RemoteToken token(int32_t pid, uint64_t id) {
     platform::RemoteToken t{};
-    for (int i = 0; i < 4; ++i) t[i] = static_cast<uint8_t>(uint32_t(pid) >> (8 * i));
-    for (int i = 0; i < 8; ++i) t[12 + i] = static_cast<uint8_t>(id >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        t[i] = static_cast<uint8_t>(uint32_t(pid) >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        t[12 + i] = static_cast<uint8_t>(id >> (8 * i));
     return t;
 }
 
@@ -113,7 +117,8 @@ TEST_F(X11WindowBackendTest, MinimizeRestoreAndCloseThroughElements) {
     auto button = ax.copyAttributeValue(el, "AXCloseButton");
     ASSERT_EQ(button.error, err::success);
     EXPECT_EQ(ax.performAction(std::get<AXElement>(button.value), "AXPress"), err::success);
-    EXPECT_TRUE(test::XDesktop::waitFor([&] { return ax.copyAttributeValue(el, "AXTitle").error == err::invalidElement; }));
+    EXPECT_TRUE(test::XDesktop::waitFor(
+        [&] { return ax.copyAttributeValue(el, "AXTitle").error == err::invalidElement; }));
 }
 
 TEST_F(X11WindowBackendTest, WorkspaceKnowsTheApplicationsBehindWindows) {
@@ -132,7 +137,8 @@ TEST_F(X11WindowBackendTest, WorkspaceKnowsTheApplicationsBehindWindows) {
     ASSERT_TRUE(front);
     EXPECT_EQ(front->pid, xterm);
     std::vector<int32_t> xterms;
-    for (auto& x : workspace.runningApplications("xterm")) xterms.push_back(x.pid);
+    for (auto& x : workspace.runningApplications("xterm"))
+        xterms.push_back(x.pid);
     EXPECT_EQ(xterms, std::vector<int32_t>{xterm}) << "one application for both processes";
     // Activating the application brings its front window, whichever process owns it.
     desk.activate(b.window);
@@ -149,18 +155,21 @@ TEST_F(X11WindowBackendTest, ObserversHearWindowsComeGoChangeAndTakeFocus) {
     auto a = desk.spawnXterm("ovrik-obs-a", 0);
     const int32_t xterm = appOf(a.window);
     std::vector<std::pair<AXElement, std::string>> heard;
-    auto result = ax.createObserver(xterm, [&](const AXElement& e, const std::string& n) { heard.emplace_back(e, n); });
+    auto result =
+        ax.createObserver(xterm, [&](const AXElement& e, const std::string& n) { heard.emplace_back(e, n); });
     ASSERT_EQ(result.error, err::success);
     auto& obs = *result.observer;
     AXElement app{xterm, 0}, win{xterm, a.window};
     for (const char* n : {"AXWindowCreated", "AXFocusedWindowChanged", "AXApplicationActivated"})
         EXPECT_EQ(obs.addNotification(app, n), err::success);
-    for (const char* n : {"AXUIElementDestroyed", "AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized"})
+    for (const char* n :
+         {"AXUIElementDestroyed", "AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized"})
         EXPECT_EQ(obs.addNotification(win, n), err::success);
     EXPECT_EQ(obs.addNotification(win, "AXTitleChanged"), err::notificationAlreadyRegistered);
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
     auto heardOf = [&](const std::string& n, uint64_t ref) {
-        return std::any_of(heard.begin(), heard.end(), [&](auto& h) { return h.second == n && h.first.ref == ref; });
+        return std::any_of(heard.begin(), heard.end(),
+                           [&](auto& h) { return h.second == n && h.first.ref == ref; });
     };
     auto waitHeard = [&](const std::string& n, uint64_t ref) {
         return test::XDesktop::waitFor([&] { return heardOf(n, ref); }, std::chrono::seconds(5), pump);
@@ -188,15 +197,18 @@ TEST_F(X11WindowBackendTest, ObserversHearWindowsComeGoChangeAndTakeFocus) {
 TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplications) {
     std::vector<std::pair<platform::ApplicationEvent, int32_t>> events;
     auto subscription = workspace.observeApplications(
-        [&](platform::ApplicationEvent e, const platform::RunningApplication& app) { events.emplace_back(e, app.pid); });
+        [&](platform::ApplicationEvent e, const platform::RunningApplication& app) {
+            events.emplace_back(e, app.pid);
+        });
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
     auto count = [&](platform::ApplicationEvent e, int32_t app) {
         return std::count(events.begin(), events.end(), std::pair{e, app});
     };
     auto a = desk.spawnXterm("ovrik-launch", 0);
     const int32_t xterm = appOf(a.window);
-    EXPECT_TRUE(test::XDesktop::waitFor([&] { return count(platform::ApplicationEvent::Launched, xterm) == 1; },
-                                        std::chrono::seconds(5), pump));
+    EXPECT_TRUE(
+        test::XDesktop::waitFor([&] { return count(platform::ApplicationEvent::Launched, xterm) == 1; },
+                                std::chrono::seconds(5), pump));
     // A second process of the application, and the first one's exit, change nothing.
     auto b = desk.spawnXterm("ovrik-launch-second", 0);
     EXPECT_EQ(appOf(b.window), xterm);
@@ -205,12 +217,14 @@ TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplicatio
     auto running = workspace.runningApplications("xterm");
     ASSERT_EQ(running.size(), 1u);
     EXPECT_EQ(running[0].pid, xterm) << "the id outlives the process that first had it";
-    for (int i = 0; i < 20; ++i) pump();
+    for (int i = 0; i < 20; ++i)
+        pump();
     EXPECT_EQ(count(platform::ApplicationEvent::Launched, xterm), 1);
     EXPECT_EQ(count(platform::ApplicationEvent::Terminated, xterm), 0);
     desk.kill(b);
-    EXPECT_TRUE(test::XDesktop::waitFor([&] { return count(platform::ApplicationEvent::Terminated, xterm) == 1; },
-                                        std::chrono::seconds(5), pump));
+    EXPECT_TRUE(
+        test::XDesktop::waitFor([&] { return count(platform::ApplicationEvent::Terminated, xterm) == 1; },
+                                std::chrono::seconds(5), pump));
     subscription.reset();
     auto c = desk.spawnXterm("ovrik-launch-unheard", 0);
     const int32_t again = appOf(c.window);

@@ -13,11 +13,12 @@ std::shared_ptr<WindowActivator> WindowActivator::make(platform::Runtime& runtim
                                                        std::shared_ptr<platform::Workspace> workspace,
                                                        std::shared_ptr<ElementSearch> elements,
                                                        std::shared_ptr<SpaceManager> spaces) {
-    std::shared_ptr<WindowActivator> activator(
-        new WindowActivator(runtime, std::move(server), std::move(displays), std::move(workspace), std::move(elements), spaces));
+    std::shared_ptr<WindowActivator> activator(new WindowActivator(
+        runtime, std::move(server), std::move(displays), std::move(workspace), std::move(elements), spaces));
     std::weak_ptr<WindowActivator> weak = activator;
-    spaces->setDirectFocus([weak](uint32_t wid, int32_t pid, std::optional<AXElement> element, uint64_t target,
-                                  const std::string& display, std::optional<int32_t> origin) {
+    spaces->setDirectFocus([weak](uint32_t wid, int32_t pid, std::optional<AXElement> element,
+                                  uint64_t target, const std::string& display,
+                                  std::optional<int32_t> origin) {
         auto self = weak.lock();
         return self && self->directFocus(wid, pid, element, target, display, origin);
     });
@@ -26,14 +27,11 @@ std::shared_ptr<WindowActivator> WindowActivator::make(platform::Runtime& runtim
 
 WindowActivator::WindowActivator(platform::Runtime& runtime, std::shared_ptr<platform::WindowServer> server,
                                  std::shared_ptr<platform::Displays> displays,
-                                 std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<ElementSearch> elements,
+                                 std::shared_ptr<platform::Workspace> workspace,
+                                 std::shared_ptr<ElementSearch> elements,
                                  std::shared_ptr<SpaceManager> spaces)
-    : runtime_(runtime),
-      queue_(runtime.makeSerialQueue(queueLabel)),
-      server_(std::move(server)),
-      displays_(std::move(displays)),
-      workspace_(std::move(workspace)),
-      elements_(std::move(elements)),
+    : runtime_(runtime), queue_(runtime.makeSerialQueue(queueLabel)), server_(std::move(server)),
+      displays_(std::move(displays)), workspace_(std::move(workspace)), elements_(std::move(elements)),
       spaces_(std::move(spaces)) {}
 
 platform::EventRecord WindowActivator::makeKeyWindowRecord(uint32_t wid, uint8_t kind) {
@@ -49,11 +47,13 @@ platform::EventRecord WindowActivator::makeKeyWindowRecord(uint32_t wid, uint8_t
     return record;
 }
 
-void WindowActivator::activate(const Window& window, bool centerMouse, std::optional<int32_t> originFrontPidOverride,
+void WindowActivator::activate(const Window& window, bool centerMouse,
+                               std::optional<int32_t> originFrontPidOverride,
                                std::function<void()> finished) {
     std::optional<int32_t> origin = originFrontPidOverride;
     if (!origin)
-        if (auto front = workspace_->frontmostApplication()) origin = front->pid;
+        if (auto front = workspace_->frontmostApplication())
+            origin = front->pid;
     std::weak_ptr<WindowActivator> weak = weak_from_this();
     queue_->async([weak, window, centerMouse, origin, finished = std::move(finished)] {
         auto self = weak.lock();
@@ -69,20 +69,25 @@ void WindowActivator::run(const Window& window, bool centerMouse, std::optional<
     auto space = spaceId(window.id);
     bool cross = false;
     if (space) {
-        if (auto display = spaces_->displayUUID(*space)) cross = server_->currentSpace(*display) != *space;
-        else cross = true;
+        if (auto display = spaces_->displayUUID(*space))
+            cross = server_->currentSpace(*display) != *space;
+        else
+            cross = true;
     }
 
     if (cross && server_->spaceType(*space) == platform::kFullscreenSpaceType) {
         // A full-screen window is reached by showing its desktop, nothing more.
-        Log::activate.info("cross-space fullscreen target wid=%u space=%llu; swipe directly", window.id, *space);
+        Log::activate.info("cross-space fullscreen target wid=%u space=%llu; swipe directly", window.id,
+                           *space);
         spaces_->switchToSpaceContaining(window.id, origin, true);
-        if (centerMouse) centerCursor(window, true);
+        if (centerMouse)
+            centerCursor(window, true);
         return;
     }
 
     auto element = window.axElement(*elements_);
-    if (!element) element = elements_->resolveElement(window.pid, window.id, true, activateBudgetMs);
+    if (!element)
+        element = elements_->resolveElement(window.pid, window.id, true, activateBudgetMs);
     if (element) {
         auto minimized = elements_->accessibility().copyAttributeValue(*element, "AXMinimized");
         if (minimized.error == AXErrorCode::success && std::get_if<bool>(&minimized.value) &&
@@ -92,13 +97,14 @@ void WindowActivator::run(const Window& window, bool centerMouse, std::optional<
 
     std::optional<std::string> display = (cross && space) ? spaces_->displayUUID(*space) : std::nullopt;
     if (display) {
-        Log::activate.debug("cross-space wid=%u targetSpace=%llu display=%{public}s", window.id, *space, *display);
+        Log::activate.debug("cross-space wid=%u targetSpace=%llu display=%{public}s", window.id, *space,
+                            *display);
         spaces_->switchToSpaceContaining(window.id, origin, true);
         directFocus(window.id, window.pid, element, *space, *display, origin);
     } else {
         auto process = server_->processForPid(window.pid);
-        Log::activate.debug("same-space wid=%u element=%{bool}d psnOk=%{bool}d", window.id, element.has_value(),
-                            process.has_value());
+        Log::activate.debug("same-space wid=%u element=%{bool}d psnOk=%{bool}d", window.id,
+                            element.has_value(), process.has_value());
         if (!process) {
             activateApplication(window.pid);
         } else if (element) {
@@ -109,18 +115,21 @@ void WindowActivator::run(const Window& window, bool centerMouse, std::optional<
             makeKeyWindow(*process, window.id);
         }
     }
-    if (centerMouse) centerCursor(window, cross);
+    if (centerMouse)
+        centerCursor(window, cross);
 }
 
-bool WindowActivator::directFocus(uint32_t wid, int32_t pid, std::optional<AXElement> element, uint64_t targetSpace,
-                                  const std::string& displayUUID, std::optional<int32_t> originFrontPid) {
+bool WindowActivator::directFocus(uint32_t wid, int32_t pid, std::optional<AXElement> element,
+                                  uint64_t targetSpace, const std::string& displayUUID,
+                                  std::optional<int32_t> originFrontPid) {
     auto process = server_->processForPid(pid);
     if (!process) {
         activateApplication(pid);
         return false;
     }
     bool wasCached = element.has_value();
-    if (!element) element = elements_->resolveElement(pid, wid, true, directFocusBudgetMs);
+    if (!element)
+        element = elements_->resolveElement(pid, wid, true, directFocusBudgetMs);
     if (!element) {
         Log::space.info("directFocus no element resolved (wid=%u pid=%d); caller will swipe", wid, pid);
         return false;
@@ -142,7 +151,8 @@ bool WindowActivator::directFocus(uint32_t wid, int32_t pid, std::optional<AXEle
             focusWindowElement(*element);
             break;
         }
-        Log::space.info("directFocus raised (wid=%u wasCached=%{bool}d attempt=%ld) but Space did not commit (target=%llu)",
+        Log::space.info("directFocus raised (wid=%u wasCached=%{bool}d attempt=%ld) but Space did not commit "
+                        "(target=%llu)",
                         wid, wasCached, static_cast<long>(attempt), targetSpace);
         if (attempt == 0)
             if (auto fresh = elements_->resolveElement(pid, wid, true, directFocusBudgetMs)) {
@@ -159,11 +169,13 @@ void WindowActivator::raise(platform::ProcessSerial process, uint32_t wid, int32
     server_->setFrontProcess(process, wid, frontProcessOptions);
     makeKeyWindow(process, wid);
     auto& ax = elements_->accessibility();
-    if (ax.performAction(element, "AXRaise") != AXErrorCode::invalidElement) return;
+    if (ax.performAction(element, "AXRaise") != AXErrorCode::invalidElement)
+        return;
     // The element went stale: find the window's current one once. Without it the stale one is
     // kept, and the calls that follow fail quietly.
     if (auto fresh = elements_->resolveElement(pid, wid, true, budgetMs)) {
-        if (cacheFound) elements_->storeElement(*fresh, wid);
+        if (cacheFound)
+            elements_->storeElement(*fresh, wid);
         ax.performAction(*fresh, "AXRaise");
         element = *fresh;
     }
@@ -183,33 +195,42 @@ bool WindowActivator::waitForDisplaySpace(uint64_t target, const std::string& di
     auto& clock = runtime_.clock();
     auto deadline = clock.now() + std::chrono::milliseconds(timeoutMs);
     while (clock.now() < deadline) {
-        if (server_->currentSpace(displayUUID) == target) return true;
+        if (server_->currentSpace(displayUUID) == target)
+            return true;
         clock.sleep(pollInterval);
     }
     return server_->currentSpace(displayUUID) == target;
 }
 
-void WindowActivator::restoreOriginFront(std::optional<int32_t> originFrontPid, int32_t pid, uint64_t originSpace) {
-    if (!originFrontPid || *originFrontPid == pid) return;
+void WindowActivator::restoreOriginFront(std::optional<int32_t> originFrontPid, int32_t pid,
+                                         uint64_t originSpace) {
+    if (!originFrontPid || *originFrontPid == pid)
+        return;
     // Going back to the previous desktop then finds the previously frontmost application there.
-    if (auto origin = server_->processForPid(*originFrontPid)) server_->setSpaceFrontProcess(originSpace, *origin);
+    if (auto origin = server_->processForPid(*originFrontPid))
+        server_->setSpaceFrontProcess(originSpace, *origin);
 }
 
 void WindowActivator::centerCursor(const Window& window, bool deferForSpaceSwitch) {
     auto job = [displays = displays_, elements = elements_, window] {
-        if (auto frame = window.frame(*elements)) displays->warpPointer(frame->mid());
+        if (auto frame = window.frame(*elements))
+            displays->warpPointer(frame->mid());
     };
-    if (deferForSpaceSwitch) runtime_.main().asyncAfter(platform::seconds(cursorDelayAfterSwitch), job);
-    else runtime_.main().async(job);
+    if (deferForSpaceSwitch)
+        runtime_.main().asyncAfter(platform::seconds(cursorDelayAfterSwitch), job);
+    else
+        runtime_.main().async(job);
 }
 
 void WindowActivator::activateApplication(int32_t pid) {
-    if (workspace_->runningApplication(pid)) workspace_->activate(pid);
+    if (workspace_->runningApplication(pid))
+        workspace_->activate(pid);
 }
 
 std::optional<uint64_t> WindowActivator::spaceId(uint32_t wid) {
     auto spaces = server_->spacesForWindow(wid);
-    if (!spaces || spaces->empty()) return std::nullopt;
+    if (!spaces || spaces->empty())
+        return std::nullopt;
     return spaces->front();
 }
 

@@ -23,12 +23,10 @@ namespace ovrik {
 class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
 public:
     // Also lets the desktop switcher raise windows through this activator.
-    static std::shared_ptr<WindowActivator> make(platform::Runtime& runtime,
-                                                 std::shared_ptr<platform::WindowServer> server,
-                                                 std::shared_ptr<platform::Displays> displays,
-                                                 std::shared_ptr<platform::Workspace> workspace,
-                                                 std::shared_ptr<ElementSearch> elements,
-                                                 std::shared_ptr<SpaceManager> spaces);
+    static std::shared_ptr<WindowActivator>
+    make(platform::Runtime& runtime, std::shared_ptr<platform::WindowServer> server,
+         std::shared_ptr<platform::Displays> displays, std::shared_ptr<platform::Workspace> workspace,
+         std::shared_ptr<ElementSearch> elements, std::shared_ptr<SpaceManager> spaces);
 
     // Returns at once; the origin is the frontmost application now unless given. `finished`, when
     // given, is called on the main queue once the activation has done all it does.
@@ -36,8 +34,9 @@ public:
                   std::function<void()> finished = {});
 
     // Blocking: true when the window was raised and its desktop is (or became) current.
-    bool directFocus(uint32_t wid, int32_t pid, std::optional<platform::AXElement> element, uint64_t targetSpace,
-                     const std::string& displayUUID, std::optional<int32_t> originFrontPid);
+    bool directFocus(uint32_t wid, int32_t pid, std::optional<platform::AXElement> element,
+                     uint64_t targetSpace, const std::string& displayUUID,
+                     std::optional<int32_t> originFrontPid);
 
     // The record that makes a window key; `kind` tells the first send from the second.
     static platform::EventRecord makeKeyWindowRecord(uint32_t wid, uint8_t kind);
@@ -53,8 +52,9 @@ public:
 
 private:
     WindowActivator(platform::Runtime& runtime, std::shared_ptr<platform::WindowServer> server,
-                    std::shared_ptr<platform::Displays> displays, std::shared_ptr<platform::Workspace> workspace,
-                    std::shared_ptr<ElementSearch> elements, std::shared_ptr<SpaceManager> spaces);
+                    std::shared_ptr<platform::Displays> displays,
+                    std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<ElementSearch> elements,
+                    std::shared_ptr<SpaceManager> spaces);
 
     void run(const Window& window, bool centerMouse, std::optional<int32_t> origin);
     std::optional<uint64_t> spaceId(uint32_t wid);

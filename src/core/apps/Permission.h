@@ -13,7 +13,8 @@ inline constexpr std::array<Permission, 1> allCases{Permission::accessibility};
 
 inline std::string title(Permission p) {
     switch (p) {
-    case Permission::accessibility: return "Accessibility";
+    case Permission::accessibility:
+        return "Accessibility";
     }
     return {};
 }

@@ -17,7 +17,8 @@ public:
 
     bool allGranted() {
         for (Permission p : PermissionInfo::allCases)
-            if (!isGranted(p)) return false;
+            if (!isGranted(p))
+                return false;
         return true;
     }
 };

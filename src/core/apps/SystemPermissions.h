@@ -14,18 +14,23 @@ public:
 
     bool isGranted(Permission permission) override {
         switch (permission) {
-        case Permission::accessibility: return accessibility_->isProcessTrusted();
+        case Permission::accessibility:
+            return accessibility_->isProcessTrusted();
         }
         return false;
     }
     void request(Permission permission) override {
         switch (permission) {
-        case Permission::accessibility: accessibility_->promptForAccessbility(); break;
+        case Permission::accessibility:
+            accessibility_->promptForAccessbility();
+            break;
         }
     }
     void openSettings(Permission permission) override {
         switch (permission) {
-        case Permission::accessibility: accessibility_->openTrustSettings(); break;
+        case Permission::accessibility:
+            accessibility_->openTrustSettings();
+            break;
         }
     }
 

@@ -8,19 +8,23 @@ SystemWorkspace::SystemWorkspace(std::shared_ptr<platform::Workspace> workspace,
 
 std::vector<Application> SystemWorkspace::getRunningApplications(const std::string& bundleIdentifier) {
     std::vector<Application> out;
-    for (auto& running : workspace_->runningApplications(bundleIdentifier)) out.emplace_back(running, workspace_);
+    for (auto& running : workspace_->runningApplications(bundleIdentifier))
+        out.emplace_back(running, workspace_);
     return out;
 }
 
 void SystemWorkspace::launchApplication(const std::string& bundleIdentifier) {
-    if (!installed_) return;
+    if (!installed_)
+        return;
     auto app = installed_->application(bundleIdentifier);
-    if (!app || app->exec.empty() || app->exec.front().empty()) return;
+    if (!app || app->exec.empty() || app->exec.front().empty())
+        return;
     workspace_->launch(app->exec);
 }
 
 void SystemWorkspace::terminateApplications(const std::string& bundleIdentifier) {
-    for (auto& running : workspace_->runningApplications(bundleIdentifier)) workspace_->terminate(running.pid);
+    for (auto& running : workspace_->runningApplications(bundleIdentifier))
+        workspace_->terminate(running.pid);
 }
 
 } // namespace ovrik

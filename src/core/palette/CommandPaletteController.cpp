@@ -40,34 +40,34 @@ void CommandPaletteController::scan(
     std::weak_ptr<CommandPaletteController> weak = weak_from_this();
     auto source = services_.windows;
     auto* main = &runtime_.main();
-    scanQueue_->async([weak, source, main, pids = chosen.pids, table = chosen.table, deliver, token,
-                       wanted = wantedScan_] {
-        if (token && wanted->load() != *token)
-            return;
-        auto windows = source->windows(pids);
-        main->async([weak, table, deliver, windows = std::move(windows)] {
-            auto self = weak.lock();
-            if (!self)
+    scanQueue_->async(
+        [weak, source, main, pids = chosen.pids, table = chosen.table, deliver, token, wanted = wantedScan_] {
+            if (token && wanted->load() != *token)
                 return;
-            // The application table is only read here, on the main queue.
-            std::vector<PaletteItem> rows;
-            rows.reserve(windows.size());
-            for (const auto& w : windows) {
-                PaletteItem row;
-                row.id = w.id;
-                row.pid = w.pid;
-                row.windowTitle = w.title.value_or("");
-                row.bounds = w.bounds;
-                if (auto it = table->find(w.pid); it != table->end()) {
-                    row.appName = it->second.name;
-                    row.icon = it->second.icon;
-                    row.bundleId = it->second.bundleId;
+            auto windows = source->windows(pids);
+            main->async([weak, table, deliver, windows = std::move(windows)] {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                // The application table is only read here, on the main queue.
+                std::vector<PaletteItem> rows;
+                rows.reserve(windows.size());
+                for (const auto& w : windows) {
+                    PaletteItem row;
+                    row.id = w.id;
+                    row.pid = w.pid;
+                    row.windowTitle = w.title.value_or("");
+                    row.bounds = w.bounds;
+                    if (auto it = table->find(w.pid); it != table->end()) {
+                        row.appName = it->second.name;
+                        row.icon = it->second.icon;
+                        row.bundleId = it->second.bundleId;
+                    }
+                    rows.push_back(std::move(row));
                 }
-                rows.push_back(std::move(row));
-            }
-            deliver(*self, std::move(rows));
+                deliver(*self, std::move(rows));
+            });
         });
-    });
 }
 
 void CommandPaletteController::prewarm(const CommandPaletteConfig& config) {

@@ -13,7 +13,8 @@ namespace {
 
 // A list that does not parse matches nothing.
 bool sameChord(const std::optional<ParsedShortcut>& chord, const std::vector<std::string>& tokens) {
-    if (!chord) return false;
+    if (!chord)
+        return false;
     auto other = ParsedShortcut::parse(tokens);
     return other && *other == *chord;
 }
@@ -35,7 +36,8 @@ SettingsStore::SettingsStore(std::shared_ptr<ConfigStore> configStore,
     config_ = configStore_->current();
     std::weak_ptr<SettingsStore*> alive = alive_;
     configStore_->onChange = [alive](const Config& config) {
-        if (auto self = alive.lock()) (*self)->adopt(config);
+        if (auto self = alive.lock())
+            (*self)->adopt(config);
     };
     configStore_->startWatching();
 }
@@ -49,13 +51,15 @@ void SettingsStore::adopt(const Config& config) {
         configStore_->startWatching();
     else
         configStore_->stopWatching();
-    if (onConfigChanged) onConfigChanged(config_);
+    if (onConfigChanged)
+        onConfigChanged(config_);
 }
 
 void SettingsStore::update(const Mutation& mutation) {
     Config copy = config_;
     mutation(copy);
-    if (copy == config_) return;
+    if (copy == config_)
+        return;
     // On success the store adopts the copy and calls back before returning; a failure is
     // logged by the store and the edit is dropped.
     configStore_->save(copy);
@@ -75,7 +79,8 @@ std::string SettingsStore::fileURL() const {
 
 std::vector<SettingsStore::NamedApplication> SettingsStore::sortedApplications() const {
     std::vector<NamedApplication> list;
-    for (const auto& [name, app] : config_.applications) list.push_back({name, app});
+    for (const auto& [name, app] : config_.applications)
+        list.push_back({name, app});
     std::stable_sort(list.begin(), list.end(), [](const NamedApplication& a, const NamedApplication& b) {
         return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
     });
@@ -90,31 +95,37 @@ std::optional<std::string>
 SettingsStore::conflictingApplication(const Tokens& tokens,
                                       const std::optional<std::string>& ignoring) const {
     auto chord = ParsedShortcut::parse(tokens);
-    if (!chord) return std::nullopt;
+    if (!chord)
+        return std::nullopt;
     for (const auto& [name, app] : config_.applications) {
-        if (ignoring && name == *ignoring) continue;
-        if (sameChord(chord, app.shortcut)) return name;
+        if (ignoring && name == *ignoring)
+            continue;
+        if (sameChord(chord, app.shortcut))
+            return name;
     }
     return std::nullopt;
 }
 
 void SettingsStore::setApplicationShortcut(const Tokens& tokens, const std::string& name) {
     update([&](Config& c) {
-        if (auto it = c.applications.find(name); it != c.applications.end()) it->second.shortcut = tokens;
+        if (auto it = c.applications.find(name); it != c.applications.end())
+            it->second.shortcut = tokens;
     });
 }
 
 void SettingsStore::upsertApplication(const std::string& name, const ApplicationConfig& config,
                                       const std::optional<std::string>& replacing) {
     update([&](Config& c) {
-        if (replacing && *replacing != name) c.applications.erase(*replacing);
+        if (replacing && *replacing != name)
+            c.applications.erase(*replacing);
         c.applications[name] = config;
     });
 }
 
 std::optional<SpaceBinding> SettingsStore::spaceBinding(int64_t position) const {
     for (const auto& b : config_.spaces)
-        if (b.position == position) return b;
+        if (b.position == position)
+            return b;
     return std::nullopt;
 }
 
@@ -132,7 +143,8 @@ void SettingsStore::setSpaceShortcut(const Tokens& tokens, int64_t position) {
 
 void SettingsStore::setSpaceEnabled(bool enabled, int64_t position) {
     update([&](Config& c) {
-        if (auto* binding = firstBinding(c, position)) binding->enabled = enabled;
+        if (auto* binding = firstBinding(c, position))
+            binding->enabled = enabled;
     });
 }
 
@@ -143,20 +155,24 @@ void SettingsStore::removeSpaceBinding(int64_t position) {
 }
 
 void SettingsStore::applyDefaultSpaceShortcuts(int64_t count) {
-    if (count < 1) return;
+    if (count < 1)
+        return;
     update([&](Config& c) {
         for (int64_t p = 1; p <= std::min<int64_t>(count, 9); ++p) {
-            if (firstBinding(c, p)) continue;
+            if (firstBinding(c, p))
+                continue;
             Tokens candidate = defaultSpaceModifiers();
             candidate.push_back(std::to_string(p));
             auto chord = ParsedShortcut::parse(candidate);
-            if (!chord) continue;
+            if (!chord)
+                continue;
             bool taken =
                 std::any_of(c.applications.begin(), c.applications.end(),
                             [&](const auto& entry) { return sameChord(chord, entry.second.shortcut); }) ||
                 std::any_of(c.spaces.begin(), c.spaces.end(),
                             [&](const SpaceBinding& b) { return sameChord(chord, b.shortcut); });
-            if (!taken) c.spaces.push_back(SpaceBinding{p, std::move(candidate), true});
+            if (!taken)
+                c.spaces.push_back(SpaceBinding{p, std::move(candidate), true});
         }
     });
 }
@@ -169,12 +185,16 @@ const SettingsStore::Tokens& SettingsStore::defaultSpaceModifiers() {
 std::optional<std::string> SettingsStore::conflictingBinding(const Tokens& tokens,
                                                              std::optional<int64_t> ignoringPosition) const {
     auto chord = ParsedShortcut::parse(tokens);
-    if (!chord) return std::nullopt;
+    if (!chord)
+        return std::nullopt;
     for (const auto& [name, app] : config_.applications)
-        if (sameChord(chord, app.shortcut)) return name;
+        if (sameChord(chord, app.shortcut))
+            return name;
     for (const auto& b : config_.spaces) {
-        if (ignoringPosition && b.position == *ignoringPosition) continue;
-        if (sameChord(chord, b.shortcut)) return "Desktop " + std::to_string(b.position);
+        if (ignoringPosition && b.position == *ignoringPosition)
+            continue;
+        if (sameChord(chord, b.shortcut))
+            return "Desktop " + std::to_string(b.position);
     }
     return std::nullopt;
 }
@@ -196,24 +216,30 @@ bool SettingsStore::exportConfig(const std::string& path, platform::IoError* err
     } else {
         failure.message = encodeError;
     }
-    if (written) return true;
+    if (written)
+        return true;
     Log::config.error("failed to export settings to %{public}s: %{public}s", path, failure.message);
-    if (error) *error = failure;
+    if (error)
+        *error = failure;
     return false;
 }
 
 bool SettingsStore::importConfig(const std::string& path, ImportFailure* failure) {
     auto fail = [&](ImportFailure why) {
-        if (failure) *failure = why;
+        if (failure)
+            *failure = why;
         return false;
     };
     auto bytes = fileSystem_->read(path);
-    if (!bytes) return fail(ImportFailure::unreadable);
+    if (!bytes)
+        return fail(ImportFailure::unreadable);
     auto config = ConfigCodec::decode(*bytes);
-    if (!config) return fail(ImportFailure::notSettings);
+    if (!config)
+        return fail(ImportFailure::notSettings);
     // Straight to the store, not through update(): the file is rewritten even when the backup
     // equals the configuration in force.
-    if (!configStore_->save(*config)) return fail(ImportFailure::notSaved);
+    if (!configStore_->save(*config))
+        return fail(ImportFailure::notSaved);
     return true;
 }
 

@@ -109,11 +109,13 @@ private:
         return Binding<T>{
             [alive, field]() -> T {
                 auto self = alive.lock();
-                if (!self) return T{};
+                if (!self)
+                    return T{};
                 return field((*self)->config_);
             },
             [alive, field](const T& value) {
-                if (auto self = alive.lock()) (*self)->update([&](Config& c) { field(c) = value; });
+                if (auto self = alive.lock())
+                    (*self)->update([&](Config& c) { field(c) = value; });
             },
         };
     }

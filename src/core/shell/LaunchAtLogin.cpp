@@ -11,7 +11,8 @@ void LaunchAtLogin::setEnabled(bool on) {
         return;
     const auto status = items_->status();
     if (status == LoginItemStatus::userEntry) {
-        Log::app.notice("launch at login is left to the user's own login item; not changing it to %{bool}d", on);
+        Log::app.notice("launch at login is left to the user's own login item; not changing it to %{bool}d",
+                        on);
         return;
     }
     std::expected<void, std::string> result;

@@ -35,8 +35,8 @@ std::vector<Row> rows() {
         {"pagedown", U'\uF72D', "\u21DF", 121},
     };
     // Function keys: "f" + n types U+F703 + n and shows "F" + n.
-    const int64_t functionKeyCodes[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
-                                        103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
+    const int64_t functionKeyCodes[] = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                        103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
     for (int n = 1; n <= 20; ++n)
         r.push_back({"f" + std::to_string(n), static_cast<char32_t>(0xF703 + n), "F" + std::to_string(n),
                      functionKeyCodes[n - 1]});
@@ -59,30 +59,35 @@ const std::map<int64_t, std::string>& NamedKey::tokenByKeyCode() {
     static const auto t = [] {
         std::map<int64_t, std::string> m;
         for (auto& row : rows())
-            if (row.keyCode >= 0) m.emplace(row.keyCode, row.token);
+            if (row.keyCode >= 0)
+                m.emplace(row.keyCode, row.token);
         return m;
     }();
     return t;
 }
 
 std::optional<std::string> NamedKey::character(std::string_view token) {
-    if (token == "spacebar") token = "space";
+    if (token == "spacebar")
+        token = "space";
     const auto& t = table();
     auto it = t.find(token);
-    if (it == t.end()) return std::nullopt;
+    if (it == t.end())
+        return std::nullopt;
     return it->second.character;
 }
 
 std::optional<std::string> NamedKey::glyph(std::string_view character) {
     for (const auto& [token, entry] : table())
-        if (entry.character == character) return entry.glyph;
+        if (entry.character == character)
+            return entry.glyph;
     return std::nullopt;
 }
 
 std::optional<std::string> NamedKey::token(int64_t keyCode) {
     const auto& t = tokenByKeyCode();
     auto it = t.find(keyCode);
-    if (it == t.end()) return std::nullopt;
+    if (it == t.end())
+        return std::nullopt;
     return it->second;
 }
 

@@ -26,45 +26,58 @@ constexpr Modifier modifierOrder[] = {
 };
 
 std::optional<uint64_t> modifierBit(std::string_view lowered) {
-    if (lowered == "control" || lowered == "ctrl") return KF::control;
-    if (lowered == "option" || lowered == "opt" || lowered == "alt") return KF::option;
-    if (lowered == "shift") return KF::shift;
-    if (lowered == "command" || lowered == "cmd") return KF::command;
+    if (lowered == "control" || lowered == "ctrl")
+        return KF::control;
+    if (lowered == "option" || lowered == "opt" || lowered == "alt")
+        return KF::option;
+    if (lowered == "shift")
+        return KF::shift;
+    if (lowered == "command" || lowered == "cmd")
+        return KF::command;
     return std::nullopt;
 }
 
 } // namespace
 
 std::optional<ParsedShortcut> ParsedShortcut::parse(const std::vector<std::string>& tokens) {
-    if (tokens.size() < 2) return std::nullopt;
+    if (tokens.size() < 2)
+        return std::nullopt;
     uint64_t bits = 0;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
         auto bit = modifierBit(text::lowercased(tokens[i]));
-        if (!bit) return std::nullopt;
+        if (!bit)
+            return std::nullopt;
         bits |= *bit;
     }
     std::string key = text::lowercased(tokens.back());
-    if (auto named = NamedKey::character(key)) key = *named;
-    else if (text::graphemeCount(key) != 1) return std::nullopt;
+    if (auto named = NamedKey::character(key))
+        key = *named;
+    else if (text::graphemeCount(key) != 1)
+        return std::nullopt;
     return ParsedShortcut{bits, std::move(key), bits};
 }
 
 std::vector<std::string> ParsedShortcut::tokens(uint64_t modifiers, std::string_view key) {
     std::vector<std::string> out;
     for (const auto& m : modifierOrder)
-        if (modifiers & m.bit) out.emplace_back(m.token);
+        if (modifiers & m.bit)
+            out.emplace_back(m.token);
     out.push_back(text::lowercased(key));
     return out;
 }
 
 std::optional<std::string> ParsedShortcut::displayString(const std::vector<std::string>& tokens) {
     auto parsed = parse(tokens);
-    if (!parsed) return std::nullopt;
+    if (!parsed)
+        return std::nullopt;
     std::string out;
     for (const auto& m : modifierOrder)
-        if (parsed->displayModifiers & m.bit) out += m.glyph;
-    if (auto glyph = NamedKey::glyph(parsed->key)) out += *glyph;
-    else out += text::uppercased(parsed->key);
+        if (parsed->displayModifiers & m.bit)
+            out += m.glyph;
+    if (auto glyph = NamedKey::glyph(parsed->key))
+        out += *glyph;
+    else
+        out += text::uppercased(parsed->key);
     return out;
 }
 
@@ -73,7 +86,8 @@ bool operator==(const ParsedShortcut& a, const ParsedShortcut& b) {
 }
 
 bool operator<(const ParsedShortcut& a, const ParsedShortcut& b) {
-    if (a.modifiers != b.modifiers) return a.modifiers < b.modifiers;
+    if (a.modifiers != b.modifiers)
+        return a.modifiers < b.modifiers;
     return text::compareCharacters(a.key, b.key) < 0;
 }
 

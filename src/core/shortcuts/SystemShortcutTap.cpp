@@ -24,7 +24,8 @@ const std::map<std::string, int64_t>& keyCodeByCharacter() {
     static const auto m = [] {
         std::map<std::string, int64_t> out;
         for (const auto& [code, token] : NamedKey::tokenByKeyCode())
-            if (auto c = NamedKey::character(token)) out.emplace(*c, code);
+            if (auto c = NamedKey::character(token))
+                out.emplace(*c, code);
         return out;
     }();
     return m;
@@ -33,8 +34,10 @@ const std::map<std::string, int64_t>& keyCodeByCharacter() {
 platform::KeyChord chordOf(const ParsedShortcut& s) {
     platform::KeyChord chord{s.modifiers, std::nullopt, {}};
     const auto& codes = keyCodeByCharacter();
-    if (auto it = codes.find(s.key); it != codes.end()) chord.keyCode = it->second;
-    else chord.character = text::canonicalForm(s.key);
+    if (auto it = codes.find(s.key); it != codes.end())
+        chord.keyCode = it->second;
+    else
+        chord.character = text::canonicalForm(s.key);
     return chord;
 }
 
@@ -42,7 +45,8 @@ template <class Map>
 typename Map::const_iterator findChord(const Map& map, const std::string& character, uint64_t flags) {
     // Chords are unique keys, so at most one entry can match and the walk order is irrelevant.
     for (auto it = map.begin(); it != map.end(); ++it)
-        if (it->first.matches(flags) && text::sameCharacter(it->first.key, character)) return it;
+        if (it->first.matches(flags) && text::sameCharacter(it->first.key, character))
+            return it;
     return map.end();
 }
 
@@ -52,10 +56,13 @@ SystemShortcutTap::SystemShortcutTap(std::weak_ptr<ShortcutTapDelegate> delegate
                                      std::shared_ptr<platform::KeyEventSource> source)
     : delegate_(std::move(delegate)), source_(std::move(source)) {}
 
-SystemShortcutTap::~SystemShortcutTap() { stop(); }
+SystemShortcutTap::~SystemShortcutTap() {
+    stop();
+}
 
 bool SystemShortcutTap::start() {
-    if (eventTap_) return true;
+    if (eventTap_)
+        return true;
     eventTap_ = source_->createTap(*this);
     if (!eventTap_) {
         Log::tap.error("failed to create event tap (missing Accessibility permission?)");
@@ -69,7 +76,8 @@ bool SystemShortcutTap::start() {
 }
 
 void SystemShortcutTap::stop() {
-    if (eventTap_) eventTap_->setEnabled(false);
+    if (eventTap_)
+        eventTap_->setEnabled(false);
     eventTap_.reset();
     publishedInterest_.reset();
     engagedModifiers_ = 0;
@@ -105,8 +113,10 @@ void SystemShortcutTap::update(ShortcutChords chords) {
 }
 
 bool SystemShortcutTap::ensureEnabled() {
-    if (!eventTap_) return false;
-    if (eventTap_->isEnabled()) return true;
+    if (!eventTap_)
+        return false;
+    if (eventTap_->isEnabled())
+        return true;
     eventTap_->setEnabled(true);
     if (eventTap_->isEnabled()) {
         Log::tap.info("watchdog re-enabled tap");
@@ -130,10 +140,13 @@ bool SystemShortcutTap::ensureEnabled() {
 
 std::optional<std::string> SystemShortcutTap::keyCharacter(const platform::KeyEvent& event) {
     if (auto token = NamedKey::token(event.keyCode))
-        if (auto c = NamedKey::character(*token)) return c;
-    if (event.charactersIgnoringModifiers.empty()) return std::nullopt;
+        if (auto c = NamedKey::character(*token))
+            return c;
+    if (event.charactersIgnoringModifiers.empty())
+        return std::nullopt;
     auto c = text::firstCharacter(text::lowercased(event.charactersIgnoringModifiers));
-    if (c.empty()) return std::nullopt;
+    if (c.empty())
+        return std::nullopt;
     return c;
 }
 
@@ -141,8 +154,10 @@ KeyVerdict SystemShortcutTap::keyDown(const platform::KeyEvent& event) {
     const auto character = keyCharacter(event);
     const uint64_t flags = event.flags;
     auto delegate = delegate_.lock();
-    if (!delegate) return KeyVerdict::pass;
-    if (ShortcutRecording::isActive) return KeyVerdict::pass;
+    if (!delegate)
+        return KeyVerdict::pass;
+    if (ShortcutRecording::isActive)
+        return KeyVerdict::pass;
 
     if (paletteShortcut_ && !delegate->isSessionActive() && paletteShortcut_->matches(flags)) {
         // Space is recognised by its key code, whatever the layout makes it type.
@@ -154,12 +169,14 @@ KeyVerdict SystemShortcutTap::keyDown(const platform::KeyEvent& event) {
             return KeyVerdict::swallow;
         }
     }
-    if (delegate->isPaletteOpen()) return KeyVerdict::pass;
+    if (delegate->isPaletteOpen())
+        return KeyVerdict::pass;
     if (delegate->isSessionActive()) {
         const bool swallow = delegate->sessionKeyDown(character, event.keyCode, flags);
         return swallow ? KeyVerdict::swallow : KeyVerdict::pass;
     }
-    if (!character) return KeyVerdict::pass;
+    if (!character)
+        return KeyVerdict::pass;
 
     if (auto it = findChord(spaceShortcuts_, *character, flags); it != spaceShortcuts_.end()) {
         delegate->spaceShortcutTriggered(it->second);
@@ -175,10 +192,13 @@ KeyVerdict SystemShortcutTap::keyDown(const platform::KeyEvent& event) {
     return KeyVerdict::pass;
 }
 
-void SystemShortcutTap::flagsChanged(uint64_t flags) { checkRelease(flags); }
+void SystemShortcutTap::flagsChanged(uint64_t flags) {
+    checkRelease(flags);
+}
 
 void SystemShortcutTap::tapDisabled(platform::KeyTapDisabledReason) {
-    if (!eventTap_) return;
+    if (!eventTap_)
+        return;
     eventTap_->setEnabled(true);
     if (eventTap_->isEnabled()) {
         // Enabling asks for the chords again, and another program may have taken one meanwhile.
@@ -188,14 +208,19 @@ void SystemShortcutTap::tapDisabled(platform::KeyTapDisabledReason) {
 }
 
 void SystemShortcutTap::checkRelease(uint64_t flags) {
-    if (engagedModifiers_ == 0) return;
-    if ((engagedModifiers_ & flags & KF::chordMask) == engagedModifiers_) return;
+    if (engagedModifiers_ == 0)
+        return;
+    if ((engagedModifiers_ & flags & KF::chordMask) == engagedModifiers_)
+        return;
     engagedModifiers_ = 0;
     publishInterest();
-    if (auto delegate = delegate_.lock()) delegate->modifiersReleased();
+    if (auto delegate = delegate_.lock())
+        delegate->modifiersReleased();
 }
 
-void SystemShortcutTap::catchUpOnModifiers() { checkRelease(source_->currentModifierFlags()); }
+void SystemShortcutTap::catchUpOnModifiers() {
+    checkRelease(source_->currentModifierFlags());
+}
 
 void SystemShortcutTap::engage(uint64_t modifiers) {
     engagedModifiers_ = modifiers;
@@ -204,9 +229,12 @@ void SystemShortcutTap::engage(uint64_t modifiers) {
 
 platform::KeyInterest SystemShortcutTap::interest() const {
     std::set<platform::KeyChord> chords;
-    for (const auto& [shortcut, binding] : shortcuts_) chords.insert(chordOf(shortcut));
-    for (const auto& [shortcut, position] : spaceShortcuts_) chords.insert(chordOf(shortcut));
-    if (paletteShortcut_) chords.insert(chordOf(*paletteShortcut_));
+    for (const auto& [shortcut, binding] : shortcuts_)
+        chords.insert(chordOf(shortcut));
+    for (const auto& [shortcut, position] : spaceShortcuts_)
+        chords.insert(chordOf(shortcut));
+    if (paletteShortcut_)
+        chords.insert(chordOf(*paletteShortcut_));
     platform::KeyInterest out;
     out.chords.assign(chords.begin(), chords.end());
     // While a session lasts every key goes to it, and its end is a modifier release.
@@ -216,9 +244,11 @@ platform::KeyInterest SystemShortcutTap::interest() const {
 }
 
 void SystemShortcutTap::publishInterest() {
-    if (!eventTap_) return;
+    if (!eventTap_)
+        return;
     auto wanted = interest();
-    if (publishedInterest_ && *publishedInterest_ == wanted) return;
+    if (publishedInterest_ && *publishedInterest_ == wanted)
+        return;
     const bool chordsChanged = !publishedInterest_ || publishedInterest_->chords != wanted.chords;
     eventTap_->setInterest(wanted);
     publishedInterest_ = std::move(wanted);

@@ -15,37 +15,38 @@ long indexOf(const std::vector<uint64_t>& ids, uint64_t id) {
 }
 } // namespace
 
-SpaceManager::SpaceManager(std::shared_ptr<platform::WindowServer> server, std::shared_ptr<platform::Displays> displays,
-                           std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<ElementSearch> elements,
-                           platform::Clock& clock, int32_t ownPid)
-    : server_(std::move(server)),
-      displays_(std::move(displays)),
-      workspace_(std::move(workspace)),
-      elements_(std::move(elements)),
-      clock_(clock),
-      ownPid_(ownPid) {}
+SpaceManager::SpaceManager(std::shared_ptr<platform::WindowServer> server,
+                           std::shared_ptr<platform::Displays> displays,
+                           std::shared_ptr<platform::Workspace> workspace,
+                           std::shared_ptr<ElementSearch> elements, platform::Clock& clock, int32_t ownPid)
+    : server_(std::move(server)), displays_(std::move(displays)), workspace_(std::move(workspace)),
+      elements_(std::move(elements)), clock_(clock), ownPid_(ownPid) {}
 
 std::optional<std::string> SpaceManager::mainDisplayUUID() {
     auto screens = displays_->screens();
-    if (screens.empty() || screens.front().identifier.empty()) return std::nullopt;
+    if (screens.empty() || screens.front().identifier.empty())
+        return std::nullopt;
     return screens.front().identifier;
 }
 
 platform::Rect SpaceManager::boundsForDisplay(const std::string& uuid) {
     for (auto& s : displays_->screens())
-        if (s.identifier == uuid) return s.bounds;
+        if (s.identifier == uuid)
+            return s.bounds;
     return {};
 }
 
 std::vector<platform::ManagedDisplay> SpaceManager::orderedDisplayDicts() {
     auto displays = server_->managedDisplaySpaces();
-    if (displays.size() < 2) return displays;
+    if (displays.size() < 2)
+        return displays;
     auto main = mainDisplayUUID();
     // Bounds are looked up for every comparison: displays are few.
     std::stable_sort(displays.begin(), displays.end(), [&](const auto& a, const auto& b) {
         bool aMain = main && a.identifier == main;
         bool bMain = main && b.identifier == main;
-        if (aMain != bMain) return aMain;
+        if (aMain != bMain)
+            return aMain;
         double ax = a.identifier ? boundsForDisplay(*a.identifier).x : 0;
         double bx = b.identifier ? boundsForDisplay(*b.identifier).x : 0;
         return ax < bx;
@@ -56,19 +57,22 @@ std::vector<platform::ManagedDisplay> SpaceManager::orderedDisplayDicts() {
 std::vector<SpaceManager::DisplayContext> SpaceManager::displayContexts() {
     std::vector<DisplayContext> out;
     for (auto& d : orderedDisplayDicts())
-        if (d.identifier) out.push_back({*d.identifier, d.spaces});
+        if (d.identifier)
+            out.push_back({*d.identifier, d.spaces});
     return out;
 }
 
 std::vector<uint64_t> SpaceManager::orderedSpaceIds() {
     std::vector<uint64_t> out;
-    for (auto& c : displayContexts()) out.insert(out.end(), c.orderedIds.begin(), c.orderedIds.end());
+    for (auto& c : displayContexts())
+        out.insert(out.end(), c.orderedIds.begin(), c.orderedIds.end());
     return out;
 }
 
 std::optional<std::string> SpaceManager::displayUUID(uint64_t space) {
     for (auto& c : displayContexts())
-        if (indexOf(c.orderedIds, space) >= 0) return c.uuid;
+        if (indexOf(c.orderedIds, space) >= 0)
+            return c.uuid;
     return std::nullopt;
 }
 
@@ -98,14 +102,18 @@ std::vector<SpaceManager::SpaceInfo> SpaceManager::orderedSpaces() {
 
 std::optional<SpaceManager::WindowOnSpace> SpaceManager::firstWindow(uint64_t space) {
     auto numbers = server_->windowsOnSpaces({space});
-    if (!numbers || numbers->empty()) return std::nullopt;
+    if (!numbers || numbers->empty())
+        return std::nullopt;
     auto records = server_->queryWindows(*numbers);
-    if (!records) return std::nullopt;
+    if (!records)
+        return std::nullopt;
     std::optional<WindowOnSpace> largest;
     double largestArea = -1;
     for (auto& r : *records) {
-        if (r.level != 0 || r.parent != 0 || r.pid == ownPid_) continue;
-        if (elements_->cachedElement(r.number)) return WindowOnSpace{r.number, r.pid};
+        if (r.level != 0 || r.parent != 0 || r.pid == ownPid_)
+            continue;
+        if (elements_->cachedElement(r.number))
+            return WindowOnSpace{r.number, r.pid};
         double area = r.bounds ? r.bounds->width * r.bounds->height : 0;
         if (area > largestArea) {
             largestArea = area;
@@ -117,22 +125,29 @@ std::optional<SpaceManager::WindowOnSpace> SpaceManager::firstWindow(uint64_t sp
 
 std::vector<int32_t> SpaceManager::pidsOnSpace(uint64_t space) {
     auto numbers = server_->windowsOnSpaces({space});
-    if (!numbers || numbers->empty()) return {};
+    if (!numbers || numbers->empty())
+        return {};
     auto records = server_->queryWindows(*numbers);
-    if (!records) return {};
+    if (!records)
+        return {};
     std::set<int32_t> pids;
     for (auto& r : *records)
-        if (r.pid != ownPid_) pids.insert(r.pid);
+        if (r.pid != ownPid_)
+            pids.insert(r.pid);
     return {pids.begin(), pids.end()};
 }
 
-void SpaceManager::harvestCurrentSpace(uint64_t space) { elements_->harvestCurrentSpace(pidsOnSpace(space)); }
+void SpaceManager::harvestCurrentSpace(uint64_t space) {
+    elements_->harvestCurrentSpace(pidsOnSpace(space));
+}
 
 void SpaceManager::warpCursorToDisplay(const std::string& uuid) {
     auto bounds = boundsForDisplay(uuid);
-    if (bounds.isZero()) return;
+    if (bounds.isZero())
+        return;
     auto pointer = displays_->pointerLocation().value_or(platform::Point{});
-    if (bounds.contains(pointer)) return;
+    if (bounds.contains(pointer))
+        return;
     displays_->warpPointer(bounds.mid());
     clock_.sleep(cursorWarpPause);
 }
@@ -152,9 +167,12 @@ std::vector<platform::GestureEvent> SpaceManager::swipeEvents(double sign, long 
     return events;
 }
 
-void SpaceManager::postSwipe(double sign, long steps) { displays_->postGestureEvents(swipeEvents(sign, steps)); }
+void SpaceManager::postSwipe(double sign, long steps) {
+    displays_->postGestureEvents(swipeEvents(sign, steps));
+}
 
-std::optional<uint64_t> SpaceManager::waitForStableSpace(const std::string& display, uint64_t from, long timeoutMs) {
+std::optional<uint64_t> SpaceManager::waitForStableSpace(const std::string& display, uint64_t from,
+                                                         long timeoutMs) {
     auto deadline = clock_.now() + std::chrono::milliseconds(timeoutMs);
     std::optional<uint64_t> moved;
     while (clock_.now() < deadline) {
@@ -165,19 +183,23 @@ std::optional<uint64_t> SpaceManager::waitForStableSpace(const std::string& disp
         }
         clock_.sleep(firstMotionPoll);
     }
-    if (!moved) return std::nullopt;
+    if (!moved)
+        return std::nullopt;
     uint64_t last = *moved;
     for (;;) {
-        if (clock_.now() >= deadline) break;
+        if (clock_.now() >= deadline)
+            break;
         clock_.sleep(settlePoll);
         uint64_t again = server_->currentSpace(display);
-        if (again == last) break;
+        if (again == last)
+            break;
         last = again;
     }
     return last;
 }
 
-bool SpaceManager::switchToPosition(long position, std::optional<int32_t> originFrontPid, bool skipDirectFocus) {
+bool SpaceManager::switchToPosition(long position, std::optional<int32_t> originFrontPid,
+                                    bool skipDirectFocus) {
     auto ids = orderedSpaceIds();
     auto count = static_cast<long>(ids.size());
     if (position < 1 || position > count) {
@@ -199,8 +221,9 @@ bool SpaceManager::switchToPosition(long position, std::optional<int32_t> origin
 
     const auto& local = display->orderedIds;
     uint64_t current = server_->currentSpace(display->uuid);
-    Log::space.debug("switchToPosition %ld target=%llu display=%{public}s local=%ld active(before)=%llu count=%ld",
-                     position, target, display->uuid, indexOf(local, target), current, count);
+    Log::space.debug(
+        "switchToPosition %ld target=%llu display=%{public}s local=%ld active(before)=%llu count=%ld",
+        position, target, display->uuid, indexOf(local, target), current, count);
     if (current == target) {
         Log::space.debug("position=%ld already current=%llu", position, current);
         return true;
@@ -229,13 +252,15 @@ bool SpaceManager::switchToPosition(long position, std::optional<int32_t> origin
         long l = indexOf(local, target);
         long steps = std::labs(l - k);
         double sign = k < l ? 1.0 : -1.0;
-        Log::space.debug("instant swipe from=%llu(#%ld) toward=%llu(#%ld) steps=%ld", current, k, target, l, steps);
+        Log::space.debug("instant swipe from=%llu(#%ld) toward=%llu(#%ld) steps=%ld", current, k, target, l,
+                         steps);
         postSwipe(sign, steps);
         if (auto landed = waitForStableSpace(display->uuid, current, swipeTimeoutMs)) {
             current = *landed;
             if (current == target) {
                 harvestCurrentSpace(target);
-                Log::space.info("reached target=%llu via instant swipe (no flash) in %ld step(s)", target, steps);
+                Log::space.info("reached target=%llu via instant swipe (no flash) in %ld step(s)", target,
+                                steps);
                 return true;
             }
             Log::space.info("instant swipe landed short at %llu; refining per-step", current);
@@ -248,7 +273,8 @@ bool SpaceManager::switchToPosition(long position, std::optional<int32_t> origin
     const long maxSteps = static_cast<long>(local.size()) + 2;
     for (;;) {
         if (current == target) {
-            Log::space.info("reached target=%llu active(final)=%llu in %ld step(s)", target, current, landedSteps);
+            Log::space.info("reached target=%llu active(final)=%llu in %ld step(s)", target, current,
+                            landedSteps);
             return true;
         }
         long j = indexOf(local, current);
@@ -281,7 +307,8 @@ bool SpaceManager::switchToPosition(long position, std::optional<int32_t> origin
     }
 }
 
-bool SpaceManager::switchToSpaceContaining(uint32_t wid, std::optional<int32_t> originFrontPid, bool skipDirectFocus) {
+bool SpaceManager::switchToSpaceContaining(uint32_t wid, std::optional<int32_t> originFrontPid,
+                                           bool skipDirectFocus) {
     auto spaces = server_->spacesForWindow(wid);
     if (!spaces || spaces->empty()) {
         Log::space.error("switchToSpaceContaining wid=%u: no hosting Space", wid);

@@ -32,9 +32,9 @@ public:
     };
 
     // Raises a window whose desktop is not shown and waits for its desktop to come forward.
-    using DirectFocus = std::function<bool(uint32_t wid, int32_t pid, std::optional<platform::AXElement> element,
-                                           uint64_t targetSpace, const std::string& displayUUID,
-                                           std::optional<int32_t> originFrontPid)>;
+    using DirectFocus = std::function<bool(
+        uint32_t wid, int32_t pid, std::optional<platform::AXElement> element, uint64_t targetSpace,
+        const std::string& displayUUID, std::optional<int32_t> originFrontPid)>;
 
     SpaceManager(std::shared_ptr<platform::WindowServer> server, std::shared_ptr<platform::Displays> displays,
                  std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<ElementSearch> elements,

@@ -9,7 +9,8 @@ namespace {
 // Names like "Preview.app" lose the bundle suffix; a ".app" elsewhere in a name is part of it.
 std::string displayName(std::string name) {
     constexpr std::string_view suffix = ".app";
-    if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+    if (name.size() > suffix.size() && name.ends_with(suffix))
+        name.resize(name.size() - suffix.size());
     return name;
 }
 
@@ -30,7 +31,8 @@ SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
             }
             loaded[id] = count.get<long long>();
         }
-        if (valid) counts_ = std::move(loaded);
+        if (valid)
+            counts_ = std::move(loaded);
     }
     if (auto stored = defaults_->value(totalKey); stored && stored->is_number()) {
         total_ = stored->is_number_integer() ? stored->get<long long>()
@@ -39,7 +41,8 @@ SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
 }
 
 void SwitchStats::record(const std::optional<std::string>& bundleId) {
-    if (!bundleId || bundleId->empty()) return;
+    if (!bundleId || bundleId->empty())
+        return;
     ++counts_[*bundleId];
     countsChanged.emit(counts_);
     ++total_;
@@ -51,10 +54,12 @@ void SwitchStats::record(const std::optional<std::string>& bundleId) {
 std::vector<TopApp> SwitchStats::topApps(std::size_t limit) const {
     std::vector<std::pair<std::string, long long>> pairs(counts_.begin(), counts_.end());
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-        if (a.second != b.second) return a.second > b.second;
+        if (a.second != b.second)
+            return a.second > b.second;
         return a.first < b.first;
     });
-    if (pairs.size() > limit) pairs.resize(limit);
+    if (pairs.size() > limit)
+        pairs.resize(limit);
 
     std::vector<TopApp> result;
     result.reserve(pairs.size());
@@ -62,7 +67,8 @@ std::vector<TopApp> SwitchStats::topApps(std::size_t limit) const {
         TopApp row{id, id, std::nullopt, count};
         if (auto app = applications_ ? applications_->application(id) : std::nullopt) {
             row.name = displayName(app->name);
-            if (!app->icon.empty()) row.icon = app->icon;
+            if (!app->icon.empty())
+                row.icon = app->icon;
         }
         result.push_back(std::move(row));
     }

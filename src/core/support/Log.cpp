@@ -31,13 +31,20 @@ std::string formatScalar(const std::string& spec, char conv, const LogArg& arg) 
     case 'i':
     case 'c': {
         long long n = 0;
-        if (auto p = std::get_if<long long>(&v)) n = *p;
-        else if (auto q = std::get_if<unsigned long long>(&v)) n = static_cast<long long>(*q);
-        else if (auto d = std::get_if<double>(&v)) n = static_cast<long long>(*d);
-        else if (auto b = std::get_if<bool>(&v)) n = *b;
-        else return std::get<std::string>(v);
-        if (conv == 'c') std::snprintf(buf, sizeof buf, fmt("").c_str(), static_cast<int>(n));
-        else std::snprintf(buf, sizeof buf, fmt("ll").c_str(), n);
+        if (auto p = std::get_if<long long>(&v))
+            n = *p;
+        else if (auto q = std::get_if<unsigned long long>(&v))
+            n = static_cast<long long>(*q);
+        else if (auto d = std::get_if<double>(&v))
+            n = static_cast<long long>(*d);
+        else if (auto b = std::get_if<bool>(&v))
+            n = *b;
+        else
+            return std::get<std::string>(v);
+        if (conv == 'c')
+            std::snprintf(buf, sizeof buf, fmt("").c_str(), static_cast<int>(n));
+        else
+            std::snprintf(buf, sizeof buf, fmt("ll").c_str(), n);
         return buf;
     }
     case 'u':
@@ -45,21 +52,31 @@ std::string formatScalar(const std::string& spec, char conv, const LogArg& arg) 
     case 'X':
     case 'o': {
         unsigned long long n = 0;
-        if (auto p = std::get_if<unsigned long long>(&v)) n = *p;
-        else if (auto q = std::get_if<long long>(&v)) n = static_cast<unsigned long long>(*q);
-        else if (auto d = std::get_if<double>(&v)) n = static_cast<unsigned long long>(*d);
-        else if (auto b = std::get_if<bool>(&v)) n = *b;
-        else return std::get<std::string>(v);
+        if (auto p = std::get_if<unsigned long long>(&v))
+            n = *p;
+        else if (auto q = std::get_if<long long>(&v))
+            n = static_cast<unsigned long long>(*q);
+        else if (auto d = std::get_if<double>(&v))
+            n = static_cast<unsigned long long>(*d);
+        else if (auto b = std::get_if<bool>(&v))
+            n = *b;
+        else
+            return std::get<std::string>(v);
         std::snprintf(buf, sizeof buf, fmt("ll").c_str(), n);
         return buf;
     }
     default: { // floating point
         double d = 0;
-        if (auto p = std::get_if<double>(&v)) d = *p;
-        else if (auto q = std::get_if<long long>(&v)) d = static_cast<double>(*q);
-        else if (auto r = std::get_if<unsigned long long>(&v)) d = static_cast<double>(*r);
-        else if (auto b = std::get_if<bool>(&v)) d = *b;
-        else return std::get<std::string>(v);
+        if (auto p = std::get_if<double>(&v))
+            d = *p;
+        else if (auto q = std::get_if<long long>(&v))
+            d = static_cast<double>(*q);
+        else if (auto r = std::get_if<unsigned long long>(&v))
+            d = static_cast<double>(*r);
+        else if (auto b = std::get_if<bool>(&v))
+            d = *b;
+        else
+            return std::get<std::string>(v);
         std::snprintf(buf, sizeof buf, fmt("").c_str(), d);
         return buf;
     }
@@ -68,10 +85,14 @@ std::string formatScalar(const std::string& spec, char conv, const LogArg& arg) 
 
 std::string asText(const LogArg& arg) {
     const auto& v = arg.value;
-    if (auto s = std::get_if<std::string>(&v)) return *s;
-    if (auto b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    if (auto n = std::get_if<long long>(&v)) return std::to_string(*n);
-    if (auto u = std::get_if<unsigned long long>(&v)) return std::to_string(*u);
+    if (auto s = std::get_if<std::string>(&v))
+        return *s;
+    if (auto b = std::get_if<bool>(&v))
+        return *b ? "true" : "false";
+    if (auto n = std::get_if<long long>(&v))
+        return std::to_string(*n);
+    if (auto u = std::get_if<unsigned long long>(&v))
+        return std::to_string(*u);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", std::get<double>(v));
     return buf;
@@ -98,21 +119,27 @@ std::string formatLogMessage(std::string_view f, const std::vector<LogArg>& args
         bool asBool = false;
         if (j < f.size() && f[j] == '{') {
             size_t close = f.find('}', j);
-            if (close == std::string_view::npos) break;
+            if (close == std::string_view::npos)
+                break;
             std::string_view ann = f.substr(j + 1, close - j - 1);
-            if (ann.find("private") != std::string_view::npos) privacy = Private;
-            else if (ann.find("public") != std::string_view::npos) privacy = Public;
+            if (ann.find("private") != std::string_view::npos)
+                privacy = Private;
+            else if (ann.find("public") != std::string_view::npos)
+                privacy = Public;
             asBool = ann.find("bool") != std::string_view::npos;
             j = close + 1;
         }
         std::string spec;
         while (j < f.size() && std::string_view("-+ 0#.0123456789").find(f[j]) != std::string_view::npos)
             spec += f[j++];
-        while (j < f.size() && std::string_view("hlqzjtL").find(f[j]) != std::string_view::npos) ++j;
-        if (j >= f.size()) break;
+        while (j < f.size() && std::string_view("hlqzjtL").find(f[j]) != std::string_view::npos)
+            ++j;
+        if (j >= f.size())
+            break;
         char conv = f[j];
         i = j;
-        if (next >= args.size()) continue;
+        if (next >= args.size())
+            continue;
         const LogArg& arg = args[next++];
         bool isString = conv == 's' || conv == '@';
         bool redact = privacy == Private || (privacy == Default && isString);
@@ -122,9 +149,12 @@ std::string formatLogMessage(std::string_view f, const std::vector<LogArg>& args
         }
         if (asBool) {
             bool b = false;
-            if (auto p = std::get_if<bool>(&arg.value)) b = *p;
-            else if (auto n = std::get_if<long long>(&arg.value)) b = *n != 0;
-            else if (auto u = std::get_if<unsigned long long>(&arg.value)) b = *u != 0;
+            if (auto p = std::get_if<bool>(&arg.value))
+                b = *p;
+            else if (auto n = std::get_if<long long>(&arg.value))
+                b = *n != 0;
+            else if (auto u = std::get_if<unsigned long long>(&arg.value))
+                b = *u != 0;
             out += b ? "true" : "false";
         } else if (isString) {
             std::string text = asText(arg);
@@ -145,8 +175,10 @@ std::string formatLogMessage(std::string_view f, const std::vector<LogArg>& args
 
 void Logger::write(platform::LogLevel level, std::string_view format, const std::vector<LogArg>& args) const {
     auto s = Log::sink();
-    if (!s) return;
-    platform::LogRecord r{Log::subsystem, category_, level, formatLogMessage(format, args, Log::revealPrivate())};
+    if (!s)
+        return;
+    platform::LogRecord r{Log::subsystem, category_, level,
+                          formatLogMessage(format, args, Log::revealPrivate())};
     s->write(r);
 }
 
@@ -160,7 +192,11 @@ std::shared_ptr<platform::LogSink> Log::sink() {
     return currentSink;
 }
 
-void Log::setRevealPrivate(bool reveal) { revealPrivateFlag.store(reveal); }
-bool Log::revealPrivate() { return revealPrivateFlag.load(); }
+void Log::setRevealPrivate(bool reveal) {
+    revealPrivateFlag.store(reveal);
+}
+bool Log::revealPrivate() {
+    return revealPrivateFlag.load();
+}
 
 } // namespace ovrik

@@ -22,16 +22,14 @@ struct LogArg {
     LogArg(std::string_view s) : value(std::string(s)) {}
     LogArg(bool b) : value(b) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    LogArg(T v) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) LogArg(T v) {
         if constexpr (std::is_signed_v<T>)
             value = static_cast<long long>(v);
         else
             value = static_cast<unsigned long long>(v);
     }
     template <class T>
-        requires std::is_floating_point_v<T>
-    LogArg(T v) : value(static_cast<double>(v)) {}
+    requires std::is_floating_point_v<T> LogArg(T v) : value(static_cast<double>(v)) {}
 };
 
 // Formats a printf-style message with the privacy annotations of the system log
@@ -43,11 +41,21 @@ public:
     explicit Logger(std::string category) : category_(std::move(category)) {}
     const std::string& category() const { return category_; }
 
-    template <class... A> void debug(std::string_view f, A&&... a) const { write(platform::LogLevel::Debug, f, {LogArg(std::forward<A>(a))...}); }
-    template <class... A> void info(std::string_view f, A&&... a) const { write(platform::LogLevel::Info, f, {LogArg(std::forward<A>(a))...}); }
-    template <class... A> void notice(std::string_view f, A&&... a) const { write(platform::LogLevel::Notice, f, {LogArg(std::forward<A>(a))...}); }
-    template <class... A> void error(std::string_view f, A&&... a) const { write(platform::LogLevel::Error, f, {LogArg(std::forward<A>(a))...}); }
-    template <class... A> void fault(std::string_view f, A&&... a) const { write(platform::LogLevel::Fault, f, {LogArg(std::forward<A>(a))...}); }
+    template <class... A> void debug(std::string_view f, A&&... a) const {
+        write(platform::LogLevel::Debug, f, {LogArg(std::forward<A>(a))...});
+    }
+    template <class... A> void info(std::string_view f, A&&... a) const {
+        write(platform::LogLevel::Info, f, {LogArg(std::forward<A>(a))...});
+    }
+    template <class... A> void notice(std::string_view f, A&&... a) const {
+        write(platform::LogLevel::Notice, f, {LogArg(std::forward<A>(a))...});
+    }
+    template <class... A> void error(std::string_view f, A&&... a) const {
+        write(platform::LogLevel::Error, f, {LogArg(std::forward<A>(a))...});
+    }
+    template <class... A> void fault(std::string_view f, A&&... a) const {
+        write(platform::LogLevel::Fault, f, {LogArg(std::forward<A>(a))...});
+    }
 
     void write(platform::LogLevel level, std::string_view format, const std::vector<LogArg>& args) const;
 

@@ -51,7 +51,8 @@ public:
         return Connection([list, weakEntry] {
             auto l = list.lock();
             auto e = weakEntry.lock();
-            if (!l || !e) return;
+            if (!l || !e)
+                return;
             e->alive = false;
             std::erase(*l, e);
         });
@@ -60,7 +61,8 @@ public:
     void emit(const Args&... args) const {
         auto snapshot = *entries_;
         for (auto& e : snapshot)
-            if (e->alive) e->slot(args...);
+            if (e->alive)
+                e->slot(args...);
     }
     void operator()(const Args&... args) const { emit(args...); }
     size_t slotCount() const { return entries_->size(); }

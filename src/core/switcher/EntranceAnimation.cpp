@@ -17,7 +17,8 @@ double EntranceAnimation::progressAt(platform::MonoTime now) const {
         return fade.valueAt(now);
     }
     const double elapsed = platform::toSeconds(now - start_);
-    if (elapsed >= motion_.spring.settlingTime()) return to_;
+    if (elapsed >= motion_.spring.settlingTime())
+        return to_;
     return to_ + (from_ - to_) * motion_.spring.remaining(elapsed);
 }
 

@@ -4,21 +4,25 @@
 
 namespace ovrik::panel_placement {
 
-std::optional<size_t> menuBarScreen(const std::vector<ScreenFrames>& screens, std::optional<size_t> mainScreen) {
-    if (!screens.empty()) return 0;
+std::optional<size_t> menuBarScreen(const std::vector<ScreenFrames>& screens,
+                                    std::optional<size_t> mainScreen) {
+    if (!screens.empty())
+        return 0;
     return mainScreen;
 }
 
 std::optional<size_t> mouseScreen(const std::vector<ScreenFrames>& screens, ScreenPoint mouse,
                                   std::optional<size_t> mainScreen) {
     for (size_t i = 0; i < screens.size(); ++i)
-        if (screens[i].frame.contains(mouse)) return i;
+        if (screens[i].frame.contains(mouse))
+            return i;
     return mainScreen;
 }
 
-std::optional<size_t> targetScreen(HUDPlacement placement, const std::vector<ScreenFrames>& screens, ScreenPoint mouse,
-                                   std::optional<size_t> mainScreen) {
-    if (placement == HUDPlacement::menuBarScreen) return menuBarScreen(screens, mainScreen);
+std::optional<size_t> targetScreen(HUDPlacement placement, const std::vector<ScreenFrames>& screens,
+                                   ScreenPoint mouse, std::optional<size_t> mainScreen) {
+    if (placement == HUDPlacement::menuBarScreen)
+        return menuBarScreen(screens, mainScreen);
     return mouseScreen(screens, mouse, mainScreen);
 }
 

@@ -44,13 +44,16 @@ namespace panel_placement {
 
 inline constexpr double screenMargin = 24;
 
-std::optional<size_t> menuBarScreen(const std::vector<ScreenFrames>& screens, std::optional<size_t> mainScreen);
+std::optional<size_t> menuBarScreen(const std::vector<ScreenFrames>& screens,
+                                    std::optional<size_t> mainScreen);
 std::optional<size_t> mouseScreen(const std::vector<ScreenFrames>& screens, ScreenPoint mouse,
                                   std::optional<size_t> mainScreen);
-std::optional<size_t> targetScreen(HUDPlacement placement, const std::vector<ScreenFrames>& screens, ScreenPoint mouse,
-                                   std::optional<size_t> mainScreen);
+std::optional<size_t> targetScreen(HUDPlacement placement, const std::vector<ScreenFrames>& screens,
+                                   ScreenPoint mouse, std::optional<size_t> mainScreen);
 // The height the list may use on a screen with this visible frame.
-inline double maxPanelHeight(const ScreenRect& visible) { return visible.height - screenMargin; }
+inline double maxPanelHeight(const ScreenRect& visible) {
+    return visible.height - screenMargin;
+}
 // The panel's frame: centred in the visible frame, pushed back inside at the far edges, and at
 // the near (left, bottom) edge when larger than the visible frame. Without a screen, at the origin.
 ScreenRect frame(const std::optional<ScreenRect>& visible, double width, double height);

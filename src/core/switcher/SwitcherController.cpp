@@ -344,11 +344,13 @@ void SwitcherController::commit(const Window& window, std::optional<uint32_t> re
         bundleId = running->bundleId;
     if (services_.stats)
         services_.stats->record(bundleId);
-    services_.activator->activate(window, options().centerMouseCursor, std::nullopt, [weak = weak_from_this(), number] {
-        auto self = weak.lock();
-        if (self && self->landing_ && self->landing_->number == number)
-            self->landing_->settledBy = self->runtime_.clock().now() + platform::seconds(landingGraceSeconds);
-    });
+    services_.activator->activate(window, options().centerMouseCursor, std::nullopt,
+                                  [weak = weak_from_this(), number] {
+                                      auto self = weak.lock();
+                                      if (self && self->landing_ && self->landing_->number == number)
+                                          self->landing_->settledBy = self->runtime_.clock().now() +
+                                                                      platform::seconds(landingGraceSeconds);
+                                  });
 }
 
 void SwitcherController::cancel() {

@@ -69,22 +69,28 @@ std::string windowCountText(size_t count) {
     return std::to_string(count) + (count == 1 ? " window" : " windows");
 }
 
-std::string displayTitle(const std::string& title) { return title.empty() ? "Untitled" : title; }
+std::string displayTitle(const std::string& title) {
+    return title.empty() ? "Untitled" : title;
+}
 
 std::string rowAccessibilityLabel(const std::string& title, bool isCurrent) {
     auto label = displayTitle(title);
-    if (isCurrent) label += ", current window";
+    if (isCurrent)
+        label += ", current window";
     return label;
 }
 
 std::optional<size_t> selectedRow(long long selection, size_t count) {
-    if (selection < 0 || static_cast<unsigned long long>(selection) >= count) return std::nullopt;
+    if (selection < 0 || static_cast<unsigned long long>(selection) >= count)
+        return std::nullopt;
     return static_cast<size_t>(selection);
 }
 
 double offsetRevealing(double offset, double viewportHeight, double top, double height) {
-    if (top < offset || height >= viewportHeight) return top;
-    if (top + height > offset + viewportHeight) return top + height - viewportHeight;
+    if (top < offset || height >= viewportHeight)
+        return top;
+    if (top + height > offset + viewportHeight)
+        return top + height - viewportHeight;
     return offset;
 }
 

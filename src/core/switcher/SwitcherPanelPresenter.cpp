@@ -14,19 +14,22 @@ std::string decimal(double v) {
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, ec == std::errc() ? end : buf);
-    if (s.find_first_of(".en") == std::string::npos) s += ".0";
+    if (s.find_first_of(".en") == std::string::npos)
+        s += ".0";
     return s;
 }
 
 } // namespace
 
-std::shared_ptr<SwitcherPanelPresenter> SwitcherPanelPresenter::create(platform::Runtime& runtime,
-                                                                       std::shared_ptr<SwitcherViewModel> model,
-                                                                       SwitcherPanelSurface& surface) {
-    return std::shared_ptr<SwitcherPanelPresenter>(new SwitcherPanelPresenter(runtime, std::move(model), surface));
+std::shared_ptr<SwitcherPanelPresenter>
+SwitcherPanelPresenter::create(platform::Runtime& runtime, std::shared_ptr<SwitcherViewModel> model,
+                               SwitcherPanelSurface& surface) {
+    return std::shared_ptr<SwitcherPanelPresenter>(
+        new SwitcherPanelPresenter(runtime, std::move(model), surface));
 }
 
-SwitcherPanelPresenter::SwitcherPanelPresenter(platform::Runtime& runtime, std::shared_ptr<SwitcherViewModel> model,
+SwitcherPanelPresenter::SwitcherPanelPresenter(platform::Runtime& runtime,
+                                               std::shared_ptr<SwitcherViewModel> model,
                                                SwitcherPanelSurface& surface)
     : runtime_(runtime), model_(std::move(model)), surface_(surface) {
     model_->setIsPresented(false);
@@ -52,7 +55,8 @@ void SwitcherPanelPresenter::present(const ScreenRect& frame) {
     std::weak_ptr<SwitcherPanelPresenter> weak = weak_from_this();
     runtime_.main().async([weak, g] {
         auto self = weak.lock();
-        if (self && self->generation_ == g) self->model_->setIsPresented(true);
+        if (self && self->generation_ == g)
+            self->model_->setIsPresented(true);
     });
     startWatchdog();
 }
@@ -64,10 +68,12 @@ void SwitcherPanelPresenter::dismiss(std::function<void()> then) {
     std::weak_ptr<SwitcherPanelPresenter> weak = weak_from_this();
     fade(0, fadeOutSeconds, CubicTimingCurve::easeIn(), [weak, g, then = std::move(then)] {
         auto self = weak.lock();
-        if (!self || self->generation_ != g || self->model_->isPresented()) return;
+        if (!self || self->generation_ != g || self->model_->isPresented())
+            return;
         self->surface_.orderOut();
         self->surface_.dropContent();
-        if (then) then();
+        if (then)
+            then();
     });
 }
 
@@ -81,57 +87,68 @@ void SwitcherPanelPresenter::teardown() {
     surface_.dropContent();
 }
 
-void SwitcherPanelPresenter::fade(double to, double seconds, CubicTimingCurve curve, std::function<void()> done) {
+void SwitcherPanelPresenter::fade(double to, double seconds, CubicTimingCurve curve,
+                                  std::function<void()> done) {
     stopFade();
     const Tween tween{surface_.alpha(), to, runtime_.clock().now(), platform::seconds(seconds), curve};
     std::weak_ptr<SwitcherPanelPresenter> weak = weak_from_this();
-    fadeFrames_ = runtime_.scheduleTimer(platform::seconds(frameSeconds), true, platform::Duration::zero(),
-                                         [weak, tween] {
-                                             if (auto self = weak.lock())
-                                                 self->surface_.setAlpha(tween.valueAt(self->runtime_.clock().now()));
-                                         });
+    fadeFrames_ = runtime_.scheduleTimer(
+        platform::seconds(frameSeconds), true, platform::Duration::zero(), [weak, tween] {
+            if (auto self = weak.lock())
+                self->surface_.setAlpha(tween.valueAt(self->runtime_.clock().now()));
+        });
     fadeEnd_ = platform::makeWorkItem([weak, to, done = std::move(done)] {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self)
+            return;
         self->stopFade();
         self->surface_.setAlpha(to);
-        if (done) done();
+        if (done)
+            done();
     });
     runtime_.main().asyncAfter(platform::seconds(seconds), fadeEnd_);
 }
 
 void SwitcherPanelPresenter::stopFade() {
-    if (fadeFrames_) fadeFrames_->invalidate();
+    if (fadeFrames_)
+        fadeFrames_->invalidate();
     fadeFrames_.reset();
-    if (fadeEnd_) fadeEnd_->cancel();
+    if (fadeEnd_)
+        fadeEnd_->cancel();
     fadeEnd_.reset();
 }
 
 void SwitcherPanelPresenter::startWatchdog() {
-    if (watchdog_) return;
+    if (watchdog_)
+        return;
     std::weak_ptr<SwitcherPanelPresenter> weak = weak_from_this();
     watchdog_ = runtime_.scheduleTimer(platform::seconds(watchdogSeconds), true,
                                        platform::seconds(watchdogToleranceSeconds), [weak] {
-                                           if (auto self = weak.lock()) self->ensureStillVisible();
+                                           if (auto self = weak.lock())
+                                               self->ensureStillVisible();
                                        });
 }
 
 void SwitcherPanelPresenter::stopWatchdog() {
-    if (watchdog_) watchdog_->invalidate();
+    if (watchdog_)
+        watchdog_->invalidate();
     watchdog_.reset();
 }
 
 void SwitcherPanelPresenter::ensureStillVisible() {
-    if (!surface_.isFloating()) surface_.makeFloating();
+    if (!surface_.isFloating())
+        surface_.makeFloating();
     surface_.joinAllDesktops();
     if (surface_.alpha() < 1) {
         stopFade();
         surface_.setAlpha(1);
     }
-    if (!model_->isPresented()) model_->setIsPresented(true);
+    if (!model_->isPresented())
+        model_->setIsPresented(true);
     const bool visible = surface_.isVisible();
     const bool captured = isCapturedOffActiveDesktop();
-    if (visible && !captured) return;
+    if (visible && !captured)
+        return;
     Log::hud.info("watchdog recover notOrderedIn=%{bool}d captured=%{bool}d %{public}s", !visible, captured,
                   stateSnapshot());
     surface_.orderOut();
@@ -143,9 +160,11 @@ void SwitcherPanelPresenter::ensureStillVisible() {
 }
 
 bool SwitcherPanelPresenter::isCapturedOffActiveDesktop() const {
-    if (!surface_.isVisible()) return false;
+    if (!surface_.isVisible())
+        return false;
     auto desktops = surface_.desktopsOfWindow();
-    if (!desktops || desktops->size() != 1) return false;
+    if (!desktops || desktops->size() != 1)
+        return false;
     auto active = surface_.activeDesktop();
     return active && desktops->front() != *active;
 }
@@ -154,14 +173,16 @@ std::string SwitcherPanelPresenter::stateSnapshot() const {
     std::string spaces = "[";
     if (auto desktops = surface_.desktopsOfWindow()) {
         for (size_t i = 0; i < desktops->size(); ++i) {
-            if (i) spaces += ", ";
+            if (i)
+                spaces += ", ";
             spaces += std::to_string((*desktops)[i]);
         }
     }
     spaces += "]";
     auto active = surface_.activeDesktop();
-    return "win=" + std::to_string(surface_.windowNumber()) + " isVisible=" + (surface_.isVisible() ? "true" : "false") +
-           " alpha=" + decimal(surface_.alpha()) + " level=" + (surface_.isFloating() ? "101" : "0") + " " +
+    return "win=" + std::to_string(surface_.windowNumber()) +
+           " isVisible=" + (surface_.isVisible() ? "true" : "false") + " alpha=" + decimal(surface_.alpha()) +
+           " level=" + (surface_.isFloating() ? "101" : "0") + " " +
            "isPresented=" + (model_->isPresented() ? "true" : "false") +
            " occ=" + (surface_.isOnScreen() ? "vis" : "occl") + " winSpaces=" + spaces +
            " active=" + (active ? std::to_string(*active) : "none");

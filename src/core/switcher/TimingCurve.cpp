@@ -28,10 +28,12 @@ double CubicTimingCurve::value(double t) const {
 }
 
 double SpringCurve::remaining(double t) const {
-    if (t <= 0) return 1;
+    if (t <= 0)
+        return 1;
     const double omega = 2 * std::numbers::pi / response_;
     const double decay = damping_ * omega;
-    if (damping_ >= 1) return std::exp(-omega * t) * (1 + omega * t);
+    if (damping_ >= 1)
+        return std::exp(-omega * t) * (1 + omega * t);
     const double omegaD = omega * std::sqrt(1 - damping_ * damping_);
     return std::exp(-decay * t) * (std::cos(omegaD * t) + decay / omegaD * std::sin(omegaD * t));
 }
@@ -48,8 +50,10 @@ double SpringCurve::settlingTime(double epsilon) const {
 namespace ovrik {
 
 double Tween::valueAt(platform::MonoTime now) const {
-    if (duration <= platform::Duration::zero() || now >= start + duration) return to;
-    if (now <= start) return from;
+    if (duration <= platform::Duration::zero() || now >= start + duration)
+        return to;
+    if (now <= start)
+        return from;
     const double t = platform::toSeconds(now - start) / platform::toSeconds(duration);
     return from + (to - from) * curve.value(t);
 }

@@ -5,7 +5,8 @@ namespace ovrik {
 // A cubic Bézier pacing curve from (0, 0) to (1, 1), as used for ease-in and ease-out fades.
 class CubicTimingCurve {
 public:
-    constexpr CubicTimingCurve(double x1, double y1, double x2, double y2) : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
+    constexpr CubicTimingCurve(double x1, double y1, double x2, double y2)
+        : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
     static constexpr CubicTimingCurve linear() { return {0, 0, 1, 1}; }
     static constexpr CubicTimingCurve easeIn() { return {0.42, 0, 1, 1}; }
     static constexpr CubicTimingCurve easeOut() { return {0, 0, 0.58, 1}; }

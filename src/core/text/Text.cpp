@@ -93,14 +93,16 @@ bool isValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         char32_t cp;
         size_t n = decode(s, i, cp);
-        if (n == 0) return false;
+        if (n == 0)
+            return false;
         i += n;
     }
     return true;
 }
 
 std::string sanitizeUtf8(std::string_view s) {
-    if (isValidUtf8(s)) return std::string(s);
+    if (isValidUtf8(s))
+        return std::string(s);
     std::string out;
     out.reserve(s.size() + 8);
     for (size_t i = 0; i < s.size();) {
@@ -126,7 +128,8 @@ std::u32string toUtf32(std::string_view s) {
 
 std::string fromUtf32(std::u32string_view s) {
     std::string out;
-    for (char32_t cp : s) encode(cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp, out);
+    for (char32_t cp : s)
+        encode(cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp, out);
     return out;
 }
 
@@ -150,7 +153,8 @@ std::vector<size_t> graphemeBoundaries(std::string_view input) {
         }
     if (ascii) {
         out.reserve(s.size() + 1);
-        for (size_t i = 0; i <= s.size(); ++i) out.push_back(i);
+        for (size_t i = 0; i <= s.size(); ++i)
+            out.push_back(i);
         return out;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -195,13 +199,17 @@ std::vector<size_t> graphemeBoundaries(std::string_view input) {
 std::vector<std::string> graphemes(std::string_view s) {
     auto b = graphemeBoundaries(s);
     std::vector<std::string> out;
-    if (b.size() < 2) return out;
+    if (b.size() < 2)
+        return out;
     out.reserve(b.size() - 1);
-    for (size_t i = 0; i + 1 < b.size(); ++i) out.emplace_back(s.substr(b[i], b[i + 1] - b[i]));
+    for (size_t i = 0; i + 1 < b.size(); ++i)
+        out.emplace_back(s.substr(b[i], b[i + 1] - b[i]));
     return out;
 }
 
-size_t graphemeCount(std::string_view s) { return graphemeBoundaries(s).size() - 1; }
+size_t graphemeCount(std::string_view s) {
+    return graphemeBoundaries(s).size() - 1;
+}
 
 std::string lowercased(std::string_view s) {
     bool ascii = true;
@@ -213,7 +221,8 @@ std::string lowercased(std::string_view s) {
     if (ascii) {
         std::string out(s);
         for (auto& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
         return out;
     }
     auto u = toUnicode(s);
@@ -230,7 +239,8 @@ std::string uppercased(std::string_view s) {
 std::string nfc(std::string_view s) {
     UErrorCode st = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(st);
-    if (U_FAILURE(st)) return sanitizeUtf8(s);
+    if (U_FAILURE(st))
+        return sanitizeUtf8(s);
     auto out = n->normalize(toUnicode(s), st);
     return U_FAILURE(st) ? sanitizeUtf8(s) : toUtf8(out);
 }
@@ -238,12 +248,15 @@ std::string nfc(std::string_view s) {
 std::string nfd(std::string_view s) {
     UErrorCode st = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(st);
-    if (U_FAILURE(st)) return sanitizeUtf8(s);
+    if (U_FAILURE(st))
+        return sanitizeUtf8(s);
     auto out = n->normalize(toUnicode(s), st);
     return U_FAILURE(st) ? sanitizeUtf8(s) : toUtf8(out);
 }
 
-bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfd(a) == nfd(b); }
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    return a == b || nfd(a) == nfd(b);
+}
 
 namespace {
 std::mutex collatorMutex;
@@ -253,13 +266,15 @@ icu::Collator* caseInsensitiveCollator() {
         // The C/POSIX locale collates by code point (all capitals first); users expect the
         // language-neutral order there.
         icu::Locale loc = icu::Locale::getDefault();
-        if (std::string(loc.getVariant()) == "POSIX") loc = icu::Locale::getRoot();
+        if (std::string(loc.getVariant()) == "POSIX")
+            loc = icu::Locale::getRoot();
         icu::Collator* col = icu::Collator::createInstance(loc, st);
         if (U_FAILURE(st) || !col) {
             st = U_ZERO_ERROR;
             col = icu::Collator::createInstance(icu::Locale::getRoot(), st);
         }
-        if (col) col->setStrength(icu::Collator::SECONDARY);
+        if (col)
+            col->setStrength(icu::Collator::SECONDARY);
         return col;
     }();
     return c;
@@ -280,7 +295,8 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
 }
 
 bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle) {
-    if (needle.empty()) return true;
+    if (needle.empty())
+        return true;
     return lowercased(nfc(haystack)).find(lowercased(nfc(needle))) != std::string::npos;
 }
 
@@ -298,8 +314,10 @@ size_t utf16Offset(std::string_view s, size_t byteOffset) {
 std::string trimmed(std::string_view s) {
     auto cps = toUtf32(s);
     size_t b = 0, e = cps.size();
-    while (b < e && u_isUWhiteSpace(static_cast<UChar32>(cps[b]))) ++b;
-    while (e > b && u_isUWhiteSpace(static_cast<UChar32>(cps[e - 1]))) --e;
+    while (b < e && u_isUWhiteSpace(static_cast<UChar32>(cps[b])))
+        ++b;
+    while (e > b && u_isUWhiteSpace(static_cast<UChar32>(cps[e - 1])))
+        --e;
     return fromUtf32(std::u32string_view(cps).substr(b, e - b));
 }
 

@@ -13,12 +13,12 @@ constexpr SystemPalette::Rgba bytes(int r, int g, int b) {
 struct Hues {
     SystemPalette::Rgba red, orange, green, blue, purple, pink, indigo, teal, gray;
 };
-constexpr Hues lightHues{bytes(255, 59, 48),  bytes(255, 149, 0), bytes(52, 199, 89), bytes(0, 122, 255),
-                         bytes(175, 82, 222), bytes(255, 45, 85), bytes(88, 86, 214),
-                         bytes(48, 176, 199), bytes(142, 142, 147)};
-constexpr Hues darkHues{bytes(255, 69, 58),  bytes(255, 159, 10), bytes(48, 209, 88), bytes(10, 132, 255),
-                        bytes(191, 90, 242), bytes(255, 55, 95),  bytes(94, 92, 230),
-                        bytes(64, 200, 224), bytes(152, 152, 157)};
+constexpr Hues lightHues{bytes(255, 59, 48), bytes(255, 149, 0),  bytes(52, 199, 89),
+                         bytes(0, 122, 255), bytes(175, 82, 222), bytes(255, 45, 85),
+                         bytes(88, 86, 214), bytes(48, 176, 199), bytes(142, 142, 147)};
+constexpr Hues darkHues{bytes(255, 69, 58),  bytes(255, 159, 10), bytes(48, 209, 88),
+                        bytes(10, 132, 255), bytes(191, 90, 242), bytes(255, 55, 95),
+                        bytes(94, 92, 230),  bytes(64, 200, 224), bytes(152, 152, 157)};
 
 SystemPalette::Rgba fromPlatform(const platform::Rgba& c) {
     return {c.red, c.green, c.blue, c.alpha};

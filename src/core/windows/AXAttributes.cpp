@@ -2,15 +2,19 @@
 
 namespace ovrik {
 
-std::expected<AXAttributes, AxError> AXAttributes::read(platform::Accessibility& ax, const platform::AXElement& element) {
+std::expected<AXAttributes, AxError> AXAttributes::read(platform::Accessibility& ax,
+                                                        const platform::AXElement& element) {
     static const std::vector<std::string> names{"AXTitle", "AXRole", "AXSubrole", "AXWindows"};
     auto result = ax.copyMultipleAttributeValues(element, names);
-    if (result.error == platform::AXErrorCode::invalidElement) return std::unexpected(AxError::invalidElement);
-    if (result.error != platform::AXErrorCode::success || !result.values || result.values->size() != names.size())
+    if (result.error == platform::AXErrorCode::invalidElement)
+        return std::unexpected(AxError::invalidElement);
+    if (result.error != platform::AXErrorCode::success || !result.values ||
+        result.values->size() != names.size())
         return std::unexpected(AxError::runtimeError);
     auto& values = *result.values;
     auto text = [](const platform::AXValue& v) -> std::optional<std::string> {
-        if (auto s = std::get_if<std::string>(&v)) return *s;
+        if (auto s = std::get_if<std::string>(&v))
+            return *s;
         return std::nullopt;
     };
     AXAttributes out;
@@ -21,7 +25,8 @@ std::expected<AXAttributes, AxError> AXAttributes::read(platform::Accessibility&
         std::vector<AXAttributes> windows;
         for (auto& w : *list) {
             auto attrs = read(ax, w);
-            if (!attrs) return std::unexpected(attrs.error());
+            if (!attrs)
+                return std::unexpected(attrs.error());
             windows.push_back(std::move(*attrs));
         }
         out.windows = std::move(windows);

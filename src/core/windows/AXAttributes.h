@@ -23,7 +23,8 @@ struct AXAttributes {
 
     // Fails with invalidElement when the element no longer exists, runtimeError for any other
     // failure (of the element or of one of its windows).
-    static std::expected<AXAttributes, AxError> read(platform::Accessibility& ax, const platform::AXElement& element);
+    static std::expected<AXAttributes, AxError> read(platform::Accessibility& ax,
+                                                     const platform::AXElement& element);
 };
 
 } // namespace ovrik

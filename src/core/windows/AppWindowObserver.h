@@ -41,9 +41,9 @@ public:
     void invalidate();
 
     static constexpr std::array<const char*, 3> appNotifications{"AXWindowCreated", "AXFocusedWindowChanged",
-                                                                  "AXApplicationActivated"};
-    static constexpr std::array<const char*, 4> windowNotifications{"AXUIElementDestroyed", "AXTitleChanged",
-                                                                     "AXWindowMiniaturized", "AXWindowDeminiaturized"};
+                                                                 "AXApplicationActivated"};
+    static constexpr std::array<const char*, 4> windowNotifications{
+        "AXUIElementDestroyed", "AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized"};
 
 private:
     AppWindowObserver(int32_t pid, std::weak_ptr<WindowRegistry> registry,

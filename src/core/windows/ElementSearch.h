@@ -35,16 +35,18 @@ public:
     // Remote-token searches, bounded by a time budget in milliseconds, never by a count of
     // attempts. The first attempt is always made.
     std::optional<platform::AXElement> axElement(int32_t pid, uint32_t matchingWindowId, double budgetMs);
-    std::map<uint32_t, platform::AXElement> axElements(int32_t pid, const std::set<uint32_t>& matchingWindowIds,
-                                                       double budgetMs);
+    std::map<uint32_t, platform::AXElement>
+    axElements(int32_t pid, const std::set<uint32_t>& matchingWindowIds, double budgetMs);
     // Every standard window or dialog of the process the search meets within 350 ms.
     std::vector<platform::AXElement> bruteForceWindowElements(int32_t pid);
 
     // The element of a window: the application's "AXWindows" entry with that number, else (with
     // brute force) the remote-token search within the budget.
-    std::optional<platform::AXElement> resolveElement(int32_t pid, uint32_t wid, bool bruteForce, double budgetMs);
+    std::optional<platform::AXElement> resolveElement(int32_t pid, uint32_t wid, bool bruteForce,
+                                                      double budgetMs);
 
-    std::optional<std::string> copyStringAttribute(const platform::AXElement& element, const std::string& attribute);
+    std::optional<std::string> copyStringAttribute(const platform::AXElement& element,
+                                                   const std::string& attribute);
 
     // Switches an application's manual accessibility on, once per process until forgotten.
     // True when it did so now.

@@ -12,7 +12,8 @@ namespace AXErrorCode = platform::AXErrorCode;
 SystemWindowFinder::SystemWindowFinder(std::shared_ptr<platform::Accessibility> accessibility,
                                        std::shared_ptr<WindowServer> windowServer,
                                        std::shared_ptr<ElementSearch> elements)
-    : accessibility_(std::move(accessibility)), windowServer_(std::move(windowServer)), elements_(std::move(elements)) {}
+    : accessibility_(std::move(accessibility)), windowServer_(std::move(windowServer)),
+      elements_(std::move(elements)) {}
 
 std::vector<Window> SystemWindowFinder::getLiveWindows(int32_t pid) {
     if (!accessibility_->isProcessTrusted()) {
@@ -24,28 +25,35 @@ std::vector<Window> SystemWindowFinder::getLiveWindows(int32_t pid) {
 
 LiveWindows SystemWindowFinder::liveWindows(int32_t pid, double resolveBudgetMs) {
     auto listed = windowServer_->windows(pid);
-    if (!listed) return {axLiveWindows(pid), false};
-    if (listed->empty()) return {{}, true};
+    if (!listed)
+        return {axLiveWindows(pid), false};
+    if (listed->empty())
+        return {{}, true};
 
     elements_->enableManualAccessibility(pid);
 
     std::vector<uint32_t> ids;
-    for (auto& w : *listed) ids.push_back(w.id);
+    for (auto& w : *listed)
+        ids.push_back(w.id);
     auto current = elements_->currentSpaceElementsByWindowId(pid);
     elements_->cacheElements(current);
     auto cached = elements_->cachedElements(ids);
 
     std::set<uint32_t> missing;
     for (uint32_t id : ids)
-        if (!current.contains(id) && !cached.contains(id)) missing.insert(id);
-    if (!missing.empty()) elements_->cacheElements(elements_->axElements(pid, missing, resolveBudgetMs));
+        if (!current.contains(id) && !cached.contains(id))
+            missing.insert(id);
+    if (!missing.empty())
+        elements_->cacheElements(elements_->axElements(pid, missing, resolveBudgetMs));
     cached = elements_->cachedElements(ids);
 
     LiveWindows out{{}, true};
     for (auto& w : *listed) {
         std::optional<AXElement> element;
-        if (auto it = current.find(w.id); it != current.end()) element = it->second;
-        else if (auto c = cached.find(w.id); c != cached.end()) element = c->second;
+        if (auto it = current.find(w.id); it != current.end())
+            element = it->second;
+        else if (auto c = cached.find(w.id); c != cached.end())
+            element = c->second;
         out.windows.emplace_back(w.id, pid, w.title, w.bounds, element);
     }
     return out;
@@ -54,7 +62,8 @@ LiveWindows SystemWindowFinder::liveWindows(int32_t pid, double resolveBudgetMs)
 std::vector<Window> SystemWindowFinder::axLiveWindows(int32_t pid) {
     auto app = accessibility_->applicationElement(pid);
     auto windows = build(elements_->windowElements(app), pid);
-    if (windows.size() > 1) return windows;
+    if (windows.size() > 1)
+        return windows;
     // One window or none may mean the others are on other desktops: search for them too.
     auto elements = elements_->windowElements(app);
     auto found = elements_->bruteForceWindowElements(pid);
@@ -66,9 +75,11 @@ std::vector<Window> SystemWindowFinder::build(const std::vector<AXElement>& elem
     std::vector<Window> out;
     std::set<uint32_t> seen;
     for (auto& element : elements) {
-        if (!isEligibleWindow(element)) continue;
+        if (!isEligibleWindow(element))
+            continue;
         auto window = make(element, pid);
-        if (!window || !seen.insert(window->id).second) continue;
+        if (!window || !seen.insert(window->id).second)
+            continue;
         out.push_back(std::move(*window));
     }
     return out;
@@ -76,7 +87,8 @@ std::vector<Window> SystemWindowFinder::build(const std::vector<AXElement>& elem
 
 std::optional<Window> SystemWindowFinder::make(const AXElement& element, int32_t pid) {
     auto number = accessibility_->windowNumber(element);
-    if (!number) return std::nullopt;
+    if (!number)
+        return std::nullopt;
     auto attributes = AXAttributes::read(*accessibility_, element);
     std::optional<std::string> title = attributes ? attributes->title : std::nullopt;
     return Window(*number, pid, title, std::nullopt, element);
@@ -84,20 +96,25 @@ std::optional<Window> SystemWindowFinder::make(const AXElement& element, int32_t
 
 bool SystemWindowFinder::isEligibleWindow(const AXElement& element) {
     auto role = elements_->copyStringAttribute(element, "AXRole");
-    if (role && *role != "AXWindow") return false;
+    if (role && *role != "AXWindow")
+        return false;
     auto subrole = elements_->copyStringAttribute(element, "AXSubrole");
-    if (subrole && *subrole != "AXStandardWindow" && *subrole != "AXDialog") return false;
+    if (subrole && *subrole != "AXStandardWindow" && *subrole != "AXDialog")
+        return false;
     auto size = accessibility_->copyAttributeValue(element, "AXSize");
     if (size.error == AXErrorCode::success)
-        if (auto s = std::get_if<platform::Size>(&size.value); s && (s->width < 1 || s->height < 1)) return false;
+        if (auto s = std::get_if<platform::Size>(&size.value); s && (s->width < 1 || s->height < 1))
+            return false;
     return true;
 }
 
 std::optional<uint32_t> SystemWindowFinder::focusedWindowId(int32_t pid) {
     auto r = accessibility_->copyAttributeValue(accessibility_->applicationElement(pid), "AXFocusedWindow");
-    if (r.error != AXErrorCode::success) return std::nullopt;
+    if (r.error != AXErrorCode::success)
+        return std::nullopt;
     auto element = std::get_if<AXElement>(&r.value);
-    if (!element) return std::nullopt;
+    if (!element)
+        return std::nullopt;
     return accessibility_->windowNumber(*element);
 }
 

@@ -23,8 +23,8 @@ struct LiveWindows {
 // Everything but `getLiveWindows` may be called from any thread.
 class SystemWindowFinder : public WindowFinder {
 public:
-    SystemWindowFinder(std::shared_ptr<platform::Accessibility> accessibility, std::shared_ptr<WindowServer> windowServer,
-                       std::shared_ptr<ElementSearch> elements);
+    SystemWindowFinder(std::shared_ptr<platform::Accessibility> accessibility,
+                       std::shared_ptr<WindowServer> windowServer, std::shared_ptr<ElementSearch> elements);
 
     // Prompts for trust instead of listing when the process is not trusted.
     std::vector<Window> getLiveWindows(int32_t pid) override;

@@ -45,7 +45,8 @@ struct DiscoveredWindow {
 // merged back on the main queue. Everything but the discovery itself runs on the main queue.
 class WindowRegistry : public std::enable_shared_from_this<WindowRegistry> {
 public:
-    static std::shared_ptr<WindowRegistry> make(platform::Runtime& runtime, std::shared_ptr<platform::Workspace> workspace,
+    static std::shared_ptr<WindowRegistry> make(platform::Runtime& runtime,
+                                                std::shared_ptr<platform::Workspace> workspace,
                                                 std::shared_ptr<platform::Accessibility> accessibility,
                                                 std::shared_ptr<SystemWindowFinder> finder);
 
@@ -95,7 +96,8 @@ private:
     };
 
     WindowRegistry(platform::Runtime& runtime, std::shared_ptr<platform::Workspace> workspace,
-                   std::shared_ptr<platform::Accessibility> accessibility, std::shared_ptr<SystemWindowFinder> finder);
+                   std::shared_ptr<platform::Accessibility> accessibility,
+                   std::shared_ptr<SystemWindowFinder> finder);
 
     void trackIfNeeded(const platform::RunningApplication& application);
     void untrack(int32_t pid);

@@ -34,7 +34,8 @@ public:
     // The windows of several processes from one listing of every desktop: each process's as
     // windows(pid) would give them, without listing every window once per process. Absent when
     // the listing failed; a process without qualifying windows maps to an empty list.
-    std::optional<std::map<int32_t, std::vector<WindowServerWindow>>> windows(const std::vector<int32_t>& pids);
+    std::optional<std::map<int32_t, std::vector<WindowServerWindow>>>
+    windows(const std::vector<int32_t>& pids);
 
     // The title last resolved for a window.
     std::optional<std::string> cachedTitle(uint32_t wid);
@@ -43,8 +44,10 @@ private:
     // Every window record on every desktop, in the server's order.
     std::optional<std::vector<platform::WindowRecord>> listing();
     // The qualifying windows among one process's records.
-    std::vector<WindowServerWindow> select(const std::vector<const platform::WindowRecord*>& records, int32_t pid);
-    std::optional<std::string> resolveTitle(uint32_t wid, const std::optional<std::string>& iteratorTitle, int32_t pid);
+    std::vector<WindowServerWindow> select(const std::vector<const platform::WindowRecord*>& records,
+                                           int32_t pid);
+    std::optional<std::string> resolveTitle(uint32_t wid, const std::optional<std::string>& iteratorTitle,
+                                            int32_t pid);
     void cacheTitle(const std::string& title, uint32_t wid);
 
     std::shared_ptr<platform::WindowServer> server_;

@@ -29,8 +29,10 @@ constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MO
 constexpr uint32_t kAncestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -48,17 +50,22 @@ std::vector<std::string> localeSuffixes(const std::string& locale) {
         modifier = rest.substr(at + 1);
         rest.resize(at);
     }
-    if (auto dot = rest.find('.'); dot != std::string::npos) rest.resize(dot);
+    if (auto dot = rest.find('.'); dot != std::string::npos)
+        rest.resize(dot);
     if (auto underscore = rest.find('_'); underscore != std::string::npos) {
         country = rest.substr(underscore + 1);
         rest.resize(underscore);
     }
     lang = rest;
     std::vector<std::string> out;
-    if (lang.empty() || lang == "C" || lang == "POSIX") return {""};
-    if (!country.empty() && !modifier.empty()) out.push_back(lang + "_" + country + "@" + modifier);
-    if (!country.empty()) out.push_back(lang + "_" + country);
-    if (!modifier.empty()) out.push_back(lang + "@" + modifier);
+    if (lang.empty() || lang == "C" || lang == "POSIX")
+        return {""};
+    if (!country.empty() && !modifier.empty())
+        out.push_back(lang + "_" + country + "@" + modifier);
+    if (!country.empty())
+        out.push_back(lang + "_" + country);
+    if (!modifier.empty())
+        out.push_back(lang + "@" + modifier);
     out.push_back(lang);
     out.push_back("");
     return out;
@@ -66,7 +73,8 @@ std::vector<std::string> localeSuffixes(const std::string& locale) {
 
 std::optional<std::string> readSmallFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -80,7 +88,8 @@ DesktopEntryIndex::DesktopEntryIndex(std::vector<std::string> applicationDirs, s
     : dirs_(std::move(applicationDirs)), locale_(std::move(locale)) {}
 
 DesktopEntryIndex::~DesktopEntryIndex() {
-    if (inotify_ >= 0) ::close(inotify_);
+    if (inotify_ >= 0)
+        ::close(inotify_);
 }
 
 std::vector<std::string> DesktopEntryIndex::defaultApplicationDirs() {
@@ -93,7 +102,8 @@ std::vector<std::string> DesktopEntryIndex::defaultApplicationDirs() {
 
 std::string DesktopEntryIndex::defaultLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* v = std::getenv(name); v && *v) return v;
+        if (const char* v = std::getenv(name); v && *v)
+            return v;
     return {};
 }
 
@@ -107,12 +117,24 @@ std::string DesktopEntryIndex::unescapeValue(std::string_view value) {
             continue;
         }
         switch (value[i + 1]) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: out += c; continue; // not an escape: the backslash stands for itself
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            out += c;
+            continue; // not an escape: the backslash stands for itself
         }
         ++i;
     }
@@ -125,7 +147,8 @@ std::vector<std::string> DesktopEntryIndex::splitExec(std::string_view exec) {
     bool started = false; // a quoted empty argument is still an argument
     bool quoted = false;
     auto finish = [&] {
-        if (started) args.push_back(std::move(current));
+        if (started)
+            args.push_back(std::move(current));
         current.clear();
         started = false;
     };
@@ -167,29 +190,36 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
         auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         std::string_view trimmed = trimSpaces(line);
-        if (trimmed.empty() || trimmed.front() == '#') continue;
+        if (trimmed.empty() || trimmed.front() == '#')
+            continue;
         if (trimmed.front() == '[') {
             inMainGroup = trimmed == "[Desktop Entry]";
             sawMainGroup = sawMainGroup || inMainGroup;
             continue;
         }
-        if (!inMainGroup) continue;
+        if (!inMainGroup)
+            continue;
         auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos)
+            continue;
         std::string key(trimSpaces(line.substr(0, eq)));
         // A space a value must keep at either end is written \s.
         std::string_view value = trimSpaces(line.substr(eq + 1));
         keys.emplace(std::move(key), std::string(value)); // the first of duplicate keys counts
     }
-    if (!sawMainGroup) return std::nullopt;
+    if (!sawMainGroup)
+        return std::nullopt;
     auto get = [&](std::string_view key) -> std::optional<std::string> {
         auto it = keys.find(key);
-        if (it == keys.end()) return std::nullopt;
+        if (it == keys.end())
+            return std::nullopt;
         return unescapeValue(it->second);
     };
-    if (get("Type") != "Application") return std::nullopt;
+    if (get("Type") != "Application")
+        return std::nullopt;
 
     InstalledApplication app;
     for (const auto& suffix : localeSuffixes(locale)) {
@@ -199,7 +229,8 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
             break;
         }
     }
-    if (app.name.empty()) return std::nullopt;
+    if (app.name.empty())
+        return std::nullopt;
     app.bundleId = id;
     app.location = location;
     if (auto icon = get("Icon"); icon && !icon->empty()) {
@@ -208,7 +239,8 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
         else
             app.icon.themeName = *icon;
     }
-    if (auto exec = get("Exec")) app.exec = splitExec(*exec);
+    if (auto exec = get("Exec"))
+        app.exec = splitExec(*exec);
     app.startupWMClass = get("StartupWMClass").value_or("");
     app.noDisplay = get("NoDisplay") == "true";
     app.hidden = get("Hidden") == "true";
@@ -216,7 +248,8 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
 }
 
 bool DesktopEntryIndex::changedSinceScan() const {
-    if (!scanned_ || !watching_) return true;
+    if (!scanned_ || !watching_)
+        return true;
     std::array<char, 4096> buffer;
     bool changed = false;
     for (;;) {
@@ -225,20 +258,25 @@ bool DesktopEntryIndex::changedSinceScan() const {
             changed = true;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         // EAGAIN: drained. Anything else leaves the watch unusable, so look again next time.
-        if (n < 0 && errno != EAGAIN) changed = true;
+        if (n < 0 && errno != EAGAIN)
+            changed = true;
         return changed;
     }
 }
 
 void DesktopEntryIndex::watchFolders() const {
-    if (inotify_ >= 0) ::close(inotify_);
+    if (inotify_ >= 0)
+        ::close(inotify_);
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     watching_ = inotify_ >= 0;
-    if (!watching_) return;
+    if (!watching_)
+        return;
     auto watch = [this](const fs::path& p, uint32_t mask) {
-        if (inotify_add_watch(inotify_, p.c_str(), mask) < 0) watching_ = false;
+        if (inotify_add_watch(inotify_, p.c_str(), mask) < 0)
+            watching_ = false;
     };
     for (const auto& dir : dirs_) {
         std::error_code ec;
@@ -248,13 +286,15 @@ void DesktopEntryIndex::watchFolders() const {
             for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec),
                  end;
                  !ec && it != end; it.increment(ec))
-                if (it->is_directory(ec)) watch(it->path(), kFolderEvents);
+                if (it->is_directory(ec))
+                    watch(it->path(), kFolderEvents);
             continue;
         }
         fs::path parent = path.parent_path();
         while (!parent.empty() && !fs::is_directory(parent, ec) && parent != parent.root_path())
             parent = parent.parent_path();
-        if (!parent.empty()) watch(parent, kAncestorEvents);
+        if (!parent.empty())
+            watch(parent, kAncestorEvents);
     }
 }
 
@@ -266,19 +306,23 @@ void DesktopEntryIndex::scan() const {
         for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {
             const auto& p = it->path();
-            if (p.filename().string().ends_with(kSuffix) && it->is_regular_file(ec)) files.push_back(p);
+            if (p.filename().string().ends_with(kSuffix) && it->is_regular_file(ec))
+                files.push_back(p);
         }
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
             // The id of applications/vendor/app.desktop is vendor-app.
             // Lexically: an entry that is a link to a file elsewhere keeps the id of its own name.
             std::string id = file.lexically_relative(dir).string();
-            if (id.size() <= kSuffix.size()) continue;
+            if (id.size() <= kSuffix.size())
+                continue;
             id.resize(id.size() - kSuffix.size());
             std::replace(id.begin(), id.end(), '/', '-');
-            if (entries_.contains(id)) continue;
+            if (entries_.contains(id))
+                continue;
             auto text = readSmallFile(file);
-            if (!text) continue;
+            if (!text)
+                continue;
             if (auto app = parseEntry(*text, id, file.string(), locale_))
                 entries_.emplace(id, std::move(*app));
         }
@@ -286,7 +330,8 @@ void DesktopEntryIndex::scan() const {
 }
 
 void DesktopEntryIndex::refreshIfChanged() const {
-    if (!changedSinceScan()) return;
+    if (!changedSinceScan())
+        return;
     // Watch first, then read: a change during the scan is caught by the next lookup.
     watchFolders();
     scan();
@@ -297,7 +342,8 @@ std::optional<InstalledApplication> DesktopEntryIndex::application(const std::st
     std::lock_guard lock(mutex_);
     refreshIfChanged();
     auto it = entries_.find(bundleId);
-    if (it == entries_.end()) return std::nullopt;
+    if (it == entries_.end())
+        return std::nullopt;
     return it->second;
 }
 
@@ -306,7 +352,8 @@ std::vector<InstalledApplication> DesktopEntryIndex::all() const {
     refreshIfChanged();
     std::vector<InstalledApplication> out;
     out.reserve(entries_.size());
-    for (const auto& [id, app] : entries_) out.push_back(app);
+    for (const auto& [id, app] : entries_)
+        out.push_back(app);
     return out;
 }
 
@@ -330,7 +377,8 @@ std::optional<InstalledApplication> DesktopEntryIndex::forWindowClass(const std:
     };
     for (const auto& rule : rules)
         for (const auto& [id, app] : entries_)
-            if (!app.hidden && rule(app)) return app;
+            if (!app.hidden && rule(app))
+                return app;
     return std::nullopt;
 }
 

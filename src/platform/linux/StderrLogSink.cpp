@@ -9,11 +9,16 @@ namespace ovrik::linux_ {
 namespace {
 const char* levelName(platform::LogLevel l) {
     switch (l) {
-    case platform::LogLevel::Debug: return "debug";
-    case platform::LogLevel::Info: return "info";
-    case platform::LogLevel::Notice: return "notice";
-    case platform::LogLevel::Error: return "error";
-    case platform::LogLevel::Fault: return "fault";
+    case platform::LogLevel::Debug:
+        return "debug";
+    case platform::LogLevel::Info:
+        return "info";
+    case platform::LogLevel::Notice:
+        return "notice";
+    case platform::LogLevel::Error:
+        return "error";
+    case platform::LogLevel::Fault:
+        return "fault";
     }
     return "notice";
 }
@@ -22,13 +27,15 @@ const char* levelName(platform::LogLevel l) {
 std::string StderrLogSink::formatLine(const platform::LogRecord& r, const std::string& timestamp) {
     std::string line = timestamp + " [" + r.subsystem + ":" + r.category + "] " + levelName(r.level) + ": ";
     // One record is one line: a message with line breaks (an error text from outside) stays on it.
-    for (char c : r.message) line += (c == '\n' || c == '\r') ? ' ' : c;
+    for (char c : r.message)
+        line += (c == '\n' || c == '\r') ? ' ' : c;
     line += '\n';
     return line;
 }
 
 void StderrLogSink::write(const platform::LogRecord& r) {
-    if (r.level == platform::LogLevel::Debug && !verbose_) return;
+    if (r.level == platform::LogLevel::Debug && !verbose_)
+        return;
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;

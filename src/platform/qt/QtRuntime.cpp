@@ -14,7 +14,8 @@ namespace ovrik::qt {
 
 namespace {
 int toMillisCeil(platform::Duration d) {
-    if (d <= platform::Duration::zero()) return 0;
+    if (d <= platform::Duration::zero())
+        return 0;
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
     return ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms);
 }
@@ -93,9 +94,12 @@ public:
     platform::MonoTime now() const override {
         return std::chrono::duration_cast<platform::MonoTime>(std::chrono::steady_clock::now() - origin_);
     }
-    std::chrono::system_clock::time_point wallNow() const override { return std::chrono::system_clock::now(); }
+    std::chrono::system_clock::time_point wallNow() const override {
+        return std::chrono::system_clock::now();
+    }
     void sleep(platform::Duration d) override {
-        if (d > platform::Duration::zero()) std::this_thread::sleep_for(d);
+        if (d > platform::Duration::zero())
+            std::this_thread::sleep_for(d);
     }
 
 private:
@@ -171,7 +175,9 @@ platform::QueuePtr QtRuntime::remember(std::shared_ptr<ThreadQueue> queue) {
     return queue;
 }
 
-platform::Queue& QtRuntime::main() { return *main_; }
+platform::Queue& QtRuntime::main() {
+    return *main_;
+}
 
 platform::QueuePtr QtRuntime::makeSerialQueue(const std::string& label) {
     return remember(std::make_shared<ThreadQueue>(label, 1));
@@ -182,12 +188,14 @@ platform::QueuePtr QtRuntime::makeConcurrentQueue(const std::string& label) {
     return remember(std::make_shared<ThreadQueue>(label, static_cast<int>(std::clamp(n, 2u, 4u))));
 }
 
-platform::TimerPtr QtRuntime::scheduleTimer(platform::Duration interval, bool repeats, platform::Duration tolerance,
-                                            platform::Task task) {
+platform::TimerPtr QtRuntime::scheduleTimer(platform::Duration interval, bool repeats,
+                                            platform::Duration tolerance, platform::Task task) {
     // Timers belong to the main thread, like everything that touches state.
     return std::make_shared<QtTimer>(main_->context(), interval, repeats, tolerance, std::move(task));
 }
 
-platform::Clock& QtRuntime::clock() { return *clock_; }
+platform::Clock& QtRuntime::clock() {
+    return *clock_;
+}
 
 } // namespace ovrik::qt

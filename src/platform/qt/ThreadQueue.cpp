@@ -26,14 +26,17 @@ ThreadQueue::~ThreadQueue() {
     for (auto& t : threads_) {
         // Destroyed from inside one of its own tasks: that worker cannot wait for itself; it
         // finishes on its own, keeping the state alive until it has.
-        if (t.get_id() == std::this_thread::get_id()) t.detach();
-        else if (t.joinable()) t.join();
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else if (t.joinable())
+            t.join();
     }
 }
 
 void ThreadQueue::enqueue(platform::Duration delay, platform::Task task) {
-    auto due = std::chrono::steady_clock::now() +
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::max(delay, platform::Duration::zero()));
+    auto due =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::max(delay, platform::Duration::zero()));
     {
         std::lock_guard lock(state_->mutex);
         if (state_->stopping)

@@ -25,7 +25,8 @@ public:
         std::lock_guard lock(mutex_);
         std::vector<std::string> out;
         for (auto& r : records_)
-            if (category.empty() || r.category == category) out.push_back(r.message);
+            if (category.empty() || r.category == category)
+                out.push_back(r.message);
         return out;
     }
     bool contains(const std::string& category, const std::string& message) const {

@@ -12,63 +12,91 @@ namespace AXErrorCode = platform::AXErrorCode;
 
 namespace {
 enum Kind : uint64_t { Application = 0, Window = 1, CloseButton = 2, Duplicate = 3 };
-Kind kindOf(const AXElement& e) { return static_cast<Kind>((e.ref >> 32) & 0xFF); }
-uint8_t generationOf(const AXElement& e) { return static_cast<uint8_t>((e.ref >> 40) & 0xFF); }
-uint32_t numberOf(const AXElement& e) { return static_cast<uint32_t>(e.ref & 0xFFFFFFFFu); }
+Kind kindOf(const AXElement& e) {
+    return static_cast<Kind>((e.ref >> 32) & 0xFF);
+}
+uint8_t generationOf(const AXElement& e) {
+    return static_cast<uint8_t>((e.ref >> 40) & 0xFF);
+}
+uint32_t numberOf(const AXElement& e) {
+    return static_cast<uint32_t>(e.ref & 0xFFFFFFFFu);
+}
 
 std::string describe(const AXValue& v) {
-    if (auto b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto b = std::get_if<bool>(&v))
+        return *b ? "true" : "false";
+    if (auto s = std::get_if<std::string>(&v))
+        return *s;
     return "?";
 }
 
 std::string target(const AXElement& e) {
     switch (kindOf(e)) {
-    case Application: return "pid=" + std::to_string(e.pid);
-    case CloseButton: return "close-button wid=" + std::to_string(numberOf(e));
-    case Duplicate: return "duplicate wid=" + std::to_string(numberOf(e));
-    default: return "wid=" + std::to_string(numberOf(e));
+    case Application:
+        return "pid=" + std::to_string(e.pid);
+    case CloseButton:
+        return "close-button wid=" + std::to_string(numberOf(e));
+    case Duplicate:
+        return "duplicate wid=" + std::to_string(numberOf(e));
+    default:
+        return "wid=" + std::to_string(numberOf(e));
     }
 }
 
-AXCopyResult ok(AXValue v) { return {AXErrorCode::success, std::move(v)}; }
-AXCopyResult noValue() { return {AXErrorCode::noValue, {}}; }
+AXCopyResult ok(AXValue v) {
+    return {AXErrorCode::success, std::move(v)};
+}
+AXCopyResult noValue() {
+    return {AXErrorCode::noValue, {}};
+}
 } // namespace
 
-void SimAccessibility::promptForAccessbility() { desktop_->record("promptForAccessbility"); }
+void SimAccessibility::promptForAccessbility() {
+    desktop_->record("promptForAccessbility");
+}
 
-void SimAccessibility::openTrustSettings() { desktop_->record("openTrustSettings"); }
+void SimAccessibility::openTrustSettings() {
+    desktop_->record("openTrustSettings");
+}
 
 SimWindow* SimAccessibility::windowOfLocked(const AXElement& element) {
     SimWindow* w = desktop_->findLocked(numberOf(element));
-    if (!w || w->pid != element.pid || w->generation != generationOf(element)) return nullptr;
-    if (kindOf(element) == Duplicate && !w->duplicateElement) return nullptr;
+    if (!w || w->pid != element.pid || w->generation != generationOf(element))
+        return nullptr;
+    if (kindOf(element) == Duplicate && !w->duplicateElement)
+        return nullptr;
     return w;
 }
 
 AXCopyResult SimAccessibility::copyLocked(const AXElement& element, const std::string& attribute) {
-    if (!desktop_->processLocked(element.pid)) return {AXErrorCode::cannotComplete, {}};
+    if (!desktop_->processLocked(element.pid))
+        return {AXErrorCode::cannotComplete, {}};
     if (kindOf(element) == Application) {
         if (attribute == "AXWindows") {
             std::vector<SimWindow*> mine;
             for (auto& w : desktop_->windows_)
-                if (w.pid == element.pid && desktop_->onCurrentSpaceLocked(w)) mine.push_back(&w);
+                if (w.pid == element.pid && desktop_->onCurrentSpaceLocked(w))
+                    mine.push_back(&w);
             std::sort(mine.begin(), mine.end(), [](auto* a, auto* b) { return a->tokenId < b->tokenId; });
             std::vector<AXElement> out;
             for (auto* w : mine) {
                 out.push_back(SimDesktop::windowElement(w->pid, w->number, w->generation));
-                if (w->duplicateElement) out.push_back(SimDesktop::duplicateElement(w->pid, w->number));
+                if (w->duplicateElement)
+                    out.push_back(SimDesktop::duplicateElement(w->pid, w->number));
             }
             return ok(std::move(out));
         }
         if (attribute == "AXFocusedWindow") {
             auto it = desktop_->focused_.find(element.pid);
-            if (it == desktop_->focused_.end()) return noValue();
+            if (it == desktop_->focused_.end())
+                return noValue();
             SimWindow* w = desktop_->findLocked(it->second);
-            if (!w) return noValue();
+            if (!w)
+                return noValue();
             return ok(SimDesktop::windowElement(w->pid, w->number, w->generation));
         }
-        if (attribute == "AXRole") return ok(std::string("AXApplication"));
+        if (attribute == "AXRole")
+            return ok(std::string("AXApplication"));
         if (attribute == "AXTitle") {
             auto p = desktop_->processLocked(element.pid);
             return p->name ? ok(*p->name) : noValue();
@@ -76,18 +104,27 @@ AXCopyResult SimAccessibility::copyLocked(const AXElement& element, const std::s
         return {AXErrorCode::attributeUnsupported, {}};
     }
     SimWindow* w = windowOfLocked(element);
-    if (!w) return {AXErrorCode::invalidElement, {}};
+    if (!w)
+        return {AXErrorCode::invalidElement, {}};
     if (kindOf(element) == CloseButton) {
-        if (attribute == "AXRole") return ok(std::string("AXButton"));
+        if (attribute == "AXRole")
+            return ok(std::string("AXButton"));
         return {AXErrorCode::attributeUnsupported, {}};
     }
-    if (auto o = w->overrides.find(attribute); o != w->overrides.end()) return ok(o->second);
-    if (attribute == "AXTitle") return w->axTitle ? ok(*w->axTitle) : noValue();
-    if (attribute == "AXRole") return w->role ? ok(*w->role) : noValue();
-    if (attribute == "AXSubrole") return w->subrole ? ok(*w->subrole) : noValue();
-    if (attribute == "AXSize") return w->sizeReadable ? ok(platform::Size{w->bounds.width, w->bounds.height}) : noValue();
-    if (attribute == "AXPosition") return w->positionReadable ? ok(platform::Point{w->bounds.x, w->bounds.y}) : noValue();
-    if (attribute == "AXMinimized") return ok(w->minimized);
+    if (auto o = w->overrides.find(attribute); o != w->overrides.end())
+        return ok(o->second);
+    if (attribute == "AXTitle")
+        return w->axTitle ? ok(*w->axTitle) : noValue();
+    if (attribute == "AXRole")
+        return w->role ? ok(*w->role) : noValue();
+    if (attribute == "AXSubrole")
+        return w->subrole ? ok(*w->subrole) : noValue();
+    if (attribute == "AXSize")
+        return w->sizeReadable ? ok(platform::Size{w->bounds.width, w->bounds.height}) : noValue();
+    if (attribute == "AXPosition")
+        return w->positionReadable ? ok(platform::Point{w->bounds.x, w->bounds.y}) : noValue();
+    if (attribute == "AXMinimized")
+        return ok(w->minimized);
     if (attribute == "AXCloseButton")
         return w->hasCloseButton ? ok(SimDesktop::closeButtonElement(w->pid, w->number)) : noValue();
     if (attribute == "AXFocused" || attribute == "AXMain") {
@@ -100,17 +137,22 @@ AXCopyResult SimAccessibility::copyLocked(const AXElement& element, const std::s
 AXCopyResult SimAccessibility::copyAttributeValue(const AXElement& element, const std::string& attribute) {
     desktop_->charge("copy:" + attribute);
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("copy:" + attribute)) return {AXErrorCode::cannotComplete, {}};
+    if (desktop_->shouldFailLocked("copy:" + attribute))
+        return {AXErrorCode::cannotComplete, {}};
     return copyLocked(element, attribute);
 }
 
-platform::AXMultipleCopyResult SimAccessibility::copyMultipleAttributeValues(const AXElement& element,
-                                                                             const std::vector<std::string>& attributes) {
+platform::AXMultipleCopyResult
+SimAccessibility::copyMultipleAttributeValues(const AXElement& element,
+                                              const std::vector<std::string>& attributes) {
     desktop_->charge("copyMultiple");
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("copyMultiple")) return {AXErrorCode::cannotComplete, std::nullopt};
-    if (!desktop_->processLocked(element.pid)) return {AXErrorCode::cannotComplete, std::nullopt};
-    if (kindOf(element) != Application && !windowOfLocked(element)) return {AXErrorCode::invalidElement, std::nullopt};
+    if (desktop_->shouldFailLocked("copyMultiple"))
+        return {AXErrorCode::cannotComplete, std::nullopt};
+    if (!desktop_->processLocked(element.pid))
+        return {AXErrorCode::cannotComplete, std::nullopt};
+    if (kindOf(element) != Application && !windowOfLocked(element))
+        return {AXErrorCode::invalidElement, std::nullopt};
     std::vector<AXValue> values;
     for (auto& a : attributes) {
         auto r = copyLocked(element, a);
@@ -119,13 +161,16 @@ platform::AXMultipleCopyResult SimAccessibility::copyMultipleAttributeValues(con
     return {AXErrorCode::success, std::move(values)};
 }
 
-int SimAccessibility::setAttributeValue(const AXElement& element, const std::string& attribute, const AXValue& value) {
+int SimAccessibility::setAttributeValue(const AXElement& element, const std::string& attribute,
+                                        const AXValue& value) {
     desktop_->charge("set:" + attribute);
     std::lock_guard lock(desktop_->mutex_);
     desktop_->recordLocked("set " + attribute + "=" + describe(value) + " " + target(element));
-    if (desktop_->shouldFailLocked("set:" + attribute)) return AXErrorCode::cannotComplete;
+    if (desktop_->shouldFailLocked("set:" + attribute))
+        return AXErrorCode::cannotComplete;
     SimProcess* p = desktop_->processLocked(element.pid);
-    if (!p) return AXErrorCode::cannotComplete;
+    if (!p)
+        return AXErrorCode::cannotComplete;
     if (kindOf(element) == Application) {
         if (attribute == "AXManualAccessibility" && std::holds_alternative<bool>(value)) {
             p->manualAccessibility = std::get<bool>(value);
@@ -134,15 +179,18 @@ int SimAccessibility::setAttributeValue(const AXElement& element, const std::str
         return AXErrorCode::attributeUnsupported;
     }
     SimWindow* w = windowOfLocked(element);
-    if (!w || kindOf(element) == CloseButton) return AXErrorCode::invalidElement;
+    if (!w || kindOf(element) == CloseButton)
+        return AXErrorCode::invalidElement;
     auto b = std::get_if<bool>(&value);
-    if (!b) return AXErrorCode::failure;
+    if (!b)
+        return AXErrorCode::failure;
     if (attribute == "AXMinimized") {
         w->minimized = *b;
         return AXErrorCode::success;
     }
     if (attribute == "AXMain" || attribute == "AXFocused") {
-        if (*b) desktop_->focused_[w->pid] = w->number;
+        if (*b)
+            desktop_->focused_[w->pid] = w->number;
         return AXErrorCode::success;
     }
     return AXErrorCode::attributeUnsupported;
@@ -152,10 +200,13 @@ int SimAccessibility::performAction(const AXElement& element, const std::string&
     desktop_->charge("action:" + action);
     std::lock_guard lock(desktop_->mutex_);
     desktop_->recordLocked("action " + action + " " + target(element));
-    if (desktop_->shouldFailLocked("action:" + action)) return AXErrorCode::cannotComplete;
-    if (!desktop_->processLocked(element.pid)) return AXErrorCode::cannotComplete;
+    if (desktop_->shouldFailLocked("action:" + action))
+        return AXErrorCode::cannotComplete;
+    if (!desktop_->processLocked(element.pid))
+        return AXErrorCode::cannotComplete;
     SimWindow* w = kindOf(element) == Application ? nullptr : windowOfLocked(element);
-    if (!w) return AXErrorCode::invalidElement;
+    if (!w)
+        return AXErrorCode::invalidElement;
     if (kindOf(element) == CloseButton && action == "AXPress") {
         desktop_->windowGoneLocked(*w);
         return AXErrorCode::success;
@@ -172,7 +223,8 @@ int SimAccessibility::performAction(const AXElement& element, const std::string&
 std::optional<uint32_t> SimAccessibility::windowNumber(const AXElement& element) {
     desktop_->charge("windowNumber");
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("windowNumber")) return std::nullopt;
+    if (desktop_->shouldFailLocked("windowNumber"))
+        return std::nullopt;
     if ((kindOf(element) != Window && kindOf(element) != Duplicate) || !desktop_->processLocked(element.pid))
         return std::nullopt;
     SimWindow* w = windowOfLocked(element);
@@ -183,7 +235,8 @@ std::optional<AXElement> SimAccessibility::elementFromRemoteToken(const platform
     desktop_->charge("elementFromRemoteToken");
     std::lock_guard lock(desktop_->mutex_);
     ++desktop_->tokenAttempts_;
-    if (desktop_->shouldFailLocked("elementFromRemoteToken")) return std::nullopt;
+    if (desktop_->shouldFailLocked("elementFromRemoteToken"))
+        return std::nullopt;
     auto u32 = [&](size_t at) {
         return uint32_t(token[at]) | uint32_t(token[at + 1]) << 8 | uint32_t(token[at + 2]) << 16 |
                uint32_t(token[at + 3]) << 24;
@@ -193,11 +246,14 @@ std::optional<AXElement> SimAccessibility::elementFromRemoteToken(const platform
         return std::nullopt;
     auto pid = static_cast<int32_t>(u32(layout::kPidAt));
     uint64_t id = uint64_t(u32(layout::kElementAt)) | uint64_t(u32(layout::kElementAt + 4)) << 32;
-    if (!desktop_->processLocked(pid)) return std::nullopt;
+    if (!desktop_->processLocked(pid))
+        return std::nullopt;
     for (auto& w : desktop_->windows_)
         if (w.pid == pid && w.tokenReachable) {
-            if (w.tokenId == id) return SimDesktop::windowElement(w.pid, w.number, w.generation);
-            if (w.duplicateElement && w.tokenId + 1 == id) return SimDesktop::duplicateElement(w.pid, w.number);
+            if (w.tokenId == id)
+                return SimDesktop::windowElement(w.pid, w.number, w.generation);
+            if (w.duplicateElement && w.tokenId + 1 == id)
+                return SimDesktop::duplicateElement(w.pid, w.number);
         }
     return std::nullopt;
 }
@@ -208,7 +264,8 @@ int SimAccessibility::setMessagingTimeout(const AXElement& element, float second
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(seconds));
     desktop_->recordLocked("timeout " + target(element) + " " + text);
     SimProcess* p = desktop_->processLocked(element.pid);
-    if (!p) return AXErrorCode::cannotComplete;
+    if (!p)
+        return AXErrorCode::cannotComplete;
     p->messagingTimeout = seconds;
     return AXErrorCode::success;
 }
@@ -216,18 +273,22 @@ int SimAccessibility::setMessagingTimeout(const AXElement& element, float second
 namespace {
 class SimObserver : public platform::AXObserver {
 public:
-    SimObserver(std::shared_ptr<SimDesktop> desktop, std::shared_ptr<SimObserverState> state, std::recursive_mutex& mutex)
+    SimObserver(std::shared_ptr<SimDesktop> desktop, std::shared_ptr<SimObserverState> state,
+                std::recursive_mutex& mutex)
         : desktop_(std::move(desktop)), state_(std::move(state)), mutex_(mutex) {}
 
     int addNotification(const AXElement& element, const std::string& notification) override {
-        if (desktop_->shouldFail("addNotification")) return AXErrorCode::cannotComplete;
+        if (desktop_->shouldFail("addNotification"))
+            return AXErrorCode::cannotComplete;
         std::lock_guard lock(mutex_);
-        return state_->subscriptions.insert({element, notification}).second ? AXErrorCode::success
-                                                                             : AXErrorCode::notificationAlreadyRegistered;
+        return state_->subscriptions.insert({element, notification}).second
+                   ? AXErrorCode::success
+                   : AXErrorCode::notificationAlreadyRegistered;
     }
     int removeNotification(const AXElement& element, const std::string& notification) override {
         std::lock_guard lock(mutex_);
-        return state_->subscriptions.erase({element, notification}) ? AXErrorCode::success : AXErrorCode::failure;
+        return state_->subscriptions.erase({element, notification}) ? AXErrorCode::success
+                                                                    : AXErrorCode::failure;
     }
 
 private:
@@ -237,7 +298,8 @@ private:
 };
 } // namespace
 
-platform::AXObserverResult SimAccessibility::createObserver(int32_t pid, platform::AXNotificationHandler handler) {
+platform::AXObserverResult SimAccessibility::createObserver(int32_t pid,
+                                                            platform::AXNotificationHandler handler) {
     std::lock_guard lock(desktop_->mutex_);
     if (desktop_->shouldFailLocked("createObserver") || !desktop_->processLocked(pid))
         return {AXErrorCode::cannotComplete, nullptr};

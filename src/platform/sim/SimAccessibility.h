@@ -24,9 +24,11 @@ public:
     void promptForAccessbility() override;
     void openTrustSettings() override;
     platform::AXElement applicationElement(int32_t pid) override { return {pid, 0}; }
-    platform::AXCopyResult copyAttributeValue(const platform::AXElement& element, const std::string& attribute) override;
-    platform::AXMultipleCopyResult copyMultipleAttributeValues(const platform::AXElement& element,
-                                                               const std::vector<std::string>& attributes) override;
+    platform::AXCopyResult copyAttributeValue(const platform::AXElement& element,
+                                              const std::string& attribute) override;
+    platform::AXMultipleCopyResult
+    copyMultipleAttributeValues(const platform::AXElement& element,
+                                const std::vector<std::string>& attributes) override;
     int setAttributeValue(const platform::AXElement& element, const std::string& attribute,
                           const platform::AXValue& value) override;
     int performAction(const platform::AXElement& element, const std::string& action) override;

@@ -47,8 +47,10 @@ bool SimDesktop::shouldFail(const std::string& point) {
 
 bool SimDesktop::shouldFailLocked(const std::string& point) {
     auto it = failures_.find(point);
-    if (it == failures_.end() || it->second == 0) return false;
-    if (it->second > 0) --it->second;
+    if (it == failures_.end() || it->second == 0)
+        return false;
+    if (it->second > 0)
+        --it->second;
     return true;
 }
 
@@ -71,7 +73,8 @@ void SimDesktop::charge(const std::string& point) {
         auto it = delays_.find(point);
         d = it == delays_.end() ? Duration::zero() : it->second;
     }
-    if (d > Duration::zero()) runtime_->clock().sleep(d);
+    if (d > Duration::zero())
+        runtime_->clock().sleep(d);
 }
 
 int SimDesktop::callCount(const std::string& point) const {
@@ -99,7 +102,8 @@ void SimDesktop::setMainDisplay(size_t display) {
 
 void SimDesktop::setCurrentSpace(size_t display, uint64_t space) {
     std::lock_guard lock(mutex_);
-    if (display >= displays_.size() || displays_[display].current == space) return;
+    if (display >= displays_.size() || displays_[display].current == space)
+        return;
     displays_[display].current = space;
     spacesChangedLocked();
 }
@@ -107,7 +111,8 @@ void SimDesktop::setCurrentSpace(size_t display, uint64_t space) {
 void SimDesktop::setDisplaySpaces(size_t display, std::vector<uint64_t> spaces) {
     std::lock_guard lock(mutex_);
     applyDueLocked();
-    if (display >= displays_.size()) return;
+    if (display >= displays_.size())
+        return;
     auto& d = displays_[display];
     d.spaces = std::move(spaces);
     if (std::find(d.spaces.begin(), d.spaces.end(), d.current) == d.spaces.end())
@@ -119,7 +124,8 @@ void SimDesktop::spacesChangedLocked(Duration after) {
     std::erase_if(spaceHandlers_, [](auto& w) { return w.expired(); });
     for (auto& weak : spaceHandlers_)
         runtime_->main().asyncAfter(after, [weak] {
-            if (auto handler = weak.lock()) (*handler)();
+            if (auto handler = weak.lock())
+                (*handler)();
         });
 }
 
@@ -134,8 +140,10 @@ void SimDesktop::applyDueLocked() const {
     std::stable_sort(pending_.begin(), pending_.end(), [](auto& a, auto& b) { return a.at < b.at; });
     size_t applied = 0;
     for (auto& p : pending_) {
-        if (p.at > now) break;
-        if (p.display < displays_.size()) displays_[p.display].current = p.space;
+        if (p.at > now)
+            break;
+        if (p.display < displays_.size())
+            displays_[p.display].current = p.space;
         ++applied;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(applied));
@@ -148,7 +156,8 @@ void SimDesktop::scheduleSwitchLocked(MonoTime at, size_t display, uint64_t spac
 
 std::optional<size_t> SimDesktop::displayOfSpaceLocked(uint64_t space) const {
     for (size_t i = 0; i < displays_.size(); ++i)
-        if (std::find(displays_[i].spaces.begin(), displays_[i].spaces.end(), space) != displays_[i].spaces.end())
+        if (std::find(displays_[i].spaces.begin(), displays_[i].spaces.end(), space) !=
+            displays_[i].spaces.end())
             return i;
     return std::nullopt;
 }
@@ -159,31 +168,39 @@ void SimDesktop::receiveBurstLocked(const std::vector<platform::GestureEvent>& e
     double sign = 0;
     for (auto& e : events) {
         auto phase = e.integerFields.find(132);
-        if (phase != e.integerFields.end() && phase->second == 1) ++gestures;
-        if (auto f = e.doubleFields.find(124); f != e.doubleFields.end()) sign = f->second > 0 ? 1 : -1;
+        if (phase != e.integerFields.end() && phase->second == 1)
+            ++gestures;
+        if (auto f = e.doubleFields.find(124); f != e.doubleFields.end())
+            sign = f->second > 0 ? 1 : -1;
     }
     recordLocked("gestures n=" + std::to_string(gestures) + (sign > 0 ? " sign=+" : " sign=-"));
     applyDueLocked();
     // The desktop under the pointer moves.
     size_t display = 0;
     for (size_t i = 0; i < displays_.size(); ++i)
-        if (pointer_ && displays_[i].bounds.contains(*pointer_)) display = i;
-    if (display >= displays_.size() || gestures == 0) return;
+        if (pointer_ && displays_[i].bounds.contains(*pointer_))
+            display = i;
+    if (display >= displays_.size() || gestures == 0)
+        return;
     int moved = gestures;
     if (!scriptedSwipes_.empty()) {
         moved = scriptedSwipes_.front() < 0 ? gestures : scriptedSwipes_.front();
         scriptedSwipes_.pop_front();
     }
-    if (switching_.swipesStall) moved = 0;
+    if (switching_.swipesStall)
+        moved = 0;
     auto& d = displays_[display];
     auto it = std::find(d.spaces.begin(), d.spaces.end(), d.current);
-    if (it == d.spaces.end()) return;
+    if (it == d.spaces.end())
+        return;
     long index = it - d.spaces.begin();
     auto at = runtime_->now() + switching_.swipeDelay;
     for (int k = 1; k <= moved; ++k) {
         long next = index + (sign > 0 ? k : -k);
-        if (next < 0 || next >= static_cast<long>(d.spaces.size())) break;
-        scheduleSwitchLocked(at + switching_.stepInterval * (k - 1), display, d.spaces[static_cast<size_t>(next)]);
+        if (next < 0 || next >= static_cast<long>(d.spaces.size()))
+            break;
+        scheduleSwitchLocked(at + switching_.stepInterval * (k - 1), display,
+                             d.spaces[static_cast<size_t>(next)]);
     }
 }
 
@@ -230,7 +247,8 @@ std::vector<SimDisplay> SimDesktop::displays() const {
     return displays_;
 }
 
-SimProcess& SimDesktop::addProcess(int32_t pid, std::optional<std::string> bundleId, std::optional<std::string> name) {
+SimProcess& SimDesktop::addProcess(int32_t pid, std::optional<std::string> bundleId,
+                                   std::optional<std::string> name) {
     std::lock_guard lock(mutex_);
     SimProcess p;
     p.pid = pid;
@@ -244,11 +262,13 @@ SimProcess& SimDesktop::addProcess(int32_t pid, std::optional<std::string> bundl
 void SimDesktop::exitProcess(int32_t pid) {
     std::lock_guard lock(mutex_);
     auto p = processLocked(pid);
-    if (!p) return;
+    if (!p)
+        return;
     p->running = false;
     std::erase_if(windows_, [pid](const SimWindow& w) { return w.pid == pid; });
     applicationEventLocked(platform::ApplicationEvent::Terminated, pid);
-    if (frontmost_ == pid) frontmost_.reset();
+    if (frontmost_ == pid)
+        frontmost_.reset();
 }
 
 void SimDesktop::setFrontmost(std::optional<int32_t> pid) {
@@ -265,7 +285,8 @@ void SimDesktop::addWindow(SimWindow window) {
     std::lock_guard lock(mutex_);
     std::erase_if(windows_, [&](const SimWindow& w) { return w.number == window.number; });
     window.tokenId = nextTokenId_[window.pid]++;
-    if (window.duplicateElement) ++nextTokenId_[window.pid]; // the duplicate takes the next id
+    if (window.duplicateElement)
+        ++nextTokenId_[window.pid]; // the duplicate takes the next id
     windows_.insert(windows_.begin(), std::move(window));
 }
 
@@ -282,7 +303,8 @@ void SimDesktop::addWindow(uint32_t number, int32_t pid, uint64_t space, std::st
 
 void SimDesktop::removeWindow(uint32_t number) {
     std::lock_guard lock(mutex_);
-    if (auto w = findLocked(number)) windowGoneLocked(*w);
+    if (auto w = findLocked(number))
+        windowGoneLocked(*w);
 }
 
 void SimDesktop::windowGoneLocked(const SimWindow& w) {
@@ -303,9 +325,11 @@ void SimDesktop::notifyLocked(const platform::AXElement& registeredOn, const std
     std::erase_if(observers_, [](auto& w) { return w.expired(); });
     for (auto& weak : observers_) {
         auto state = weak.lock();
-        if (!state || state->pid != registeredOn.pid || !state->subscriptions.contains({registeredOn, name})) continue;
+        if (!state || state->pid != registeredOn.pid || !state->subscriptions.contains({registeredOn, name}))
+            continue;
         runtime_->main().async([weak, subject, name] {
-            if (auto s = weak.lock(); s && s->handler) s->handler(subject, name);
+            if (auto s = weak.lock(); s && s->handler)
+                s->handler(subject, name);
         });
     }
 }
@@ -314,7 +338,8 @@ size_t SimDesktop::subscriptionCount(int32_t pid) const {
     std::lock_guard lock(mutex_);
     size_t n = 0;
     for (auto& weak : observers_)
-        if (auto state = weak.lock(); state && state->pid == pid) n += state->subscriptions.size();
+        if (auto state = weak.lock(); state && state->pid == pid)
+            n += state->subscriptions.size();
     return n;
 }
 
@@ -336,21 +361,25 @@ void SimDesktop::applicationEventLocked(platform::ApplicationEvent event, int32_
         runtime_->main().async([desktop = weak_from_this(), weak, event, pid] {
             auto self = desktop.lock();
             auto handler = weak.lock();
-            if (!self || !handler) return;
+            if (!self || !handler)
+                return;
             std::optional<platform::RunningApplication> app;
             {
                 std::lock_guard lock(self->mutex_);
                 for (auto& p : self->processes_)
-                    if (p.pid == pid) app = self->snapshotLocked(p);
+                    if (p.pid == pid)
+                        app = self->snapshotLocked(p);
             }
-            if (app) (*handler)(event, *app);
+            if (app)
+                (*handler)(event, *app);
         });
     }
 }
 
 void SimDesktop::updateWindow(uint32_t number, const std::function<void(SimWindow&)>& change) {
     std::lock_guard lock(mutex_);
-    if (auto w = findLocked(number)) change(*w);
+    if (auto w = findLocked(number))
+        change(*w);
 }
 
 std::optional<SimWindow> SimDesktop::window(uint32_t number) const {
@@ -367,8 +396,10 @@ std::optional<uint32_t> SimDesktop::focusedWindow(int32_t pid) const {
 
 void SimDesktop::setFocusedWindow(int32_t pid, std::optional<uint32_t> number) {
     std::lock_guard lock(mutex_);
-    if (number) focused_[pid] = *number;
-    else focused_.erase(pid);
+    if (number)
+        focused_[pid] = *number;
+    else
+        focused_.erase(pid);
 }
 
 void SimDesktop::setBoundsAvailable(bool available) {
@@ -393,24 +424,28 @@ platform::AXElement SimDesktop::closeButtonElement(int32_t pid, uint32_t number)
 }
 
 SimWindow* SimDesktop::findLocked(uint32_t number) {
-    auto it = std::find_if(windows_.begin(), windows_.end(), [number](const SimWindow& w) { return w.number == number; });
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [number](const SimWindow& w) { return w.number == number; });
     return it == windows_.end() ? nullptr : &*it;
 }
 
 const SimWindow* SimDesktop::findLocked(uint32_t number) const {
-    auto it = std::find_if(windows_.begin(), windows_.end(), [number](const SimWindow& w) { return w.number == number; });
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [number](const SimWindow& w) { return w.number == number; });
     return it == windows_.end() ? nullptr : &*it;
 }
 
 SimProcess* SimDesktop::processLocked(int32_t pid) {
     for (auto& p : processes_)
-        if (p.pid == pid && p.running) return &p;
+        if (p.pid == pid && p.running)
+            return &p;
     return nullptr;
 }
 
 bool SimDesktop::onCurrentSpaceLocked(const SimWindow& w) const {
     applyDueLocked();
-    return std::any_of(displays_.begin(), displays_.end(), [&](const SimDisplay& d) { return d.current == w.space; });
+    return std::any_of(displays_.begin(), displays_.end(),
+                       [&](const SimDisplay& d) { return d.current == w.space; });
 }
 
 } // namespace ovrik::sim

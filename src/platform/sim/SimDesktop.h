@@ -24,7 +24,7 @@ struct SimDisplay {
     std::optional<std::string> identifier;
     std::vector<uint64_t> spaces;
     uint64_t current = 0;
-    platform::Rect bounds{0, 0, 1440, 900}; // global display space
+    platform::Rect bounds{0, 0, 1440, 900};     // global display space
     std::optional<platform::Rect> visibleFrame; // screen space; the whole frame when unset
 };
 
@@ -162,7 +162,8 @@ public:
 
     // Delivers `name`, about `subject`, on the main queue to every observer subscribed to it on
     // `registeredOn`. Removing or closing a window sends "AXUIElementDestroyed" by itself.
-    void notify(const platform::AXElement& registeredOn, const std::string& name, const platform::AXElement& subject);
+    void notify(const platform::AXElement& registeredOn, const std::string& name,
+                const platform::AXElement& subject);
     // Live subscriptions of the observers of a process.
     size_t subscriptionCount(int32_t pid) const;
 
@@ -188,7 +189,8 @@ private:
         uint64_t space;
     };
     void applyDueLocked() const;
-    void notifyLocked(const platform::AXElement& registeredOn, const std::string& name, const platform::AXElement& subject);
+    void notifyLocked(const platform::AXElement& registeredOn, const std::string& name,
+                      const platform::AXElement& subject);
     void windowGoneLocked(const SimWindow& w);
     void applicationEventLocked(platform::ApplicationEvent event, int32_t pid);
     // Tells the desktop-change subscribers, on the main queue `after` from now.

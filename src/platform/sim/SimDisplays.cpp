@@ -7,7 +7,8 @@ namespace ovrik::sim {
 std::vector<platform::Screen> SimDisplays::screens() {
     std::lock_guard lock(desktop_->mutex_);
     auto& displays = desktop_->displays_;
-    if (displays.empty()) return {};
+    if (displays.empty())
+        return {};
     size_t main = desktop_->mainDisplay_ < displays.size() ? desktop_->mainDisplay_ : 0;
     double primaryHeight = displays[main].bounds.height;
     std::vector<platform::Screen> out;
@@ -15,13 +16,15 @@ std::vector<platform::Screen> SimDisplays::screens() {
         platform::Screen s;
         s.identifier = d.identifier.value_or("");
         s.bounds = d.bounds;
-        s.frame = {d.bounds.x, primaryHeight - (d.bounds.y + d.bounds.height), d.bounds.width, d.bounds.height};
+        s.frame = {d.bounds.x, primaryHeight - (d.bounds.y + d.bounds.height), d.bounds.width,
+                   d.bounds.height};
         s.visibleFrame = d.visibleFrame.value_or(s.frame);
         out.push_back(s);
     };
     add(displays[main]);
     for (size_t i = 0; i < displays.size(); ++i)
-        if (i != main) add(displays[i]);
+        if (i != main)
+            add(displays[i]);
     return out;
 }
 

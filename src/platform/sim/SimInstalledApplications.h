@@ -17,16 +17,19 @@ public:
     }
     std::vector<platform::InstalledApplication> all() const override {
         std::vector<platform::InstalledApplication> out;
-        for (auto& [id, app] : apps_) out.push_back(app);
+        for (auto& [id, app] : apps_)
+            out.push_back(app);
         return out;
     }
-    std::optional<platform::InstalledApplication> forWindowClass(const std::string& wmClass,
-                                                                 const std::string& wmInstance) const override {
+    std::optional<platform::InstalledApplication>
+    forWindowClass(const std::string& wmClass, const std::string& wmInstance) const override {
         for (auto& [id, app] : apps_)
-            if (!app.startupWMClass.empty() && (app.startupWMClass == wmClass || app.startupWMClass == wmInstance))
+            if (!app.startupWMClass.empty() &&
+                (app.startupWMClass == wmClass || app.startupWMClass == wmInstance))
                 return app;
         for (const std::string& name : {wmClass, wmInstance})
-            if (auto it = apps_.find(name); it != apps_.end()) return it->second;
+            if (auto it = apps_.find(name); it != apps_.end())
+                return it->second;
         return std::nullopt;
     }
 

@@ -10,11 +10,13 @@ class SimKeyEventSource::Tap : public platform::KeyEventTap {
 public:
     Tap(SimKeyEventSource& source, platform::KeyEventHandler& handler) : source_(source), handler_(handler) {}
     ~Tap() override {
-        if (source_.tap_ == this) source_.tap_ = nullptr;
+        if (source_.tap_ == this)
+            source_.tap_ = nullptr;
         source_.desktop_->record("key tap removed");
     }
     void setEnabled(bool enabled) override {
-        if (enabled && source_.desktop_->shouldFail("KeyEventTap.enable")) return;
+        if (enabled && source_.desktop_->shouldFail("KeyEventTap.enable"))
+            return;
         if (enabled == enabled_)
             return;
         source_.desktop_->record(enabled ? "key tap enabled" : "key tap disabled");
@@ -69,7 +71,9 @@ std::unique_ptr<platform::KeyEventTap> SimKeyEventSource::createTap(platform::Ke
     return tap;
 }
 
-bool SimKeyEventSource::tapEnabled() const { return tap_ && tap_->enabled_; }
+bool SimKeyEventSource::tapEnabled() const {
+    return tap_ && tap_->enabled_;
+}
 
 platform::KeyInterest SimKeyEventSource::interest() const {
     return tap_ ? tap_->interest_ : platform::KeyInterest{};
@@ -81,15 +85,19 @@ KeyVerdict SimKeyEventSource::press(int64_t keyCode, std::string characters, uin
 }
 
 KeyVerdict SimKeyEventSource::keyDown(const platform::KeyEvent& event) {
-    if (!tapEnabled() || !receives(event)) return KeyVerdict::pass;
+    if (!tapEnabled() || !receives(event))
+        return KeyVerdict::pass;
     return tap_->handler_.keyDown(event);
 }
 
 void SimKeyEventSource::setModifiers(uint64_t flags) {
-    if (flags == modifiers_) return;
+    if (flags == modifiers_)
+        return;
     modifiers_ = flags;
-    if (!tapEnabled()) return;
-    if (delivery_ == Delivery::grabbedOnly && !tap_->interest_.modifierChanges) return;
+    if (!tapEnabled())
+        return;
+    if (delivery_ == Delivery::grabbedOnly && !tap_->interest_.modifierChanges)
+        return;
     tap_->handler_.flagsChanged(flags);
 }
 
@@ -98,14 +106,17 @@ void SimKeyEventSource::setHeldElsewhere(std::set<platform::KeyChord> chords) {
 }
 
 void SimKeyEventSource::disableTap(platform::KeyTapDisabledReason reason, bool notify) {
-    if (!tap_) return;
+    if (!tap_)
+        return;
     tap_->enabled_ = false;
     desktop_->record("key tap disabled by the system");
-    if (notify) tap_->handler_.tapDisabled(reason);
+    if (notify)
+        tap_->handler_.tapDisabled(reason);
 }
 
 bool SimKeyEventSource::receives(const platform::KeyEvent& event) const {
-    if (delivery_ == Delivery::everyKey || tap_->interest_.allKeyDowns) return true;
+    if (delivery_ == Delivery::everyKey || tap_->interest_.allKeyDowns)
+        return true;
     // The simulated layout: a key types its characters, lower-cased as ASCII.
     std::string typed = event.charactersIgnoringModifiers;
     std::transform(typed.begin(), typed.end(), typed.begin(),

@@ -11,7 +11,8 @@ public:
     SimQueue(SimRuntime* rt, std::string label) : rt_(rt), label_(std::move(label)) {}
     const std::string& label() const override { return label_; }
     void enqueue(Duration delay, platform::Task task) override {
-        if (rt_) rt_->submit(this, delay, std::move(task));
+        if (rt_)
+            rt_->submit(this, delay, std::move(task));
     }
     bool isCurrent() const override { return rt_ && rt_->runsOn(this); }
 
@@ -33,11 +34,15 @@ public:
         std::weak_ptr<SimTimer> weak = shared_from_this();
         rt_->main_->enqueue(delay, [weak] {
             auto self = weak.lock();
-            if (!self || !self->valid_) return;
-            if (self->repeats_) self->arm(std::max(self->interval_, Duration(1)));
-            else self->valid_ = false;
+            if (!self || !self->valid_)
+                return;
+            if (self->repeats_)
+                self->arm(std::max(self->interval_, Duration(1)));
+            else
+                self->valid_ = false;
             auto task = self->task_;
-            if (task) task();
+            if (task)
+                task();
         });
     }
 
@@ -68,10 +73,13 @@ SimRuntime::SimRuntime()
 
 SimRuntime::~SimRuntime() {
     for (auto& w : queues_)
-        if (auto q = w.lock()) q->rt_ = nullptr;
+        if (auto q = w.lock())
+            q->rt_ = nullptr;
 }
 
-platform::Queue& SimRuntime::main() { return *main_; }
+platform::Queue& SimRuntime::main() {
+    return *main_;
+}
 
 platform::QueuePtr SimRuntime::makeSerialQueue(const std::string& label) {
     auto q = std::make_shared<SimQueue>(this, label);
@@ -79,7 +87,9 @@ platform::QueuePtr SimRuntime::makeSerialQueue(const std::string& label) {
     return q;
 }
 
-platform::QueuePtr SimRuntime::makeConcurrentQueue(const std::string& label) { return makeSerialQueue(label); }
+platform::QueuePtr SimRuntime::makeConcurrentQueue(const std::string& label) {
+    return makeSerialQueue(label);
+}
 
 platform::TimerPtr SimRuntime::scheduleTimer(Duration interval, bool repeats, Duration, platform::Task task) {
     auto t = std::make_shared<SimTimer>(this, interval, repeats, std::move(task));
@@ -87,7 +97,9 @@ platform::TimerPtr SimRuntime::scheduleTimer(Duration interval, bool repeats, Du
     return t;
 }
 
-platform::Clock& SimRuntime::clock() { return *clock_; }
+platform::Clock& SimRuntime::clock() {
+    return *clock_;
+}
 
 std::chrono::system_clock::time_point SimRuntime::wallNow() const {
     return wallEpoch_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(now_);
@@ -101,7 +113,9 @@ bool SimRuntime::runsOn(const SimQueue* q) const {
     return std::find(running_.begin(), running_.end(), q) != running_.end();
 }
 
-std::string SimRuntime::currentLabel() const { return running_.empty() ? std::string() : running_.back()->label(); }
+std::string SimRuntime::currentLabel() const {
+    return running_.empty() ? std::string() : running_.back()->label();
+}
 
 bool SimRuntime::runOne(MonoTime limit, SimQueue* only) {
     SimQueue* best = nullptr;
@@ -109,10 +123,12 @@ bool SimRuntime::runOne(MonoTime limit, SimQueue* only) {
     std::erase_if(queues_, [](const std::weak_ptr<SimQueue>& w) { return w.expired(); });
     for (auto& w : queues_) {
         auto q = w.lock();
-        if (only && q.get() != only) continue;
+        if (only && q.get() != only)
+            continue;
         for (size_t i = 0; i < q->tasks.size(); ++i) {
             const Entry& e = q->tasks[i];
-            if (e.due > limit) continue;
+            if (e.due > limit)
+                continue;
             if (!best || e.due < best->tasks[bestIndex].due ||
                 (e.due == best->tasks[bestIndex].due && e.seq < best->tasks[bestIndex].seq)) {
                 best = q.get();
@@ -120,14 +136,17 @@ bool SimRuntime::runOne(MonoTime limit, SimQueue* only) {
             }
         }
     }
-    if (!best) return false;
+    if (!best)
+        return false;
     Entry e = std::move(best->tasks[bestIndex]);
     best->tasks.erase(best->tasks.begin() + static_cast<long>(bestIndex));
-    if (e.due > now_) now_ = e.due;
+    if (e.due > now_)
+        now_ = e.due;
     // Keep the queue alive while its task runs, even if the owner lets go of it.
     std::shared_ptr<SimQueue> keep;
     for (auto& w : queues_)
-        if (auto q = w.lock(); q.get() == best) keep = q;
+        if (auto q = w.lock(); q.get() == best)
+            keep = q;
     running_.push_back(best);
     struct Pop {
         std::vector<const SimQueue*>& r;
@@ -140,9 +159,11 @@ bool SimRuntime::runOne(MonoTime limit, SimQueue* only) {
 void SimRuntime::advance(Duration d) {
     MonoTime target = now_ + d;
     while (runOne(target, nullptr)) {
-        if (now_ > target) target = now_; // a sleep pushed time past the target
+        if (now_ > target)
+            target = now_; // a sleep pushed time past the target
     }
-    if (now_ < target) now_ = target;
+    if (now_ < target)
+        now_ = target;
 }
 
 bool SimRuntime::runNext(const std::string& label) {
@@ -163,14 +184,16 @@ void SimRuntime::advanceUntilIdle(Duration limit) {
 size_t SimRuntime::pendingCount() const {
     size_t n = 0;
     for (auto& w : queues_)
-        if (auto q = w.lock()) n += q->tasks.size();
+        if (auto q = w.lock())
+            n += q->tasks.size();
     return n;
 }
 
 size_t SimRuntime::pendingCount(const std::string& label) const {
     size_t n = 0;
     for (auto& w : queues_)
-        if (auto q = w.lock(); q && q->label() == label) n += q->tasks.size();
+        if (auto q = w.lock(); q && q->label() == label)
+            n += q->tasks.size();
     return n;
 }
 

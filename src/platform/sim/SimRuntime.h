@@ -26,7 +26,8 @@ public:
     platform::Queue& main() override;
     platform::QueuePtr makeSerialQueue(const std::string& label) override;
     platform::QueuePtr makeConcurrentQueue(const std::string& label) override;
-    platform::TimerPtr scheduleTimer(Duration interval, bool repeats, Duration tolerance, platform::Task task) override;
+    platform::TimerPtr scheduleTimer(Duration interval, bool repeats, Duration tolerance,
+                                     platform::Task task) override;
     platform::Clock& clock() override;
 
     MonoTime now() const { return now_; }

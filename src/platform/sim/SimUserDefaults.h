@@ -15,7 +15,8 @@ public:
     std::optional<nlohmann::json> value(const std::string& key) const override {
         std::lock_guard lock(mutex_);
         auto it = values_.find(key);
-        if (it == values_.end()) return std::nullopt;
+        if (it == values_.end())
+            return std::nullopt;
         return it->second;
     }
     void setValue(const std::string& key, const nlohmann::json& value) override {

@@ -8,30 +8,37 @@ namespace ovrik::sim {
 std::vector<platform::ManagedDisplay> SimWindowServer::managedDisplaySpaces() {
     desktop_->charge("managedDisplaySpaces");
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("managedDisplaySpaces")) return {};
+    if (desktop_->shouldFailLocked("managedDisplaySpaces"))
+        return {};
     std::vector<platform::ManagedDisplay> out;
-    for (auto& d : desktop_->displays_) out.push_back({d.identifier, d.spaces});
+    for (auto& d : desktop_->displays_)
+        out.push_back({d.identifier, d.spaces});
     return out;
 }
 
 std::optional<std::vector<uint32_t>> SimWindowServer::windowsOnSpaces(const std::vector<uint64_t>& spaces) {
     desktop_->charge("windowsOnSpaces");
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("windowsOnSpaces")) return std::nullopt;
+    if (desktop_->shouldFailLocked("windowsOnSpaces"))
+        return std::nullopt;
     std::vector<uint32_t> out;
     for (auto& w : desktop_->windows_)
-        if (std::find(spaces.begin(), spaces.end(), w.space) != spaces.end()) out.push_back(w.number);
+        if (std::find(spaces.begin(), spaces.end(), w.space) != spaces.end())
+            out.push_back(w.number);
     return out;
 }
 
-std::optional<std::vector<platform::WindowRecord>> SimWindowServer::queryWindows(const std::vector<uint32_t>& numbers) {
+std::optional<std::vector<platform::WindowRecord>>
+SimWindowServer::queryWindows(const std::vector<uint32_t>& numbers) {
     desktop_->charge("queryWindows");
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("queryWindows")) return std::nullopt;
+    if (desktop_->shouldFailLocked("queryWindows"))
+        return std::nullopt;
     std::vector<platform::WindowRecord> out;
     for (uint32_t n : numbers) {
         const SimWindow* w = desktop_->findLocked(n);
-        if (!w) continue;
+        if (!w)
+            continue;
         platform::WindowRecord r;
         r.pid = w->pid;
         r.level = w->level;
@@ -45,7 +52,8 @@ std::optional<std::vector<platform::WindowRecord>> SimWindowServer::queryWindows
         r.number = w->number;
         r.parent = w->parent;
         r.title = w->serverTitle;
-        if (desktop_->boundsAvailable_) r.bounds = w->bounds;
+        if (desktop_->boundsAvailable_)
+            r.bounds = w->bounds;
         out.push_back(std::move(r));
     }
     return out;
@@ -54,7 +62,8 @@ std::optional<std::vector<platform::WindowRecord>> SimWindowServer::queryWindows
 std::optional<std::string> SimWindowServer::windowTitleProperty(uint32_t number) {
     desktop_->charge("windowTitleProperty");
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("windowTitleProperty")) return std::nullopt;
+    if (desktop_->shouldFailLocked("windowTitleProperty"))
+        return std::nullopt;
     const SimWindow* w = desktop_->findLocked(number);
     return w ? w->propertyTitle : std::nullopt;
 }
@@ -63,23 +72,29 @@ uint64_t SimWindowServer::currentSpace(const std::string& display) {
     std::lock_guard lock(desktop_->mutex_);
     desktop_->applyDueLocked();
     for (auto& d : desktop_->displays_)
-        if (d.identifier == display) return d.current;
+        if (d.identifier == display)
+            return d.current;
     return 0;
 }
 
-int SimWindowServer::spaceType(uint64_t space) { return desktop_->spaceType(space); }
+int SimWindowServer::spaceType(uint64_t space) {
+    return desktop_->spaceType(space);
+}
 
 std::optional<std::vector<uint64_t>> SimWindowServer::spacesForWindow(uint32_t number) {
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("spacesForWindow")) return std::nullopt;
+    if (desktop_->shouldFailLocked("spacesForWindow"))
+        return std::nullopt;
     const SimWindow* w = desktop_->findLocked(number);
-    if (!w) return std::vector<uint64_t>{};
+    if (!w)
+        return std::vector<uint64_t>{};
     return std::vector<uint64_t>{w->space};
 }
 
 std::optional<platform::ProcessSerial> SimWindowServer::processForPid(int32_t pid) {
     std::lock_guard lock(desktop_->mutex_);
-    if (desktop_->shouldFailLocked("processForPid") || !desktop_->processLocked(pid)) return std::nullopt;
+    if (desktop_->shouldFailLocked("processForPid") || !desktop_->processLocked(pid))
+        return std::nullopt;
     return static_cast<platform::ProcessSerial>(pid);
 }
 
@@ -89,13 +104,17 @@ bool SimWindowServer::setFrontProcess(platform::ProcessSerial process, uint32_t 
     char text[80];
     std::snprintf(text, sizeof text, "front pid=%d wid=%u options=0x%x", pid, window, options);
     desktop_->recordLocked(text);
-    if (!desktop_->processLocked(pid)) return false;
+    if (!desktop_->processLocked(pid))
+        return false;
     desktop_->frontmost_ = pid;
     const SimWindow* w = desktop_->findLocked(window);
-    if (!w || w->pid != pid || !desktop_->switching_.raiseFollowsWindow) return true;
-    if (desktop_->onCurrentSpaceLocked(*w)) return true;
+    if (!w || w->pid != pid || !desktop_->switching_.raiseFollowsWindow)
+        return true;
+    if (desktop_->onCurrentSpaceLocked(*w))
+        return true;
     if (auto display = desktop_->displayOfSpaceLocked(w->space))
-        desktop_->scheduleSwitchLocked(desktop_->runtime_->now() + desktop_->switching_.raiseDelay, *display, w->space);
+        desktop_->scheduleSwitchLocked(desktop_->runtime_->now() + desktop_->switching_.raiseDelay, *display,
+                                       w->space);
     return true;
 }
 

@@ -6,7 +6,8 @@ std::vector<platform::RunningApplication> SimWorkspace::runningApplications() {
     std::lock_guard lock(desktop_->mutex_);
     std::vector<platform::RunningApplication> out;
     for (auto& p : desktop_->processes_)
-        if (p.running) out.push_back(desktop_->snapshotLocked(p));
+        if (p.running)
+            out.push_back(desktop_->snapshotLocked(p));
     return out;
 }
 
@@ -14,7 +15,8 @@ std::vector<platform::RunningApplication> SimWorkspace::runningApplications(cons
     std::lock_guard lock(desktop_->mutex_);
     std::vector<platform::RunningApplication> out;
     for (auto& p : desktop_->processes_)
-        if (p.running && p.bundleId == bundleId) out.push_back(desktop_->snapshotLocked(p));
+        if (p.running && p.bundleId == bundleId)
+            out.push_back(desktop_->snapshotLocked(p));
     return out;
 }
 
@@ -26,7 +28,8 @@ std::optional<platform::RunningApplication> SimWorkspace::runningApplication(int
 
 std::optional<platform::RunningApplication> SimWorkspace::frontmostApplication() {
     std::lock_guard lock(desktop_->mutex_);
-    if (!desktop_->frontmost_) return std::nullopt;
+    if (!desktop_->frontmost_)
+        return std::nullopt;
     auto p = desktop_->processLocked(*desktop_->frontmost_);
     return p ? std::optional(desktop_->snapshotLocked(*p)) : std::nullopt;
 }
@@ -34,7 +37,8 @@ std::optional<platform::RunningApplication> SimWorkspace::frontmostApplication()
 bool SimWorkspace::activate(int32_t pid) {
     std::lock_guard lock(desktop_->mutex_);
     desktop_->recordLocked("activate pid=" + std::to_string(pid));
-    if (desktop_->shouldFailLocked("activate") || !desktop_->processLocked(pid)) return false;
+    if (desktop_->shouldFailLocked("activate") || !desktop_->processLocked(pid))
+        return false;
     desktop_->frontmost_ = pid;
     return true;
 }
@@ -47,9 +51,11 @@ void SimWorkspace::terminate(int32_t pid) {
 bool SimWorkspace::launch(const std::vector<std::string>& arguments) {
     std::lock_guard lock(desktop_->mutex_);
     std::string entry = "launch";
-    for (auto& a : arguments) entry += " " + a;
+    for (auto& a : arguments)
+        entry += " " + a;
     desktop_->recordLocked(entry);
-    if (desktop_->shouldFailLocked("launch")) return false;
+    if (desktop_->shouldFailLocked("launch"))
+        return false;
     launches_.push_back(arguments);
     return true;
 }

@@ -37,49 +37,67 @@ constexpr int kEvdevOffset = 8;
 
 std::optional<uint16_t> macKeyCode(uint8_t xKeycode) {
     for (const auto& p : kPairs)
-        if (p.evdev + kEvdevOffset == xKeycode) return p.mac;
+        if (p.evdev + kEvdevOffset == xKeycode)
+            return p.mac;
     return std::nullopt;
 }
 
 std::optional<uint8_t> xKeycode(uint16_t macKeyCode) {
     // Insert (110) and Help (138) share a code; Insert is the key PC keyboards have.
     for (const auto& p : kPairs)
-        if (p.mac == macKeyCode) return static_cast<uint8_t>(p.evdev + kEvdevOffset);
+        if (p.mac == macKeyCode)
+            return static_cast<uint8_t>(p.evdev + kEvdevOffset);
     return std::nullopt;
 }
 
 uint64_t flagsFromXState(uint16_t state) {
     uint64_t f = 0;
-    if (state & XCB_MOD_MASK_SHIFT) f |= kFlagShift;
-    if (state & XCB_MOD_MASK_LOCK) f |= kFlagCapsLock;
-    if (state & XCB_MOD_MASK_CONTROL) f |= kFlagControl;
-    if (state & XCB_MOD_MASK_1) f |= kFlagOption;
-    if (state & XCB_MOD_MASK_4) f |= kFlagCommand;
+    if (state & XCB_MOD_MASK_SHIFT)
+        f |= kFlagShift;
+    if (state & XCB_MOD_MASK_LOCK)
+        f |= kFlagCapsLock;
+    if (state & XCB_MOD_MASK_CONTROL)
+        f |= kFlagControl;
+    if (state & XCB_MOD_MASK_1)
+        f |= kFlagOption;
+    if (state & XCB_MOD_MASK_4)
+        f |= kFlagCommand;
     return f;
 }
 
 uint16_t xStateFromFlags(uint64_t flags) {
     uint16_t s = 0;
-    if (flags & kFlagShift) s |= XCB_MOD_MASK_SHIFT;
-    if (flags & kFlagCapsLock) s |= XCB_MOD_MASK_LOCK;
-    if (flags & kFlagControl) s |= XCB_MOD_MASK_CONTROL;
-    if (flags & kFlagOption) s |= XCB_MOD_MASK_1;
-    if (flags & kFlagCommand) s |= XCB_MOD_MASK_4;
+    if (flags & kFlagShift)
+        s |= XCB_MOD_MASK_SHIFT;
+    if (flags & kFlagCapsLock)
+        s |= XCB_MOD_MASK_LOCK;
+    if (flags & kFlagControl)
+        s |= XCB_MOD_MASK_CONTROL;
+    if (flags & kFlagOption)
+        s |= XCB_MOD_MASK_1;
+    if (flags & kFlagCommand)
+        s |= XCB_MOD_MASK_4;
     return s;
 }
 
 uint64_t modifierFlagOfKey(uint16_t mac) {
     switch (mac) {
     case 0x38:
-    case 0x3C: return kFlagShift;
+    case 0x3C:
+        return kFlagShift;
     case 0x3B:
-    case 0x3E: return kFlagControl;
+    case 0x3E:
+        return kFlagControl;
     case 0x3A:
-    case 0x3D: return kFlagOption;
+    case 0x3D:
+        return kFlagOption;
     case 0x37:
-    case 0x36: return kFlagCommand;
-    case 0x39: return kFlagCapsLock;
-    default: return 0;
+    case 0x36:
+        return kFlagCommand;
+    case 0x39:
+        return kFlagCapsLock;
+    default:
+        return 0;
     }
 }
 

@@ -18,24 +18,29 @@ struct PropertyReply {
     ~PropertyReply() { free(p); }
 
     std::vector<uint32_t> cardinals() const {
-        if (!p || p->format != 32) return {};
+        if (!p || p->format != 32)
+            return {};
         auto* v = static_cast<uint32_t*>(xcb_get_property_value(p));
         return {v, v + xcb_get_property_value_length(p) / 4};
     }
     std::optional<std::string> text() const {
-        if (!p || p->type == XCB_ATOM_NONE || p->format != 8) return std::nullopt;
+        if (!p || p->type == XCB_ATOM_NONE || p->format != 8)
+            return std::nullopt;
         std::string s(static_cast<const char*>(xcb_get_property_value(p)),
                       static_cast<size_t>(xcb_get_property_value_length(p)));
-        while (!s.empty() && s.back() == '\0') s.pop_back();
+        while (!s.empty() && s.back() == '\0')
+            s.pop_back();
         return s;
     }
     // A plain WM_NAME (type STRING) is ISO 8859-1; anything else is taken as UTF-8.
     std::optional<std::string> title() const {
         auto t = text();
-        if (!t || p->type != XCB_ATOM_STRING) return t;
+        if (!t || p->type != XCB_ATOM_STRING)
+            return t;
         std::string out;
         for (unsigned char ch : *t) {
-            if (ch < 0x80) out += static_cast<char>(ch);
+            if (ch < 0x80)
+                out += static_cast<char>(ch);
             else {
                 out += static_cast<char>(0xC0 | (ch >> 6));
                 out += static_cast<char>(0x80 | (ch & 0x3F));

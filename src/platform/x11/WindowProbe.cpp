@@ -1,8 +1,8 @@
 #include "platform/x11/WindowProbe.h"
 
+#include "platform/x11/PropertyReply.h"
 #include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11Monitors.h"
-#include "platform/x11/PropertyReply.h"
 
 #include <cstdlib>
 
@@ -48,17 +48,23 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
         const Cookies& k = cookies[i];
         WindowFacts f;
         f.window = windows[i];
-        PropertyReply pid{xcb_get_property_reply(x, k.pid, nullptr)}, desk{xcb_get_property_reply(x, k.desktop, nullptr)},
-            type{xcb_get_property_reply(x, k.type, nullptr)}, state{xcb_get_property_reply(x, k.state, nullptr)},
-            trans{xcb_get_property_reply(x, k.transient, nullptr)}, netName{xcb_get_property_reply(x, k.netName, nullptr)},
+        PropertyReply pid{xcb_get_property_reply(x, k.pid, nullptr)},
+            desk{xcb_get_property_reply(x, k.desktop, nullptr)},
+            type{xcb_get_property_reply(x, k.type, nullptr)},
+            state{xcb_get_property_reply(x, k.state, nullptr)},
+            trans{xcb_get_property_reply(x, k.transient, nullptr)},
+            netName{xcb_get_property_reply(x, k.netName, nullptr)},
             name{xcb_get_property_reply(x, k.name, nullptr)}, cls{xcb_get_property_reply(x, k.cls, nullptr)},
             ext{xcb_get_property_reply(x, k.extents, nullptr)};
         auto* geo = xcb_get_geometry_reply(x, k.geometry, nullptr);
         auto* origin = xcb_translate_coordinates_reply(x, k.origin, nullptr);
         f.exists = geo != nullptr;
-        if (auto v = pid.cardinals(); !v.empty()) f.pid = v[0];
-        if (auto v = desk.cardinals(); !v.empty()) f.desktop = v[0];
-        if (auto v = trans.cardinals(); !v.empty() && v[0] != c.root()) f.transientFor = v[0];
+        if (auto v = pid.cardinals(); !v.empty())
+            f.pid = v[0];
+        if (auto v = desk.cardinals(); !v.empty())
+            f.desktop = v[0];
+        if (auto v = trans.cardinals(); !v.empty() && v[0] != c.root())
+            f.transientFor = v[0];
         auto types = type.cardinals();
         if (types.empty()) {
             // Untyped windows are normal, or dialogs when transient (as the EWMH says).
@@ -66,24 +72,33 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
         } else {
             f.normalOrDialog = false;
             for (auto t : types) {
-                if (t == e->_NET_WM_WINDOW_TYPE_NORMAL) f.normalOrDialog = true;
-                if (t == e->_NET_WM_WINDOW_TYPE_DIALOG) f.normalOrDialog = f.dialog = true;
-                if (f.normalOrDialog) break;
+                if (t == e->_NET_WM_WINDOW_TYPE_NORMAL)
+                    f.normalOrDialog = true;
+                if (t == e->_NET_WM_WINDOW_TYPE_DIALOG)
+                    f.normalOrDialog = f.dialog = true;
+                if (f.normalOrDialog)
+                    break;
             }
         }
         for (auto s : state.cardinals()) {
-            if (s == e->_NET_WM_STATE_HIDDEN) f.hidden = true;
-            if (s == e->_NET_WM_STATE_FULLSCREEN) f.fullscreen = true;
+            if (s == e->_NET_WM_STATE_HIDDEN)
+                f.hidden = true;
+            if (s == e->_NET_WM_STATE_FULLSCREEN)
+                f.fullscreen = true;
         }
-        if (auto t = netName.text()) f.title = t;
-        else f.title = name.title();
+        if (auto t = netName.text())
+            f.title = t;
+        else
+            f.title = name.title();
         if (auto t = cls.text()) {
             size_t nul = t->find('\0');
             f.wmInstance = t->substr(0, nul);
-            if (nul != std::string::npos) f.wmClass = t->substr(nul + 1);
+            if (nul != std::string::npos)
+                f.wmClass = t->substr(nul + 1);
         }
         if (geo && origin) {
-            platform::Rect r{double(origin->dst_x), double(origin->dst_y), double(geo->width), double(geo->height)};
+            platform::Rect r{double(origin->dst_x), double(origin->dst_y), double(geo->width),
+                             double(geo->height)};
             if (auto v = ext.cardinals(); v.size() == 4) { // left, right, top, bottom
                 r.x -= v[0];
                 r.y -= v[2];

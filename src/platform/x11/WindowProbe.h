@@ -14,8 +14,8 @@ namespace ovrik::x11 {
 struct WindowFacts {
     xcb_window_t window = 0;
     bool exists = false;
-    uint32_t pid = 0; // the owner's process, 0 when the client does not say
-    int32_t app = 0;  // its application's instance id, set by X11Applications
+    uint32_t pid = 0;                // the owner's process, 0 when the client does not say
+    int32_t app = 0;                 // its application's instance id, set by X11Applications
     std::optional<uint32_t> desktop; // ewmh::kAllDesktops when sticky
     bool normalOrDialog = true;
     bool dialog = false;
@@ -23,8 +23,8 @@ struct WindowFacts {
     bool fullscreen = false;
     xcb_window_t transientFor = 0;
     std::optional<std::string> title;
-    std::string wmClass;    // class part of WM_CLASS
-    std::string wmInstance; // instance part
+    std::string wmClass;                 // class part of WM_CLASS
+    std::string wmInstance;              // instance part
     std::optional<platform::Rect> frame; // global display space, the manager's frame included
 };
 

@@ -15,8 +15,12 @@ using platform::AXElement;
 namespace err = platform::AXErrorCode;
 
 namespace {
-AXCopyResult ok(platform::AXValue v) { return {err::success, std::move(v)}; }
-AXCopyResult fail(int code) { return {code, {}}; }
+AXCopyResult ok(platform::AXValue v) {
+    return {err::success, std::move(v)};
+}
+AXCopyResult fail(int code) {
+    return {code, {}};
+}
 
 // An accessibility action returns once the application has acted on it, so a listing made right
 // after already sees the outcome. A request to the window manager returns at once: wait a moment
@@ -80,34 +84,41 @@ std::vector<uint32_t> X11Accessibility::windowsOfPid(int32_t pid) {
     {
         std::lock_guard lock(cacheMutex_);
         auto it = byPid_.find(pid);
-        if (it != byPid_.end() && now - it->second.at < std::chrono::milliseconds(200)) return it->second.windows;
+        if (it != byPid_.end() && now - it->second.at < std::chrono::milliseconds(200))
+            return it->second.windows;
     }
     std::vector<uint32_t> mine;
     // Mapping order: oldest first, stable across calls.
     for (const auto& f : apps_->clients(*conn_, false))
-        if (f.exists && f.app == pid) mine.push_back(f.window);
+        if (f.exists && f.app == pid)
+            mine.push_back(f.window);
     std::lock_guard lock(cacheMutex_);
     byPid_[pid] = {now, mine};
     return mine;
 }
 
 AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& el, const std::string& attr) {
-    if (conn_->isBroken()) return fail(err::cannotComplete);
+    if (conn_->isBroken())
+        return fail(err::cannotComplete);
     if (el.ref == 0) { // the application
-        if (attr == "AXRole") return ok(std::string("AXApplication"));
+        if (attr == "AXRole")
+            return ok(std::string("AXApplication"));
         if (attr == "AXWindows") {
             uint32_t current = ewmh::currentDesktop(*conn_);
             std::vector<AXElement> out;
             for (const auto& f : apps_->clients(*conn_, true)) {
-                if (!f.exists || f.app != el.pid) continue;
+                if (!f.exists || f.app != el.pid)
+                    continue;
                 uint32_t d = f.desktop.value_or(current);
-                if (d == current || d == ewmh::kAllDesktops) out.push_back({el.pid, f.window});
+                if (d == current || d == ewmh::kAllDesktops)
+                    out.push_back({el.pid, f.window});
             }
             return ok(out);
         }
         if (attr == "AXFocusedWindow" || attr == "AXMainWindow") {
             auto active = ewmh::activeWindow(*conn_);
-            if (active && ownsWindow(el.pid, *active)) return ok(AXElement{el.pid, *active});
+            if (active && ownsWindow(el.pid, *active))
+                return ok(AXElement{el.pid, *active});
             return fail(err::noValue);
         }
         if (attr == "AXFrontmost") {
@@ -123,43 +134,57 @@ AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& el, const std
         return fail(err::invalidElement);
     const WindowFacts& f = facts[0];
     if (closeButton) {
-        if (attr == "AXRole") return ok(std::string("AXButton"));
-        if (attr == "AXSubrole") return ok(std::string("AXCloseButton"));
+        if (attr == "AXRole")
+            return ok(std::string("AXButton"));
+        if (attr == "AXSubrole")
+            return ok(std::string("AXCloseButton"));
         return fail(err::attributeUnsupported);
     }
-    if (attr == "AXRole") return ok(std::string("AXWindow"));
+    if (attr == "AXRole")
+        return ok(std::string("AXWindow"));
     if (attr == "AXSubrole")
-        return ok(std::string(f.dialog ? "AXDialog" : (f.normalOrDialog ? "AXStandardWindow" : "AXFloatingWindow")));
-    if (attr == "AXTitle") return ok(f.title.value_or(std::string()));
-    if (attr == "AXMinimized") return ok(f.hidden);
-    if (attr == "AXFullScreen") return ok(f.fullscreen);
+        return ok(std::string(f.dialog ? "AXDialog"
+                                       : (f.normalOrDialog ? "AXStandardWindow" : "AXFloatingWindow")));
+    if (attr == "AXTitle")
+        return ok(f.title.value_or(std::string()));
+    if (attr == "AXMinimized")
+        return ok(f.hidden);
+    if (attr == "AXFullScreen")
+        return ok(f.fullscreen);
     if (attr == "AXPosition") {
-        if (!f.frame) return fail(err::noValue);
+        if (!f.frame)
+            return fail(err::noValue);
         return ok(platform::Point{f.frame->x, f.frame->y});
     }
     if (attr == "AXSize") {
-        if (!f.frame) return fail(err::noValue);
+        if (!f.frame)
+            return fail(err::noValue);
         return ok(platform::Size{f.frame->width, f.frame->height});
     }
-    if (attr == "AXCloseButton") return ok(AXElement{el.pid, window | kCloseButtonBit});
-    if (attr == "AXMain" || attr == "AXFocused") return ok(ewmh::activeWindow(*conn_) == window);
+    if (attr == "AXCloseButton")
+        return ok(AXElement{el.pid, window | kCloseButtonBit});
+    if (attr == "AXMain" || attr == "AXFocused")
+        return ok(ewmh::activeWindow(*conn_) == window);
     return fail(err::attributeUnsupported);
 }
 
-platform::AXMultipleCopyResult X11Accessibility::copyMultipleAttributeValues(const AXElement& el,
-                                                                            const std::vector<std::string>& attrs) {
+platform::AXMultipleCopyResult
+X11Accessibility::copyMultipleAttributeValues(const AXElement& el, const std::vector<std::string>& attrs) {
     platform::AXMultipleCopyResult out;
     std::vector<platform::AXValue> values;
     for (const auto& a : attrs) {
         auto r = copyAttributeValue(el, a);
-        if (r.error == err::invalidElement || r.error == err::cannotComplete) return {r.error, std::nullopt};
+        if (r.error == err::invalidElement || r.error == err::cannotComplete)
+            return {r.error, std::nullopt};
         values.push_back(r.error == err::success ? r.value : platform::AXValue{});
     }
     return {err::success, values};
 }
 
-int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& attr, const platform::AXValue& value) {
-    if (conn_->isBroken()) return err::cannotComplete;
+int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& attr,
+                                        const platform::AXValue& value) {
+    if (conn_->isBroken())
+        return err::cannotComplete;
     const bool* flag = std::get_if<bool>(&value);
     if (el.ref == 0) {
         if (attr == "AXFrontmost" && flag && *flag) {
@@ -174,11 +199,14 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
         }
         return err::attributeUnsupported;
     }
-    if (el.ref & kCloseButtonBit) return err::attributeUnsupported;
+    if (el.ref & kCloseButtonBit)
+        return err::attributeUnsupported;
     uint32_t window = static_cast<uint32_t>(el.ref);
-    if (!ownsWindow(el.pid, window)) return err::invalidElement;
+    if (!ownsWindow(el.pid, window))
+        return err::invalidElement;
     if ((attr == "AXMain" || attr == "AXFocused") && flag) {
-        if (*flag) ewmh::requestActivate(*conn_, window);
+        if (*flag)
+            ewmh::requestActivate(*conn_, window);
         return err::success;
     }
     if (attr == "AXMinimized" && flag) {
@@ -195,7 +223,8 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
     }
     if (attr == "AXPosition" || attr == "AXSize") {
         auto frame = ewmh::frameGeometry(*conn_, window); // root coordinates
-        if (!frame) return err::invalidElement;
+        if (!frame)
+            return err::invalidElement;
         auto origin = globalOrigin(*conn_);
         if (auto p = std::get_if<platform::Point>(&value); p && attr == "AXPosition") {
             frame->x = static_cast<int>(p->x + origin.x);
@@ -213,12 +242,16 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
 }
 
 int X11Accessibility::performAction(const AXElement& el, const std::string& action) {
-    if (conn_->isBroken()) return err::cannotComplete;
-    if (el.ref == 0) return err::actionUnsupported;
+    if (conn_->isBroken())
+        return err::cannotComplete;
+    if (el.ref == 0)
+        return err::actionUnsupported;
     uint32_t window = static_cast<uint32_t>(el.ref);
-    if (!ownsWindow(el.pid, window)) return err::invalidElement;
+    if (!ownsWindow(el.pid, window))
+        return err::invalidElement;
     if (el.ref & kCloseButtonBit) {
-        if (action != "AXPress") return err::actionUnsupported;
+        if (action != "AXPress")
+            return err::actionUnsupported;
         ewmh::requestClose(*conn_, window);
         settle([&] {
             auto clients = ewmh::clientList(*conn_);
@@ -234,14 +267,17 @@ int X11Accessibility::performAction(const AXElement& el, const std::string& acti
 }
 
 std::optional<uint32_t> X11Accessibility::windowNumber(const AXElement& el) {
-    if (el.ref == 0 || (el.ref & kCloseButtonBit) || conn_->isBroken()) return std::nullopt;
+    if (el.ref == 0 || (el.ref & kCloseButtonBit) || conn_->isBroken())
+        return std::nullopt;
     uint32_t window = static_cast<uint32_t>(el.ref);
-    if (!ownsWindow(el.pid, window)) return std::nullopt;
+    if (!ownsWindow(el.pid, window))
+        return std::nullopt;
     return window;
 }
 
 std::optional<AXElement> X11Accessibility::elementFromRemoteToken(const platform::RemoteToken& t) {
-    if (conn_->isBroken()) return std::nullopt;
+    if (conn_->isBroken())
+        return std::nullopt;
     namespace layout = platform::remoteToken;
     uint32_t pidBits = 0;
     for (size_t i = 0; i < 4; ++i)
@@ -251,7 +287,8 @@ std::optional<AXElement> X11Accessibility::elementFromRemoteToken(const platform
     for (size_t i = 0; i < 8; ++i)
         id |= uint64_t(t[layout::kElementAt + i]) << (8 * i);
     auto mine = windowsOfPid(pid);
-    if (id >= mine.size()) return std::nullopt;
+    if (id >= mine.size())
+        return std::nullopt;
     return AXElement{pid, mine[id]};
 }
 

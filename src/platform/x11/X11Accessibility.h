@@ -14,9 +14,9 @@ namespace ovrik::x11 {
 
 // The accessibility interface on X11, answered from the window manager's properties. A "pid" is
 // an application instance id (X11Applications). An application element is (app, 0), a window
-// element (app, window id), a window's close button (app, window id | 1 << 32). "AXWindows" lists an application's windows on the current desktop;
-// remote tokens reach its windows on every desktop. Trust means the display is open and an EWMH
-// window manager runs.
+// element (app, window id), a window's close button (app, window id | 1 << 32). "AXWindows" lists an
+// application's windows on the current desktop; remote tokens reach its windows on every desktop. Trust means
+// the display is open and an EWMH window manager runs.
 class X11Accessibility : public platform::Accessibility {
 public:
     // Observers are fed by the connection's events, so create this on the main thread.
@@ -32,15 +32,19 @@ public:
     void openTrustSettings() override {}
 
     platform::AXElement applicationElement(int32_t pid) override { return {pid, 0}; }
-    platform::AXCopyResult copyAttributeValue(const platform::AXElement& element, const std::string& attribute) override;
-    platform::AXMultipleCopyResult copyMultipleAttributeValues(const platform::AXElement& element,
-                                                               const std::vector<std::string>& attributes) override;
+    platform::AXCopyResult copyAttributeValue(const platform::AXElement& element,
+                                              const std::string& attribute) override;
+    platform::AXMultipleCopyResult
+    copyMultipleAttributeValues(const platform::AXElement& element,
+                                const std::vector<std::string>& attributes) override;
     int setAttributeValue(const platform::AXElement& element, const std::string& attribute,
                           const platform::AXValue& value) override;
     int performAction(const platform::AXElement& element, const std::string& action) override;
     std::optional<uint32_t> windowNumber(const platform::AXElement& element) override;
     std::optional<platform::AXElement> elementFromRemoteToken(const platform::RemoteToken& token) override;
-    int setMessagingTimeout(const platform::AXElement&, float) override { return platform::AXErrorCode::success; }
+    int setMessagingTimeout(const platform::AXElement&, float) override {
+        return platform::AXErrorCode::success;
+    }
     platform::AXObserverResult createObserver(int32_t pid, platform::AXNotificationHandler handler) override {
         return hub_->createObserver(pid, std::move(handler));
     }

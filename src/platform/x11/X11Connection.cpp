@@ -11,13 +11,16 @@ std::shared_ptr<X11Connection> X11Connection::open(platform::Runtime& runtime, c
     int screen = 0;
     xcb_connection_t* c = xcb_connect(display, &screen);
     if (!c || xcb_connection_has_error(c)) {
-        if (c) xcb_disconnect(c);
+        if (c)
+            xcb_disconnect(c);
         return nullptr;
     }
     std::shared_ptr<X11Connection> conn(new X11Connection(runtime, c, screen));
-    if (!conn->screen_) return nullptr;
+    if (!conn->screen_)
+        return nullptr;
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c, &conn->ewmh_);
-    if (!xcb_ewmh_init_atoms_replies(&conn->ewmh_, cookies, nullptr)) return nullptr;
+    if (!xcb_ewmh_init_atoms_replies(&conn->ewmh_, cookies, nullptr))
+        return nullptr;
     conn->reader_ = std::thread([raw = conn.get()] { raw->readEvents(); });
     return conn;
 }
@@ -26,7 +29,8 @@ X11Connection::X11Connection(platform::Runtime& runtime, xcb_connection_t* c, in
     : runtime_(runtime), conn_(c), screenNumber_(screenNumber) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
-        if (i == screenNumber) screen_ = it.data;
+        if (i == screenNumber)
+            screen_ = it.data;
 }
 
 void X11Connection::close() {
@@ -34,14 +38,17 @@ void X11Connection::close() {
     if (reader_.joinable()) {
         // Wake the reader: shutting the socket down ends its wait.
         ::shutdown(xcb_get_file_descriptor(conn_), SHUT_RDWR);
-        if (reader_.get_id() == std::this_thread::get_id()) reader_.detach();
-        else reader_.join();
+        if (reader_.get_id() == std::this_thread::get_id())
+            reader_.detach();
+        else
+            reader_.join();
     }
 }
 
 X11Connection::~X11Connection() {
     close();
-    if (ewmh_.connection) xcb_ewmh_connection_wipe(&ewmh_);
+    if (ewmh_.connection)
+        xcb_ewmh_connection_wipe(&ewmh_);
     xcb_disconnect(conn_);
 }
 
@@ -49,7 +56,8 @@ xcb_atom_t X11Connection::atom(const std::string& name) {
     {
         std::lock_guard lock(atomMutex_);
         auto it = atoms_.find(name);
-        if (it != atoms_.end()) return it->second;
+        if (it != atoms_.end())
+            return it->second;
     }
     auto cookie = xcb_intern_atom(conn_, 0, static_cast<uint16_t>(name.size()), name.c_str());
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(conn_, cookie, nullptr);
@@ -68,7 +76,9 @@ int X11Connection::addEventHandler(EventHandler handler) {
     return id;
 }
 
-void X11Connection::removeEventHandler(int id) { handlers_.erase(id); }
+void X11Connection::removeEventHandler(int id) {
+    handlers_.erase(id);
+}
 
 void X11Connection::selectInput(xcb_window_t window, uint32_t mask) {
     auto cookie = xcb_get_window_attributes(conn_, window);
@@ -87,11 +97,15 @@ struct FreeEvent {
 xcb_timestamp_t timeOf(const xcb_generic_event_t& ev) {
     switch (ev.response_type & 0x7f) {
     case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE: return reinterpret_cast<const xcb_key_press_event_t&>(ev).time;
+    case XCB_KEY_RELEASE:
+        return reinterpret_cast<const xcb_key_press_event_t&>(ev).time;
     case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: return reinterpret_cast<const xcb_button_press_event_t&>(ev).time;
-    case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t&>(ev).time;
-    default: return XCB_CURRENT_TIME;
+    case XCB_BUTTON_RELEASE:
+        return reinterpret_cast<const xcb_button_press_event_t&>(ev).time;
+    case XCB_PROPERTY_NOTIFY:
+        return reinterpret_cast<const xcb_property_notify_event_t&>(ev).time;
+    default:
+        return XCB_CURRENT_TIME;
     }
 }
 } // namespace
@@ -100,11 +114,13 @@ void X11Connection::readEvents() {
     for (;;) {
         xcb_generic_event_t* ev = xcb_wait_for_event(conn_);
         if (!ev) {
-            if (closing_) return;
+            if (closing_)
+                return;
             broken_ = true;
             std::weak_ptr<X11Connection> weak = weak_from_this();
             runtime_.main().async([weak] {
-                if (auto self = weak.lock(); self && self->onBroken_) self->onBroken_();
+                if (auto self = weak.lock(); self && self->onBroken_)
+                    self->onBroken_();
             });
             return;
         }
@@ -114,7 +130,8 @@ void X11Connection::readEvents() {
         batch->emplace_back(ev);
         while (xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_))
             batch->emplace_back(more);
-        if (closing_) return;
+        if (closing_)
+            return;
         std::weak_ptr<X11Connection> weak = weak_from_this();
         runtime_.main().async([weak, batch] {
             for (auto& e : *batch)
@@ -125,11 +142,13 @@ void X11Connection::readEvents() {
 }
 
 void X11Connection::dispatch(const xcb_generic_event_t& ev) {
-    if (auto t = timeOf(ev); t != XCB_CURRENT_TIME) lastTimestamp_ = t;
+    if (auto t = timeOf(ev); t != XCB_CURRENT_TIME)
+        lastTimestamp_ = t;
     // Copy: a handler may add or remove handlers.
     auto handlers = handlers_;
     for (auto& [id, h] : handlers)
-        if (handlers_.count(id)) h(ev);
+        if (handlers_.count(id))
+            h(ev);
 }
 
 } // namespace ovrik::x11

@@ -1,8 +1,8 @@
 #include "platform/x11/X11Ewmh.h"
 
+#include "platform/x11/PropertyReply.h"
 #include <cstdlib>
 #include <cstring>
-#include "platform/x11/PropertyReply.h"
 
 #include <xcb/xcb_icccm.h>
 
@@ -16,7 +16,8 @@ template <class T> struct Freed {
 };
 
 PropertyReply property(X11Connection& c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, uint32_t length) {
-    return PropertyReply(xcb_get_property_reply(c.xcb(), xcb_get_property(c.xcb(), 0, w, prop, type, 0, length), nullptr));
+    return PropertyReply(
+        xcb_get_property_reply(c.xcb(), xcb_get_property(c.xcb(), 0, w, prop, type, 0, length), nullptr));
 }
 
 std::vector<uint32_t> cardinals(X11Connection& c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
@@ -35,7 +36,8 @@ void sendToRoot(X11Connection& c, xcb_window_t w, xcb_atom_t type, std::initiali
     ev.window = w;
     ev.type = type;
     int i = 0;
-    for (uint32_t d : data) ev.data.data32[i++] = d;
+    for (uint32_t d : data)
+        ev.data.data32[i++] = d;
     xcb_send_event(c.xcb(), 0, c.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
@@ -56,7 +58,8 @@ std::vector<xcb_window_t> clientList(X11Connection& c) {
 
 std::optional<xcb_window_t> activeWindow(X11Connection& c) {
     auto v = cardinals(c, c.root(), c.ewmh()->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
-    if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;
+    if (v.empty() || v[0] == XCB_WINDOW_NONE)
+        return std::nullopt;
     return v[0];
 }
 
@@ -73,7 +76,8 @@ uint32_t numberOfDesktops(X11Connection& c) {
 std::vector<std::string> desktopNames(X11Connection& c) {
     std::vector<std::string> out;
     auto all = text(c, c.root(), c.ewmh()->_NET_DESKTOP_NAMES, c.ewmh()->UTF8_STRING);
-    if (!all) return out;
+    if (!all)
+        return out;
     size_t start = 0;
     for (size_t i = 0; i <= all->size(); ++i)
         if (i == all->size() || (*all)[i] == '\0') {
@@ -85,34 +89,40 @@ std::vector<std::string> desktopNames(X11Connection& c) {
 
 std::optional<uint32_t> windowDesktop(X11Connection& c, xcb_window_t w) {
     auto v = cardinals(c, w, c.ewmh()->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
-    if (v.empty()) return std::nullopt;
+    if (v.empty())
+        return std::nullopt;
     return v[0];
 }
 
 std::optional<uint32_t> windowPid(X11Connection& c, xcb_window_t w) {
     auto v = cardinals(c, w, c.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL);
-    if (v.empty() || v[0] == 0) return std::nullopt;
+    if (v.empty() || v[0] == 0)
+        return std::nullopt;
     return v[0];
 }
 
 std::optional<std::string> windowTitle(X11Connection& c, xcb_window_t w) {
-    if (auto t = text(c, w, c.ewmh()->_NET_WM_NAME, c.ewmh()->UTF8_STRING)) return t;
+    if (auto t = text(c, w, c.ewmh()->_NET_WM_NAME, c.ewmh()->UTF8_STRING))
+        return t;
     return property(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 16384).title();
 }
 
 std::optional<WmClass> windowClass(X11Connection& c, xcb_window_t w) {
     auto v = text(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     WmClass out;
     size_t nul = v->find('\0');
     out.instance = v->substr(0, nul);
-    if (nul != std::string::npos) out.className = v->substr(nul + 1);
+    if (nul != std::string::npos)
+        out.className = v->substr(nul + 1);
     return out;
 }
 
 std::optional<xcb_window_t> transientFor(X11Connection& c, xcb_window_t w) {
     auto v = cardinals(c, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
-    if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;
+    if (v.empty() || v[0] == XCB_WINDOW_NONE)
+        return std::nullopt;
     return v[0];
 }
 
@@ -126,7 +136,8 @@ std::vector<xcb_atom_t> windowTypes(X11Connection& c, xcb_window_t w) {
 
 bool hasState(X11Connection& c, xcb_window_t w, xcb_atom_t state) {
     for (auto a : windowState(c, w))
-        if (a == state) return true;
+        if (a == state)
+            return true;
     return false;
 }
 
@@ -135,7 +146,8 @@ std::optional<Rect> frameGeometry(X11Connection& c, xcb_window_t w) {
     auto tc = xcb_translate_coordinates(c.xcb(), w, c.root(), 0, 0);
     Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c.xcb(), gc, nullptr)};
     Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(c.xcb(), tc, nullptr)};
-    if (!g.p || !t.p) return std::nullopt;
+    if (!g.p || !t.p)
+        return std::nullopt;
     Rect r{t.p->dst_x, t.p->dst_y, g.p->width, g.p->height};
     auto ext = cardinals(c, w, c.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
     if (ext.size() == 4) { // left, right, top, bottom
@@ -162,10 +174,12 @@ std::optional<xcb_window_t> supportingWmCheck(X11Connection& c) {
 
 std::optional<std::string> windowManagerName(X11Connection& c) {
     auto v = cardinals(c, c.root(), c.ewmh()->_NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
-    if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;
+    if (v.empty() || v[0] == XCB_WINDOW_NONE)
+        return std::nullopt;
     // The check window must point at itself, or the property is left over from a dead manager.
     auto self = cardinals(c, v[0], c.ewmh()->_NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
-    if (self.empty() || self[0] != v[0]) return std::nullopt;
+    if (self.empty() || self[0] != v[0])
+        return std::nullopt;
     auto name = text(c, v[0], c.ewmh()->_NET_WM_NAME, c.ewmh()->UTF8_STRING);
     return name ? *name : std::string();
 }

@@ -31,25 +31,33 @@ struct X11KeyEventSource::Impl {
     uint32_t group = 0;
 
     ~Impl() {
-        if (state) xkb_state_unref(state);
-        if (keymap) xkb_keymap_unref(keymap);
-        if (context) xkb_context_unref(context);
+        if (state)
+            xkb_state_unref(state);
+        if (keymap)
+            xkb_keymap_unref(keymap);
+        if (context)
+            xkb_context_unref(context);
     }
 
     void write(platform::LogLevel level, const std::string& message) {
-        if (log) log->write({"com.fennmoor.ovrik", "tap", level, message});
+        if (log)
+            log->write({"com.fennmoor.ovrik", "tap", level, message});
     }
 
     bool loadKeymap() {
-        xkb_keymap* km = xkb_x11_keymap_new_from_device(context, conn->xcb(), deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        if (!km) return false;
+        xkb_keymap* km =
+            xkb_x11_keymap_new_from_device(context, conn->xcb(), deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!km)
+            return false;
         xkb_state* st = xkb_x11_state_new_from_device(km, conn->xcb(), deviceId);
         if (!st) {
             xkb_keymap_unref(km);
             return false;
         }
-        if (state) xkb_state_unref(state);
-        if (keymap) xkb_keymap_unref(keymap);
+        if (state)
+            xkb_state_unref(state);
+        if (keymap)
+            xkb_keymap_unref(keymap);
         keymap = km;
         state = st;
         return true;
@@ -57,7 +65,8 @@ struct X11KeyEventSource::Impl {
 
     // What the key types with no modifier but Shift, in the current layout.
     std::string characters(xcb_keycode_t key, bool shift) {
-        if (!keymap) return {};
+        if (!keymap)
+            return {};
         xkb_state* tmp = xkb_state_new(keymap);
         xkb_mod_index_t shiftIndex = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
         xkb_mod_mask_t mods = (shift && shiftIndex != XKB_MOD_INVALID) ? (1u << shiftIndex) : 0;
@@ -65,10 +74,12 @@ struct X11KeyEventSource::Impl {
         char buf[64];
         int n = xkb_state_key_get_utf8(tmp, key, buf, sizeof buf);
         xkb_state_unref(tmp);
-        if (n <= 0) return {};
+        if (n <= 0)
+            return {};
         std::string s(buf, static_cast<size_t>(std::min<int>(n, sizeof buf - 1)));
         // Control characters (Return, Tab, Escape, Delete) type nothing the chords could name.
-        if (s.size() == 1 && (static_cast<unsigned char>(s[0]) < 0x20 || s[0] == 0x7f)) return {};
+        if (s.size() == 1 && (static_cast<unsigned char>(s[0]) < 0x20 || s[0] == 0x7f))
+            return {};
         return s;
     }
 
@@ -93,15 +104,18 @@ struct X11KeyEventSource::Impl {
     // Key codes that type `character` at the first shift level (then the second) of the layout.
     std::vector<xcb_keycode_t> keycodesFor(const std::string& character) {
         std::vector<xcb_keycode_t> out;
-        if (!keymap || character.empty()) return out;
+        if (!keymap || character.empty())
+            return out;
         for (int level = 0; level < 2 && out.empty(); ++level) {
             for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap); k <= xkb_keymap_max_keycode(keymap); ++k) {
                 const xkb_keysym_t* syms = nullptr;
-                int n = xkb_keymap_key_get_syms_by_level(keymap, k, group, static_cast<xkb_level_index_t>(level), &syms);
+                int n = xkb_keymap_key_get_syms_by_level(keymap, k, group,
+                                                         static_cast<xkb_level_index_t>(level), &syms);
                 for (int i = 0; i < n; ++i) {
                     char buf[16];
                     int len = xkb_keysym_to_utf8(syms[i], buf, sizeof buf);
-                    if (len > 1 && std::string(buf) == character && k <= 255) out.push_back(static_cast<xcb_keycode_t>(k));
+                    if (len > 1 && std::string(buf) == character && k <= 255)
+                        out.push_back(static_cast<xcb_keycode_t>(k));
                 }
             }
         }
@@ -125,17 +139,21 @@ public:
     }
 
     void setEnabled(bool enabled) override {
-        if (enabled == enabled_) return;
+        if (enabled == enabled_)
+            return;
         enabled_ = enabled;
         applyGrabs();
     }
     bool isEnabled() const override { return enabled_; }
     void setInterest(const KeyInterest& interest) override {
-        if (interest == interest_) return;
+        if (interest == interest_)
+            return;
         bool chordsChanged = interest.chords != interest_.chords;
         interest_ = interest;
-        if (chordsChanged) applyGrabs();
-        else applyActiveGrab();
+        if (chordsChanged)
+            applyGrabs();
+        else
+            applyActiveGrab();
     }
     std::vector<KeyChord> unavailableChords() const override { return unavailable_; }
     void retryUnavailableChords() override {
@@ -154,7 +172,8 @@ private:
 
     void releaseGrabs() {
         auto c = impl_->conn->xcb();
-        for (auto& [key, mods] : grabs_) xcb_ungrab_key(c, key, impl_->conn->root(), mods);
+        for (auto& [key, mods] : grabs_)
+            xcb_ungrab_key(c, key, impl_->conn->root(), mods);
         grabs_.clear();
         if (activeGrab_) {
             xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
@@ -172,11 +191,13 @@ private:
         }
         // Every chord is grabbed with each combination of Caps Lock and Num Lock, which the user
         // may have on without meaning anything by it.
-        const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+        const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                     XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
         for (const KeyChord& chord : interest_.chords) {
             std::vector<xcb_keycode_t> codes;
             if (chord.keyCode) {
-                if (auto k = keys::xKeycode(static_cast<uint16_t>(*chord.keyCode))) codes.push_back(*k);
+                if (auto k = keys::xKeycode(static_cast<uint16_t>(*chord.keyCode)))
+                    codes.push_back(*k);
             } else {
                 codes = impl_->keycodesFor(chord.character);
             }
@@ -209,13 +230,14 @@ private:
         auto& conn = *impl_->conn;
         bool want = enabled_ && interest_.allKeyDowns && !conn.isBroken();
         if (want && !activeGrab_) {
-            auto r = xcb_grab_keyboard_reply(
-                conn.xcb(),
-                xcb_grab_keyboard(conn.xcb(), 1, conn.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                nullptr);
+            auto r = xcb_grab_keyboard_reply(conn.xcb(),
+                                             xcb_grab_keyboard(conn.xcb(), 1, conn.root(), XCB_CURRENT_TIME,
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                             nullptr);
             activeGrab_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
             free(r);
-            if (!activeGrab_) impl_->write(platform::LogLevel::Error, "could not take the keyboard for a switch session");
+            if (!activeGrab_)
+                impl_->write(platform::LogLevel::Error, "could not take the keyboard for a switch session");
         } else if (!want && activeGrab_) {
             xcb_ungrab_keyboard(conn.xcb(), XCB_CURRENT_TIME);
             activeGrab_ = false;
@@ -225,7 +247,8 @@ private:
 
     void onEvent(const xcb_generic_event_t& ev) {
         uint8_t type = ev.response_type & 0x7f;
-        if (type == XCB_KEY_PRESS) onKeyPress(reinterpret_cast<const xcb_key_press_event_t&>(ev));
+        if (type == XCB_KEY_PRESS)
+            onKeyPress(reinterpret_cast<const xcb_key_press_event_t&>(ev));
         else if (type == XCB_KEY_RELEASE) {
             auto& k = reinterpret_cast<const xcb_key_release_event_t&>(ev);
             pressed_.erase(k.detail);
@@ -251,13 +274,15 @@ private:
             KeyEvent e;
             e.keyCode = *mac;
             e.flags = keys::flagsFromXState(k.state);
-            e.charactersIgnoringModifiers = impl_->characters(k.detail, (e.flags & platform::KeyFlags::shift) != 0);
+            e.charactersIgnoringModifiers =
+                impl_->characters(k.detail, (e.flags & platform::KeyFlags::shift) != 0);
             e.isRepeat = !pressed_.insert(k.detail).second;
             verdict = handler_.keyDown(e);
         }
         // A passive grab froze the keyboard: thaw it now, handing the key on or keeping it.
         xcb_allow_events(conn.xcb(),
-                         verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, k.time);
+                         verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD,
+                         k.time);
         // A replay reaches nobody when the key came through the keyboard-wide grab: step out of
         // the grab and type the key again, so the focused window still gets what we passed. Not a
         // modifier: typing it again would end with a fake release while the user still holds it
@@ -278,8 +303,10 @@ private:
         replaySequence_ = static_cast<uint16_t>(
             xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0).sequence);
         // Still grabbed after this key: the real release would come to us, so type it too.
-        if (regrab) xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        if (regrab) applyActiveGrab();
+        if (regrab)
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        if (regrab)
+            applyActiveGrab();
     }
 
     void onXkb(const xcb_generic_event_t& ev) {
@@ -293,7 +320,8 @@ private:
             uint64_t f = keys::flagsFromXState(s.mods);
             if (f != flags_) {
                 flags_ = f;
-                if (enabled_ && interest_.modifierChanges) handler_.flagsChanged(f);
+                if (enabled_ && interest_.modifierChanges)
+                    handler_.flagsChanged(f);
             }
         } else if (any.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || any.xkbType == XCB_XKB_MAP_NOTIFY) {
             // Another layout: the same characters now sit on other keys.
@@ -329,17 +357,18 @@ std::shared_ptr<X11KeyEventSource> X11KeyEventSource::create(std::shared_ptr<X11
     uint16_t major = 0, minor = 0;
     uint8_t baseError = 0;
     if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &impl->xkbEventBase,
-                                     &baseError))
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor,
+                                     &impl->xkbEventBase, &baseError))
         return nullptr;
     impl->deviceId = xkb_x11_get_core_keyboard_device_id(c);
     impl->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (impl->deviceId < 0 || !impl->context || !impl->loadKeymap()) return nullptr;
+    if (impl->deviceId < 0 || !impl->context || !impl->loadKeymap())
+        return nullptr;
     uint16_t events = XCB_XKB_EVENT_TYPE_STATE_NOTIFY | XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
                       XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     uint16_t maps = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
-    xcb_xkb_select_events(c, static_cast<xcb_xkb_device_spec_t>(impl->deviceId), events, 0, events, maps, maps,
-                          nullptr);
+    xcb_xkb_select_events(c, static_cast<xcb_xkb_device_spec_t>(impl->deviceId), events, 0, events, maps,
+                          maps, nullptr);
     // Without this, a held key sends release-press pairs and every repeat looks like a new press.
     auto pcf = xcb_xkb_per_client_flags_reply(
         c,
@@ -355,7 +384,8 @@ std::shared_ptr<X11KeyEventSource> X11KeyEventSource::create(std::shared_ptr<X11
 X11KeyEventSource::~X11KeyEventSource() = default;
 
 std::unique_ptr<platform::KeyEventTap> X11KeyEventSource::createTap(platform::KeyEventHandler& handler) {
-    if (impl_->conn->isBroken()) return nullptr;
+    if (impl_->conn->isBroken())
+        return nullptr;
     return std::make_unique<X11KeyEventTap>(impl_, handler);
 }
 

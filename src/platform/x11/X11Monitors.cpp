@@ -12,17 +12,22 @@ std::vector<Monitor> monitors(X11Connection& c) {
     auto* x = c.xcb();
     auto* reply = xcb_randr_get_monitors_reply(x, xcb_randr_get_monitors(x, c.root(), 1), nullptr);
     if (reply) {
-        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it)) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
             Monitor m;
-            m.root = {double(it.data->x), double(it.data->y), double(it.data->width), double(it.data->height)};
+            m.root = {double(it.data->x), double(it.data->y), double(it.data->width),
+                      double(it.data->height)};
             m.primary = it.data->primary;
             auto* name = xcb_get_atom_name_reply(x, xcb_get_atom_name(x, it.data->name), nullptr);
             if (name) {
-                m.name.assign(xcb_get_atom_name_name(name), static_cast<size_t>(xcb_get_atom_name_name_length(name)));
+                m.name.assign(xcb_get_atom_name_name(name),
+                              static_cast<size_t>(xcb_get_atom_name_name_length(name)));
                 free(name);
             }
-            if (m.primary) out.insert(out.begin(), m);
-            else out.push_back(m);
+            if (m.primary)
+                out.insert(out.begin(), m);
+            else
+                out.push_back(m);
         }
         free(reply);
     }
@@ -41,7 +46,8 @@ platform::Point globalOrigin(X11Connection& c) {
     auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(m);
-        if (forConn == &c && now - at < std::chrono::seconds(1)) return origin;
+        if (forConn == &c && now - at < std::chrono::seconds(1))
+            return origin;
     }
     auto mons = monitors(c);
     platform::Point o{mons.front().root.x, mons.front().root.y};

@@ -16,11 +16,15 @@ public:
         : hub_(std::move(hub)), pid_(pid), handler_(std::move(handler)) {}
 
     int addNotification(const AXElement& element, const std::string& notification) override {
-        if (element.pid != pid_) return err::invalidElement;
+        if (element.pid != pid_)
+            return err::invalidElement;
         auto hub = hub_.lock();
-        if (!hub) return err::cannotComplete;
-        if (element.ref != 0 && !hub->knowClient(static_cast<uint32_t>(element.ref), pid_)) return err::invalidElement;
-        if (!subscriptions_.insert({element.ref, notification}).second) return err::notificationAlreadyRegistered;
+        if (!hub)
+            return err::cannotComplete;
+        if (element.ref != 0 && !hub->knowClient(static_cast<uint32_t>(element.ref), pid_))
+            return err::invalidElement;
+        if (!subscriptions_.insert({element.ref, notification}).second)
+            return err::notificationAlreadyRegistered;
         return err::success;
     }
     int removeNotification(const AXElement& element, const std::string& notification) override {
@@ -32,7 +36,8 @@ public:
     }
     int32_t pid() const { return pid_; }
     void call(const AXElement& about, const std::string& notification) const {
-        if (handler_) handler_(about, notification);
+        if (handler_)
+            handler_(about, notification);
     }
 
 private:
@@ -49,22 +54,28 @@ std::shared_ptr<X11ObserverHub> X11ObserverHub::create(std::shared_ptr<X11Connec
     return hub;
 }
 
-X11ObserverHub::~X11ObserverHub() { conn_->removeEventHandler(handlerId_); }
+X11ObserverHub::~X11ObserverHub() {
+    conn_->removeEventHandler(handlerId_);
+}
 
 void X11ObserverHub::start() {
     std::weak_ptr<X11ObserverHub> weak = weak_from_this();
     handlerId_ = conn_->addEventHandler([weak](const xcb_generic_event_t& ev) {
-        if (auto self = weak.lock()) self->onEvent(ev);
+        if (auto self = weak.lock())
+            self->onEvent(ev);
     });
     conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     refreshClients();
     active_ = ewmh::activeWindow(*conn_);
-    if (active_ && clients_.count(*active_)) activePid_ = clients_[*active_].pid;
+    if (active_ && clients_.count(*active_))
+        activePid_ = clients_[*active_].pid;
     conn_->flush();
 }
 
-platform::AXObserverResult X11ObserverHub::createObserver(int32_t pid, platform::AXNotificationHandler handler) {
-    if (conn_->isBroken() || pid <= 0) return {err::cannotComplete, nullptr};
+platform::AXObserverResult X11ObserverHub::createObserver(int32_t pid,
+                                                          platform::AXNotificationHandler handler) {
+    if (conn_->isBroken() || pid <= 0)
+        return {err::cannotComplete, nullptr};
     auto obs = std::make_shared<Observer>(weak_from_this(), pid, std::move(handler));
     std::erase_if(observers_, [](const std::weak_ptr<Observer>& w) { return w.expired(); });
     observers_.push_back(obs);
@@ -76,15 +87,19 @@ void X11ObserverHub::deliver(int32_t pid, const AXElement& subscribedOn, const A
     // Copy first: a handler may create or drop observers.
     std::vector<std::shared_ptr<Observer>> live;
     for (auto& w : observers_)
-        if (auto o = w.lock(); o && o->pid() == pid && o->wants(subscribedOn.ref, notification)) live.push_back(o);
-    for (auto& o : live) o->call(about, notification);
+        if (auto o = w.lock(); o && o->pid() == pid && o->wants(subscribedOn.ref, notification))
+            live.push_back(o);
+    for (auto& o : live)
+        o->call(about, notification);
 }
 
 bool X11ObserverHub::knowClient(uint32_t window, int32_t pid) {
-    if (auto it = clients_.find(window); it != clients_.end()) return it->second.pid == pid;
+    if (auto it = clients_.find(window); it != clients_.end())
+        return it->second.pid == pid;
     // Newer than the last client-list change we processed: ask the server.
     auto facts = apps_->probe(*conn_, {window});
-    if (facts.empty() || !facts[0].exists || facts[0].app != pid) return false;
+    if (facts.empty() || !facts[0].exists || facts[0].app != pid)
+        return false;
     clients_[window] = {pid, facts[0].hidden};
     conn_->selectInput(window, XCB_EVENT_MASK_PROPERTY_CHANGE);
     conn_->flush();
@@ -123,10 +138,12 @@ void X11ObserverHub::refreshClients() {
     }
     for (uint32_t w : added) {
         int32_t pid = clients_[w].pid;
-        if (pid > 0) deliver(pid, {pid, 0}, {pid, w}, "AXWindowCreated");
+        if (pid > 0)
+            deliver(pid, {pid, 0}, {pid, w}, "AXWindowCreated");
     }
     for (auto& [w, c] : removed)
-        if (c.pid > 0) deliver(c.pid, {c.pid, w}, {c.pid, w}, "AXUIElementDestroyed");
+        if (c.pid > 0)
+            deliver(c.pid, {c.pid, w}, {c.pid, w}, "AXUIElementDestroyed");
 }
 
 void X11ObserverHub::settleClients() {
@@ -161,7 +178,8 @@ void X11ObserverHub::runFrame() {
 }
 
 void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
-    if ((ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+    if ((ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return;
     auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
     auto* e = conn_->ewmh();
     if (p.window == conn_->root()) {
@@ -172,11 +190,14 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
             // The newly active window may be one the frame has not listed yet.
             settleClients();
             auto active = ewmh::activeWindow(*conn_);
-            if (active == active_) return;
+            if (active == active_)
+                return;
             active_ = active;
-            if (!active || !clients_.count(*active)) return;
+            if (!active || !clients_.count(*active))
+                return;
             int32_t pid = clients_[*active].pid;
-            if (pid <= 0) return;
+            if (pid <= 0)
+                return;
             deliver(pid, {pid, 0}, {pid, *active}, "AXFocusedWindowChanged");
             if (pid != activePid_) {
                 activePid_ = pid;
@@ -186,7 +207,8 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
         return;
     }
     auto it = clients_.find(p.window);
-    if (it == clients_.end() || it->second.pid <= 0) return;
+    if (it == clients_.end() || it->second.pid <= 0)
+        return;
     int32_t pid = it->second.pid;
     AXElement el{pid, p.window};
     if (p.atom == e->_NET_WM_NAME || p.atom == XCB_ATOM_WM_NAME) {
@@ -198,7 +220,8 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
         if (it == clients_.end())
             return;
         bool hidden = ewmh::hasState(*conn_, p.window, e->_NET_WM_STATE_HIDDEN);
-        if (hidden == it->second.hidden) return;
+        if (hidden == it->second.hidden)
+            return;
         it->second.hidden = hidden;
         deliver(pid, el, el, hidden ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
     }

@@ -24,7 +24,8 @@ public:
 
     std::vector<platform::ManagedDisplay> managedDisplaySpaces() override;
     std::optional<std::vector<uint32_t>> windowsOnSpaces(const std::vector<uint64_t>& spaces) override;
-    std::optional<std::vector<platform::WindowRecord>> queryWindows(const std::vector<uint32_t>& numbers) override;
+    std::optional<std::vector<platform::WindowRecord>>
+    queryWindows(const std::vector<uint32_t>& numbers) override;
     std::optional<std::string> windowTitleProperty(uint32_t number) override;
 
     uint64_t currentSpace(const std::string& display) override;

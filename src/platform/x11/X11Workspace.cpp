@@ -48,7 +48,8 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<
     : conn_(std::move(conn)), apps_(std::move(apps)), notices_(std::make_shared<Notices>()) {
     std::weak_ptr<Notices> alive = notices_;
     handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
-        if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+        if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return;
         auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
         if (p.window != conn_->root() || p.atom != conn_->ewmh()->_NET_CLIENT_LIST || notices_->listingDue)
             return;
@@ -66,7 +67,9 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<
     clientsChanged();
 }
 
-X11Workspace::~X11Workspace() { conn_->removeEventHandler(handlerId_); }
+X11Workspace::~X11Workspace() {
+    conn_->removeEventHandler(handlerId_);
+}
 
 std::shared_ptr<void> X11Workspace::observeApplications(platform::ApplicationEventHandler handler) {
     auto h = std::make_shared<platform::ApplicationEventHandler>(std::move(handler));
@@ -134,23 +137,28 @@ void X11Workspace::clientsChanged() {
     auto handlers = n.handlers;
     for (auto& [event, app] : events)
         for (auto& w : handlers)
-            if (auto h = w.lock()) (*h)(event, app);
+            if (auto h = w.lock())
+                (*h)(event, app);
 }
 
 // Applications in the order their first window was seen from the front.
 std::vector<platform::RunningApplication> X11Workspace::runningApplications() {
     std::vector<platform::RunningApplication> out;
-    if (conn_->isBroken()) return out;
+    if (conn_->isBroken())
+        return out;
     Snapshot s = snapshot(*conn_, *apps_);
     int32_t activeApp = 0;
     for (const auto& f : s.frontToBack)
-        if (s.active == f.window) activeApp = f.app;
+        if (s.active == f.window)
+            activeApp = f.app;
     std::set<int32_t> seen;
     for (const auto& f : s.frontToBack) {
         // An application shows once it has a normal window; helpers with only panels wait.
-        if (!f.normalOrDialog || !seen.insert(f.app).second) continue;
+        if (!f.normalOrDialog || !seen.insert(f.app).second)
+            continue;
         auto identity = apps_->identity(f.app);
-        if (!identity) continue; // let go by a newer listing in the meantime
+        if (!identity)
+            continue; // let go by a newer listing in the meantime
         platform::RunningApplication app;
         app.pid = f.app;
         app.bundleId = identity->bundleId;
@@ -171,18 +179,21 @@ std::vector<platform::RunningApplication> X11Workspace::runningApplications(cons
 
 std::optional<platform::RunningApplication> X11Workspace::runningApplication(int32_t pid) {
     for (auto& a : runningApplications())
-        if (a.pid == pid) return a;
+        if (a.pid == pid)
+            return a;
     return std::nullopt;
 }
 
 std::optional<platform::RunningApplication> X11Workspace::frontmostApplication() {
     for (auto& a : runningApplications())
-        if (a.isActive) return a;
+        if (a.isActive)
+            return a;
     return std::nullopt;
 }
 
 bool X11Workspace::activate(int32_t pid) {
-    if (conn_->isBroken()) return false;
+    if (conn_->isBroken())
+        return false;
     for (const auto& f : snapshot(*conn_, *apps_).frontToBack)
         if (f.app == pid && f.normalOrDialog) {
             ewmh::requestActivate(*conn_, f.window);
@@ -192,17 +203,21 @@ bool X11Workspace::activate(int32_t pid) {
 }
 
 void X11Workspace::terminate(int32_t pid) {
-    if (conn_->isBroken()) return;
+    if (conn_->isBroken())
+        return;
     // Politely, window by window: the application may ask to save, or refuse. Its processes are
     // left alone; each goes when its last window does, as closing by hand would have it.
     for (const auto& f : snapshot(*conn_, *apps_).frontToBack)
-        if (f.app == pid) ewmh::requestClose(*conn_, f.window);
+        if (f.app == pid)
+            ewmh::requestClose(*conn_, f.window);
 }
 
 bool X11Workspace::launch(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments[0].empty()) return false;
+    if (arguments.empty() || arguments[0].empty())
+        return false;
     std::vector<char*> argv;
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -214,7 +229,8 @@ bool X11Workspace::launch(const std::vector<std::string>& arguments) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return false;
+    if (rc != 0)
+        return false;
     // Nothing waits for the program, but its exit status must still be collected.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return true;

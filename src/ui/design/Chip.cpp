@@ -20,8 +20,12 @@ struct Metrics {
 
 Metrics metrics(const QString& text, const std::optional<QString>& systemImage, double k) {
     QFontMetricsF fm(Chip::textFont(k));
-    return {6 * k, 2 * k, systemImage ? 4 * k : 0.0, systemImage ? QFontMetricsF(Chip::iconFont(k)).height() : 0.0,
-            fm.horizontalAdvance(text), fm.height()};
+    return {6 * k,
+            2 * k,
+            systemImage ? 4 * k : 0.0,
+            systemImage ? QFontMetricsF(Chip::iconFont(k)).height() : 0.0,
+            fm.horizontalAdvance(text),
+            fm.height()};
 }
 
 } // namespace
@@ -32,7 +36,8 @@ Chip::Palette Chip::Palette::current() {
 }
 
 Chip::Chip(QString text, std::optional<QString> systemImage, Style style, double scale, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), systemImage_(std::move(systemImage)), style_(style), scale_(scale) {
+    : QWidget(parent), text_(std::move(text)), systemImage_(std::move(systemImage)), style_(style),
+      scale_(scale) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text_);
 }
@@ -51,21 +56,27 @@ QSizeF Chip::measure(const QString& text, const std::optional<QString>& systemIm
 
 QColor Chip::foreground(Style style, const Palette& palette) {
     switch (style) {
-    case Style::accent: return palette.accent;
-    case Style::warning: return palette.warning;
-    case Style::neutral: break;
+    case Style::accent:
+        return palette.accent;
+    case Style::warning:
+        return palette.warning;
+    case Style::neutral:
+        break;
     }
     return palette.secondary;
 }
 
 QColor Chip::fill(Style style, const Palette& palette) {
-    QColor c = style == Style::neutral ? palette.secondary : style == Style::accent ? palette.accent : palette.warning;
+    QColor c = style == Style::neutral  ? palette.secondary
+               : style == Style::accent ? palette.accent
+                                        : palette.warning;
     c.setAlphaF(c.alphaF() * (style == Style::accent ? 0.18f : 0.15f));
     return c;
 }
 
-void Chip::paint(QPainter& painter, QPointF origin, const QString& text, const std::optional<QString>& systemImage,
-                 Style style, double scale, const Palette& palette) {
+void Chip::paint(QPainter& painter, QPointF origin, const QString& text,
+                 const std::optional<QString>& systemImage, Style style, double scale,
+                 const Palette& palette) {
     const Metrics m = metrics(text, systemImage, scale);
     const QRectF rect(origin, measure(text, systemImage, scale));
     painter.save();
@@ -76,12 +87,14 @@ void Chip::paint(QPainter& painter, QPointF origin, const QString& text, const s
     const QColor ink = foreground(style, palette);
     double x = rect.left() + m.padH;
     if (systemImage) {
-        SymbolCatalog::paint(painter, *systemImage, QRectF(x, rect.center().y() - m.icon / 2, m.icon, m.icon), ink);
+        SymbolCatalog::paint(painter, *systemImage, QRectF(x, rect.center().y() - m.icon / 2, m.icon, m.icon),
+                             ink);
         x += m.icon + m.spacing;
     }
     painter.setFont(textFont(scale));
     painter.setPen(ink);
-    painter.drawText(QRectF(x, rect.top(), m.textWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(QRectF(x, rect.top(), m.textWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text);
     painter.restore();
 }
 

@@ -28,15 +28,16 @@ public:
         static Palette current();
     };
 
-    explicit Chip(QString text, std::optional<QString> systemImage = std::nullopt, Style style = Style::neutral,
-                  double scale = 1, QWidget* parent = nullptr);
+    explicit Chip(QString text, std::optional<QString> systemImage = std::nullopt,
+                  Style style = Style::neutral, double scale = 1, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 
     static QSizeF measure(const QString& text, const std::optional<QString>& systemImage, double scale);
     // Draws the chip with its top-left corner at `origin`, at its measured size.
-    static void paint(QPainter& painter, QPointF origin, const QString& text, const std::optional<QString>& systemImage,
-                      Style style, double scale, const Palette& palette);
+    static void paint(QPainter& painter, QPointF origin, const QString& text,
+                      const std::optional<QString>& systemImage, Style style, double scale,
+                      const Palette& palette);
     static QColor foreground(Style style, const Palette& palette);
     static QColor fill(Style style, const Palette& palette);
     static QFont textFont(double scale);

@@ -8,7 +8,18 @@
 namespace ovrik {
 
 // The text styles of the interface, fixed once here so every view uses the same sizes.
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, caption, caption2 };
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    caption,
+    caption2
+};
 
 struct TextStyles {
     static QFont font(TextStyle style);

@@ -259,8 +259,8 @@ QWidget* AppearanceSettingsView::buildStage(const PaneContext& context) {
 }
 
 void AppearanceSettingsView::addStageLabel() {
-    auto* label =
-        plainLabel("Live preview", TextStyles::font(TextStyle::caption2, QFont::Medium), TextStyles::secondary(), stage_);
+    auto* label = plainLabel("Live preview", TextStyles::font(TextStyle::caption2, QFont::Medium),
+                             TextStyles::secondary(), stage_);
     label->adjustSize();
     stageLabel_ = label;
 }
@@ -320,9 +320,9 @@ void AppearanceSettingsView::buildColorsCard() {
         colorsCard_->addRow(row);
         colorRows_.push_back(row);
     }
-    auto* warning = new SymbolLabel(
-        "exclamationmark.triangle.fill", "Low contrast", Color::system(SystemColor::orange),
-        TextStyles::font(TextStyle::body), toQColor(Color::system(SystemColor::orange)));
+    auto* warning =
+        new SymbolLabel("exclamationmark.triangle.fill", "Low contrast", Color::system(SystemColor::orange),
+                        TextStyles::font(TextStyle::body), toQColor(Color::system(SystemColor::orange)));
     fixContrast_ = new GradientButton("Fix Contrast", GradientButton::Style::primary);
     fixContrast_->setControlSize(DesignMetrics::ControlSize::small);
     connect(fixContrast_, &QPushButton::clicked, this, [this] { presenter_->fixContrast(); });
@@ -431,9 +431,9 @@ void AppearanceSettingsView::buildShareCard() {
 
     paste_ = new GradientButton("Paste code from clipboard", GradientButton::Style::primary);
     connect(paste_, &QPushButton::clicked, this, [this] { presenter_->applyClipboardCode(); });
-    pasteError_ =
-        new SymbolLabel("exclamationmark.circle", AppearancePresenter::kPasteError, TextStyles::secondaryTint(),
-                        TextStyles::font(TextStyle::caption), TextStyles::secondary());
+    pasteError_ = new SymbolLabel("exclamationmark.circle", AppearancePresenter::kPasteError,
+                                  TextStyles::secondaryTint(), TextStyles::font(TextStyle::caption),
+                                  TextStyles::secondary());
     shareCard_->addRow(hrow({{paste_, 0}, {nullptr, 1}, {pasteError_, 0}}));
     shareCard_->setFooter(AppearancePresenter::kShareCodeFooter);
 }

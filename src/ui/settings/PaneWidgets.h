@@ -3,9 +3,9 @@
 #include "core/theming/Color.h"
 #include "ui/design/PaneParts.h"
 
-#include <QLabel>
 #include <QAbstractButton>
 #include <QIcon>
+#include <QLabel>
 #include <QWidget>
 
 class QMessageBox;

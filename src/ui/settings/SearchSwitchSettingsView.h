@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/support/Signal.h"
-#include "ui/settings/PaneContext.h"
 #include "ui/settings/DesktopEntryPicker.h"
+#include "ui/settings/PaneContext.h"
 #include "ui/settings/SettingsPaneView.h"
 
 #include <QPointer>

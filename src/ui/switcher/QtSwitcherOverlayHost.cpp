@@ -15,23 +15,29 @@ public:
     explicit QtOverlayPanel(SwitcherPanel* panel) : panel_(panel) {}
     ~QtOverlayPanel() override {
         // The window may still be fading; it goes when Qt is done with it.
-        if (panel_) panel_->deleteLater();
+        if (panel_)
+            panel_->deleteLater();
     }
     void present(HUDPlacement placement) override {
-        if (panel_) panel_->present(placement);
+        if (panel_)
+            panel_->present(placement);
     }
     void dismiss(std::function<void()> then) override {
-        if (panel_) panel_->dismiss(std::move(then));
+        if (panel_)
+            panel_->dismiss(std::move(then));
     }
     void teardown() override {
-        if (panel_) panel_->teardown();
+        if (panel_)
+            panel_->teardown();
     }
     // The view follows the model's selection with its own motion.
     void animateSelection(const SelectionSpring&, const std::function<void()>& change) override {
-        if (change) change();
+        if (change)
+            change();
     }
     void announce(const std::string& text, int) override {
-        if (!panel_ || !panel_->view() || !QAccessible::isActive()) return;
+        if (!panel_ || !panel_->view() || !QAccessible::isActive())
+            return;
         QWidget* view = panel_->view();
         view->setAccessibleDescription(QString::fromStdString(text));
         QAccessibleEvent changed(view, QAccessible::DescriptionChanged);
@@ -46,7 +52,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<SwitcherOverlayPanel> QtSwitcherOverlayHost::makePanel(std::shared_ptr<SwitcherViewModel> model) {
+std::shared_ptr<SwitcherOverlayPanel>
+QtSwitcherOverlayHost::makePanel(std::shared_ptr<SwitcherViewModel> model) {
     return std::make_shared<QtOverlayPanel>(
         new SwitcherPanel(std::move(model), runtime_, system_, compositor_->running()));
 }
@@ -55,9 +62,12 @@ void QtSwitcherOverlayHost::layoutPreview(std::shared_ptr<SwitcherViewModel> mod
     // Building the view once off screen loads fonts, symbols and styles before the first chord.
     SwitcherPanel panel(std::move(model), runtime_, system_, compositor_->running());
     panel.ensurePolished();
-    if (panel.view()) panel.view()->grab();
+    if (panel.view())
+        panel.view()->grab();
 }
 
-bool QtSwitcherOverlayHost::assistiveTechnologyActive() const { return QAccessible::isActive(); }
+bool QtSwitcherOverlayHost::assistiveTechnologyActive() const {
+    return QAccessible::isActive();
+}
 
 } // namespace ovrik

@@ -6,7 +6,9 @@ namespace ovrik::screen_space {
 
 namespace {
 // The toolkit's y of the primary screen's bottom edge, which is screen space's y = 0.
-double baseline(const QRect& primary) { return primary.y() + primary.height(); }
+double baseline(const QRect& primary) {
+    return primary.y() + primary.height();
+}
 } // namespace
 
 ScreenRect fromToolkit(const QRect& rect, const QRect& primary) {

@@ -8,12 +8,13 @@
 
 namespace ovrik {
 
-
 SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform::SystemAppearance& system,
                                    bool forceScheme, bool opaqueOnly) {
-    const ResolvedTheme t = resolved(appearance).adjustedForAccessibility(
-        system.reduceTransparency() || opaqueOnly, system.increaseContrast());
-    const SystemPalette palette = SystemPalette::from(system).inScheme(forceScheme ? t.preferredScheme : std::nullopt);
+    const ResolvedTheme t =
+        resolved(appearance)
+            .adjustedForAccessibility(system.reduceTransparency() || opaqueOnly, system.increaseContrast());
+    const SystemPalette palette =
+        SystemPalette::from(system).inScheme(forceScheme ? t.preferredScheme : std::nullopt);
     auto q = [&](const Color& c) { return toQColor(c, palette); };
 
     SwitcherLook l;
@@ -29,7 +30,8 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
     l.marker = q(t.marker);
     l.selectionSlot = q(t.selectionSlot());
     l.selectionInk = q(t.selectionInk());
-    if (t.preferredScheme) l.dark = *t.preferredScheme == ColorScheme::dark;
+    if (t.preferredScheme)
+        l.dark = *t.preferredScheme == ColorScheme::dark;
     l.usesSystemGlass = t.usesSystemGlass;
     l.translucent = t.translucent;
     l.selectionFilled = t.selectionFilled;
@@ -44,8 +46,10 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
         // place they must still read clearly, with room for what shows through it.
         const auto [top, bottom] = theme_drawing::backingColors(l.drawsDark);
         l.text = theme_drawing::legibleInk(l.text, {top, bottom}, theme_drawing::kMaterialContrast);
-        l.textSecondary = theme_drawing::legibleInk(l.textSecondary, {top, bottom}, theme_drawing::kMaterialContrast);
-        if (!l.selectionFilled) l.selectionInk = l.text;
+        l.textSecondary =
+            theme_drawing::legibleInk(l.textSecondary, {top, bottom}, theme_drawing::kMaterialContrast);
+        if (!l.selectionFilled)
+            l.selectionInk = l.text;
     }
     l.chip = {q(Color::system(SystemColor::secondaryText)), q(Color::system(SystemColor::accent)),
               q(Color::system(SystemColor::orange))};

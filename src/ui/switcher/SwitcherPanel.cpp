@@ -38,7 +38,8 @@ public:
     void makeFloating() override {
         const bool shown = panel_.isVisible();
         panel_.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        if (shown) panel_.show();
+        if (shown)
+            panel_.show();
         panel_.raise();
     }
     void joinAllDesktops() override {}
@@ -67,8 +68,9 @@ private:
 
 SwitcherPanel::SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
                              std::shared_ptr<platform::SystemAppearance> system, bool compositing)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                           Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
       model_(std::move(model)), system_(std::move(system)), compositing_(compositing) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -95,23 +97,29 @@ void SwitcherPanel::present(HUDPlacement placement) {
     for (qsizetype i = 0; i < qscreens.size(); ++i) {
         screens.push_back({screen_space::fromToolkit(qscreens[i]->geometry(), primary),
                            screen_space::fromToolkit(qscreens[i]->availableGeometry(), primary)});
-        if (qscreens[i] == QGuiApplication::primaryScreen()) mainScreen = static_cast<size_t>(i);
+        if (qscreens[i] == QGuiApplication::primaryScreen())
+            mainScreen = static_cast<size_t>(i);
     }
-    const auto target = panel_placement::targetScreen(placement, screens,
-                                                      screen_space::fromToolkit(QCursor::pos(), primary), mainScreen);
+    const auto target = panel_placement::targetScreen(
+        placement, screens, screen_space::fromToolkit(QCursor::pos(), primary), mainScreen);
     std::optional<ScreenRect> visible;
     if (target) {
         visible = screens[*target].visibleFrame;
         model_->setMaxPanelHeight(panel_placement::maxPanelHeight(*visible));
     }
     QSize size(360, 120);
-    if (view_) size = view_->sizeHint();
+    if (view_)
+        size = view_->sizeHint();
     presenter_->present(panel_placement::frame(visible, size.width(), size.height()));
 }
 
-void SwitcherPanel::dismiss(std::function<void()> then) { presenter_->dismiss(std::move(then)); }
+void SwitcherPanel::dismiss(std::function<void()> then) {
+    presenter_->dismiss(std::move(then));
+}
 
-void SwitcherPanel::teardown() { presenter_->teardown(); }
+void SwitcherPanel::teardown() {
+    presenter_->teardown();
+}
 
 void SwitcherPanel::syncAppearance() {
     const double scale = model_->appearance().scale;
@@ -128,7 +136,8 @@ void SwitcherPanel::syncAppearance() {
 }
 
 void SwitcherPanel::paintEvent(QPaintEvent*) {
-    if (!backingVisible_ || !view_) return;
+    if (!backingVisible_ || !view_)
+        return;
     QPainter p(this);
     const bool dark = view_->look().drawsDark;
     theme_drawing::paintBacking(p, QRectF(QPointF(0, 0), QSizeF(view_->sizeHint())), backingRadius_, dark,

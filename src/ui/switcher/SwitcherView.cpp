@@ -46,7 +46,8 @@ QStringList wrapped(const QString& text, const QFont& font, double width, int ma
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
+        if (!line.isValid())
+            break;
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
             const QString rest = text.mid(line.textStart());
@@ -56,16 +57,19 @@ QStringList wrapped(const QString& text, const QFont& font, double width, int ma
         lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
-    if (lines.isEmpty()) lines << QString();
+    if (lines.isEmpty())
+        lines << QString();
     return lines;
 }
 
 } // namespace
 
 SwitcherView::SwitcherView(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
-                           std::shared_ptr<platform::SystemAppearance> system, bool isPreview, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), runtime_(runtime), system_(std::move(system)), isPreview_(isPreview),
-      entrance_(model_->isPresented()), lastPresented_(model_->isPresented()), lastSelection_(model_->selection()) {
+                           std::shared_ptr<platform::SystemAppearance> system, bool isPreview,
+                           QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), runtime_(runtime), system_(std::move(system)),
+      isPreview_(isPreview), entrance_(model_->isPresented()), lastPresented_(model_->isPresented()),
+      lastSelection_(model_->selection()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -76,7 +80,8 @@ SwitcherView::SwitcherView(std::shared_ptr<SwitcherViewModel> model, platform::R
 }
 
 SwitcherView::~SwitcherView() {
-    if (frames_) frames_->invalidate();
+    if (frames_)
+        frames_->invalidate();
 }
 
 void SwitcherView::setOpaqueOnly(bool opaqueOnly) {
@@ -93,7 +98,8 @@ QFont SwitcherView::font(double points, QFont::Weight weight) const {
 }
 
 SwitcherView::Card SwitcherView::card() const {
-    if (look_.usesSystemGlass) return Card::none; // the panel's backing is the card
+    if (look_.usesSystemGlass)
+        return Card::none; // the panel's backing is the card
     return look_.showsThroughBacking ? Card::veil : Card::themed;
 }
 
@@ -108,7 +114,8 @@ void SwitcherView::modelChanged() {
     relayout();
     if (model_->selection() != lastSelection_) {
         lastSelection_ = model_->selection();
-        if (layout_.needsScroll) revealSelection(!reduceMotion);
+        if (layout_.needsScroll)
+            revealSelection(!reduceMotion);
     }
 }
 
@@ -127,7 +134,8 @@ void SwitcherView::relayout() {
     const QFontMetricsF nameMetrics(font(L.appNameFontSize, QFont::DemiBold));
     const QSizeF chip = Chip::measure(QString::fromStdString(L.windowCountText), std::nullopt, s);
     double headerHeight = std::max(nameMetrics.height(), chip.height());
-    if (model_->appIcon()) headerHeight = std::max(headerHeight, L.iconSize);
+    if (model_->appIcon())
+        headerHeight = std::max(headerHeight, L.iconSize);
     headerRect_ = QRectF(L.contentPadding + L.edgeInset, y, innerWidth - 2 * L.edgeInset, headerHeight);
     y += headerHeight + L.sectionSpacing;
     hairlineTop_ = y;
@@ -146,7 +154,8 @@ void SwitcherView::relayout() {
         const QFont titleFont = font(L.titleFontSize, row.selected ? QFont::Medium : QFont::Normal);
         // marker, gap, title, gap, flexible gap of at least one spacing, then (selected) gap, glyph.
         double titleWidth = innerWidth - 2 * L.rowPaddingH - L.markerFrame - 3 * L.rowItemSpacing;
-        if (row.selected) titleWidth -= L.rowItemSpacing + L.returnGlyphSize;
+        if (row.selected)
+            titleWidth -= L.rowItemSpacing + L.returnGlyphSize;
         row.titleWidth = titleWidth;
         if (appearance.truncateTitles)
             row.lines = {QFontMetricsF(titleFont).elidedText(title, Qt::ElideMiddle, titleWidth)};
@@ -195,33 +204,41 @@ void SwitcherView::relayout() {
     update();
 }
 
-double SwitcherView::maxScrollOffset() const { return std::max(0.0, rowsContentHeight_ - rowsViewport_.height()); }
+double SwitcherView::maxScrollOffset() const {
+    return std::max(0.0, rowsContentHeight_ - rowsViewport_.height());
+}
 
 double SwitcherView::scrollOffset() const {
-    if (scrollTween_) return scrollTween_->valueAt(runtime_.clock().now());
+    if (scrollTween_)
+        return scrollTween_->valueAt(runtime_.clock().now());
     return scrollOffset_;
 }
 
 void SwitcherView::revealSelection(bool animated) {
     const auto index = selectedRow(model_->selection(), rows_.size());
-    if (!index) return;
+    if (!index)
+        return;
     const QRectF r = rows_[*index].rect;
     const double from = scrollOffset();
-    const double to = std::clamp(offsetRevealing(from, rowsViewport_.height(), r.top(), r.height()), 0.0, maxScrollOffset());
+    const double to = std::clamp(offsetRevealing(from, rowsViewport_.height(), r.top(), r.height()), 0.0,
+                                 maxScrollOffset());
     scrollOffset_ = to;
     scrollTween_.reset();
     if (animated && to != from) {
-        scrollTween_ = Tween{from, to, runtime_.clock().now(), platform::seconds(0.12), CubicTimingCurve::easeOut()};
+        scrollTween_ =
+            Tween{from, to, runtime_.clock().now(), platform::seconds(0.12), CubicTimingCurve::easeOut()};
         startFrames();
     }
     update();
 }
 
 void SwitcherView::startFrames() {
-    if (frames_) return;
+    if (frames_)
+        return;
     frames_ = runtime_.scheduleTimer(platform::seconds(1.0 / 60), true, platform::Duration::zero(), [this] {
         const platform::MonoTime now = runtime_.clock().now();
-        if (scrollTween_ && scrollTween_->finishedAt(now)) scrollTween_.reset();
+        if (scrollTween_ && scrollTween_->finishedAt(now))
+            scrollTween_.reset();
         update();
         if (!scrollTween_ && !entrance_.isAnimatingAt(now)) {
             frames_->invalidate();
@@ -230,18 +247,25 @@ void SwitcherView::startFrames() {
     });
 }
 
-EntranceAnimation::Frame SwitcherView::entranceFrame() const { return entrance_.frameAt(runtime_.clock().now()); }
+EntranceAnimation::Frame SwitcherView::entranceFrame() const {
+    return entrance_.frameAt(runtime_.clock().now());
+}
 
 QRectF SwitcherView::rowRect(size_t index) const {
     return index < rows_.size() ? rows_[index].rect.translated(rowsViewport_.topLeft()) : QRectF();
 }
 
-QStringList SwitcherView::rowLines(size_t index) const { return index < rows_.size() ? rows_[index].lines : QStringList(); }
+QStringList SwitcherView::rowLines(size_t index) const {
+    return index < rows_.size() ? rows_[index].lines : QStringList();
+}
 
-bool SwitcherView::rowIsSelected(size_t index) const { return index < rows_.size() && rows_[index].selected; }
+bool SwitcherView::rowIsSelected(size_t index) const {
+    return index < rows_.size() && rows_[index].selected;
+}
 
 QString SwitcherView::rowAccessibleLabel(size_t index) const {
-    if (index >= rows_.size()) return {};
+    if (index >= rows_.size())
+        return {};
     return QString::fromStdString(rowAccessibilityLabel(model_->items()[index].title, rows_[index].current));
 }
 
@@ -250,9 +274,14 @@ void SwitcherView::paintEvent(QPaintEvent*) {
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     const QRectF cardRect(QPointF(0, 0), size_);
     switch (card()) {
-    case Card::veil: td::paintVeilCard(p, cardRect, layout_.cardRadius, layout_.scale, look_); break;
-    case Card::themed: td::paintThemedCard(p, cardRect, layout_.cardRadius, layout_.scale, look_); break;
-    case Card::none: break;
+    case Card::veil:
+        td::paintVeilCard(p, cardRect, layout_.cardRadius, layout_.scale, look_);
+        break;
+    case Card::themed:
+        td::paintThemedCard(p, cardRect, layout_.cardRadius, layout_.scale, look_);
+        break;
+    case Card::none:
+        break;
     }
     // Only the content takes part in the entrance.
     const auto frame = entranceFrame();
@@ -278,22 +307,25 @@ void SwitcherView::paintHeader(QPainter& p, const QRectF& area) {
     const auto& L = layout_;
     double x = area.left();
     if (const auto& icon = model_->appIcon()) {
-        const QIcon qicon = icon->themeName.empty() ? QIcon(QString::fromStdString(icon->filePath))
-                                                    : QIcon::fromTheme(QString::fromStdString(icon->themeName));
+        const QIcon qicon = icon->themeName.empty()
+                                ? QIcon(QString::fromStdString(icon->filePath))
+                                : QIcon::fromTheme(QString::fromStdString(icon->themeName));
         const QRectF box(x, area.center().y() - L.iconSize / 2, L.iconSize, L.iconSize);
         qicon.paint(&p, box.toAlignedRect(), Qt::AlignCenter);
         x += L.iconSize + L.headerSpacing;
     }
     const QString count = QString::fromStdString(L.windowCountText);
     const QSizeF chip = Chip::measure(count, std::nullopt, L.scale);
-    const double nameWidth = std::max(0.0, area.right() - chip.width() - L.headerMinGap - 2 * L.headerSpacing - x);
+    const double nameWidth =
+        std::max(0.0, area.right() - chip.width() - L.headerMinGap - 2 * L.headerSpacing - x);
     const QFont nameFont = font(L.appNameFontSize, QFont::DemiBold);
     p.setFont(nameFont);
     p.setPen(look_.text);
-    const QString name = QFontMetricsF(nameFont).elidedText(QString::fromStdString(model_->appName()), Qt::ElideRight, nameWidth);
+    const QString name = QFontMetricsF(nameFont).elidedText(QString::fromStdString(model_->appName()),
+                                                            Qt::ElideRight, nameWidth);
     p.drawText(QRectF(x, area.top(), nameWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    Chip::paint(p, QPointF(area.right() - chip.width(), area.center().y() - chip.height() / 2), count, std::nullopt,
-                Chip::Style::neutral, L.scale, look_.chip);
+    Chip::paint(p, QPointF(area.right() - chip.width(), area.center().y() - chip.height() / 2), count,
+                std::nullopt, Chip::Style::neutral, L.scale, look_.chip);
 }
 
 void SwitcherView::paintRows(QPainter& p) {
@@ -304,13 +336,15 @@ void SwitcherView::paintRows(QPainter& p) {
     const auto& L = layout_;
     p.save();
     // The selection's glow may spill past the list sideways, as it does over the card.
-    if (L.needsScroll) p.setClipRect(rowsViewport_.adjusted(-L.contentPadding, 0, L.contentPadding, 0));
+    if (L.needsScroll)
+        p.setClipRect(rowsViewport_.adjusted(-L.contentPadding, 0, L.contentPadding, 0));
     const double offset = L.needsScroll ? scrollOffset() : 0;
     p.translate(rowsViewport_.left(), rowsViewport_.top() - offset);
     const auto& items = model_->items();
     for (size_t i = 0; i < rows_.size(); ++i) {
         const QRectF r = rows_[i].rect;
-        if (L.needsScroll && (r.bottom() < offset || r.top() > offset + rowsViewport_.height())) continue;
+        if (L.needsScroll && (r.bottom() < offset || r.top() > offset + rowsViewport_.height()))
+            continue;
         paintRow(p, rows_[i], items[i]);
     }
     p.restore();
@@ -322,16 +356,20 @@ void SwitcherView::paintRows(QPainter& p) {
         const double width = 3 * L.scale;
         p.setPen(Qt::NoPen);
         p.setBrush(faded(look_.textSecondary, 0.5));
-        p.drawRoundedRect(QRectF(rowsViewport_.right() - width - L.scale, top, width, knob), width / 2, width / 2);
+        p.drawRoundedRect(QRectF(rowsViewport_.right() - width - L.scale, top, width, knob), width / 2,
+                          width / 2);
     }
 }
 
 void SwitcherView::paintRow(QPainter& p, const Row& row, const SwitcherItem&) {
     const auto& L = layout_;
-    if (row.selected) td::paintSelectionBackground(p, row.rect, L.rowRadius, look_);
+    if (row.selected)
+        td::paintSelectionBackground(p, row.rect, L.rowRadius, look_);
     const QRectF content = row.rect.adjusted(L.rowPaddingH, L.rowPaddingV, -L.rowPaddingH, -L.rowPaddingV);
-    const QRectF marker(content.left(), content.center().y() - L.markerFrame / 2, L.markerFrame, L.markerFrame);
-    if (row.current) paintMarker(p, marker, row.selected);
+    const QRectF marker(content.left(), content.center().y() - L.markerFrame / 2, L.markerFrame,
+                        L.markerFrame);
+    if (row.current)
+        paintMarker(p, marker, row.selected);
 
     const double titleLeft = marker.right() + L.rowItemSpacing;
     if (row.selected) {
@@ -378,14 +416,16 @@ void SwitcherView::paintMarker(QPainter& p, const QRectF& frame, bool selected) 
 
 void SwitcherView::paintEmptyState(QPainter& p) {
     const auto& L = layout_;
-    const QRectF area = rowsViewport_.adjusted(L.emptyPadding, L.emptyPadding, -L.emptyPadding, -L.emptyPadding);
-    const QRectF symbol(area.left(), area.center().y() - L.emptyFontSize / 2, L.emptyFontSize, L.emptyFontSize);
+    const QRectF area =
+        rowsViewport_.adjusted(L.emptyPadding, L.emptyPadding, -L.emptyPadding, -L.emptyPadding);
+    const QRectF symbol(area.left(), area.center().y() - L.emptyFontSize / 2, L.emptyFontSize,
+                        L.emptyFontSize);
     SymbolCatalog::paint(p, "macwindow", symbol, look_.textSecondary);
     p.setFont(font(L.emptyFontSize, QFont::Normal));
     p.setPen(look_.textSecondary);
     const double x = symbol.right() + L.emptySpacing;
-    p.drawText(QRectF(x, area.top(), area.right() - x, area.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QStringLiteral("No windows"));
+    p.drawText(QRectF(x, area.top(), area.right() - x, area.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("No windows"));
 }
 
 void SwitcherView::paintFooter(QPainter& p, const QRectF& area) {
@@ -398,7 +438,8 @@ void SwitcherView::paintFooter(QPainter& p, const QRectF& area) {
     for (const auto& hint : footerHints) {
         for (qsizetype i = 0; i < hint.glyphs.size(); ++i) {
             const QString& glyph = hint.glyphs[i];
-            const double width = std::max(L.capMinWidth, capMetrics.horizontalAdvance(glyph)) + 2 * L.capPaddingH;
+            const double width =
+                std::max(L.capMinWidth, capMetrics.horizontalAdvance(glyph)) + 2 * L.capPaddingH;
             const double height = capMetrics.height() + 2 * L.capPaddingV;
             const QRectF cap(x, area.center().y() - height / 2, width, height);
             p.setPen(Qt::NoPen);
@@ -411,8 +452,8 @@ void SwitcherView::paintFooter(QPainter& p, const QRectF& area) {
         p.setFont(labelFont);
         p.setPen(look_.textSecondary);
         const double width = labelMetrics.horizontalAdvance(hint.label);
-        p.drawText(QRectF(x, area.top(), width + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   hint.label);
+        p.drawText(QRectF(x, area.top(), width + 1, area.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, hint.label);
         x += width + L.hintSpacing;
     }
 }

@@ -28,7 +28,8 @@ public:
     enum class Card { none, veil, themed };
 
     SwitcherView(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
-                 std::shared_ptr<platform::SystemAppearance> system, bool isPreview = false, QWidget* parent = nullptr);
+                 std::shared_ptr<platform::SystemAppearance> system, bool isPreview = false,
+                 QWidget* parent = nullptr);
     ~SwitcherView() override;
 
     QSize sizeHint() const override;

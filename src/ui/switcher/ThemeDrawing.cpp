@@ -20,7 +20,8 @@ QColor withAlpha(QColor c, double factor) {
 // One horizontal and one vertical box pass over premultiplied ARGB; three of them come close to
 // a Gaussian.
 void boxBlur(QImage& image, int radius) {
-    if (radius < 1) return;
+    if (radius < 1)
+        return;
     const int w = image.width(), h = image.height();
     std::vector<uint32_t> line(static_cast<size_t>(std::max(w, h)));
     auto pass = [&](bool horizontal) {
@@ -30,18 +31,22 @@ void boxBlur(QImage& image, int radius) {
                 return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(l))[i]
                                   : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
             };
-            for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = at(i);
+            for (int i = 0; i < length; ++i)
+                line[static_cast<size_t>(i)] = at(i);
             long sum[4] = {0, 0, 0, 0};
             auto add = [&](int i, int sign) {
-                if (i < 0 || i >= length) return;
+                if (i < 0 || i >= length)
+                    return;
                 const QRgb p = line[static_cast<size_t>(i)];
-                sum[0] += sign * qAlpha(p), sum[1] += sign * qRed(p), sum[2] += sign * qGreen(p), sum[3] += sign * qBlue(p);
+                sum[0] += sign * qAlpha(p), sum[1] += sign * qRed(p), sum[2] += sign * qGreen(p),
+                    sum[3] += sign * qBlue(p);
             };
-            for (int i = -radius; i <= radius; ++i) add(i, 1);
+            for (int i = -radius; i <= radius; ++i)
+                add(i, 1);
             const long n = 2 * radius + 1;
             for (int i = 0; i < length; ++i) {
-                at(i) = qRgba(static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n), static_cast<int>(sum[3] / n),
-                              static_cast<int>(sum[0] / n));
+                at(i) = qRgba(static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n),
+                              static_cast<int>(sum[3] / n), static_cast<int>(sum[0] / n));
                 add(i - radius, -1);
                 add(i + radius + 1, 1);
             }
@@ -61,7 +66,8 @@ QLinearGradient diagonal(const QRectF& r, const QColor& from, const QColor& to) 
 }
 
 void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, const QBrush& brush) {
-    if (width <= 0) return;
+    if (width <= 0)
+        return;
     const double h = width / 2;
     QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
@@ -85,7 +91,8 @@ QPainterPath roundedRect(const QRectF& rect, double radius) {
 }
 
 void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius) {
-    if (color.alpha() == 0 || radius <= 0) return;
+    if (color.alpha() == 0 || radius <= 0)
+        return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QRectF area = shape.boundingRect().adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius);
     QImage image((area.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
@@ -129,8 +136,8 @@ void paintSelectionBackground(QPainter& p, const QRectF& rect, double r, const S
 void paintVeilCard(QPainter& p, const QRectF& rect, double radius, double scale, const SwitcherLook& look) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(roundedRect(rect, radius),
-               diagonal(rect, withAlpha(look.cardTop, look.cardFillOpacity), withAlpha(look.cardBottom, look.cardFillOpacity)));
+    p.fillPath(roundedRect(rect, radius), diagonal(rect, withAlpha(look.cardTop, look.cardFillOpacity),
+                                                   withAlpha(look.cardBottom, look.cardFillOpacity)));
     strokeInside(p, rect, radius, look.borderWidth * scale, borderGradient(rect, look));
     p.restore();
 }
@@ -151,7 +158,8 @@ void paintThemedCard(QPainter& p, const QRectF& rect, double radius, double scal
 }
 
 std::pair<QColor, QColor> backingColors(bool dark) {
-    return dark ? std::pair{QColor(44, 44, 48), QColor(30, 30, 33)} : std::pair{QColor(246, 246, 248), QColor(232, 232, 236)};
+    return dark ? std::pair{QColor(44, 44, 48), QColor(30, 30, 33)}
+                : std::pair{QColor(246, 246, 248), QColor(232, 232, 236)};
 }
 
 void paintBacking(QPainter& p, const QRectF& rect, double radius, bool dark, bool opaque) {
@@ -182,7 +190,8 @@ QColor over(const QColor& ink, const QColor& background) {
 
 double worstContrast(const QColor& ink, const std::vector<QColor>& backgrounds) {
     double worst = 21;
-    for (const QColor& b : backgrounds) worst = std::min(worst, contrastRatio(over(ink, b), b));
+    for (const QColor& b : backgrounds)
+        worst = std::min(worst, contrastRatio(over(ink, b), b));
     return worst;
 }
 
@@ -194,14 +203,17 @@ double contrastRatio(const QColor& a, const QColor& b) {
 }
 
 QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, double minimum) {
-    if (backgrounds.empty() || worstContrast(ink, backgrounds) >= minimum) return ink;
+    if (backgrounds.empty() || worstContrast(ink, backgrounds) >= minimum)
+        return ink;
     QColor c = ink.toRgb();
     for (int step = 0; step < 20 && c.alphaF() < 1; ++step) {
         c.setAlphaF(std::min(1.0, c.alphaF() + 0.05));
-        if (worstContrast(c, backgrounds) >= minimum) return c;
+        if (worstContrast(c, backgrounds) >= minimum)
+            return c;
     }
     double mean = 0;
-    for (const QColor& b : backgrounds) mean += luminance(b) / static_cast<double>(backgrounds.size());
+    for (const QColor& b : backgrounds)
+        mean += luminance(b) / static_cast<double>(backgrounds.size());
     const QColor target = mean > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
     const QColor start = c;
     for (int step = 1; step <= 20; ++step) {
@@ -209,7 +221,8 @@ QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, dou
         c = QColor::fromRgbF(start.redF() + (target.redF() - start.redF()) * f,
                              start.greenF() + (target.greenF() - start.greenF()) * f,
                              start.blueF() + (target.blueF() - start.blueF()) * f);
-        if (worstContrast(c, backgrounds) >= minimum) return c;
+        if (worstContrast(c, backgrounds) >= minimum)
+            return c;
     }
     return c;
 }

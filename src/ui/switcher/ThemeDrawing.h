@@ -20,9 +20,11 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
 // with the accent glows when the look has them.
 void paintSelectionBackground(QPainter& painter, const QRectF& rect, double radius, const SwitcherLook& look);
 // The translucent card: the card gradient at the look's fill opacity, with the inner border.
-void paintVeilCard(QPainter& painter, const QRectF& rect, double radius, double scale, const SwitcherLook& look);
+void paintVeilCard(QPainter& painter, const QRectF& rect, double radius, double scale,
+                   const SwitcherLook& look);
 // The opaque card: the card gradient, the inner border and a light sheen on dark tops.
-void paintThemedCard(QPainter& painter, const QRectF& rect, double radius, double scale, const SwitcherLook& look);
+void paintThemedCard(QPainter& painter, const QRectF& rect, double radius, double scale,
+                     const SwitcherLook& look);
 // The material behind a card drawn by the system: a dark or light frosted fill, opaque when
 // nothing can composite it.
 void paintBacking(QPainter& painter, const QRectF& rect, double radius, bool dark, bool opaque);

@@ -7,9 +7,12 @@ using sim::SimDesktop;
 using sim::SimWindow;
 
 namespace {
-const std::vector<std::string> kRaiseAndFocus{
-    "front pid=100 wid=5 options=0x200", "record pid=100 wid=5 kind=0x01", "record pid=100 wid=5 kind=0x02",
-    "action AXRaise wid=5",              "set AXMain=true wid=5",          "set AXFocused=true wid=5"};
+const std::vector<std::string> kRaiseAndFocus{"front pid=100 wid=5 options=0x200",
+                                              "record pid=100 wid=5 kind=0x01",
+                                              "record pid=100 wid=5 kind=0x02",
+                                              "action AXRaise wid=5",
+                                              "set AXMain=true wid=5",
+                                              "set AXFocused=true wid=5"};
 
 std::vector<std::string> without(std::vector<std::string> journal, const std::string& prefix) {
     std::erase_if(journal, [&](auto& e) { return e.starts_with(prefix); });
@@ -22,7 +25,8 @@ TEST(WindowActivator, MakeKeyRecordBytes) {
     platform::EventRecord expected{};
     expected[0x04] = 0xF8;
     expected[0x08] = 0x02;
-    for (size_t i = 0x20; i <= 0x2F; ++i) expected[i] = 0xFF;
+    for (size_t i = 0x20; i <= 0x2F; ++i)
+        expected[i] = 0xFF;
     expected[0x3A] = 0x10;
     expected[0x3C] = 0x0D;
     expected[0x3D] = 0x0C;
@@ -49,7 +53,8 @@ TEST(WindowActivator, SameDesktopCallOrder) {
         t.desktop->addWindow(5, t.pid, 11, "Doc");
         t.desktop->updateWindow(5, [&](SimWindow& w) { w.minimized = c.minimized; });
         std::optional<platform::AXElement> element;
-        if (c.cached) element = SimDesktop::windowElement(t.pid, 5);
+        if (c.cached)
+            element = SimDesktop::windowElement(t.pid, 5);
         t.activator->activate(Window(5, t.pid, "Doc", std::nullopt, element), false, std::nullopt);
         EXPECT_TRUE(t.desktop->journal().empty()); // nothing runs on the caller's thread
         t.rt->advanceUntilIdle();
@@ -81,7 +86,8 @@ TEST(WindowActivator, WithoutAProcessSerialOnlyTheApplicationIsActivated) {
     t.activator->activate(Window(5, t.pid, "Doc", std::nullopt, std::nullopt), false, std::nullopt);
     t.rt->advanceUntilIdle();
     EXPECT_EQ(t.desktop->journal(), (std::vector<std::string>{"activate pid=100"}));
-    EXPECT_TRUE(t.log->contains("activate", t.line("same-space wid=%u element=%{bool}d psnOk=%{bool}d", 5u, true, false)));
+    EXPECT_TRUE(t.log->contains(
+        "activate", t.line("same-space wid=%u element=%{bool}d psnOk=%{bool}d", 5u, true, false)));
 }
 
 TEST(WindowActivator, FullScreenWindowElsewhereIsReachedBySwitchingOnly) {
@@ -106,7 +112,8 @@ TEST(WindowActivator, OtherDesktopSwitchesThenRaisesWithoutWaiting) {
     t.desktop->setFrontmost(200);
     t.desktop->addWindow(5, t.pid, 13, "Far");
     t.desktop->setPointer(platform::Point{10, 10});
-    t.activator->activate(Window(5, t.pid, "Far", platform::Rect{100, 100, 400, 200}, std::nullopt), true, std::nullopt);
+    t.activator->activate(Window(5, t.pid, "Far", platform::Rect{100, 100, 400, 200}, std::nullopt), true,
+                          std::nullopt);
     ASSERT_TRUE(t.rt->runNext(WindowActivator::queueLabel));
     EXPECT_EQ(t.desktop->currentSpace(0), 13u);
     auto expected = std::vector<std::string>{"gestures n=2 sign=+"};
@@ -141,10 +148,12 @@ TEST(WindowActivator, DirectFocusOutcomes) {
         t.desktop->addWindow(5, t.pid, 13, "Far");
         t.desktop->switching().raiseFollowsWindow = c.desktopFollows;
         auto start = t.rt->now();
-        bool result = t.activator->directFocus(5, t.pid, SimDesktop::windowElement(t.pid, 5), 13, "display-main", c.origin);
+        bool result = t.activator->directFocus(5, t.pid, SimDesktop::windowElement(t.pid, 5), 13,
+                                               "display-main", c.origin);
         EXPECT_EQ(result, c.result);
         auto lines = t.log->messages("space");
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.find("did not commit") != std::string::npos; }),
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](auto& l) { return l.find("did not commit") != std::string::npos; }),
                   c.notCommittedLines);
         if (c.notCommittedLines == 2) {
             EXPECT_EQ(lines[0], "directFocus raised (wid=5 wasCached=" + t.line("%{bool}d", true) +
@@ -167,7 +176,8 @@ TEST(WindowActivator, DirectFocusWithoutAnElementLetsTheCallerSwipe) {
     auto start = t.rt->now();
     EXPECT_FALSE(t.activator->directFocus(5, t.pid, std::nullopt, 13, "display-main", 200));
     EXPECT_GT(t.elapsedMs(start), 1000); // the full search budget
-    EXPECT_TRUE(t.log->contains("space", "directFocus no element resolved (wid=5 pid=100); caller will swipe"));
+    EXPECT_TRUE(
+        t.log->contains("space", "directFocus no element resolved (wid=5 pid=100); caller will swipe"));
     EXPECT_TRUE(t.desktop->journal().empty());
 }
 
@@ -196,7 +206,9 @@ TEST(WindowActivator, ActivationsRunOneAtATimeInCallOrder) {
     t.rt->advanceUntilIdle();
     std::vector<std::string> fronts;
     for (auto& e : t.desktop->journal())
-        if (e.starts_with("front ")) fronts.push_back(e);
-    EXPECT_EQ(fronts, (std::vector<std::string>{"front pid=100 wid=5 options=0x200", "front pid=100 wid=6 options=0x200"}));
+        if (e.starts_with("front "))
+            fronts.push_back(e);
+    EXPECT_EQ(fronts, (std::vector<std::string>{"front pid=100 wid=5 options=0x200",
+                                                "front pid=100 wid=6 options=0x200"}));
     EXPECT_EQ(t.desktop->focusedWindow(t.pid), 6u);
 }

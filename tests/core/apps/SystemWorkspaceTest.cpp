@@ -12,7 +12,8 @@ struct Apps {
     std::shared_ptr<sim::SimRuntime> rt = std::make_shared<sim::SimRuntime>();
     std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>(rt);
     std::shared_ptr<sim::SimWorkspace> platformWorkspace = std::make_shared<sim::SimWorkspace>(desktop);
-    std::shared_ptr<sim::SimInstalledApplications> installed = std::make_shared<sim::SimInstalledApplications>();
+    std::shared_ptr<sim::SimInstalledApplications> installed =
+        std::make_shared<sim::SimInstalledApplications>();
     SystemWorkspace workspace{platformWorkspace, installed};
 };
 } // namespace
@@ -20,7 +21,8 @@ struct Apps {
 TEST(SystemWorkspace, RunningInstancesInThePlatformsOrderWithAbsentFieldsAbsent) {
     Apps a;
     EXPECT_TRUE(a.workspace.getRunningApplications("com.example.term").empty());
-    a.desktop->addProcess(10, "com.example.term", "Terminal").icon = platform::IconRef{"utilities-terminal", ""};
+    a.desktop->addProcess(10, "com.example.term", "Terminal").icon =
+        platform::IconRef{"utilities-terminal", ""};
     a.desktop->addProcess(11, "com.example.other", "Other");
     a.desktop->addProcess(12, "com.example.term", std::nullopt);
     a.desktop->setFrontmost(12);
@@ -47,7 +49,8 @@ TEST(SystemWorkspace, ActivateActsOnItsOwnInstanceUntilItExits) {
     a.desktop->exitProcess(10);
     EXPECT_FALSE(first.activate());
     EXPECT_TRUE(later[1].activate());
-    EXPECT_EQ(a.desktop->journal(), (std::vector<std::string>{"activate pid=10", "activate pid=10", "activate pid=12"}));
+    EXPECT_EQ(a.desktop->journal(),
+              (std::vector<std::string>{"activate pid=10", "activate pid=10", "activate pid=12"}));
 }
 
 TEST(SystemWorkspace, LaunchStartsTheInstalledEntrysArgumentListOnly) {

@@ -163,7 +163,9 @@ TEST(ConfigDecode, StrictPlacesFallBackAsAWhole) {
          }},
         // A stored chord is kept as written, even the one that was once the default.
         {R"({"palette": {"shortcut": ["option", "space"]}})",
-         [](Config& c) { c.palette.shortcut = {"option", "space"}; }},
+         [](Config& c) {
+             c.palette.shortcut = {"option", "space"};
+         }},
         {R"({"palette": {"excluded-bundle-ids": ["org.a", "org.b/c"]}})",
          [](Config& c) {
              c.palette.excludedBundleIds = {"org.a", "org.b/c"};

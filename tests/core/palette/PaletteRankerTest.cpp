@@ -169,8 +169,8 @@ TEST(PaletteRanker, TypingNarrowsOnlyWhenTheQueryExtendsTheLastOneCharacterForCh
     // A combining acute typed after 'e' turns that character into 'é': the rows matched by
     // "cafe" are no superset of those matching "café".
     const Step steps[] = {
-        {"caf", {1, 2, 3}},     {"cafe", {1, 3}}, {"cafe\xCC\x81", {2}}, {"cafe", {1, 3}},
-        {"Cafet", {3}},         {"cafx", {}},     {"caf", {1, 2, 3}},    {"caf\xC3\xA9", {2}},
+        {"caf", {1, 2, 3}}, {"cafe", {1, 3}}, {"cafe\xCC\x81", {2}}, {"cafe", {1, 3}},
+        {"Cafet", {3}},     {"cafx", {}},     {"caf", {1, 2, 3}},    {"caf\xC3\xA9", {2}},
     };
     PaletteRanker typing;
     typing.setWindows(snapshot);

@@ -83,8 +83,14 @@ TEST_F(SettingsTest, EditsThatChangeNothingSaveNothing) {
              });
          }},
         {"remove missing app", [&] { store->removeApplication("Terminal"); }},
-        {"shortcut of missing app", [&] { store->setApplicationShortcut({"option", "t"}, "Terminal"); }},
-        {"same shortcut", [&] { store->setApplicationShortcut({"option", "m"}, "Mail"); }},
+        {"shortcut of missing app",
+         [&] {
+             store->setApplicationShortcut({"option", "t"}, "Terminal");
+         }},
+        {"same shortcut",
+         [&] {
+             store->setApplicationShortcut({"option", "m"}, "Mail");
+         }},
         {"same upsert",
          [&] {
              store->upsertApplication("Mail", app("org.example.Mail", {"option", "m"}), "Mail");
@@ -96,7 +102,10 @@ TEST_F(SettingsTest, EditsThatChangeNothingSaveNothing) {
         {"defaults for -2", [&] { store->applyDefaultSpaceShortcuts(-2); }},
         {"option at its value", [&] { store->optionBinding(&Options::centerMouseCursor).set(true); }},
         {"palette at its value", [&] { store->paletteEnabledBinding().set(true); }},
-        {"palette shortcut at its value", [&] { store->paletteShortcutBinding().set({"control", "option", "space"}); }},
+        {"palette shortcut at its value",
+         [&] {
+             store->paletteShortcutBinding().set({"control", "option", "space"});
+         }},
     };
     for (const auto& [what, edit] : edits) {
         edit();
@@ -292,7 +301,8 @@ TEST_F(SettingsTest, ConflictQueries) {
 TEST_F(SettingsTest, SortedApplicationsIgnoreCase) {
     start(withApps({{"gamma", app("g", {})}, {"Beta", app("b", {})}, {"alpha", app("a", {})}}));
     std::vector<std::string> names;
-    for (const auto& entry : store->sortedApplications()) names.push_back(entry.name);
+    for (const auto& entry : store->sortedApplications())
+        names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Beta", "gamma"}));
 }
 
@@ -342,8 +352,10 @@ TEST_F(SettingsTest, ImportFailuresChangeNothing) {
         fs = std::make_shared<sim::SimFileSystem>();
         watcher = std::make_shared<sim::SimDirectoryWatcher>(*runtime, fs);
         start();
-        if (c.backup) fs->write("/home/user/backup.json", *c.backup);
-        if (c.lockFolder) fs->setPermissions("/home/user/.config/ovrik", 0500);
+        if (c.backup)
+            fs->write("/home/user/backup.json", *c.backup);
+        if (c.lockFolder)
+            fs->setPermissions("/home/user/.config/ovrik", 0500);
         const auto before = fs->read(store->fileURL());
         SettingsStore::ImportFailure failure{};
         EXPECT_FALSE(store->importConfig("/home/user/backup.json", &failure));

@@ -15,9 +15,9 @@
 #include "platform/sim/SimRuntime.h"
 
 #include "RecordingTelemetryClients.h"
+#include "ShellDoubles.h"
 #include "core/settings/FakeSettingsWindow.h"
 #include "platform/sim/SimUserDefaults.h"
-#include "ShellDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -101,10 +101,12 @@ protected:
     std::shared_ptr<test::RecordingSwitching> switching = std::make_shared<test::RecordingSwitching>(journal);
     std::shared_ptr<test::RecordingShellUi> ui = std::make_shared<test::RecordingShellUi>(journal);
     std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<test::FakeSettingsWindow::Log> windowLog = std::make_shared<test::FakeSettingsWindow::Log>();
-    std::shared_ptr<SettingsWindowController> settingsWindow = std::make_shared<SettingsWindowController>(
-        std::make_shared<sim::SimUserDefaults>(),
-        [this] { return std::make_unique<test::FakeSettingsWindow>(windowLog, std::nullopt); });
+    std::shared_ptr<test::FakeSettingsWindow::Log> windowLog =
+        std::make_shared<test::FakeSettingsWindow::Log>();
+    std::shared_ptr<SettingsWindowController> settingsWindow =
+        std::make_shared<SettingsWindowController>(std::make_shared<sim::SimUserDefaults>(), [this] {
+            return std::make_unique<test::FakeSettingsWindow>(windowLog, std::nullopt);
+        });
     std::shared_ptr<AppDelegate> delegate;
 
     long timesShown() const { return std::count(windowLog->calls.begin(), windowLog->calls.end(), "front"); }

@@ -20,9 +20,13 @@ class PermissionPollingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ax->setTrusted(false);
-        polling = PermissionPolling::create(
-            *runtime, {permissions, switching, ui, [] { return std::set<std::string>{"org.example.Editor"}; },
-                       [this] { journal->push_back("statusItem"); }, {}});
+        polling =
+            PermissionPolling::create(*runtime, {permissions,
+                                                 switching,
+                                                 ui,
+                                                 [] { return std::set<std::string>{"org.example.Editor"}; },
+                                                 [this] { journal->push_back("statusItem"); },
+                                                 {}});
     }
 
     void reset() {

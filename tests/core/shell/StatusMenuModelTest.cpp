@@ -37,8 +37,8 @@ TEST_P(StatusMenuRows, RowsTooltipAndStatusFollowTheState) {
     EXPECT_EQ(StatusMenuModel::statusText(state.permitted, state.shortcutCount), c.status);
 }
 
-const std::vector<std::string> kCommon = {"Settings…", "Check for Updates…", "Open Config File", "Reload Config", "---",
-                                          "Quit Ovrik"};
+const std::vector<std::string> kCommon = {
+    "Settings…", "Check for Updates…", "Open Config File", "Reload Config", "---", "Quit Ovrik"};
 
 std::vector<std::string> with(std::vector<std::string> head) {
     head.insert(head.end(), kCommon.begin(), kCommon.end());
@@ -108,9 +108,11 @@ TEST(StatusMenuModel, TooltipNamesTheChordsAnotherProgramHolds) {
     EXPECT_EQ(StatusMenuModel::tooltip(true, std::nullopt, taken),
               "Ovrik is active.\n\u2325Space is already used by another program.\n"
               "\u2303\u23181 is already used by another program.");
-    EXPECT_EQ(StatusMenuModel::tooltip(true, "2.1.0", {"\u2325Space"}),
-              "Ovrik is active. Version 2.1.0 is available.\n\u2325Space is already used by another program.");
-    EXPECT_EQ(StatusMenuModel::tooltip(false, std::nullopt, taken), "Ovrik needs permission. Click to finish setup.");
+    EXPECT_EQ(
+        StatusMenuModel::tooltip(true, "2.1.0", {"\u2325Space"}),
+        "Ovrik is active. Version 2.1.0 is available.\n\u2325Space is already used by another program.");
+    EXPECT_EQ(StatusMenuModel::tooltip(false, std::nullopt, taken),
+              "Ovrik needs permission. Click to finish setup.");
 }
 
 } // namespace

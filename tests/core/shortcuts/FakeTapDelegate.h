@@ -26,7 +26,8 @@ public:
     bool isSessionActive() const override { return sessionActive; }
     bool isPaletteOpen() const override { return paletteOpen; }
     void shortcutTriggered(const ShortcutBinding& binding, int64_t keyCode) override {
-        if (chordStartsSession) sessionActive = true;
+        if (chordStartsSession)
+            sessionActive = true;
         note("app " + binding.displayName + " " + std::to_string(keyCode));
     }
     void spaceShortcutTriggered(int position) override { note("desktop " + std::to_string(position)); }
@@ -40,14 +41,16 @@ public:
         return sessionAnswer;
     }
     void modifiersReleased() override {
-        if (releaseEndsSession) sessionActive = false;
+        if (releaseEndsSession)
+            sessionActive = false;
         note("released");
     }
 
 private:
     void note(std::string s) {
         calls.push_back(s);
-        if (onCall) onCall(s);
+        if (onCall)
+            onCall(s);
     }
 };
 

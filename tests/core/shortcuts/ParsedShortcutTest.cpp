@@ -1,5 +1,5 @@
-#include "core/shortcuts/NamedKey.h"
 #include "core/shortcuts/ParsedShortcut.h"
+#include "core/shortcuts/NamedKey.h"
 #include "core/text/Text.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ using Tokens = std::vector<std::string>;
 
 namespace {
 constexpr uint64_t shift = 0x20000, control = 0x40000, option = 0x80000, command = 0x100000;
-const std::string eAcute = "\u00E9";             // precomposed
+const std::string eAcute = "\u00E9";            // precomposed
 const std::string eAcuteDecomposed = "e\u0301"; // e + combining acute
 } // namespace
 
@@ -50,7 +50,8 @@ TEST(ParsedShortcut, ParsesTokenLists) {
         auto parsed = ParsedShortcut::parse(c.tokens);
         std::string label = ::testing::PrintToString(c.tokens);
         ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << label;
-        if (!parsed) continue;
+        if (!parsed)
+            continue;
         EXPECT_EQ(parsed->modifiers, c.expected->first) << label;
         EXPECT_EQ(parsed->displayModifiers, c.expected->first) << label;
         EXPECT_EQ(parsed->key, c.expected->second) << label;
@@ -124,7 +125,8 @@ TEST(ParsedShortcut, TokensFromModifiersAndKey) {
         {option, "space", {"option", "space"}},
         {0, "a", {"a"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParsedShortcut::tokens(c.modifiers, c.key), c.expected) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(ParsedShortcut::tokens(c.modifiers, c.key), c.expected) << c.key;
     EXPECT_EQ(ParsedShortcut::displayString(ParsedShortcut::tokens(command | shift | option | control, "f5")),
               "\u2303\u2325\u21E7\u2318F5");
     EXPECT_FALSE(ParsedShortcut::parse(ParsedShortcut::tokens(0, "a")));
@@ -148,10 +150,11 @@ TEST(NamedKey, Lookups) {
     EXPECT_EQ(NamedKey::tokenByKeyCode().size(), 34u);
 
     const std::pair<int64_t, std::optional<std::string>> byCode[] = {
-        {49, "space"}, {122, "f1"}, {90, "f20"}, {36, "return"}, {76, "enter"}, {117, "forwarddelete"},
-        {126, "up"},   {53, std::nullopt}, {0, std::nullopt},
+        {49, "space"},          {122, "f1"}, {90, "f20"},        {36, "return"},    {76, "enter"},
+        {117, "forwarddelete"}, {126, "up"}, {53, std::nullopt}, {0, std::nullopt},
     };
-    for (const auto& [code, token] : byCode) EXPECT_EQ(NamedKey::token(code), token) << code;
+    for (const auto& [code, token] : byCode)
+        EXPECT_EQ(NamedKey::token(code), token) << code;
 
     EXPECT_EQ(NamedKey::character("spacebar"), " ");
     EXPECT_EQ(NamedKey::character("space"), " ");

@@ -27,7 +27,9 @@ constexpr uint64_t command = 0x100000, numericPad = 0x200000, function = 0x80000
 const std::string createFailure = "failed to create event tap (missing Accessibility permission?)";
 constexpr int64_t kA = 0, kT = 17, k1 = 18, k2 = 19, kK = 40, kX = 7, kTab = 48, kSpace = 49, kLeft = 123;
 
-ParsedShortcut chord(const std::vector<std::string>& tokens) { return *ParsedShortcut::parse(tokens); }
+ParsedShortcut chord(const std::vector<std::string>& tokens) {
+    return *ParsedShortcut::parse(tokens);
+}
 
 ShortcutMap::value_type binding(const std::string& name, const std::vector<std::string>& tokens) {
     return {chord(tokens), ShortcutBinding{name, "com.example." + name, chord(tokens)}};
@@ -61,7 +63,8 @@ protected:
     using LogLines = std::vector<std::pair<platform::LogLevel, std::string>>;
     LogLines logLines() const {
         LogLines out;
-        for (const auto& r : sink->records()) out.emplace_back(r.level, r.message);
+        for (const auto& r : sink->records())
+            out.emplace_back(r.level, r.message);
         return out;
     }
 
@@ -217,11 +220,19 @@ TEST_F(ShortcutTapTest, WatchdogStep) {
     const Case cases[] = {
         {"enabled", false, false, false, true, {}, 1},
         {"re-enabled", true, false, false, true, {{LogLevel::Info, "watchdog re-enabled tap"}}, 1},
-        {"recreated", true, true, false, true,
+        {"recreated",
+         true,
+         true,
+         false,
+         true,
          {{LogLevel::Info, "re-enable failed; recreating tap"},
           {LogLevel::Info, "watchdog recreated tap (ok=true)"}},
          2},
-        {"recreation refused", true, true, true, false,
+        {"recreation refused",
+         true,
+         true,
+         true,
+         false,
          {{LogLevel::Info, "re-enable failed; recreating tap"},
           {LogLevel::Error, createFailure},
           {LogLevel::Info, "watchdog recreated tap (ok=false)"}},
@@ -232,9 +243,12 @@ TEST_F(ShortcutTapTest, WatchdogStep) {
         build();
         ASSERT_TRUE(tap->start()) << c.name;
         sink->clear();
-        if (c.disable) source->disableTap(KeyTapDisabledReason::timeout, false);
-        if (c.enableFails) desktop->injectFailure("KeyEventTap.enable");
-        if (c.createFails) desktop->injectFailure("KeyEventSource.createTap");
+        if (c.disable)
+            source->disableTap(KeyTapDisabledReason::timeout, false);
+        if (c.enableFails)
+            desktop->injectFailure("KeyEventTap.enable");
+        if (c.createFails)
+            desktop->injectFailure("KeyEventSource.createTap");
         EXPECT_EQ(tap->ensureEnabled(), c.result) << c.name;
         EXPECT_EQ(logLines(), c.lines) << c.name;
         EXPECT_EQ(source->tapsCreated(), c.tapsCreated) << c.name;
@@ -298,13 +312,16 @@ TEST_F(ShortcutTapTest, ReleaseWhileTapIsOffEndsTheSessionWhenItIsBack) {
         source->press(kT, "t");
         at(100, [this] { source->disableTap(KeyTapDisabledReason::timeout, false); });
         at(200, [&] {
-            if (c.releasedWhileOff) source->setModifiers(0);
+            if (c.releasedWhileOff)
+                source->setModifiers(0);
         });
         at(250, [&] {
-            if (c.enableFails) desktop->injectFailure("KeyEventTap.enable");
+            if (c.enableFails)
+                desktop->injectFailure("KeyEventTap.enable");
         });
         at(300, [&] {
-            if (c.notice) source->disableTap(KeyTapDisabledReason::timeout, true);
+            if (c.notice)
+                source->disableTap(KeyTapDisabledReason::timeout, true);
         });
         at(700, [this] { source->setModifiers(0); });
         runtime->advance(platform::millis(1200));

@@ -9,7 +9,8 @@ namespace {
 std::vector<long> positions(const std::vector<Info>& infos, bool current) {
     std::vector<long> out;
     for (auto& i : infos)
-        if (!current || i.isCurrent) out.push_back(i.position);
+        if (!current || i.isCurrent)
+            out.push_back(i.position);
     return out;
 }
 } // namespace
@@ -17,8 +18,9 @@ std::vector<long> positions(const std::vector<Info>& infos, bool current) {
 TEST(SpaceManager, OneDisplayInItsOwnOrder) {
     test::SpacesTestDesktop t;
     auto infos = t.spaces->orderedSpaces();
-    EXPECT_EQ(infos, (std::vector<Info>{{1, false, true, {}, {}, 0}, {2, false, false, {}, {}, 0},
-                                        {3, false, false, {}, {}, 0}}));
+    EXPECT_EQ(infos,
+              (std::vector<Info>{
+                  {1, false, true, {}, {}, 0}, {2, false, false, {}, {}, 0}, {3, false, false, {}, {}, 0}}));
 }
 
 TEST(SpaceManager, MainDisplayFirstThenLeftToRightAndUnnamedDisplaysSkipped) {
@@ -31,7 +33,8 @@ TEST(SpaceManager, MainDisplayFirstThenLeftToRightAndUnnamedDisplaysSkipped) {
     auto infos = t.spaces->orderedSpaces();
     ASSERT_EQ(infos.size(), 6u);
     std::vector<long> displayIndexes;
-    for (auto& i : infos) displayIndexes.push_back(i.displayIndex);
+    for (auto& i : infos)
+        displayIndexes.push_back(i.displayIndex);
     EXPECT_EQ(displayIndexes, (std::vector<long>{0, 0, 0, 1, 2, 2}));
     EXPECT_EQ(positions(infos, true), (std::vector<long>{1, 4, 6})); // 11, 41 and 22
     EXPECT_EQ(t.spaces->displayUUID(41), "far-left");
@@ -56,7 +59,8 @@ TEST(SpaceManager, SwipeEventsOfABurst) {
     ASSERT_EQ(events.size(), 6u);
     for (size_t i = 0; i < events.size(); ++i) {
         const int64_t phase = std::array<int64_t, 3>{1, 2, 4}[i % 3];
-        EXPECT_EQ(events[i].integerFields, (std::map<int, int64_t>{{55, 30}, {110, 23}, {123, 1}, {132, phase}}));
+        EXPECT_EQ(events[i].integerFields,
+                  (std::map<int, int64_t>{{55, 30}, {110, 23}, {123, 1}, {132, phase}}));
         EXPECT_EQ(events[i].doubleFields,
                   (std::map<int, double>{{124, 1.401298464324817e-45}, {129, 4000.0}, {130, 4000.0}}));
     }
@@ -81,18 +85,48 @@ TEST(SpaceManager, Switching) {
         {"position 0", 0, none, false, {}, "position=0 out of range (count=3)", 0},
         {"past the end", 4, none, false, {}, "position=4 out of range (count=3)", 0},
         {"already current", 1, none, true, {}, "position=1 already current=11", 0},
-        {"instant swipe lands", 3, none, true, {"n=2 sign=+"}, "reached target=13 via instant swipe (no flash) in 2 step(s)", 200},
-        {"instant swipe leftwards", 1, [](auto& t) { t.desktop->setCurrentSpace(0, 13); }, true, {"n=2 sign=-"},
-         "reached target=11 via instant swipe (no flash) in 2 step(s)", 200},
-        {"instant swipe lands one short", 3, [](auto& t) { t.desktop->scriptSwipes({1}); }, true,
-         {"n=2 sign=+", "n=1 sign=+"}, "reached target=13 active(final)=13 in 1 step(s)", 400},
-        {"instant swipe does not move", 2, [](auto& t) { t.desktop->scriptSwipes({0}); }, true,
-         {"n=1 sign=+", "n=1 sign=+"}, "reached target=12 active(final)=12 in 1 step(s)", 1200},
-        {"nothing ever moves", 3, [](auto& t) { t.desktop->switching().swipesStall = true; }, false,
-         {"n=2 sign=+", "n=1 sign=+", "n=1 sign=+", "n=1 sign=+"}, "step stalled at 11 after retries; abort",
+        {"instant swipe lands",
+         3,
+         none,
+         true,
+         {"n=2 sign=+"},
+         "reached target=13 via instant swipe (no flash) in 2 step(s)",
+         200},
+        {"instant swipe leftwards",
+         1,
+         [](auto& t) { t.desktop->setCurrentSpace(0, 13); },
+         true,
+         {"n=2 sign=-"},
+         "reached target=11 via instant swipe (no flash) in 2 step(s)",
+         200},
+        {"instant swipe lands one short",
+         3,
+         [](auto& t) { t.desktop->scriptSwipes({1}); },
+         true,
+         {"n=2 sign=+", "n=1 sign=+"},
+         "reached target=13 active(final)=13 in 1 step(s)",
+         400},
+        {"instant swipe does not move",
+         2,
+         [](auto& t) { t.desktop->scriptSwipes({0}); },
+         true,
+         {"n=1 sign=+", "n=1 sign=+"},
+         "reached target=12 active(final)=12 in 1 step(s)",
+         1200},
+        {"nothing ever moves",
+         3,
+         [](auto& t) { t.desktop->switching().swipesStall = true; },
+         false,
+         {"n=2 sign=+", "n=1 sign=+", "n=1 sign=+", "n=1 sign=+"},
+         "step stalled at 11 after retries; abort",
          900 + 3 * (900 + 16 + 120)},
-        {"current desktop not on the display", 3, [](auto& t) { t.desktop->setCurrentSpace(0, 99); }, false, {},
-         "lost track current=99 target=13; abort", 0},
+        {"current desktop not on the display",
+         3,
+         [](auto& t) { t.desktop->setCurrentSpace(0, 99); },
+         false,
+         {},
+         "lost track current=99 target=13; abort",
+         0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +136,8 @@ TEST(SpaceManager, Switching) {
         EXPECT_EQ(t.spaces->switchToPosition(c.position, std::nullopt, true), c.result);
         std::vector<std::string> bursts;
         for (auto& e : t.desktop->journal())
-            if (e.starts_with("gestures ")) bursts.push_back(e.substr(9));
+            if (e.starts_with("gestures "))
+                bursts.push_back(e.substr(9));
         EXPECT_EQ(bursts, c.bursts);
         auto lines = t.log->messages("space");
         ASSERT_FALSE(lines.empty());

@@ -42,7 +42,8 @@ TEST_F(StatsTest, AbsentOrEmptyIdentifierChangesNothing) {
     int published = 0;
     auto c1 = stats->countsChanged.connect([&](const auto&) { ++published; });
     auto c2 = stats->totalChanged.connect([&](const auto&) { ++published; });
-    for (const auto& id : {std::optional<std::string>{}, std::optional<std::string>{""}}) stats->record(id);
+    for (const auto& id : {std::optional<std::string>{}, std::optional<std::string>{""}})
+        stats->record(id);
     EXPECT_TRUE(stats->counts().empty());
     EXPECT_EQ(stats->total(), 0);
     EXPECT_EQ(published, 0);
@@ -92,8 +93,10 @@ TEST_F(StatsTest, LoadTakesTheCountersWholeOrNotAtAll) {
     };
     for (const auto& c : cases) {
         defaults = std::make_shared<sim::SimUserDefaults>();
-        if (c.counts) defaults->setValue(SwitchStats::countsKey, *c.counts);
-        if (c.total) defaults->setValue(SwitchStats::totalKey, *c.total);
+        if (c.counts)
+            defaults->setValue(SwitchStats::countsKey, *c.counts);
+        if (c.total)
+            defaults->setValue(SwitchStats::totalKey, *c.total);
         auto stats = make();
         EXPECT_EQ(stats->counts(), c.expectedCounts) << c.name;
         EXPECT_EQ(stats->total(), c.expectedTotal) << c.name;
@@ -124,7 +127,8 @@ TEST_F(StatsTest, TopAppsOrderAndLimit) {
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, long long>> got;
-        for (auto& row : stats->topApps(c.limit)) got.emplace_back(row.bundleId, row.count);
+        for (auto& row : stats->topApps(c.limit))
+            got.emplace_back(row.bundleId, row.count);
         EXPECT_EQ(got, c.expected) << "limit " << c.limit;
     }
 }

@@ -13,9 +13,14 @@ TEST(LogFormat, PrivacyAndConversions) {
         const char* expected;
     };
     const Case cases[] = {
-        {"invalid shortcut for %{private}s: %{public}s", {"Terminal", "[\"cmd\", \"x\"]"}, false,
+        {"invalid shortcut for %{private}s: %{public}s",
+         {"Terminal", "[\"cmd\", \"x\"]"},
+         false,
          "invalid shortcut for <private>: [\"cmd\", \"x\"]"},
-        {"invalid shortcut for %{private}s: %{public}s", {"Terminal", "[]"}, true, "invalid shortcut for Terminal: []"},
+        {"invalid shortcut for %{private}s: %{public}s",
+         {"Terminal", "[]"},
+         true,
+         "invalid shortcut for Terminal: []"},
         {"plain %s and %@", {"a", "b"}, false, "plain <private> and <private>"},
         {"space %ld of %d", {3, -1}, false, "space 3 of -1"},
         {"pid %{private}d", {42}, false, "pid <private>"},
@@ -24,7 +29,8 @@ TEST(LogFormat, PrivacyAndConversions) {
         {"ok=%{bool}d, %{bool}d", {true, 0}, false, "ok=true, false"},
         {"missing %{public}s", {}, false, "missing "},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatLogMessage(c.format, c.args, c.reveal), c.expected) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatLogMessage(c.format, c.args, c.reveal), c.expected) << c.format;
 }
 
 TEST(Log, CategoriesReachTheSinkUnderOneSubsystem) {
@@ -41,9 +47,11 @@ TEST(Log, CategoriesReachTheSinkUnderOneSubsystem) {
     EXPECT_EQ(records[0].level, platform::LogLevel::Error);
     EXPECT_EQ(records[0].message, "failed to decode config: bad; keeping current config");
     EXPECT_EQ(records[1].category, "hud");
-    const Logger* all[] = {&Log::hud, &Log::tap, &Log::space, &Log::activate,
+    const Logger* all[] = {&Log::hud,      &Log::tap,     &Log::space,  &Log::activate,
                            &Log::registry, &Log::windows, &Log::config, &Log::app};
     std::vector<std::string> names;
-    for (auto* l : all) names.push_back(l->category());
-    EXPECT_EQ(names, (std::vector<std::string>{"hud", "tap", "space", "activate", "registry", "windows", "config", "app"}));
+    for (auto* l : all)
+        names.push_back(l->category());
+    EXPECT_EQ(names, (std::vector<std::string>{"hud", "tap", "space", "activate", "registry", "windows",
+                                               "config", "app"}));
 }

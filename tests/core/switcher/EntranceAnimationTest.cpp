@@ -29,7 +29,8 @@ TEST(EntranceAnimation, SpringsInFromSlightlySmaller) {
     EXPECT_TRUE(a.isAnimatingAt(seconds(1.1)));
     // The slightly under-damped spring overshoots its size a little before it settles.
     double largest = 0;
-    for (double t = 0; t < 0.5; t += 0.01) largest = std::max(largest, a.frameAt(seconds(1 + t)).scale);
+    for (double t = 0; t < 0.5; t += 0.01)
+        largest = std::max(largest, a.frameAt(seconds(1 + t)).scale);
     EXPECT_GT(largest, 1.0);
     EXPECT_LT(largest, 1.002);
     EXPECT_FALSE(a.isAnimatingAt(seconds(1.5)));
@@ -40,7 +41,8 @@ TEST(EntranceAnimation, SpringsInFromSlightlySmaller) {
 TEST(EntranceAnimation, ReduceMotionOnlyFades) {
     EntranceAnimation a;
     a.setPresented(true, seconds(0), true);
-    for (double t : {0.0, 0.06, 0.12}) EXPECT_DOUBLE_EQ(a.frameAt(seconds(t)).scale, 1);
+    for (double t : {0.0, 0.06, 0.12})
+        EXPECT_DOUBLE_EQ(a.frameAt(seconds(t)).scale, 1);
     EXPECT_GT(a.frameAt(seconds(0.06)).opacity, 0.5); // ease-out: past half way at half time
     EXPECT_DOUBLE_EQ(a.frameAt(seconds(0.12)).opacity, 1);
     EXPECT_FALSE(a.isAnimatingAt(seconds(0.12)));

@@ -44,12 +44,13 @@ TEST(PanelPlacement, CentresInTheVisibleFrameAndStaysInside) {
         ScreenRect expected;
     } cases[] = {
         {ScreenRect{0, 25, 1000, 800}, 400, 300, {300, 275, 400, 300}},
-        {ScreenRect{0, 25, 1000, 800}, 1200, 300, {0, 275, 1200, 300}},   // wider: at the left edge
-        {ScreenRect{0, 25, 1000, 800}, 400, 1000, {300, 25, 400, 1000}},  // taller: at the bottom edge
+        {ScreenRect{0, 25, 1000, 800}, 1200, 300, {0, 275, 1200, 300}},  // wider: at the left edge
+        {ScreenRect{0, 25, 1000, 800}, 400, 1000, {300, 25, 400, 1000}}, // taller: at the bottom edge
         {ScreenRect{1000, 0, 1200, 900}, 400, 300, {1400, 300, 400, 300}},
         {std::nullopt, 400, 300, {0, 0, 400, 300}},
     };
-    for (auto& c : cases) EXPECT_EQ(frame(c.visible, c.w, c.h), c.expected);
+    for (auto& c : cases)
+        EXPECT_EQ(frame(c.visible, c.w, c.h), c.expected);
     EXPECT_DOUBLE_EQ(maxPanelHeight({0, 25, 1000, 800}), 776);
 }
 

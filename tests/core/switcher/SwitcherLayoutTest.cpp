@@ -40,19 +40,26 @@ TEST(SwitcherLayout, DoublesEverySizeButTheHairlineAtScaleTwo) {
     const auto one = SwitcherLayout::compute(1, 5, 10000);
     const auto two = SwitcherLayout::compute(2, 5, 10000);
     const std::vector<double SwitcherLayout::*> sizes = {
-        &SwitcherLayout::cardWidth,       &SwitcherLayout::cardRadius,        &SwitcherLayout::contentPadding,
-        &SwitcherLayout::sectionSpacing,  &SwitcherLayout::edgeInset,         &SwitcherLayout::iconSize,
-        &SwitcherLayout::headerSpacing,   &SwitcherLayout::appNameFontSize,   &SwitcherLayout::headerMinGap,
-        &SwitcherLayout::rowRadius,       &SwitcherLayout::rowHeight,         &SwitcherLayout::rowSpacing,
-        &SwitcherLayout::rowMinContentHeight, &SwitcherLayout::rowPaddingH,   &SwitcherLayout::rowPaddingV,
-        &SwitcherLayout::rowItemSpacing,  &SwitcherLayout::titleFontSize,     &SwitcherLayout::returnGlyphSize,
-        &SwitcherLayout::markerFrame,     &SwitcherLayout::markerDot,         &SwitcherLayout::markerRingWidth,
-        &SwitcherLayout::markerRingOutset, &SwitcherLayout::markerShadowRadius, &SwitcherLayout::emptyFontSize,
-        &SwitcherLayout::emptyPadding,    &SwitcherLayout::emptySpacing,      &SwitcherLayout::hintSpacing,
-        &SwitcherLayout::hintInnerSpacing, &SwitcherLayout::capSpacing,       &SwitcherLayout::hintLabelFontSize,
-        &SwitcherLayout::capFontSize,     &SwitcherLayout::capMinWidth,       &SwitcherLayout::capPaddingH,
-        &SwitcherLayout::capPaddingV,     &SwitcherLayout::capRadius,         &SwitcherLayout::estimatedRowsHeight};
-    for (auto size : sizes) EXPECT_DOUBLE_EQ(two.*size, 2 * (one.*size));
+        &SwitcherLayout::cardWidth,           &SwitcherLayout::cardRadius,
+        &SwitcherLayout::contentPadding,      &SwitcherLayout::sectionSpacing,
+        &SwitcherLayout::edgeInset,           &SwitcherLayout::iconSize,
+        &SwitcherLayout::headerSpacing,       &SwitcherLayout::appNameFontSize,
+        &SwitcherLayout::headerMinGap,        &SwitcherLayout::rowRadius,
+        &SwitcherLayout::rowHeight,           &SwitcherLayout::rowSpacing,
+        &SwitcherLayout::rowMinContentHeight, &SwitcherLayout::rowPaddingH,
+        &SwitcherLayout::rowPaddingV,         &SwitcherLayout::rowItemSpacing,
+        &SwitcherLayout::titleFontSize,       &SwitcherLayout::returnGlyphSize,
+        &SwitcherLayout::markerFrame,         &SwitcherLayout::markerDot,
+        &SwitcherLayout::markerRingWidth,     &SwitcherLayout::markerRingOutset,
+        &SwitcherLayout::markerShadowRadius,  &SwitcherLayout::emptyFontSize,
+        &SwitcherLayout::emptyPadding,        &SwitcherLayout::emptySpacing,
+        &SwitcherLayout::hintSpacing,         &SwitcherLayout::hintInnerSpacing,
+        &SwitcherLayout::capSpacing,          &SwitcherLayout::hintLabelFontSize,
+        &SwitcherLayout::capFontSize,         &SwitcherLayout::capMinWidth,
+        &SwitcherLayout::capPaddingH,         &SwitcherLayout::capPaddingV,
+        &SwitcherLayout::capRadius,           &SwitcherLayout::estimatedRowsHeight};
+    for (auto size : sizes)
+        EXPECT_DOUBLE_EQ(two.*size, 2 * (one.*size));
     EXPECT_DOUBLE_EQ(two.cardWidth, 800);
     EXPECT_DOUBLE_EQ(one.rowHeight, 34); // 22 + 2 × 6
     EXPECT_DOUBLE_EQ(one.hairline, 1);
@@ -82,12 +89,13 @@ TEST(SwitcherLayout, RevealsARowWithTheLeastScrolling) {
     struct Case {
         double offset, top, height, expected;
     } cases[] = {
-        {0, 36, 34, 0},      // already visible
-        {0, 108, 34, 42},    // below: its bottom edge meets the viewport's
-        {100, 36, 34, 36},   // above: its top edge meets the viewport's
-        {0, 200, 150, 200},  // taller than the viewport: its top
+        {0, 36, 34, 0},     // already visible
+        {0, 108, 34, 42},   // below: its bottom edge meets the viewport's
+        {100, 36, 34, 36},  // above: its top edge meets the viewport's
+        {0, 200, 150, 200}, // taller than the viewport: its top
     };
-    for (auto c : cases) EXPECT_DOUBLE_EQ(offsetRevealing(c.offset, 100, c.top, c.height), c.expected);
+    for (auto c : cases)
+        EXPECT_DOUBLE_EQ(offsetRevealing(c.offset, 100, c.top, c.height), c.expected);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "core/support/Log.h"
 #include "core/switcher/SwitcherPanelPresenter.h"
+#include "core/support/Log.h"
 #include "platform/sim/CapturingLogSink.h"
 #include "platform/sim/SimRuntime.h"
 
@@ -110,7 +110,10 @@ TEST_F(SwitcherPanelPresenterTest, NewerWorkSilencesAFadeOutCompletion) {
         std::function<void(SwitcherPanelPresenter&, SwitcherViewModel&)> meanwhile;
     } cases[] = {
         {"teardown", [](SwitcherPanelPresenter& p, SwitcherViewModel&) { p.teardown(); }},
-        {"presentation", [](SwitcherPanelPresenter& p, SwitcherViewModel&) { p.present({0, 0, 10, 10}); }},
+        {"presentation",
+         [](SwitcherPanelPresenter& p, SwitcherViewModel&) {
+             p.present({0, 0, 10, 10});
+         }},
         {"presented again", [](SwitcherPanelPresenter&, SwitcherViewModel& m) { m.setIsPresented(true); }},
     };
     for (auto& c : cases) {
@@ -174,8 +177,9 @@ TEST_F(SwitcherPanelPresenterTest, WatchdogRestoresSilentlyOrRecoversWithALogLin
     runtime->advanceSeconds(0.25);
     EXPECT_EQ(surface.orderFronts, fronts + 1);
     ASSERT_EQ(log->messages("hud").size(), 1u);
-    EXPECT_EQ(log->messages("hud")[0], "watchdog recover notOrderedIn=false captured=true win=1234 isVisible=true "
-                                       "alpha=1.0 level=101 isPresented=true occ=vis winSpaces=[3] active=5");
+    EXPECT_EQ(log->messages("hud")[0],
+              "watchdog recover notOrderedIn=false captured=true win=1234 isVisible=true "
+              "alpha=1.0 level=101 isPresented=true occ=vis winSpaces=[3] active=5");
 
     // Several desktops or none say nothing about being captured; only visibility counts then.
     log->clear();
@@ -185,8 +189,9 @@ TEST_F(SwitcherPanelPresenterTest, WatchdogRestoresSilentlyOrRecoversWithALogLin
     surface.visible = false;
     runtime->advanceSeconds(0.25);
     ASSERT_EQ(log->messages("hud").size(), 1u);
-    EXPECT_EQ(log->messages("hud")[0], "watchdog recover notOrderedIn=true captured=false win=1234 isVisible=false "
-                                       "alpha=1.0 level=101 isPresented=true occ=occl winSpaces=[3, 4] active=5");
+    EXPECT_EQ(log->messages("hud")[0],
+              "watchdog recover notOrderedIn=true captured=false win=1234 isVisible=false "
+              "alpha=1.0 level=101 isPresented=true occ=occl winSpaces=[3, 4] active=5");
     EXPECT_TRUE(surface.visible);
 }
 

@@ -14,7 +14,8 @@ TEST(Characters, FirstCharacterIsOneCluster) {
         {"\U0001F44D\U0001F3FDz", "\U0001F44D\U0001F3FD"},
         {"\u00E9", "\u00E9"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(firstCharacter(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(firstCharacter(in), out) << in;
 }
 
 TEST(Characters, CanonicalComparison) {

@@ -15,7 +15,8 @@ protected:
     void SetUp() override {
         RegistryTest::SetUp();
         t.desktop->addProcess(other, "com.example.other", "Other");
-        for (uint32_t wid : {5u, 6u}) t.desktop->addWindow(wid, other, 11, "W");
+        for (uint32_t wid : {5u, 6u})
+            t.desktop->addWindow(wid, other, 11, "W");
         observer = AppWindowObserver::make(other, registry, t.ax);
         ASSERT_TRUE(observer);
     }

@@ -40,7 +40,8 @@ TEST(ElementSearch, SearchIsBoundedByTimeNotAttempts) {
 
 TEST(ElementSearch, SetSearchStopsOnceEverythingIsFound) {
     test::WindowsTestDesktop t;
-    for (uint32_t n = 1; n <= 5; ++n) t.desktop->addWindow(n, t.pid, 12, "W");
+    for (uint32_t n = 1; n <= 5; ++n)
+        t.desktop->addWindow(n, t.pid, 12, "W");
     auto found = t.elements->axElements(t.pid, {2, 4}, 350);
     EXPECT_EQ(found.size(), 2u);
     EXPECT_EQ(found.at(4), SimDesktop::windowElement(t.pid, 4));
@@ -79,10 +80,12 @@ TEST(ElementSearch, TwoElementsForOneWindowNumber) {
     test::WindowsTestDesktop t;
     t.desktop->addWindow(1, t.pid, 11, "Doc");
     t.desktop->addWindow(2, t.pid, 12, "Elsewhere");
-    for (uint32_t n : {1u, 2u}) t.desktop->updateWindow(n, [](SimWindow& w) { w.duplicateElement = true; });
+    for (uint32_t n : {1u, 2u})
+        t.desktop->updateWindow(n, [](SimWindow& w) { w.duplicateElement = true; });
     // Which element a lookup settles on when an application lists a window twice.
     EXPECT_EQ(t.elements->resolveElement(t.pid, 1, false, 0), SimDesktop::windowElement(t.pid, 1));
-    EXPECT_EQ(t.elements->currentSpaceElementsByWindowId(t.pid).at(1), SimDesktop::duplicateElement(t.pid, 1));
+    EXPECT_EQ(t.elements->currentSpaceElementsByWindowId(t.pid).at(1),
+              SimDesktop::duplicateElement(t.pid, 1));
     auto found = t.elements->axElements(t.pid, {1, 2}, 350);
     EXPECT_EQ(found, (std::map<uint32_t, platform::AXElement>{{1, SimDesktop::windowElement(t.pid, 1)},
                                                               {2, SimDesktop::windowElement(t.pid, 2)}}));
@@ -168,11 +171,16 @@ TEST(ElementSearch, ConcurrentListingsOnRealThreads) {
     SystemWindowFinder finder(t.ax, windowServer, elements);
     const std::vector<int32_t> pids{100, 200, 300, 400};
     for (int32_t pid : pids) {
-        if (pid != t.pid) t.desktop->addProcess(pid, "com.example.p" + std::to_string(pid), "P");
+        if (pid != t.pid)
+            t.desktop->addProcess(pid, "com.example.p" + std::to_string(pid), "P");
         for (uint32_t i = 0; i < 4; ++i) {
             uint32_t number = uint32_t(pid) * 10 + i;
             t.desktop->addWindow(number, pid, 11 + i % 3, "W" + std::to_string(number));
-            if (i == 3) t.desktop->updateWindow(number, [](SimWindow& w) { w.serverTitle = ""; w.propertyTitle.reset(); });
+            if (i == 3)
+                t.desktop->updateWindow(number, [](SimWindow& w) {
+                    w.serverTitle = "";
+                    w.propertyTitle.reset();
+                });
         }
     }
     std::atomic<int> bad{0};
@@ -182,16 +190,21 @@ TEST(ElementSearch, ConcurrentListingsOnRealThreads) {
             int32_t pid = pids[k % pids.size()];
             for (int round = 0; round < 40; ++round) {
                 auto live = finder.liveWindows(pid, 20);
-                if (!live.confirmed || live.windows.size() != 4) ++bad;
+                if (!live.confirmed || live.windows.size() != 4)
+                    ++bad;
                 for (auto& w : live.windows) {
-                    if (w.pid != pid) ++bad;
-                    if (round % 5 == int(k % 5)) elements->forgetElement(w.id);
+                    if (w.pid != pid)
+                        ++bad;
+                    if (round % 5 == int(k % 5))
+                        elements->forgetElement(w.id);
                 }
-                if (round % 7 == 0) elements->forgetManualAccessibility(pid);
+                if (round % 7 == 0)
+                    elements->forgetManualAccessibility(pid);
                 elements->harvestCurrentSpace({pid});
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(bad.load(), 0);
 }

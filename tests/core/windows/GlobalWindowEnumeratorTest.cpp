@@ -1,5 +1,5 @@
-#include "WindowsTestDesktop.h"
 #include "core/windows/GlobalWindowEnumerator.h"
+#include "WindowsTestDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +52,16 @@ struct Enumerator : test::WindowsTestDesktop {
         std::vector<Listed> out;
         auto listed = windowServer->windows(pid);
         if (listed)
-            for (auto& w : *listed) out.push_back({w.id, pid, w.title, w.bounds.has_value()});
+            for (auto& w : *listed)
+                out.push_back({w.id, pid, w.title, w.bounds.has_value()});
         return out;
     }
 };
 
 std::vector<Listed> concat(std::initializer_list<std::vector<Listed>> groups) {
     std::vector<Listed> out;
-    for (auto& g : groups) out.insert(out.end(), g.begin(), g.end());
+    for (auto& g : groups)
+        out.insert(out.end(), g.begin(), g.end());
     return out;
 }
 } // namespace
@@ -89,5 +91,6 @@ TEST(GlobalWindowEnumerator, LeavesBoundsOutWhenTheServerCannotGiveThem) {
     e.desktop->setBoundsAvailable(false);
     auto listed = e.list({100});
     ASSERT_EQ(listed.size(), 2u);
-    for (auto& w : listed) EXPECT_FALSE(w.hasBounds) << w.id;
+    for (auto& w : listed)
+        EXPECT_FALSE(w.hasBounds) << w.id;
 }

@@ -36,14 +36,17 @@ protected:
 
     std::optional<std::vector<uint32_t>> ids(int32_t of = pid, bool includeMinimized = false) const {
         auto windows = registry->windows(of, includeMinimized);
-        if (!windows) return std::nullopt;
+        if (!windows)
+            return std::nullopt;
         std::vector<uint32_t> out;
-        for (auto& w : *windows) out.push_back(w.id);
+        for (auto& w : *windows)
+            out.push_back(w.id);
         return out;
     }
     std::optional<std::string> title(uint32_t wid) const {
         for (auto& w : registry->windows(pid, true).value_or(std::vector<Window>{}))
-            if (w.id == wid) return w.title;
+            if (w.id == wid)
+                return w.title;
         return std::nullopt;
     }
     // Every discovery asks for the focused window once, and nothing else of ours does.

@@ -16,7 +16,8 @@ bool manualAccessibilitySet(const std::vector<std::string>& journal) {
 }
 std::vector<uint32_t> ids(const std::vector<Window>& ws) {
     std::vector<uint32_t> out;
-    for (auto& w : ws) out.push_back(w.id);
+    for (auto& w : ws)
+        out.push_back(w.id);
     return out;
 }
 } // namespace
@@ -57,7 +58,8 @@ TEST(SystemWindowFinder, SearchesForMissingElementsWithinTheBudgetAndCachesThem)
     auto live = t.finder->liveWindows(t.pid, 350);
     EXPECT_LT(t.elapsedMs(start), 10); // stops as soon as the one missing element is found
     ASSERT_EQ(live.windows.size(), 2u);
-    for (auto& w : live.windows) EXPECT_TRUE(w.cachedElement) << w.id;
+    for (auto& w : live.windows)
+        EXPECT_TRUE(w.cachedElement) << w.id;
     EXPECT_EQ(t.elements->cachedElement(2), SimDesktop::windowElement(t.pid, 2));
 
     auto attempts = t.desktop->tokenAttempts();
@@ -95,7 +97,8 @@ TEST(SystemWindowFinder, ServerFailureFallsBackToAccessibilityUnconfirmed) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::WindowsTestDesktop t;
-        for (auto [n, space] : c.windows) t.desktop->addWindow(n, t.pid, space, "W" + std::to_string(n));
+        for (auto [n, space] : c.windows)
+            t.desktop->addWindow(n, t.pid, space, "W" + std::to_string(n));
         t.desktop->injectFailure("queryWindows");
         auto start = t.rt->now();
         auto live = t.finder->liveWindows(t.pid, 350);
@@ -105,7 +108,8 @@ TEST(SystemWindowFinder, ServerFailureFallsBackToAccessibilityUnconfirmed) {
         if (c.searched) {
             EXPECT_GT(t.elapsedMs(start), 350); // the search always runs its full time
         }
-        for (auto& w : live.windows) EXPECT_FALSE(w.bounds);
+        for (auto& w : live.windows)
+            EXPECT_FALSE(w.bounds);
     }
 }
 
@@ -119,10 +123,19 @@ TEST(SystemWindowFinder, Eligibility) {
         {"standard window", [](SimWindow&) {}, true},
         {"dialog", [](SimWindow& w) { w.subrole = "AXDialog"; }, true},
         {"no role, no subrole, unreadable size",
-         [](SimWindow& w) { w.role.reset(); w.subrole.reset(); w.sizeReadable = false; }, true},
+         [](SimWindow& w) {
+             w.role.reset();
+             w.subrole.reset();
+             w.sizeReadable = false;
+         },
+         true},
         {"floating subrole", [](SimWindow& w) { w.subrole = "AXFloatingWindow"; }, false},
         {"sheet role", [](SimWindow& w) { w.role = "AXSheet"; }, false},
-        {"zero width", [](SimWindow& w) { w.bounds = {0, 0, 0, 300}; }, false},
+        {"zero width",
+         [](SimWindow& w) {
+             w.bounds = {0, 0, 0, 300};
+         },
+         false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,8 @@ std::string trackLine(bool observer) {
 }
 
 int manualAccessibilityCount(const std::vector<std::string>& journal) {
-    return static_cast<int>(std::count(journal.begin(), journal.end(), "set AXManualAccessibility=true pid=100"));
+    return static_cast<int>(
+        std::count(journal.begin(), journal.end(), "set AXManualAccessibility=true pid=100"));
 }
 } // namespace
 
@@ -104,7 +105,8 @@ TEST_F(WindowRegistryTest, ADiscoveryOfAnEarlierTrackingIsDropped) {
 }
 
 TEST_F(WindowRegistryTest, UnconfirmedDiscoveriesChangeNothing) {
-    for (uint32_t wid : {1u, 2u, 3u}) t.desktop->addWindow(wid, pid, 11, "W");
+    for (uint32_t wid : {1u, 2u, 3u})
+        t.desktop->addWindow(wid, pid, 11, "W");
     t.desktop->setFocusedWindow(pid, 2);
     trackEditor();
     ASSERT_EQ(registry->focusedWindowId(pid), 2u);
@@ -131,10 +133,12 @@ struct FocusAfterRemoval {
         return os << "focused now " << (c.focusedNow ? std::to_string(*c.focusedNow) : "none");
     }
 };
-class FocusedWindowRemoved : public test::RegistryTest, public ::testing::WithParamInterface<FocusAfterRemoval> {};
+class FocusedWindowRemoved : public test::RegistryTest,
+                             public ::testing::WithParamInterface<FocusAfterRemoval> {};
 
 TEST_P(FocusedWindowRemoved, ClearsTheFocusUnlessTheDiscoveryNamesAnotherKnownWindow) {
-    for (uint32_t wid : {1u, 2u, 3u}) t.desktop->addWindow(wid, pid, 11, "W");
+    for (uint32_t wid : {1u, 2u, 3u})
+        t.desktop->addWindow(wid, pid, 11, "W");
     t.desktop->addWindow(9, pid, 11, "Unlisted");
     unlist(9);
     t.desktop->setFocusedWindow(pid, 2);
@@ -152,8 +156,8 @@ TEST_P(FocusedWindowRemoved, ClearsTheFocusUnlessTheDiscoveryNamesAnotherKnownWi
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowRegistry, FocusedWindowRemoved,
-                         ::testing::Values(FocusAfterRemoval{std::nullopt, std::nullopt}, FocusAfterRemoval{3, 3},
-                                           FocusAfterRemoval{9, std::nullopt}));
+                         ::testing::Values(FocusAfterRemoval{std::nullopt, std::nullopt},
+                                           FocusAfterRemoval{3, 3}, FocusAfterRemoval{9, std::nullopt}));
 
 TEST_F(WindowRegistryTest, AConfirmedEmptyDiscoveryIsAnEmptyHit) {
     t.desktop->addWindow(1, pid, 11, "One");
@@ -212,9 +216,11 @@ TEST_F(WindowRegistryTest, AChangedElementMovesTheSubscription) {
 }
 
 TEST_F(WindowRegistryTest, FocusOrdersMostRecentFirstThenTheRestByNumber) {
-    for (uint32_t wid : {9u, 7u, 5u, 3u}) t.desktop->addWindow(wid, pid, 11, "W");
+    for (uint32_t wid : {9u, 7u, 5u, 3u})
+        t.desktop->addWindow(wid, pid, 11, "W");
     trackEditor();
-    for (uint32_t wid : {7u, 3u, 7u}) notifyApp("AXFocusedWindowChanged", wid);
+    for (uint32_t wid : {7u, 3u, 7u})
+        notifyApp("AXFocusedWindowChanged", wid);
     t.rt->runDue();
     EXPECT_EQ(ids(), (Ids{7, 3, 5, 9}));
     EXPECT_EQ(registry->focusedWindowId(pid), 7u);
@@ -285,7 +291,8 @@ TEST_P(ReconcilingNotice, AsksForADebouncedDiscoveryWithTheEventBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowRegistry, ReconcilingNotice,
-                         ::testing::Values("AXWindowCreated", "AXApplicationActivated", "AXUIElementDestroyed"));
+                         ::testing::Values("AXWindowCreated", "AXApplicationActivated",
+                                           "AXUIElementDestroyed"));
 
 TEST_F(WindowRegistryTest, ADestroyedWindowLeavesAtOnceAndALookFollows) {
     t.desktop->addWindow(1, pid, 11, "One");

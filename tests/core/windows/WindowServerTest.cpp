@@ -28,16 +28,65 @@ SimWindow untitled(uint32_t number, double width, double height) {
 
 TEST(WindowServerListing, KeepRules) {
     const std::vector<KeepCase> cases{
-        {"titled root of any size", [](SimWindow& w) { w.serverTitle = "Notes"; w.bounds = {0, 0, 10, 10}; }, true},
-        {"untitled 120x40", [](SimWindow& w) { w.bounds = {0, 0, 120, 40}; }, false},
-        {"untitled 120x50", [](SimWindow& w) { w.bounds = {0, 0, 120, 50}; }, true},
-        {"untitled 99x300", [](SimWindow& w) { w.bounds = {0, 0, 99, 300}; }, false},
-        {"empty title counts as untitled", [](SimWindow& w) { w.serverTitle = ""; w.bounds = {0, 0, 50, 50}; }, false},
-        {"tag bit 58 orders in", [](SimWindow& w) { w.serverTitle = "T"; w.attributes = 0; w.tags = uint64_t(1) << 58; }, true},
-        {"neither signal: dropped", [](SimWindow& w) { w.serverTitle = "T"; w.attributes = 0; w.tags = 0; }, false},
-        {"non-zero level", [](SimWindow& w) { w.serverTitle = "T"; w.level = 3; }, false},
-        {"a child beside a root", [](SimWindow& w) { w.serverTitle = "Sheet"; w.parent = 1; }, false},
-        {"on another desktop", [](SimWindow& w) { w.serverTitle = "T"; w.space = 13; }, true},
+        {"titled root of any size",
+         [](SimWindow& w) {
+             w.serverTitle = "Notes";
+             w.bounds = {0, 0, 10, 10};
+         },
+         true},
+        {"untitled 120x40",
+         [](SimWindow& w) {
+             w.bounds = {0, 0, 120, 40};
+         },
+         false},
+        {"untitled 120x50",
+         [](SimWindow& w) {
+             w.bounds = {0, 0, 120, 50};
+         },
+         true},
+        {"untitled 99x300",
+         [](SimWindow& w) {
+             w.bounds = {0, 0, 99, 300};
+         },
+         false},
+        {"empty title counts as untitled",
+         [](SimWindow& w) {
+             w.serverTitle = "";
+             w.bounds = {0, 0, 50, 50};
+         },
+         false},
+        {"tag bit 58 orders in",
+         [](SimWindow& w) {
+             w.serverTitle = "T";
+             w.attributes = 0;
+             w.tags = uint64_t(1) << 58;
+         },
+         true},
+        {"neither signal: dropped",
+         [](SimWindow& w) {
+             w.serverTitle = "T";
+             w.attributes = 0;
+             w.tags = 0;
+         },
+         false},
+        {"non-zero level",
+         [](SimWindow& w) {
+             w.serverTitle = "T";
+             w.level = 3;
+         },
+         false},
+        {"a child beside a root",
+         [](SimWindow& w) {
+             w.serverTitle = "Sheet";
+             w.parent = 1;
+         },
+         false},
+        {"on another desktop",
+         [](SimWindow& w) {
+             w.serverTitle = "T";
+             w.space = 13;
+         },
+         true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,7 +133,8 @@ TEST(WindowServerListing, OnlyPanelsGiveAnEmptyListAndFullScreenIsFlagged) {
     listed = t.windowServer->windows(t.pid);
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 2u);
-    for (auto& w : *listed) EXPECT_EQ(w.isFullscreen, w.id == 2) << w.id;
+    for (auto& w : *listed)
+        EXPECT_EQ(w.isFullscreen, w.id == 2) << w.id;
 }
 
 TEST(WindowServerListing, EachFailedQueryEndsInAbsent) {
@@ -94,7 +144,8 @@ TEST(WindowServerListing, EachFailedQueryEndsInAbsent) {
         int windowQueries; // calls that reached the window-number query
     };
     const std::vector<Case> cases{
-        {"no display reports a desktop", [](auto& t) { t.desktop->injectFailure("managedDisplaySpaces"); }, 0},
+        {"no display reports a desktop", [](auto& t) { t.desktop->injectFailure("managedDisplaySpaces"); },
+         0},
         {"window list fails", [](auto& t) { t.desktop->injectFailure("windowsOnSpaces"); }, 1},
         {"window list empty", [](auto& t) { t.desktop->removeWindow(1); }, 1},
         {"window query fails", [](auto& t) { t.desktop->injectFailure("queryWindows"); }, 1},
@@ -130,18 +181,45 @@ TEST(WindowServerListing, TitleChain) {
     };
     auto none = [](test::WindowsTestDesktop&) {};
     const std::vector<Case> cases{
-        {"iterator title", [](SimWindow& w) { w.serverTitle = "Iter"; w.propertyTitle = "Prop"; }, none, "Iter"},
+        {"iterator title",
+         [](SimWindow& w) {
+             w.serverTitle = "Iter";
+             w.propertyTitle = "Prop";
+         },
+         none, "Iter"},
         {"empty iterator title falls to the property",
-         [](SimWindow& w) { w.serverTitle = ""; w.propertyTitle = "Prop"; w.axTitle = "AX"; }, none, "Prop"},
+         [](SimWindow& w) {
+             w.serverTitle = "";
+             w.propertyTitle = "Prop";
+             w.axTitle = "AX";
+         },
+         none, "Prop"},
         {"property empty: accessibility on the current desktop",
-         [](SimWindow& w) { w.propertyTitle = ""; w.axTitle = "AX"; }, none, "AX"},
+         [](SimWindow& w) {
+             w.propertyTitle = "";
+             w.axTitle = "AX";
+         },
+         none, "AX"},
         {"other desktop: the cached element's title",
-         [](SimWindow& w) { w.space = 12; w.axTitle = "Cached"; },
-         [](test::WindowsTestDesktop& t) { t.elements->storeElement(sim::SimDesktop::windowElement(t.pid, 5), 5); },
+         [](SimWindow& w) {
+             w.space = 12;
+             w.axTitle = "Cached";
+         },
+         [](test::WindowsTestDesktop& t) {
+             t.elements->storeElement(sim::SimDesktop::windowElement(t.pid, 5), 5);
+         },
          "Cached"},
-        {"other desktop and nothing cached: no title", [](SimWindow& w) { w.space = 12; w.axTitle = "Unseen"; }, none,
-         std::nullopt},
-        {"property read fails", [](SimWindow& w) { w.propertyTitle = "Prop"; w.axTitle = "AX"; },
+        {"other desktop and nothing cached: no title",
+         [](SimWindow& w) {
+             w.space = 12;
+             w.axTitle = "Unseen";
+         },
+         none, std::nullopt},
+        {"property read fails",
+         [](SimWindow& w) {
+             w.propertyTitle = "Prop";
+             w.axTitle = "AX";
+         },
          [](test::WindowsTestDesktop& t) { t.desktop->injectFailure("windowTitleProperty"); }, "AX"},
     };
     for (auto& c : cases) {
@@ -166,7 +244,10 @@ TEST(WindowServerListing, LastResolvedTitleOutlivesSilentSources) {
     t.desktop->addWindow(w);
     ASSERT_EQ(t.windowServer->windows(t.pid)->front().title, "Report.txt");
 
-    t.desktop->updateWindow(5, [](SimWindow& x) { x.propertyTitle.reset(); x.axTitle.reset(); });
+    t.desktop->updateWindow(5, [](SimWindow& x) {
+        x.propertyTitle.reset();
+        x.axTitle.reset();
+    });
     EXPECT_EQ(t.windowServer->windows(t.pid)->front().title, "Report.txt");
     EXPECT_EQ(t.windowServer->cachedTitle(5), "Report.txt");
 }
@@ -181,13 +262,15 @@ TEST(WindowServerListing, SeveralProcessesFromOneListingMatchTheirOwnListings) {
     t.desktop->addWindow(child);
     auto ids = [](const std::vector<WindowServerWindow>& ws) {
         std::vector<uint32_t> out;
-        for (auto& w : ws) out.push_back(w.id);
+        for (auto& w : ws)
+            out.push_back(w.id);
         return out;
     };
     auto grouped = t.windowServer->windows(std::vector<int32_t>{200, t.pid, 300});
     ASSERT_TRUE(grouped);
     EXPECT_EQ(t.desktop->callCount("queryWindows"), 1);
-    for (int32_t pid : {200, t.pid}) EXPECT_EQ(ids(grouped->at(pid)), ids(*t.windowServer->windows(pid))) << pid;
+    for (int32_t pid : {200, t.pid})
+        EXPECT_EQ(ids(grouped->at(pid)), ids(*t.windowServer->windows(pid))) << pid;
     EXPECT_EQ(ids(grouped->at(200)).size(), 2u);
     EXPECT_TRUE(grouped->at(300).empty()); // no such process: nothing, not a failure
 

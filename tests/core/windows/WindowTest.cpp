@@ -63,9 +63,11 @@ TEST(Window, OddAttributeValuesAnswerNo) {
         bool minimized;
     };
     const std::vector<Case> cases{
-        {"close button is not an element", [](SimWindow& w) { w.overrides["AXCloseButton"] = std::string("x"); }, false, false},
+        {"close button is not an element",
+         [](SimWindow& w) { w.overrides["AXCloseButton"] = std::string("x"); }, false, false},
         {"no close button", [](SimWindow& w) { w.hasCloseButton = false; }, false, false},
-        {"minimized is not a Boolean", [](SimWindow& w) { w.overrides["AXMinimized"] = std::string("yes"); }, true, false},
+        {"minimized is not a Boolean", [](SimWindow& w) { w.overrides["AXMinimized"] = std::string("yes"); },
+         true, false},
         {"minimized", [](SimWindow& w) { w.minimized = true; }, true, true},
     };
     for (auto& c : cases) {

@@ -22,7 +22,8 @@ struct WindowsTestDesktop {
     std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
     std::shared_ptr<ElementSearch> elements = std::make_shared<ElementSearch>(ax, rt->clock());
     std::shared_ptr<WindowServer> windowServer = std::make_shared<WindowServer>(server, elements);
-    std::shared_ptr<SystemWindowFinder> finder = std::make_shared<SystemWindowFinder>(ax, windowServer, elements);
+    std::shared_ptr<SystemWindowFinder> finder =
+        std::make_shared<SystemWindowFinder>(ax, windowServer, elements);
 
     static constexpr int32_t pid = 100;
 

@@ -23,7 +23,8 @@ std::string entry(const std::string& name, const std::string& extra = {}) {
 }
 
 std::optional<std::string> nameOf(const std::optional<InstalledApplication>& app) {
-    if (!app) return std::nullopt;
+    if (!app)
+        return std::nullopt;
     return app->name;
 }
 
@@ -35,7 +36,8 @@ TEST(DesktopEntryValues, Unescape) {
         {R"(t\tr\r)", "t\tr\r"},      {R"(back\\slash)", R"(back\slash)"},
         {R"(\q kept)", R"(\q kept)"}, {R"(trailing\)", R"(trailing\)"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(DesktopEntryIndex::unescapeValue(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(DesktopEntryIndex::unescapeValue(in), out) << in;
 }
 
 TEST(DesktopEntryValues, ExecQuotingAndFieldCodes) {
@@ -51,7 +53,8 @@ TEST(DesktopEntryValues, ExecQuotingAndFieldCodes) {
         {R"(app "%%u")", {"app", "%u"}},
         {"", {}},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(DesktopEntryIndex::splitExec(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(DesktopEntryIndex::splitExec(in), out) << in;
 }
 
 TEST(DesktopEntryValues, ParseEntry) {
@@ -158,7 +161,8 @@ TEST_F(IndexTest, EarlierFoldersWinAndSubfoldersJoinTheId) {
     for (const char* missing : {"notes", "link", "calc", "../share-system/applications/link", ""})
         EXPECT_EQ(index.application(missing), std::nullopt) << missing;
     std::vector<std::string> ids;
-    for (auto& app : index.all()) ids.push_back(app.bundleId);
+    for (auto& app : index.all())
+        ids.push_back(app.bundleId);
     EXPECT_EQ(ids, (std::vector<std::string>{"linked", "org.example.Mail", "vendor-tools-calc"}));
 }
 

@@ -21,7 +21,8 @@ struct SimHarness {
     // Lets time pass until `done` holds or `limit` has gone by.
     template <class P> bool runUntil(P done, platform::Duration limit = millis(2000)) {
         auto end = rt->now() + limit;
-        while (!done() && rt->now() < end) rt->advance(millis(1));
+        while (!done() && rt->now() < end)
+            rt->advance(millis(1));
         return done();
     }
 };
@@ -98,7 +99,8 @@ TYPED_TEST(RuntimeContract, SerialQueueRunsOneTaskAtATimeAndHopsBack) {
                 order.push_back(i);
             }
             --inside;
-            if (i == 4) rt.main().async([&] { hopped = rt.main().isCurrent(); });
+            if (i == 4)
+                rt.main().async([&] { hopped = rt.main().isCurrent(); });
         });
     }
     ASSERT_TRUE(this->h.runUntil([&] { return hopped.load(); }));
@@ -123,7 +125,8 @@ TYPED_TEST(RuntimeContract, ConcurrentQueueRunsEverything) {
     auto& rt = this->h.runtime();
     auto q = rt.makeConcurrentQueue("registry");
     std::atomic<int> done{0};
-    for (int i = 0; i < 20; ++i) q->async([&] { ++done; });
+    for (int i = 0; i < 20; ++i)
+        q->async([&] { ++done; });
     ASSERT_TRUE(this->h.runUntil([&] { return done.load() == 20; }));
 }
 

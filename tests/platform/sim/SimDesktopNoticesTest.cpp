@@ -54,13 +54,16 @@ TEST(SimDesktopNotices, ObserversHearWhatTheySubscribedToOnTheMainQueue) {
 
 TEST(SimDesktopNotices, LaunchesAndTerminationsReachSubscribersWhileSubscribed) {
     Notices n;
-    auto subscription = n.workspace.observeApplications([&](platform::ApplicationEvent e, const platform::RunningApplication& a) {
-        n.heard.push_back((e == platform::ApplicationEvent::Launched ? "launched " : "terminated ") + *a.bundleId);
-    });
+    auto subscription = n.workspace.observeApplications(
+        [&](platform::ApplicationEvent e, const platform::RunningApplication& a) {
+            n.heard.push_back((e == platform::ApplicationEvent::Launched ? "launched " : "terminated ") +
+                              *a.bundleId);
+        });
     n.desktop->addProcess(100, "com.example.editor", "Editor");
     n.desktop->exitProcess(100);
     n.rt->runDue();
-    EXPECT_EQ(n.heard, (std::vector<std::string>{"launched com.example.editor", "terminated com.example.editor"}));
+    EXPECT_EQ(n.heard,
+              (std::vector<std::string>{"launched com.example.editor", "terminated com.example.editor"}));
     subscription.reset();
     n.desktop->addProcess(101, "com.example.term", "Terminal");
     n.rt->runDue();

@@ -45,8 +45,8 @@ TEST(StatusMenu, BuildsTheRowsAndRebuildsOnlyOnChange) {
     menu.refresh({true, 2, "1.3&beta"});
     EXPECT_EQ(menu.rebuildCount(), 2);
     EXPECT_EQ(texts(*menu.menu()),
-              (QStringList{"[header]", "---", "Update Available (1.3&&beta)…", "---", "Settings…", "Check for Updates…",
-                           "Open Config File", "Reload Config", "---", "Quit Ovrik"}));
+              (QStringList{"[header]", "---", "Update Available (1.3&&beta)…", "---", "Settings…",
+                           "Check for Updates…", "Open Config File", "Reload Config", "---", "Quit Ovrik"}));
     EXPECT_EQ(menu.trayIcon()->toolTip(), "Ovrik is active. Version 1.3&beta is available.");
     EXPECT_EQ(menu.menu()->actions().at(0)->isEnabled(), false);
 }
@@ -84,8 +84,9 @@ TEST(StatusMenu, RowsPerformTheirCommandsAndShowTheirKeys) {
     for (auto* a : menu.menu()->actions())
         if (!a->isSeparator() && a->isEnabled())
             a->trigger();
-    EXPECT_EQ(performed, (std::vector<MenuCommand>{MenuCommand::openSettings, MenuCommand::checkForUpdates, MenuCommand::openConfigFile,
-                                                   MenuCommand::reloadConfig, MenuCommand::quit}));
+    EXPECT_EQ(performed, (std::vector<MenuCommand>{MenuCommand::openSettings, MenuCommand::checkForUpdates,
+                                                   MenuCommand::openConfigFile, MenuCommand::reloadConfig,
+                                                   MenuCommand::quit}));
     const auto actions = menu.menu()->actions();
     EXPECT_EQ(actions.at(actions.size() - 1)->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(actions.at(actions.size() - 3)->shortcut(), QKeySequence("Ctrl+R"));

@@ -3,9 +3,9 @@
 #include "platform/sim/SimUserDefaults.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/RenderToPng.h"
+#include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/SettingsPaneView.h"
 #include "ui/settings/SettingsSidebar.h"
-#include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
 

@@ -6,10 +6,12 @@
 
 namespace ovrik::test {
 
-void SwitcherFixture::fill(const std::string& appName, const std::vector<std::string>& titles, int64_t selection) {
+void SwitcherFixture::fill(const std::string& appName, const std::vector<std::string>& titles,
+                           int64_t selection) {
     model->setAppName(appName);
     std::vector<SwitcherItem> items;
-    for (size_t i = 0; i < titles.size(); ++i) items.push_back({static_cast<uint32_t>(101 + i), titles[i]});
+    for (size_t i = 0; i < titles.size(); ++i)
+        items.push_back({static_cast<uint32_t>(101 + i), titles[i]});
     model->setItems(std::move(items));
     model->setSelection(selection);
 }
@@ -24,14 +26,16 @@ Appearance SwitcherFixture::appearance(ThemePreset preset, double scale) {
 QImage writeRender(QWidget& widget, const QString& name) {
     const QImage own = widget.grab().toImage();
     const int margin = 40;
-    QImage canvas(own.size() / own.devicePixelRatio() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(own.size() / own.devicePixelRatio() + QSize(2 * margin, 2 * margin),
+                  QImage::Format_ARGB32_Premultiplied);
     QPainter p(&canvas);
     QLinearGradient backdrop(0, 0, canvas.width(), canvas.height());
     backdrop.setColorAt(0, QColor(92, 120, 160));
     backdrop.setColorAt(1, QColor(170, 120, 110));
     p.fillRect(canvas.rect(), backdrop);
     // A window cut to a shape shows only inside it, as on screen.
-    if (!widget.mask().isEmpty()) p.setClipRegion(widget.mask().translated(margin, margin));
+    if (!widget.mask().isEmpty())
+        p.setClipRegion(widget.mask().translated(margin, margin));
     p.drawImage(QPoint(margin, margin), own);
     p.end();
     const QString dir = QStringLiteral(OVRIK_BINARY_DIR) + "/renders";

@@ -1,6 +1,6 @@
-#include "ui/switcher/SwitcherFixture.h"
-#include "ui/switcher/ScreenSpace.h"
 #include "ui/switcher/SwitcherPanel.h"
+#include "ui/switcher/ScreenSpace.h"
+#include "ui/switcher/SwitcherFixture.h"
 #include "ui/switcher/SwitcherView.h"
 #include "ui/switcher/ThemeDrawing.h"
 
@@ -103,8 +103,11 @@ TEST_F(SwitcherPanelTest, TheMaterialIsOpaqueWhenItMustBeAndTheDesktopsTextReads
         bool compositing;
         bool reduceTransparency;
         bool opaque;
-    } cases[] = {{false, true, false, false}, {false, false, false, true}, {false, true, true, true},
-                 {true, true, false, false},  {true, false, false, true}};
+    } cases[] = {{false, true, false, false},
+                 {false, false, false, true},
+                 {false, true, true, true},
+                 {true, true, false, false},
+                 {true, false, false, true}};
     fill("Terminal", {"one", "two"});
     model->setIsPresented(true);
     model->setAppearance(appearance(ThemePreset::followSystem));
@@ -137,7 +140,8 @@ TEST_F(SwitcherPanelTest, TheMaterialIsOpaqueWhenItMustBeAndTheDesktopsTextReads
 TEST(ScreenSpace, ConvertsBetweenTheToolkitAndScreenSpace) {
     const QRect primary(0, 0, 1000, 800);
     EXPECT_EQ(screen_space::fromToolkit(QRect(0, 0, 1000, 775), primary), (ScreenRect{0, 25, 1000, 775}));
-    EXPECT_EQ(screen_space::fromToolkit(QRect(1000, -100, 1200, 900), primary), (ScreenRect{1000, 0, 1200, 900}));
+    EXPECT_EQ(screen_space::fromToolkit(QRect(1000, -100, 1200, 900), primary),
+              (ScreenRect{1000, 0, 1200, 900}));
     EXPECT_EQ(screen_space::fromToolkit(QPoint(10, 790), primary), (ScreenPoint{10, 10}));
     EXPECT_EQ(screen_space::toToolkit(ScreenRect{300, 275, 400, 300}, primary), QRect(300, 225, 400, 300));
 }

@@ -1,5 +1,5 @@
-#include "ui/switcher/SwitcherFixture.h"
 #include "ui/switcher/SwitcherView.h"
+#include "ui/switcher/SwitcherFixture.h"
 
 #include <QAccessible>
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@ protected:
     }
     static std::vector<std::string> titles(size_t n) {
         std::vector<std::string> out;
-        for (size_t i = 0; i < n; ++i) out.push_back("Window " + std::to_string(i + 1));
+        for (size_t i = 0; i < n; ++i)
+            out.push_back("Window " + std::to_string(i + 1));
         return out;
     }
 };
@@ -42,7 +43,8 @@ TEST_F(SwitcherViewTest, RowsAreOneRowHighAndTheCardFollowsTheScale) {
         model->setAppearance(appearance(ThemePreset::tokyoNight, c.scale));
         auto view = makeView();
         EXPECT_EQ(view->sizeHint().width(), c.width);
-        for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(view->rowRect(i).height(), c.rowHeight);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(view->rowRect(i).height(), c.rowHeight);
         EXPECT_DOUBLE_EQ(view->rowRect(1).top() - view->rowRect(0).bottom(), 2 * c.scale);
     }
 }
@@ -138,11 +140,14 @@ TEST_F(SwitcherViewTest, ChoosesTheCardForTheTheme) {
     } cases[] = {
         {"follow system", ThemePreset::followSystem, 0, false, false, SwitcherView::Card::none, true},
         {"painted", ThemePreset::tokyoNight, 0, false, false, SwitcherView::Card::themed, false},
-        {"barely transparent", ThemePreset::tokyoNight, 0.001, false, false, SwitcherView::Card::themed, false},
+        {"barely transparent", ThemePreset::tokyoNight, 0.001, false, false, SwitcherView::Card::themed,
+         false},
         {"transparent", ThemePreset::tokyoNight, 0.002, false, false, SwitcherView::Card::veil, true},
         {"glass", ThemePreset::frostglass, 0, false, false, SwitcherView::Card::veil, true},
-        {"glass, reduce transparency", ThemePreset::frostglass, 0, true, false, SwitcherView::Card::themed, false},
-        {"glass, no compositor", ThemePreset::frostglass, 0.3, false, true, SwitcherView::Card::themed, false},
+        {"glass, reduce transparency", ThemePreset::frostglass, 0, true, false, SwitcherView::Card::themed,
+         false},
+        {"glass, no compositor", ThemePreset::frostglass, 0.3, false, true, SwitcherView::Card::themed,
+         false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +188,8 @@ TEST_F(SwitcherViewTest, SelectionAndMarkerAreReadAloud) {
     // A selection past the rows selects none; a current id no row has marks none.
     model->setSelection(3);
     model->setCurrentWindowId(999);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(list->child(i)->state().selected);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(list->child(i)->state().selected);
     EXPECT_EQ(list->child(1)->text(QAccessible::Name), "Untitled");
 }
 
