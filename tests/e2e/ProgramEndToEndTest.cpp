@@ -4,6 +4,7 @@
 #include "e2e/XDesktop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -126,5 +127,28 @@ TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCr
     EXPECT_TRUE(lands(a, 0)) << "desktop " << desk.currentDesktop();
     EXPECT_TRUE(holdAndRelease(2));
     EXPECT_TRUE(lands(c, 2)) << "desktop " << desk.currentDesktop();
+    EXPECT_TRUE(running());
+}
+
+// A chord pressed as soon as the program is up already works: people press their chords right
+// after logging in.
+TEST_F(ProgramEndToEndTest, FirstChordPressedOnceTheProgramIsUpBringsTheApplicationForward) {
+    writeConfig(R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
+               "center-mouse-cursor": false },
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
+})");
+    auto other = desk.spawnTestClient("ovrik-first-other", "OvrikFirstOther", {"ovrik-first-other"});
+    auto a = desk.spawnXterm("ovrik-first-a", 0);
+    desk.setDesktop(0);
+    desk.activate(other.windows[0]);
+    ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
+
+    // Up means listening, which it does once its chords are grabbed (about 0.1 s after launch
+    // here; bench/desktop_load.sh measures it): the very first press must already count.
+    ASSERT_TRUE(startProgram());
+    desk.xdotool({"key", "alt+t"});
+    EXPECT_TRUE(desk.waitFor([&] { return desk.activeWindow() == a.window; }))
+        << "the first chord did nothing; active window " << desk.activeWindow().value_or(0);
     EXPECT_TRUE(running());
 }
