@@ -1,6 +1,7 @@
 // The search switcher's window scan on the simulated desktop with 300 windows of 150 applications
 // over three desktops: one opening from the chord to complete rows (the scan's listing, the rows
 // built and ranked), against the listing once per application that the scan used to make.
+#include "NoPalettePanels.h"
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/windows/ElementSearch.h"
@@ -42,20 +43,7 @@ struct Desktop {
     }
 };
 
-class NoPanels : public PalettePanelHost {
-    struct Panel : PalettePanelHandle {
-        void present(HUDPlacement) override {}
-        void hide() override {}
-        std::optional<int32_t> previousFrontPid() const override { return std::nullopt; }
-    };
-
-public:
-    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel>, PaletteViewCallbacks,
-                                                  std::function<void()>) override {
-        return std::make_shared<Panel>();
-    }
-    void warmUpView() override {}
-};
+using NoPanels = bench::NoPalettePanels;
 
 // One iteration: the chord opens the palette, its scan lands and the rows are published; then
 // it closes again.

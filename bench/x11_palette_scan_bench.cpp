@@ -4,6 +4,7 @@
 // landed and all 300 rows are listed; the counters give the median and the worst opening after
 // the first. For comparison, the listing once per application that the
 // scan used to make is timed once.
+#include "NoPalettePanels.h"
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/windows/ElementSearch.h"
@@ -94,20 +95,7 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
     return false;
 }
 
-class NoPanels : public PalettePanelHost {
-    struct Panel : PalettePanelHandle {
-        void present(HUDPlacement) override {}
-        void hide() override {}
-        std::optional<int32_t> previousFrontPid() const override { return std::nullopt; }
-    };
-
-public:
-    std::shared_ptr<PalettePanelHandle> makePanel(std::shared_ptr<PaletteViewModel>, PaletteViewCallbacks,
-                                                  std::function<void()>) override {
-        return std::make_shared<Panel>();
-    }
-    void warmUpView() override {}
-};
+using NoPanels = bench::NoPalettePanels;
 
 std::string self;
 

@@ -433,16 +433,21 @@ TEST(SwitcherController, TheRegistrysCopyAnswersAChordWithoutAScan) {
     EXPECT_EQ(t.activated().size(), 1u);
 }
 
-// A quick press that comes while the window of the switch before it is still being brought
-// forward (the focus reports still show the one before) goes back from that window, not to it.
-TEST(SwitcherController, QuickPressRightAfterASwitchStartsFromTheWindowItBrings) {
-    SwitcherTestDesktop t;
+// Three windows the registry knows, the first of them focused.
+static void knowThreeWindowsOnTheFirst(SwitcherTestDesktop& t) {
     t.addWindows(3);
     t.registry->known[t.pid] = {Window(1, t.pid, "W1", std::nullopt, std::nullopt),
                                 Window(2, t.pid, "W2", std::nullopt, std::nullopt),
                                 Window(3, t.pid, "W3", std::nullopt, std::nullopt)};
     t.registry->focused[t.pid] = 1;
     t.desktop->setFocusedWindow(t.pid, 1);
+}
+
+// A quick press that comes while the window of the switch before it is still being brought
+// forward (the focus reports still show the one before) goes back from that window, not to it.
+TEST(SwitcherController, QuickPressRightAfterASwitchStartsFromTheWindowItBrings) {
+    SwitcherTestDesktop t;
+    knowThreeWindowsOnTheFirst(t);
     const std::string main = t.rt->main().label();
     // The held chord's switch to W2 is asked for; its activation has not run yet.
     t.press();
@@ -479,12 +484,7 @@ TEST(SwitcherController, QuickPressRightAfterASwitchStartsFromTheWindowItBrings)
 // window it brings.
 TEST(SwitcherController, QuickPressWhileASwitchLeavesNothingFocusedStartsFromTheWindowItBrings) {
     SwitcherTestDesktop t;
-    t.addWindows(3);
-    t.registry->known[t.pid] = {Window(1, t.pid, "W1", std::nullopt, std::nullopt),
-                                Window(2, t.pid, "W2", std::nullopt, std::nullopt),
-                                Window(3, t.pid, "W3", std::nullopt, std::nullopt)};
-    t.registry->focused[t.pid] = 1;
-    t.desktop->setFocusedWindow(t.pid, 1);
+    knowThreeWindowsOnTheFirst(t);
     const std::string main = t.rt->main().label();
     t.press();
     t.rt->runNext(main);
