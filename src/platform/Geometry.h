@@ -31,4 +31,25 @@ struct Rect {
     bool contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
 };
 
+// The one conversion between screen space (y up, origin at the primary screen's bottom-left
+// corner) and a y-down space in which the primary screen's frame is `primary`: the global display
+// space (where the primary sits at the origin), the X root window's or the toolkit's coordinates.
+// Only y flips, about the primary's bottom edge; x shifts by the primary's left edge. A rectangle
+// keeps its size, so the edge rule of `Rect::contains` carries over with y reversed: a screen
+// holds its left and top edges in either space.
+struct ScreenSpace {
+    Rect primary;
+
+    Rect fromTopDown(const Rect& r) const {
+        return {r.x - primary.x, bottom() - (r.y + r.height), r.width, r.height};
+    }
+    Point fromTopDown(Point p) const { return {p.x - primary.x, bottom() - p.y}; }
+    Rect toTopDown(const Rect& r) const {
+        return {r.x + primary.x, bottom() - (r.y + r.height), r.width, r.height};
+    }
+
+private:
+    double bottom() const { return primary.y + primary.height; }
+};
+
 } // namespace ovrik::platform

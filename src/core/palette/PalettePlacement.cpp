@@ -2,16 +2,6 @@
 
 namespace ovrik {
 
-namespace {
-
-// Screen space has its origin at the bottom-left of the main screen, y up; the global display
-// space at its top-left, y down.
-double mainHeight(const std::vector<platform::Screen>& screens) {
-    return screens.empty() ? 0 : screens.front().frame.height;
-}
-
-} // namespace
-
 platform::Rect PalettePlacement::frame(HUDPlacement placement, const std::vector<platform::Screen>& screens,
                                        std::optional<platform::Point> pointer, platform::Size size) {
     const platform::Screen* chosen = screens.empty() ? nullptr : &screens.front();
@@ -31,7 +21,9 @@ platform::Rect PalettePlacement::frame(HUDPlacement placement, const std::vector
 
 platform::Rect PalettePlacement::toGlobal(const platform::Rect& r,
                                           const std::vector<platform::Screen>& screens) {
-    return {r.x, mainHeight(screens) - (r.y + r.height), r.width, r.height};
+    // The main screen sits at the global display space's origin.
+    const double mainHeight = screens.empty() ? 0 : screens.front().frame.height;
+    return platform::ScreenSpace{{0, 0, 0, mainHeight}}.toTopDown(r);
 }
 
 } // namespace ovrik

@@ -10,14 +10,14 @@ std::vector<platform::Screen> SimDisplays::screens() {
     if (displays.empty())
         return {};
     size_t main = desktop_->mainDisplay_ < displays.size() ? desktop_->mainDisplay_ : 0;
-    double primaryHeight = displays[main].bounds.height;
+    // The main display sits at the global display space's origin.
+    const platform::ScreenSpace space{{0, 0, 0, displays[main].bounds.height}};
     std::vector<platform::Screen> out;
     auto add = [&](const SimDisplay& d) {
         platform::Screen s;
         s.identifier = d.identifier.value_or("");
         s.bounds = d.bounds;
-        s.frame = {d.bounds.x, primaryHeight - (d.bounds.y + d.bounds.height), d.bounds.width,
-                   d.bounds.height};
+        s.frame = space.fromTopDown(d.bounds);
         s.visibleFrame = d.visibleFrame.value_or(s.frame);
         out.push_back(s);
     };

@@ -39,17 +39,13 @@ std::vector<platform::Screen> X11Displays::screens() {
         }
         free(r);
     }
-    // Screen space: origin at the primary's bottom-left corner, y up.
-    auto toScreen = [&](const platform::Rect& r) {
-        return platform::Rect{r.x - primary.x, (primary.y + primary.height) - (r.y + r.height), r.width,
-                              r.height};
-    };
+    const platform::ScreenSpace space{primary};
     for (const auto& m : mons) {
         platform::Screen s;
         s.identifier = m.name;
         s.bounds = {m.root.x - primary.x, m.root.y - primary.y, m.root.width, m.root.height};
-        s.frame = toScreen(m.root);
-        s.visibleFrame = toScreen(intersect(m.root, work));
+        s.frame = space.fromTopDown(m.root);
+        s.visibleFrame = space.fromTopDown(intersect(m.root, work));
         out.push_back(s);
     }
     return out;
