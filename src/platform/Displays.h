@@ -36,6 +36,10 @@ public:
     virtual std::vector<Screen> screens() = 0;
     // Where the pointer is, in the global display space; absent when it cannot be read.
     virtual std::optional<Point> pointerLocation() = 0;
+    // Where the global display space's origin (the main screen's top-left corner) lies in the
+    // window system's own coordinates, in which the toolkit places windows. They differ when a
+    // screen lies left of or above the main one.
+    virtual Point windowSystemOrigin() = 0;
     // Moves the pointer there (global display space) as a jump, without a movement delta.
     virtual void warpPointer(Point location) = 0;
     // Posts the events of one gesture burst, in order, with nothing in between. Each gesture is

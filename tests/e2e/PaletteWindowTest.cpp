@@ -13,8 +13,11 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 using namespace ovrik;
 
@@ -81,4 +84,74 @@ TEST(PaletteWindowTest, TakesTheKeyboardWithoutBeingListedOrActivatedByTheManage
     EXPECT_NE(windowList().find(hexId(term.window)), std::string::npos) << windowList();
     EXPECT_NE(desk.activeWindow(), std::optional<xcb_window_t>(id));
     panel.hideNow();
+}
+
+namespace {
+
+// Two RandR monitors side by side with the main one on the right and lower, so the global display
+// space's origin is not the root window's. Xvfb's own output is switched off while they exist.
+class MainMonitorOnTheRight {
+public:
+    MainMonitorOnTheRight() {
+        ok_ = run({"xrandr", "--setmonitor", "ovrik-left", "800/211x1000/264+0+0", "none"}) &&
+              run({"xrandr", "--setmonitor", "*ovrik-main", "800/211x900/238+800+100", "none"}) &&
+              run({"xrandr", "--output", "screen", "--off", "--fb", "1600x1000"});
+    }
+    ~MainMonitorOnTheRight() {
+        run({"xrandr", "--delmonitor", "ovrik-left"});
+        run({"xrandr", "--delmonitor", "ovrik-main"});
+        run({"xrandr", "--output", "screen", "--auto"});
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static bool run(const std::vector<std::string>& argv) { return test::XDesktop::run(argv) == 0; }
+    bool ok_ = false;
+};
+
+// The window's top-left corner on the root window, as the X server has it.
+std::optional<std::pair<int, int>> rootPosition(xcb_connection_t* c, xcb_window_t w, xcb_window_t root) {
+    auto* r = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    if (!r)
+        return std::nullopt;
+    std::pair<int, int> at{r->dst_x, r->dst_y};
+    free(r);
+    return at;
+}
+
+} // namespace
+
+TEST(PaletteWindowTest, OpensOnThePointersMonitorWhenTheMainOneIsNotAtTheRootsOrigin) {
+    test::XDesktop desk;
+    MainMonitorOnTheRight monitors;
+    ASSERT_TRUE(monitors.ok());
+    qt::QtRuntime rt;
+    auto conn = x11::X11Connection::open(rt);
+    ASSERT_TRUE(conn);
+
+    auto model = std::make_shared<PaletteViewModel>();
+    auto* view = new PaletteView(model, {}, rt, std::make_shared<qt::QtSystemAppearance>());
+    PalettePanel panel(model, view, nullptr, std::make_shared<x11::X11Displays>(conn),
+                       x11::X11Compositor(conn).running());
+    // Centred on the pointer's monitor, its top 18 % of the monitor's height below the monitor's top.
+    struct Case {
+        int pointerX;
+        double monitorMidX;
+        double top;
+    } cases[] = {{400, 400, 0 + 0.18 * 1000}, {1200, 1200, 100 + 0.18 * 900}};
+    for (const auto& c : cases) {
+        desk.xdotool({"mousemove", std::to_string(c.pointerX), "500"});
+        panel.present(HUDPlacement::mouseScreen);
+        const auto id = static_cast<xcb_window_t>(panel.winId());
+        std::optional<std::pair<int, int>> at;
+        EXPECT_TRUE(waitFor([&] {
+            at = rootPosition(desk.xcb(), id, desk.root());
+            return at && std::abs(at->first + panel.width() / 2.0 - c.monitorMidX) <= 1 &&
+                   std::abs(at->second - c.top) <= 1;
+        })) << "pointer at x "
+            << c.pointerX << ": panel at "
+            << (at ? std::to_string(at->first) + "," + std::to_string(at->second) : "?") << ", width "
+            << panel.width();
+        panel.hideNow();
+    }
 }

@@ -15,10 +15,10 @@ TEST(ScreenSpaceTest, FlipsAboutThePrimarysBottomEdgeAndShiftsByItsLeftEdge) {
         Rect topDown;
         Rect screen;
     } cases[] = {
-        {{1280, 100, 1920, 1080}, {0, 0, 1920, 1080}},      // the primary itself
-        {{0, 0, 1280, 1024}, {-1280, 156, 1280, 1024}},     // a taller screen on its left
-        {{1280, 100, 1920, 30}, {0, 1050, 1920, 30}},       // a panel along its top
-        {{1500, 1180, 10, 10}, {220, -10, 10, 10}},          // just below it
+        {{1280, 100, 1920, 1080}, {0, 0, 1920, 1080}},  // the primary itself
+        {{0, 0, 1280, 1024}, {-1280, 156, 1280, 1024}}, // a taller screen on its left
+        {{1280, 100, 1920, 30}, {0, 1050, 1920, 30}},   // a panel along its top
+        {{1500, 1180, 10, 10}, {220, -10, 10, 10}},     // just below it
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kSpace.fromTopDown(c.topDown), c.screen);
@@ -31,8 +31,8 @@ TEST(ScreenSpaceTest, FlipsAboutThePrimarysBottomEdgeAndShiftsByItsLeftEdge) {
 // must give a point on a shared edge to the same screen.
 TEST(ScreenSpaceTest, EdgeRulesAgreeAcrossTheConversion) {
     const Rect screens[] = {{0, 0, 1280, 1024}, {1280, 100, 1920, 1080}};
-    const Point points[] = {{1280, 500}, {1279.5, 500}, {1300, 100},  {1300, 1180},
-                            {1300, 99.5}, {0, 0},       {3200, 500}, {1280, 1024}};
+    const Point points[] = {{1280, 500},  {1279.5, 500}, {1300, 100}, {1300, 1180},
+                            {1300, 99.5}, {0, 0},        {3200, 500}, {1280, 1024}};
     for (const auto& p : points)
         for (const auto& s : screens) {
             const Rect f = kSpace.fromTopDown(s);

@@ -16,6 +16,8 @@ public:
 
     std::vector<platform::Screen> screens() override;
     std::optional<platform::Point> pointerLocation() override { return desktop_->pointer(); }
+    // The simulated window system's coordinates are the global display space.
+    platform::Point windowSystemOrigin() override { return {}; }
     void warpPointer(platform::Point location) override;
     void postGestureEvents(const std::vector<platform::GestureEvent>& events) override;
 

@@ -64,6 +64,12 @@ std::optional<platform::Point> X11Displays::pointerLocation() {
     return p;
 }
 
+platform::Point X11Displays::windowSystemOrigin() {
+    if (conn_->isBroken())
+        return {};
+    return globalOrigin(*conn_);
+}
+
 void X11Displays::warpPointer(platform::Point location) {
     if (conn_->isBroken())
         return;

@@ -16,6 +16,8 @@ public:
 
     std::vector<platform::Screen> screens() override;
     std::optional<platform::Point> pointerLocation() override;
+    // The main monitor's top-left corner on the root window.
+    platform::Point windowSystemOrigin() override;
     void warpPointer(platform::Point location) override;
     void postGestureEvents(const std::vector<platform::GestureEvent>& events) override;
 

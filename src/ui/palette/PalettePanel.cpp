@@ -45,8 +45,9 @@ void PalettePanel::present(HUDPlacement placement) {
     auto pointer = displays_ ? displays_->pointerLocation() : std::nullopt;
     auto frame =
         PalettePlacement::toGlobal(PalettePlacement::frame(placement, screens, pointer, size), screens);
-    setGeometry(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)),
-                fitting.width(), fitting.height());
+    const platform::Point origin = displays_ ? displays_->windowSystemOrigin() : platform::Point{};
+    setGeometry(static_cast<int>(std::lround(frame.x + origin.x)),
+                static_cast<int>(std::lround(frame.y + origin.y)), fitting.width(), fitting.height());
     // Without a compositor translucent corners come out black: keep the window to the card's shape.
     QPainterPath shape;
     const double radius = 16 * model_->appearance().scale;
