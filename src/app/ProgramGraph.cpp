@@ -45,6 +45,7 @@
 #include "platform/x11/X11SpaceNotices.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "ui/SymbolCatalog.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/palette/QtPalettePanelHost.h"
 #include "ui/settings/SettingsShortcut.h"
@@ -85,6 +86,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     auto running = std::make_shared<x11::X11Workspace>(connection_, applications);
     auto compositor = std::make_shared<x11::X11Compositor>(connection_);
 
+    SymbolCatalog::addDataDirectories(linux_::XdgDirectories::current().dataDirs);
     auto files = std::make_shared<linux_::PosixFileSystem>();
     auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs.log);
     const std::string configHome = linux_::XdgDirectories::current().configHome;

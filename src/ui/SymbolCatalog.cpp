@@ -81,18 +81,10 @@ const std::map<QString, Entry>& entries() {
 
 QIcon themed(const QString& name) {
     static const bool ready = [] {
-        // Some Qt platforms (the offscreen one among them) search no system icon folders; themes
-        // live where the freedesktop rules say, under each data folder.
+        // The installed theme's folder, also where no data folders were added.
         QStringList paths = QIcon::themeSearchPaths();
-        QByteArray dirs = qgetenv("XDG_DATA_DIRS");
-        if (dirs.isEmpty())
-            dirs = "/usr/local/share:/usr/share";
-        for (const auto& d : QString::fromLocal8Bit(dirs).split(u':', Qt::SkipEmptyParts))
-            if (!paths.contains(d + QStringLiteral("/icons")))
-                paths << d + QStringLiteral("/icons");
         if (!paths.contains("/usr/share/icons"))
-            paths << "/usr/share/icons";
-        QIcon::setThemeSearchPaths(paths);
+            QIcon::setThemeSearchPaths(paths << "/usr/share/icons");
         // The installed theme, also where the session names none.
         QIcon::setFallbackThemeName("Adwaita");
         if (QIcon::themeName().isEmpty())
@@ -130,6 +122,18 @@ QImage render(const Entry& entry, QSize pixels) {
 
 QIcon SymbolCatalog::themeIcon(const QString& iconName) {
     return themed(iconName);
+}
+
+void SymbolCatalog::addDataDirectories(const std::vector<std::string>& dataDirs) {
+    // Some Qt platforms (the offscreen one among them) search no system icon folders; themes
+    // live where the freedesktop rules say, under each data folder.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const std::string& dir : dataDirs) {
+        const QString icons = QString::fromLocal8Bit(dir.c_str()) + QStringLiteral("/icons");
+        if (!paths.contains(icons))
+            paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
 }
 
 QStringList SymbolCatalog::names() {

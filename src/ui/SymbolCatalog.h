@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 class QPainter;
 
 namespace ovrik {
@@ -29,6 +32,11 @@ public:
     // An icon of the desktop's icon theme by its freedesktop name (in full colour), looked up in
     // the same theme folders as the symbols.
     static QIcon themeIcon(const QString& iconName);
+
+    // Adds the "icons" folder of each freedesktop data folder to where icon themes are looked
+    // up; the composition root passes the folders it resolved. Call once the application exists,
+    // whose platform decides the folders searched before these.
+    static void addDataDirectories(const std::vector<std::string>& dataDirs);
 };
 
 } // namespace ovrik

@@ -1,4 +1,6 @@
+#include "platform/linux/XdgDirectories.h"
 #include "support/TempHome.h"
+#include "ui/SymbolCatalog.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,5 +12,7 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     ovrik::test::isolateProcessHome();
     QApplication app(argc, argv);
+    // Icon themes where the program finds them: under the data folders of this environment.
+    ovrik::SymbolCatalog::addDataDirectories(ovrik::linux_::XdgDirectories::current().dataDirs);
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,8 @@ namespace ovrik {
 enum class HUDPlacement { mouseScreen, menuBarScreen };
 enum class HUDTheme { system, light, dark };
 enum class HUDTint { system, blue, purple, pink, red, orange, green, graphite };
+// Each preset's name in the appearance pane and its theme are in the theming layer's list of
+// presets, one row per case in this order.
 enum class ThemePreset {
     followSystem,
     tokyoNight,

@@ -51,7 +51,9 @@ struct Theme {
     // Anything pasted or stored: full code, then compact code, then the legacy colour list.
     static std::optional<Theme> fromPasteCode(std::string_view text);
 
-    // The built-in themes, made once on first use.
+    // The presets' built-in themes by name, for code that means one in particular. They are made
+    // once, on first use, from the one list of presets (ThemePresets.h); a new preset needs no
+    // name here.
     static const Theme& tokyoNight();
     static const Theme& midnight(); // the same theme under the name the legacy codes use
     static const Theme& catppuccinMocha();

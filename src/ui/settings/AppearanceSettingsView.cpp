@@ -268,8 +268,9 @@ void AppearanceSettingsView::addStageLabel() {
 void AppearanceSettingsView::buildThemeCard() {
     themeCard_ = new SettingsCard(QString("Theme"));
     auto* grid = new SwatchGrid;
-    for (ThemePreset preset : allCases<ThemePreset>()) {
-        auto* card = new ThemeSwatchCard(qs(label(preset)), presenter_->swatchTheme(preset), false,
+    for (const ThemePresetEntry& entry : themePresets()) {
+        const ThemePreset preset = entry.preset;
+        auto* card = new ThemeSwatchCard(qs(entry.label), presenter_->swatchTheme(preset), false,
                                          presenter_->surface(), 12, runtime_);
         card->setProperty("preset", static_cast<int>(preset));
         connect(card, &QAbstractButton::clicked, this, [this, preset] { presenter_->selectPreset(preset); });

@@ -1,6 +1,7 @@
 #include "ui/updates/WhatsNewView.h"
 
 #include "core/shell/Changelog.h"
+#include "ui/design/TextStyles.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,14 +16,6 @@
 namespace ovrik::ui {
 
 namespace {
-
-// Text styles of the notes, in pixels as the rest of the interface measures them.
-QFont textStyle(const QFont& base, int pixelSize, QFont::Weight weight) {
-    QFont f = base;
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
-}
 
 // A four-pointed star with concave sides, centred on `c`.
 void addStar(QPainterPath& path, QPointF c, qreal r) {
@@ -105,10 +98,10 @@ WhatsNewView::WhatsNewView(std::function<void()> onClose, QWidget* parent)
     titles->setSpacing(2);
     auto* title = plainLabel(tr("What's New in Ovrik"), this);
     title->setObjectName("title");
-    title->setFont(textStyle(font(), 17, QFont::DemiBold));
+    title->setFont(TextStyles::system(17, QFont::DemiBold));
     auto* subtitle = plainLabel(tr("A quick tour of recent changes."), this);
     subtitle->setObjectName("subtitle");
-    subtitle->setFont(textStyle(font(), 12, QFont::Normal));
+    subtitle->setFont(TextStyles::system(12, QFont::Normal));
     QPalette subtitlePalette = subtitle->palette();
     subtitlePalette.setColor(QPalette::WindowText, secondary);
     subtitle->setPalette(subtitlePalette);
@@ -134,7 +127,7 @@ WhatsNewView::WhatsNewView(std::function<void()> onClose, QWidget* parent)
         section->setSpacing(8);
         auto* heading = plainLabel(tr("Version ") + QString::fromStdString(entry.version), content);
         heading->setObjectName("heading");
-        heading->setFont(textStyle(font(), 13, QFont::DemiBold));
+        heading->setFont(TextStyles::system(13, QFont::DemiBold));
         section->addWidget(heading);
         for (const auto& highlight : entry.highlights) {
             auto* row = new QHBoxLayout;
@@ -146,7 +139,7 @@ WhatsNewView::WhatsNewView(std::function<void()> onClose, QWidget* parent)
             icon->setAlignment(Qt::AlignCenter);
             auto* text = plainLabel(QString::fromStdString(highlight), content);
             text->setObjectName("highlight");
-            text->setFont(textStyle(font(), 12, QFont::Normal));
+            text->setFont(TextStyles::system(12, QFont::Normal));
             text->setWordWrap(true);
             row->addWidget(icon, 0, Qt::AlignTop);
             row->addWidget(text, 1);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ovrik;
 
 namespace {
@@ -96,6 +98,16 @@ TEST(ThemePresets, ThePresetsWithoutATheme) {
     EXPECT_EQ(colorScheme(HUDTheme::system), std::nullopt);
     EXPECT_EQ(colorScheme(HUDTheme::light), ColorScheme::light);
     EXPECT_EQ(colorScheme(HUDTheme::dark), ColorScheme::dark);
+}
+
+TEST(ThemePresets, EachRowIsWhatItsPresetLooksUpAndItsRawNameRoundTrips) {
+    for (const ThemePresetEntry& row : themePresets()) {
+        const std::string_view raw = rawValue(row.preset);
+        EXPECT_EQ(std::ranges::count(themePresets(), row.preset, &ThemePresetEntry::preset), 1) << raw;
+        EXPECT_EQ(fromRawValue<ThemePreset>(raw), row.preset) << raw;
+        EXPECT_EQ(label(row.preset), row.label) << raw;
+        EXPECT_EQ(builtIn(row.preset), row.theme) << raw;
+    }
 }
 
 } // namespace
