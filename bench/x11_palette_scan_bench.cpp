@@ -16,6 +16,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -49,10 +50,9 @@ int holdWindows(int first) {
         return 1;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     auto intern = [&](const char* name) {
-        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
+        auto r = x11::xcbReply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     };
     const xcb_atom_t pidAtom = intern("_NET_WM_PID"), nameAtom = intern("_NET_WM_NAME"),
                      utf8 = intern("UTF8_STRING"), desktopAtom = intern("_NET_WM_DESKTOP");
@@ -76,8 +76,8 @@ int holdWindows(int first) {
         xcb_map_window(c, w);
     }
     xcb_flush(c);
-    while (xcb_generic_event_t* e = xcb_wait_for_event(c))
-        free(e);
+    while (x11::xcbReply(xcb_wait_for_event(c)))
+        continue;
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -72,43 +73,36 @@ struct Probe {
     xcb_atom_t activeAtom = intern("_NET_ACTIVE_WINDOW");
     ~Probe() { xcb_disconnect(c); }
     xcb_atom_t intern(const char* name) {
-        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
+        auto r = x11::xcbReply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
     xcb_window_t active() {
-        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, activeAtom, XCB_ATOM_WINDOW, 0, 1),
-                                         nullptr);
-        xcb_window_t w = r && xcb_get_property_value_length(r) >= 4
-                             ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
-                             : 0;
-        free(r);
-        return w;
+        auto r = x11::xcbReply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        return r && xcb_get_property_value_length(r.get()) >= 4
+                   ? *static_cast<xcb_window_t*>(xcb_get_property_value(r.get()))
+                   : 0;
     }
     bool mapped(xcb_window_t w) {
-        auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(r);
-        return viewable;
+        auto r = x11::xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
     }
     std::optional<xcb_window_t> windowOf(pid_t pid) {
         auto list = intern("_NET_CLIENT_LIST"), pidAtom = intern("_NET_WM_PID");
-        auto* r =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        auto r = x11::xcbReply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1024), nullptr));
         std::optional<xcb_window_t> found;
         if (r) {
-            auto* ws = static_cast<xcb_window_t*>(xcb_get_property_value(r));
-            for (int i = 0; i < xcb_get_property_value_length(r) / 4 && !found; ++i) {
-                auto* p = xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, ws[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-                if (p && xcb_get_property_value_length(p) >= 4 &&
-                    *static_cast<uint32_t*>(xcb_get_property_value(p)) == static_cast<uint32_t>(pid))
+            auto* ws = static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
+            for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4 && !found; ++i) {
+                auto p = x11::xcbReply(xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, ws[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+                if (p && xcb_get_property_value_length(p.get()) >= 4 &&
+                    *static_cast<uint32_t*>(xcb_get_property_value(p.get())) == static_cast<uint32_t>(pid))
                     found = ws[i];
-                free(p);
             }
         }
-        free(r);
         return found;
     }
 };

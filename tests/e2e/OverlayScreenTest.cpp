@@ -6,6 +6,7 @@
 #include "platform/qt/gui/QtSystemAppearance.h"
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
+#include "platform/x11/XcbReply.h"
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PalettePanel.h"
@@ -41,38 +42,33 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 }
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                                    nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    free(r);
-    return a;
+    auto r = x11::xcbReply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : XCB_NONE;
 }
 
 bool compositorRunningOn(xcb_connection_t* c) {
-    auto* r =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, internAtom(c, "_NET_WM_CM_S0")), nullptr);
-    const bool owned = r && r->owner != XCB_NONE;
-    free(r);
-    return owned;
+    auto r = x11::xcbReply(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, internAtom(c, "_NET_WM_CM_S0")), nullptr));
+    return r && r->owner != XCB_NONE;
 }
 
 // The screen's pixels in `area`, as the root window holds them (what the compositor drew, when
 // one runs). Depth 24 in 32-bit little-endian pixels is QImage's RGB32 layout.
 QImage grabScreen(xcb_connection_t* c, xcb_window_t root, QRect area) {
-    auto* r =
+    auto r = x11::xcbReply(
         xcb_get_image_reply(c,
                             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(area.x()),
                                           static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
                                           static_cast<uint16_t>(area.height()), ~0u),
-                            nullptr);
+                            nullptr));
     if (!r)
         return {};
     QImage image;
-    if (r->depth == 24 && xcb_get_image_data_length(r) == area.width() * area.height() * 4)
-        image =
-            QImage(xcb_get_image_data(r), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32)
-                .copy();
-    free(r);
+    if (r->depth == 24 && xcb_get_image_data_length(r.get()) == area.width() * area.height() * 4)
+        image = QImage(xcb_get_image_data(r.get()), area.width(), area.height(), area.width() * 4,
+                       QImage::Format_RGB32)
+                    .copy();
     return image;
 }
 
@@ -276,15 +272,13 @@ protected:
     }
 
     bool fullyOpaque(xcb_window_t w) {
-        auto* r = xcb_get_property_reply(desk.xcb(),
-                                         xcb_get_property(desk.xcb(), 0, w,
-                                                          internAtom(desk.xcb(), "_NET_WM_WINDOW_OPACITY"),
-                                                          XCB_ATOM_CARDINAL, 0, 1),
-                                         nullptr);
-        const bool full =
-            !r || r->value_len == 0 || *static_cast<uint32_t*>(xcb_get_property_value(r)) == 0xffffffffu;
-        free(r);
-        return full;
+        auto r = x11::xcbReply(xcb_get_property_reply(
+            desk.xcb(),
+            xcb_get_property(desk.xcb(), 0, w, internAtom(desk.xcb(), "_NET_WM_WINDOW_OPACITY"),
+                             XCB_ATOM_CARDINAL, 0, 1),
+            nullptr));
+        return !r || r->value_len == 0 ||
+               *static_cast<uint32_t*>(xcb_get_property_value(r.get())) == 0xffffffffu;
     }
 
     void expectReadable(const QImage& image, const QRect& region, const QRect& bareCard,

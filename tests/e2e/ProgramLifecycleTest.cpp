@@ -1,5 +1,6 @@
 // The built program as a user starts and ends it: on the test display, in a home of its own.
 #include "e2e/XDesktop.h"
+#include "platform/x11/XcbReply.h"
 
 #include <gtest/gtest.h>
 
@@ -153,36 +154,34 @@ protected:
     std::vector<Shown> shownWindowsOf(pid_t pid) {
         xcb_connection_t* c = desk.xcb();
         const char* name = "_NET_WM_PID";
-        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        auto atom =
+            x11::xcbReply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
         if (!atom)
             return {};
         const xcb_atom_t pidAtom = atom->atom;
-        free(atom);
         std::vector<Shown> found;
         std::vector<xcb_window_t> pending{desk.root()};
         while (!pending.empty()) {
             const xcb_window_t w = pending.back();
             pending.pop_back();
-            if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
-                auto* children = xcb_query_tree_children(tree);
-                pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree));
-                free(tree);
+            if (auto tree = x11::xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr))) {
+                auto* children = xcb_query_tree_children(tree.get());
+                pending.insert(pending.end(), children,
+                               children + xcb_query_tree_children_length(tree.get()));
             }
-            auto* prop = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            auto prop = x11::xcbReply(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
             const bool ours =
-                prop && xcb_get_property_value_length(prop) == 4 &&
-                *static_cast<uint32_t*>(xcb_get_property_value(prop)) == static_cast<uint32_t>(pid);
-            free(prop);
+                prop && xcb_get_property_value_length(prop.get()) == 4 &&
+                *static_cast<uint32_t*>(xcb_get_property_value(prop.get())) == static_cast<uint32_t>(pid);
             if (!ours)
                 continue;
-            auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            auto attributes =
+                x11::xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
             const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            free(attributes);
-            auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            auto geometry = x11::xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
             if (viewable && geometry)
                 found.push_back({w, geometry->width, geometry->height});
-            free(geometry);
         }
         return found;
     }

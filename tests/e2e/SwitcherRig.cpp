@@ -3,6 +3,7 @@
 #include "core/apps/SystemWorkspace.h"
 #include "core/switcher/KnownWindows.h"
 #include "platform/x11/X11KeyEventSource.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>
 #include <set>
@@ -98,11 +99,9 @@ bool SwitcherRig::overlayMapped() {
     if (!panel)
         return false;
     auto* c = conn->xcb();
-    auto* reply = xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(panel->widget.winId())), nullptr);
-    bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(reply);
-    return viewable;
+    auto reply = x11::xcbReply(xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(panel->widget.winId())), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 std::vector<uint32_t> SwitcherRig::rows() {

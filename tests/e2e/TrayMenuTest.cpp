@@ -1,5 +1,6 @@
 // The status item on a real desktop with a tray host: the icon docks and its menu holds the rows.
 #include "e2e/XDesktop.h"
+#include "platform/x11/XcbReply.h"
 #include "ui/menu/StatusMenu.h"
 
 #include <QApplication>
@@ -44,13 +45,12 @@ protected:
             if (!w->isVisible() || w->size() != size)
                 continue;
             const auto window = static_cast<xcb_window_t>(w->winId());
-            auto* tree = xcb_query_tree_reply(desk.xcb(), xcb_query_tree(desk.xcb(), window), nullptr);
-            auto* attributes = xcb_get_window_attributes_reply(
-                desk.xcb(), xcb_get_window_attributes(desk.xcb(), window), nullptr);
+            auto tree =
+                x11::xcbReply(xcb_query_tree_reply(desk.xcb(), xcb_query_tree(desk.xcb(), window), nullptr));
+            auto attributes = x11::xcbReply(xcb_get_window_attributes_reply(
+                desk.xcb(), xcb_get_window_attributes(desk.xcb(), window), nullptr));
             const bool docked = tree && attributes && tree->parent != tree->root &&
                                 attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            free(tree);
-            free(attributes);
             if (docked)
                 return window;
         }

@@ -1,5 +1,7 @@
 #include "e2e/XDesktop.h"
 
+#include "platform/x11/XcbReply.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -76,21 +78,19 @@ bool XDesktop::waitFor(const std::function<bool()>& done, std::chrono::milliseco
 }
 
 xcb_atom_t XDesktop::atom(const char* name) {
-    auto r = xcb_intern_atom_reply(
-        conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    xcb_atom_t a = r ? r->atom : 0;
-    free(r);
-    return a;
+    auto r = x11::xcbReply(xcb_intern_atom_reply(
+        conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr));
+    return r ? r->atom : 0;
 }
 
 std::vector<uint32_t> XDesktop::cardinals(xcb_window_t w, const char* prop, xcb_atom_t type) {
-    auto r = xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, atom(prop), type, 0, 4096), nullptr);
+    auto r = x11::xcbReply(
+        xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, atom(prop), type, 0, 4096), nullptr));
     std::vector<uint32_t> out;
     if (r && r->format == 32) {
-        auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
-        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+        auto* v = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
+        out.assign(v, v + xcb_get_property_value_length(r.get()) / 4);
     }
-    free(r);
     return out;
 }
 
@@ -184,18 +184,18 @@ std::optional<uint32_t> XDesktop::pidOf(xcb_window_t w) {
 }
 
 bool XDesktop::showsWindowOf(pid_t pid) {
-    auto* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr);
+    auto tree = x11::xcbReply(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr));
     if (!tree)
         return false;
-    std::vector<xcb_window_t> top(xcb_query_tree_children(tree),
-                                  xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
-    free(tree);
+    std::vector<xcb_window_t> top(xcb_query_tree_children(tree.get()),
+                                  xcb_query_tree_children(tree.get()) +
+                                      xcb_query_tree_children_length(tree.get()));
     for (auto w : top) {
         if (pidOf(w) != static_cast<uint32_t>(pid))
             continue;
-        auto* attrs = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr);
+        auto attrs = x11::xcbReply(
+            xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr));
         bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && attrs->override_redirect;
-        free(attrs);
         if (viewable)
             return true;
     }
@@ -229,12 +229,9 @@ xcb_window_t XDesktop::trayOwner() {
     const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
     if (!selection)
         return XCB_NONE;
-    auto* owner = xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, selection), nullptr);
-    if (!owner)
-        return XCB_NONE;
-    const xcb_window_t w = owner->owner;
-    free(owner);
-    return w;
+    auto owner = x11::xcbReply(
+        xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, selection), nullptr));
+    return owner ? owner->owner : XCB_NONE;
 }
 
 std::optional<uint32_t> XDesktop::desktopOf(xcb_window_t w) {
@@ -245,13 +242,12 @@ std::optional<uint32_t> XDesktop::desktopOf(xcb_window_t w) {
 }
 
 std::optional<std::string> XDesktop::title(xcb_window_t w) {
-    auto r = xcb_get_property_reply(
-        conn_, xcb_get_property(conn_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096), nullptr);
+    auto r = x11::xcbReply(xcb_get_property_reply(
+        conn_, xcb_get_property(conn_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096), nullptr));
     std::optional<std::string> out;
     if (r && r->type != XCB_ATOM_NONE)
-        out = std::string(static_cast<char*>(xcb_get_property_value(r)),
-                          static_cast<size_t>(xcb_get_property_value_length(r)));
-    free(r);
+        out = std::string(static_cast<char*>(xcb_get_property_value(r.get())),
+                          static_cast<size_t>(xcb_get_property_value_length(r.get())));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -249,9 +250,11 @@ TEST_F(X11WindowBackendTest, ABurstOfRetitlesIsHeardAsFewChangesEndingWithTheLas
     ASSERT_EQ(result.observer->addNotification(win, "AXTitleChanged"), err::success);
 
     constexpr int kRetitles = 200;
-    xcb_intern_atom_reply_t* names[2] = {
-        xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, 12, "_NET_WM_NAME"), nullptr),
-        xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, 11, "UTF8_STRING"), nullptr)};
+    x11::XcbReply<xcb_intern_atom_reply_t> names[2] = {
+        x11::xcbReply(
+            xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, 12, "_NET_WM_NAME"), nullptr)),
+        x11::xcbReply(
+            xcb_intern_atom_reply(desk.xcb(), xcb_intern_atom(desk.xcb(), 0, 11, "UTF8_STRING"), nullptr))};
     ASSERT_TRUE(names[0] && names[1]);
     std::string last;
     for (int i = 1; i <= kRetitles; ++i) {
@@ -260,8 +263,6 @@ TEST_F(X11WindowBackendTest, ABurstOfRetitlesIsHeardAsFewChangesEndingWithTheLas
                             uint32_t(last.size()), last.data());
     }
     xcb_flush(desk.xcb());
-    free(names[0]);
-    free(names[1]);
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return !heardTitles.empty() && heardTitles.back() == last; },
                                         std::chrono::seconds(5), pump));
@@ -272,21 +273,18 @@ TEST_F(X11WindowBackendTest, TrustFollowsTheWindowManagerCheckWindow) {
     ASSERT_TRUE(ax.isProcessTrusted());
     auto* c = desk.xcb();
     auto intern = [&](const char* name) {
-        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
+        auto r = x11::xcbReply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     };
     const xcb_atom_t check = intern("_NET_SUPPORTING_WM_CHECK"), netName = intern("_NET_WM_NAME"),
                      utf8 = intern("UTF8_STRING");
     auto rootCheck = [&] {
-        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, desk.root(), check, XCB_ATOM_WINDOW, 0, 1),
-                                         nullptr);
-        xcb_window_t w = r && xcb_get_property_value_length(r) == 4
-                             ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
-                             : xcb_window_t(XCB_WINDOW_NONE);
-        free(r);
-        return w;
+        auto r = x11::xcbReply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, desk.root(), check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        return r && xcb_get_property_value_length(r.get()) == 4
+                   ? *static_cast<xcb_window_t*>(xcb_get_property_value(r.get()))
+                   : xcb_window_t(XCB_WINDOW_NONE);
     };
     const xcb_window_t original = rootCheck();
     ASSERT_NE(original, xcb_window_t(XCB_WINDOW_NONE));

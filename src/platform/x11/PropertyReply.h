@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/x11/XcbReply.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,23 +12,20 @@ namespace ovrik::x11 {
 
 // Owns one GetProperty reply and reads it as 32-bit values or as text.
 struct PropertyReply {
-    xcb_get_property_reply_t* p = nullptr;
+    XcbReply<xcb_get_property_reply_t> p;
     PropertyReply(xcb_get_property_reply_t* reply) : p(reply) {}
-    PropertyReply(const PropertyReply&) = delete;
-    PropertyReply& operator=(const PropertyReply&) = delete;
-    ~PropertyReply() { free(p); }
 
     std::vector<uint32_t> cardinals() const {
         if (!p || p->format != 32)
             return {};
-        auto* v = static_cast<uint32_t*>(xcb_get_property_value(p));
-        return {v, v + xcb_get_property_value_length(p) / 4};
+        auto* v = static_cast<uint32_t*>(xcb_get_property_value(p.get()));
+        return {v, v + xcb_get_property_value_length(p.get()) / 4};
     }
     std::optional<std::string> text() const {
         if (!p || p->type == XCB_ATOM_NONE || p->format != 8)
             return std::nullopt;
-        std::string s(static_cast<const char*>(xcb_get_property_value(p)),
-                      static_cast<size_t>(xcb_get_property_value_length(p)));
+        std::string s(static_cast<const char*>(xcb_get_property_value(p.get())),
+                      static_cast<size_t>(xcb_get_property_value_length(p.get())));
         while (!s.empty() && s.back() == '\0')
             s.pop_back();
         return s;

@@ -3,8 +3,7 @@
 #include "platform/x11/PropertyReply.h"
 #include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11Monitors.h"
-
-#include <cstdlib>
+#include "platform/x11/XcbReply.h"
 
 namespace ovrik::x11 {
 
@@ -56,8 +55,8 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             netName{xcb_get_property_reply(x, k.netName, nullptr)},
             name{xcb_get_property_reply(x, k.name, nullptr)}, cls{xcb_get_property_reply(x, k.cls, nullptr)},
             ext{xcb_get_property_reply(x, k.extents, nullptr)};
-        auto* geo = xcb_get_geometry_reply(x, k.geometry, nullptr);
-        auto* origin = xcb_translate_coordinates_reply(x, k.origin, nullptr);
+        auto geo = xcbReply(xcb_get_geometry_reply(x, k.geometry, nullptr));
+        auto origin = xcbReply(xcb_translate_coordinates_reply(x, k.origin, nullptr));
         f.exists = geo != nullptr;
         if (auto v = pid.cardinals(); !v.empty())
             f.pid = v[0];
@@ -109,8 +108,6 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             r.y -= shift.y;
             f.frame = r;
         }
-        free(geo);
-        free(origin);
         out.push_back(std::move(f));
     }
     return out;

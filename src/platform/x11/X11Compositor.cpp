@@ -1,6 +1,7 @@
 #include "platform/x11/X11Compositor.h"
 
-#include <cstdlib>
+#include "platform/x11/XcbReply.h"
+
 #include <string>
 
 namespace ovrik::x11 {
@@ -13,8 +14,7 @@ bool X11Compositor::running() {
     if (selection == XCB_ATOM_NONE)
         return false;
     xcb_connection_t* c = connection_->xcb();
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
+    auto owner = xcbReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
     return owner && owner->owner != XCB_NONE;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Connection.h"
 
-#include <cstdlib>
+#include "platform/x11/XcbReply.h"
+
 #include <cstring>
 #include <sys/socket.h>
 #include <vector>
@@ -60,9 +61,8 @@ xcb_atom_t X11Connection::atom(const std::string& name) {
             return it->second;
     }
     auto cookie = xcb_intern_atom(conn_, 0, static_cast<uint16_t>(name.size()), name.c_str());
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(conn_, cookie, nullptr);
+    auto r = xcbReply(xcb_intern_atom_reply(conn_, cookie, nullptr));
     xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    free(r);
     if (a != XCB_ATOM_NONE) {
         std::lock_guard lock(atomMutex_);
         atoms_[name] = a;
@@ -82,18 +82,13 @@ void X11Connection::removeEventHandler(int id) {
 
 void X11Connection::selectInput(xcb_window_t window, uint32_t mask) {
     auto cookie = xcb_get_window_attributes(conn_, window);
-    xcb_get_window_attributes_reply_t* r = xcb_get_window_attributes_reply(conn_, cookie, nullptr);
+    auto r = xcbReply(xcb_get_window_attributes_reply(conn_, cookie, nullptr));
     uint32_t current = r ? r->your_event_mask : 0;
-    free(r);
     uint32_t value = current | mask;
     xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &value);
 }
 
 namespace {
-struct FreeEvent {
-    void operator()(xcb_generic_event_t* ev) const { free(ev); }
-};
-
 xcb_timestamp_t timeOf(const xcb_generic_event_t& ev) {
     switch (ev.response_type & 0x7f) {
     case XCB_KEY_PRESS:
@@ -112,7 +107,7 @@ xcb_timestamp_t timeOf(const xcb_generic_event_t& ev) {
 
 void X11Connection::readEvents() {
     for (;;) {
-        xcb_generic_event_t* ev = xcb_wait_for_event(conn_);
+        auto ev = xcbReply(xcb_wait_for_event(conn_));
         if (!ev) {
             if (closing_)
                 return;
@@ -126,8 +121,8 @@ void X11Connection::readEvents() {
         }
         // Whatever the same read brought goes over in one task: a busy client's events then
         // cost the main thread one wake-up, not one each.
-        auto batch = std::make_shared<std::vector<std::unique_ptr<xcb_generic_event_t, FreeEvent>>>();
-        batch->emplace_back(ev);
+        auto batch = std::make_shared<std::vector<XcbReply<xcb_generic_event_t>>>();
+        batch->push_back(std::move(ev));
         while (xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_))
             batch->emplace_back(more);
         if (closing_)

@@ -2,9 +2,9 @@
 
 #include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11Monitors.h"
+#include "platform/x11/XcbReply.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace ovrik::x11 {
 
@@ -30,14 +30,13 @@ std::vector<platform::Screen> X11Displays::screens() {
                         double(conn_->screen()->height_in_pixels)};
     {
         auto* x = conn_->xcb();
-        auto* r = xcb_get_property_reply(
+        auto r = xcbReply(xcb_get_property_reply(
             x, xcb_get_property(x, 0, conn_->root(), conn_->ewmh()->_NET_WORKAREA, XCB_ATOM_CARDINAL, 0, 4),
-            nullptr);
-        if (r && r->format == 32 && xcb_get_property_value_length(r) >= 16) {
-            auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
+            nullptr));
+        if (r && r->format == 32 && xcb_get_property_value_length(r.get()) >= 16) {
+            auto* v = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
             work = {double(v[0]), double(v[1]), double(v[2]), double(v[3])};
         }
-        free(r);
     }
     const platform::ScreenSpace space{primary};
     for (const auto& m : mons) {
@@ -55,12 +54,11 @@ std::optional<platform::Point> X11Displays::pointerLocation() {
     if (conn_->isBroken())
         return std::nullopt;
     auto* x = conn_->xcb();
-    auto* r = xcb_query_pointer_reply(x, xcb_query_pointer(x, conn_->root()), nullptr);
+    auto r = xcbReply(xcb_query_pointer_reply(x, xcb_query_pointer(x, conn_->root()), nullptr));
     if (!r)
         return std::nullopt;
     auto o = globalOrigin(*conn_);
     platform::Point p{r->root_x - o.x, r->root_y - o.y};
-    free(r);
     return p;
 }
 

@@ -1,7 +1,8 @@
 #include "platform/x11/X11Ewmh.h"
 
 #include "platform/x11/PropertyReply.h"
-#include <cstdlib>
+#include "platform/x11/XcbReply.h"
+
 #include <cstring>
 
 #include <xcb/xcb_icccm.h>
@@ -9,11 +10,6 @@
 namespace ovrik::x11::ewmh {
 
 namespace {
-
-template <class T> struct Freed {
-    T* p;
-    ~Freed() { free(p); }
-};
 
 PropertyReply property(X11Connection& c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, uint32_t length) {
     return PropertyReply(
@@ -144,11 +140,11 @@ bool hasState(X11Connection& c, xcb_window_t w, xcb_atom_t state) {
 std::optional<Rect> frameGeometry(X11Connection& c, xcb_window_t w) {
     auto gc = xcb_get_geometry(c.xcb(), w);
     auto tc = xcb_translate_coordinates(c.xcb(), w, c.root(), 0, 0);
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c.xcb(), gc, nullptr)};
-    Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(c.xcb(), tc, nullptr)};
-    if (!g.p || !t.p)
+    auto g = xcbReply(xcb_get_geometry_reply(c.xcb(), gc, nullptr));
+    auto t = xcbReply(xcb_translate_coordinates_reply(c.xcb(), tc, nullptr));
+    if (!g || !t)
         return std::nullopt;
-    Rect r{t.p->dst_x, t.p->dst_y, g.p->width, g.p->height};
+    Rect r{t->dst_x, t->dst_y, g->width, g->height};
     auto ext = cardinals(c, w, c.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
     if (ext.size() == 4) { // left, right, top, bottom
         r.x -= static_cast<int>(ext[0]);
@@ -161,8 +157,7 @@ std::optional<Rect> frameGeometry(X11Connection& c, xcb_window_t w) {
 
 bool windowExists(X11Connection& c, xcb_window_t w) {
     auto cookie = xcb_get_window_attributes(c.xcb(), w);
-    Freed<xcb_get_window_attributes_reply_t> r{xcb_get_window_attributes_reply(c.xcb(), cookie, nullptr)};
-    return r.p != nullptr;
+    return xcbReply(xcb_get_window_attributes_reply(c.xcb(), cookie, nullptr)) != nullptr;
 }
 
 std::optional<xcb_window_t> supportingWmCheck(X11Connection& c) {

@@ -1,9 +1,9 @@
 #include "platform/x11/X11KeyEventSource.h"
 
 #include "platform/x11/KeyCodes.h"
+#include "platform/x11/XcbReply.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -164,10 +164,8 @@ public:
 private:
     uint64_t currentFlags() const {
         auto c = impl_->conn->xcb();
-        auto r = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-        uint64_t f = r ? keys::flagsFromXState(r->mods) : 0;
-        free(r);
-        return f;
+        auto r = xcbReply(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+        return r ? keys::flagsFromXState(r->mods) : 0;
     }
 
     void releaseGrabs() {
@@ -211,9 +209,8 @@ private:
                 for (uint16_t v : variants) {
                     auto cookie = xcb_grab_key_checked(conn.xcb(), 1, conn.root(), mods | v, code,
                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
-                    if (xcb_generic_error_t* err = xcb_request_check(conn.xcb(), cookie)) {
+                    if (auto err = xcbReply(xcb_request_check(conn.xcb(), cookie))) {
                         taken = true;
-                        free(err);
                     } else {
                         grabs_.emplace_back(code, mods | v);
                     }
@@ -230,12 +227,12 @@ private:
         auto& conn = *impl_->conn;
         bool want = enabled_ && interest_.allKeyDowns && !conn.isBroken();
         if (want && !activeGrab_) {
-            auto r = xcb_grab_keyboard_reply(conn.xcb(),
-                                             xcb_grab_keyboard(conn.xcb(), 1, conn.root(), XCB_CURRENT_TIME,
-                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                             nullptr);
+            auto r = xcbReply(
+                xcb_grab_keyboard_reply(conn.xcb(),
+                                        xcb_grab_keyboard(conn.xcb(), 1, conn.root(), XCB_CURRENT_TIME,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                        nullptr));
             activeGrab_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-            free(r);
             if (!activeGrab_)
                 impl_->write(platform::LogLevel::Error, "could not take the keyboard for a switch session");
         } else if (!want && activeGrab_) {
@@ -370,13 +367,12 @@ std::shared_ptr<X11KeyEventSource> X11KeyEventSource::create(std::shared_ptr<X11
     xcb_xkb_select_events(c, static_cast<xcb_xkb_device_spec_t>(impl->deviceId), events, 0, events, maps,
                           maps, nullptr);
     // Without this, a held key sends release-press pairs and every repeat looks like a new press.
-    auto pcf = xcb_xkb_per_client_flags_reply(
+    xcbReply(xcb_xkb_per_client_flags_reply(
         c,
         xcb_xkb_per_client_flags(c, static_cast<xcb_xkb_device_spec_t>(impl->deviceId),
                                  XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                  XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
-        nullptr);
-    free(pcf);
+        nullptr));
     impl->conn->flush();
     return std::shared_ptr<X11KeyEventSource>(new X11KeyEventSource(std::move(impl)));
 }
@@ -391,10 +387,8 @@ std::unique_ptr<platform::KeyEventTap> X11KeyEventSource::createTap(platform::Ke
 
 uint64_t X11KeyEventSource::currentModifierFlags() const {
     auto c = impl_->conn->xcb();
-    auto r = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-    uint64_t f = r ? keys::flagsFromXState(r->mods) : 0;
-    free(r);
-    return f;
+    auto r = xcbReply(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    return r ? keys::flagsFromXState(r->mods) : 0;
 }
 
 } // namespace ovrik::x11

@@ -1,7 +1,8 @@
 #include "platform/x11/X11Monitors.h"
 
+#include "platform/x11/XcbReply.h"
+
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <xcb/randr.h>
 
@@ -10,26 +11,23 @@ namespace ovrik::x11 {
 std::vector<Monitor> monitors(X11Connection& c) {
     std::vector<Monitor> out;
     auto* x = c.xcb();
-    auto* reply = xcb_randr_get_monitors_reply(x, xcb_randr_get_monitors(x, c.root(), 1), nullptr);
+    auto reply = xcbReply(xcb_randr_get_monitors_reply(x, xcb_randr_get_monitors(x, c.root(), 1), nullptr));
     if (reply) {
-        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
              xcb_randr_monitor_info_next(&it)) {
             Monitor m;
             m.root = {double(it.data->x), double(it.data->y), double(it.data->width),
                       double(it.data->height)};
             m.primary = it.data->primary;
-            auto* name = xcb_get_atom_name_reply(x, xcb_get_atom_name(x, it.data->name), nullptr);
-            if (name) {
-                m.name.assign(xcb_get_atom_name_name(name),
-                              static_cast<size_t>(xcb_get_atom_name_name_length(name)));
-                free(name);
-            }
+            auto name = xcbReply(xcb_get_atom_name_reply(x, xcb_get_atom_name(x, it.data->name), nullptr));
+            if (name)
+                m.name.assign(xcb_get_atom_name_name(name.get()),
+                              static_cast<size_t>(xcb_get_atom_name_name_length(name.get())));
             if (m.primary)
                 out.insert(out.begin(), m);
             else
                 out.push_back(m);
         }
-        free(reply);
     }
     if (out.empty()) {
         auto* s = c.screen();

@@ -2,6 +2,7 @@
 
 #include "platform/x11/WindowProbe.h"
 #include "platform/x11/X11Ewmh.h"
+#include "platform/x11/XcbReply.h"
 
 #include <algorithm>
 #include <set>
@@ -34,11 +35,10 @@ std::optional<std::vector<uint32_t>> X11WindowServer::windowsOnSpaces(const std:
             xcb_get_property(conn_->xcb(), 0, w, conn_->ewmh()->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 0, 1));
     std::vector<uint32_t> out;
     for (size_t i = 0; i < front.size(); ++i) {
-        auto* r = xcb_get_property_reply(conn_->xcb(), cookies[i], nullptr);
+        auto r = xcbReply(xcb_get_property_reply(conn_->xcb(), cookies[i], nullptr));
         std::optional<uint32_t> desk;
-        if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
-            desk = *static_cast<uint32_t*>(xcb_get_property_value(r));
-        free(r);
+        if (r && r->format == 32 && xcb_get_property_value_length(r.get()) >= 4)
+            desk = *static_cast<uint32_t*>(xcb_get_property_value(r.get()));
         // A window on every desktop is listed once; one with no desktop yet is taken as current.
         uint32_t d = desk.value_or(ewmh::currentDesktop(*conn_));
         if (d == ewmh::kAllDesktops || wanted.count(spaceOfDesktop(d)))
