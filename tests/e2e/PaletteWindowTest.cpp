@@ -6,6 +6,7 @@
 #include "platform/qt/gui/QtSystemAppearance.h"
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
+#include "platform/x11/XcbReply.h"
 #include "ui/palette/PalettePanel.h"
 #include "ui/palette/PaletteSearchField.h"
 #include "ui/palette/PaletteView.h"
@@ -111,12 +112,11 @@ private:
 
 // The window's top-left corner on the root window, as the X server has it.
 std::optional<std::pair<int, int>> rootPosition(xcb_connection_t* c, xcb_window_t w, xcb_window_t root) {
-    auto* r = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    auto r = x11::xcbReply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr));
     if (!r)
         return std::nullopt;
-    std::pair<int, int> at{r->dst_x, r->dst_y};
-    free(r);
-    return at;
+    return std::pair<int, int>{r->dst_x, r->dst_y};
 }
 
 } // namespace
