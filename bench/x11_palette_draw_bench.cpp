@@ -58,8 +58,8 @@ int holdWindows(int index) {
     static const auto titles = bench::sampleTitles(kWindows);
     std::vector<bench::HeldWindow> windows;
     for (int k = 0; k < kWindowsEach; ++k)
-        windows.push_back({titles[static_cast<size_t>(index * kWindowsEach + k)],
-                           static_cast<uint32_t>((index + k) % 4)});
+        windows.push_back(
+            {titles[static_cast<size_t>(index * kWindowsEach + k)], static_cast<uint32_t>((index + k) % 4)});
     if (index % 3 == 0)
         return bench::holdWindows("xterm", "XTerm", windows);
     const std::string pid = std::to_string(getpid());
@@ -127,7 +127,9 @@ bool panelShown() {
 class CountingSource : public PaletteWindowSource {
 public:
     explicit CountingSource(std::shared_ptr<PaletteWindowSource> inner) : inner_(std::move(inner)) {}
-    std::vector<PaletteApplication> runningApplications() const override { return inner_->runningApplications(); }
+    std::vector<PaletteApplication> runningApplications() const override {
+        return inner_->runningApplications();
+    }
     int32_t ownPid() const override { return inner_->ownPid(); }
     std::optional<int32_t> frontmostPid() const override { return inner_->frontmostPid(); }
     bool activateApplication(int32_t pid) override { return inner_->activateApplication(pid); }
@@ -136,7 +138,8 @@ public:
         ++scans;
         return out;
     }
-    void activateWindow(const PaletteWindow& window, bool centerMouse, std::optional<int32_t> origin) override {
+    void activateWindow(const PaletteWindow& window, bool centerMouse,
+                        std::optional<int32_t> origin) override {
         inner_->activateWindow(window, centerMouse, origin);
     }
     mutable std::atomic<int> scans{0};
@@ -176,8 +179,9 @@ void BM_PaletteOpenToRowsDrawn(benchmark::State& state) {
     auto windowServer = std::make_shared<WindowServer>(server, elements);
     auto source = std::make_shared<CountingSource>(
         std::make_shared<SystemPaletteWindowSource>(workspace, windowServer, nullptr, getpid()));
-    auto panels = std::make_shared<QtPalettePanelHost>(rt, workspace, std::make_shared<x11::X11Displays>(conn),
-                                                       appearance, std::make_shared<x11::X11Compositor>(conn));
+    auto panels =
+        std::make_shared<QtPalettePanelHost>(rt, workspace, std::make_shared<x11::X11Displays>(conn),
+                                             appearance, std::make_shared<x11::X11Compositor>(conn));
     auto palette = CommandPaletteController::create(rt, {source, panels, nullptr, {}});
 
     bench::WindowHolders helpers;
@@ -263,7 +267,8 @@ void BM_PaletteOpenToRowsDrawn(benchmark::State& state) {
     report(state, "complete", complete);
     report(state, "scan_landed", landed);
     if (!firstFrameRows.empty())
-        state.counters["first_frame_rows_min"] = *std::min_element(firstFrameRows.begin(), firstFrameRows.end());
+        state.counters["first_frame_rows_min"] =
+            *std::min_element(firstFrameRows.begin(), firstFrameRows.end());
 }
 
 } // namespace
