@@ -5,6 +5,7 @@
 // the first. For comparison, the listing once per application that the
 // scan used to make is timed once.
 #include "NoPalettePanels.h"
+#include "WindowHolders.h"
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/windows/ElementSearch.h"
@@ -16,23 +17,15 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
-#include "platform/x11/XcbReply.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include <xcb/xcb.h>
-
-extern char** environ;
 
 using namespace ovrik;
 using Clock = std::chrono::steady_clock;
@@ -45,40 +38,12 @@ constexpr int kWindowsEach = 2;
 // The helper: maps its windows, named after its process, on desktops first, first + 1, ...
 // (modulo 4) and waits until it is killed.
 int holdWindows(int first) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c))
-        return 1;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    auto intern = [&](const char* name) {
-        auto r = x11::xcbReply(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
-        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    };
-    const xcb_atom_t pidAtom = intern("_NET_WM_PID"), nameAtom = intern("_NET_WM_NAME"),
-                     utf8 = intern("UTF8_STRING"), desktopAtom = intern("_NET_WM_DESKTOP");
-    const uint32_t pid = static_cast<uint32_t>(getpid());
-    const std::string instance = "scanbench" + std::to_string(pid);
-    const std::string wmClass = instance + '\0' + "ScanBench" + std::to_string(pid) + '\0';
-    for (int k = 0; k < kWindowsEach; ++k) {
-        xcb_window_t w = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 320, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        const std::string title = "Window " + std::to_string(pid) + "." + std::to_string(k);
-        const uint32_t desktop = static_cast<uint32_t>((first + k) % 4);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &desktop);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, nameAtom, utf8, 8, uint32_t(title.size()),
-                            title.data());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            uint32_t(title.size()), title.data());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            uint32_t(wmClass.size()), wmClass.data());
-        xcb_map_window(c, w);
-    }
-    xcb_flush(c);
-    while (x11::xcbReply(xcb_wait_for_event(c)))
-        continue;
-    return 0;
+    const std::string pid = std::to_string(getpid());
+    std::vector<bench::HeldWindow> windows;
+    for (int k = 0; k < kWindowsEach; ++k)
+        windows.push_back(
+            {"Window " + pid + "." + std::to_string(k), static_cast<uint32_t>((first + k) % 4)});
+    return bench::holdWindows("scanbench" + pid, "ScanBench" + pid, windows);
 }
 
 void pump() {
@@ -114,16 +79,16 @@ void BM_PaletteOpenToCompleteRows(benchmark::State& state) {
     auto windowServer = std::make_shared<WindowServer>(server, elements);
     auto source = std::make_shared<SystemPaletteWindowSource>(workspace, windowServer, nullptr, getpid());
 
-    std::vector<pid_t> helpers;
-    for (int i = 0; i < kProcesses; ++i) {
-        std::string first = std::to_string(i);
-        std::vector<char*> args{self.data(), const_cast<char*>("--hold-windows"), first.data(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args.data(), environ) == 0)
-            helpers.push_back(pid);
-    }
-    std::vector<int32_t> pids(helpers.begin(), helpers.end());
+    bench::WindowHolders helpers;
+    for (int i = 0; i < kProcesses; ++i)
+        helpers.start(self, {"--hold-windows", std::to_string(i)});
+    // The window server knows applications by the backend's instance ids, not process ids.
+    std::vector<int32_t> pids;
     auto listed = [&] {
+        pids.clear();
+        for (const auto& app : workspace->runningApplications())
+            if (app.pid != getpid())
+                pids.push_back(app.pid);
         size_t n = 0;
         if (auto all = windowServer->windows(pids))
             for (auto& [pid, ws] : *all)
@@ -175,10 +140,6 @@ void BM_PaletteOpenToCompleteRows(benchmark::State& state) {
             }
         }
     }
-    for (pid_t pid : helpers)
-        kill(pid, SIGTERM);
-    for (pid_t pid : helpers)
-        waitpid(pid, nullptr, 0);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
 
-    // Every running application, in the platform's order.
+    // Every running application, in the platform's order. Any thread.
     virtual std::vector<RunningApplication> runningApplications() = 0;
     // The running instances of one bundle identifier, in the platform's order.
     virtual std::vector<RunningApplication> runningApplications(const std::string& bundleId) = 0;

@@ -17,12 +17,13 @@ CommandPaletteController::CommandPaletteController(platform::Runtime& runtime, S
 }
 
 CommandPaletteController::Chosen
-CommandPaletteController::chooseApplications(const std::vector<std::string>& excludedBundleIds) const {
-    const int32_t own = services_.windows->ownPid();
+CommandPaletteController::chooseApplications(const PaletteWindowSource& source,
+                                             const std::vector<std::string>& excludedBundleIds) {
+    const int32_t own = source.ownPid();
     const std::set<std::string> excluded(excludedBundleIds.begin(), excludedBundleIds.end());
     Chosen chosen;
     auto table = std::make_shared<AppTable>();
-    for (const auto& app : services_.windows->runningApplications()) {
+    for (const auto& app : source.runningApplications()) {
         if (!app.regular || app.pid == own)
             continue;
         if (app.bundleId && excluded.count(*app.bundleId))
@@ -35,17 +36,20 @@ CommandPaletteController::chooseApplications(const std::vector<std::string>& exc
 }
 
 void CommandPaletteController::scan(
-    const Chosen& chosen, std::optional<long long> token,
+    std::vector<std::string> excludedBundleIds, std::optional<long long> token,
     std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver) {
     std::weak_ptr<CommandPaletteController> weak = weak_from_this();
     auto source = services_.windows;
     auto* main = &runtime_.main();
     scanQueue_->async(
-        [weak, source, main, pids = chosen.pids, table = chosen.table, deliver, token, wanted = wantedScan_] {
+        [weak, source, main, excluded = std::move(excludedBundleIds), deliver, token, wanted = wantedScan_] {
             if (token && wanted->load() != *token)
                 return;
-            auto windows = source->windows(pids);
-            main->async([weak, table, deliver, windows = std::move(windows)] {
+            // The applications are listed here too, not at the opening: on a desktop of many
+            // windows that is as long a query as theirs, and the panel would wait for it.
+            auto chosen = chooseApplications(*source, excluded);
+            auto windows = source->windows(chosen.pids);
+            main->async([weak, table = chosen.table, deliver, windows = std::move(windows)] {
                 auto self = weak.lock();
                 if (!self)
                     return;
@@ -75,7 +79,7 @@ void CommandPaletteController::prewarm(const CommandPaletteConfig& config) {
         return;
     didPrewarm_ = true;
     config_ = config;
-    scan(chooseApplications(config.excludedBundleIds), std::nullopt,
+    scan(config.excludedBundleIds, std::nullopt,
          [](CommandPaletteController& self, std::vector<PaletteItem> rows) {
              // An opening under way runs its own scan.
              if (self.isOpen())
@@ -146,7 +150,7 @@ void CommandPaletteController::open(const CommandPaletteConfig& config, bool cen
 
 void CommandPaletteController::enumerateWindows() {
     const long long token = openToken_;
-    scan(chooseApplications(config_.excludedBundleIds), token,
+    scan(config_.excludedBundleIds, token,
          [token](CommandPaletteController& self, std::vector<PaletteItem> rows) {
              self.acceptScan(std::move(rows), token);
          });

@@ -19,8 +19,8 @@ class SwitchStats;
 
 // Runs the search switcher: opens and closes its panel, lists the windows of every regular
 // application from a background scan, ranks them as the user types and activates the chosen
-// window, or hands the focus back on cancel. Everything but the window query runs on the main
-// queue. One instance lives as long as the program.
+// window, or hands the focus back on cancel. Everything but the query of the applications and
+// their windows runs on the main queue. One instance lives as long as the program.
 class CommandPaletteController : public std::enable_shared_from_this<CommandPaletteController> {
 public:
     static constexpr const char* scanQueueLabel = "com.fennmoor.ovrik.palette-enumerate";
@@ -67,11 +67,12 @@ private:
 
     CommandPaletteController(platform::Runtime& runtime, Services services);
     void open(const CommandPaletteConfig& config, bool centerMouse);
-    Chosen chooseApplications(const std::vector<std::string>& excludedBundleIds) const;
-    // Runs the window query on the scan queue and `deliver` with the rows on the main queue,
-    // as long as this controller lives. A scan with a token is skipped when, by the time the
-    // queue reaches it, its opening has closed or another has begun.
-    void scan(const Chosen& chosen, std::optional<long long> token,
+    static Chosen chooseApplications(const PaletteWindowSource& source,
+                                     const std::vector<std::string>& excludedBundleIds);
+    // Lists the applications and their windows on the scan queue and runs `deliver` with the
+    // rows on the main queue, as long as this controller lives. A scan with a token is skipped
+    // when, by the time the queue reaches it, its opening has closed or another has begun.
+    void scan(std::vector<std::string> excludedBundleIds, std::optional<long long> token,
               std::function<void(CommandPaletteController&, std::vector<PaletteItem>)> deliver);
     // Hides and releases the panel; its opening's scan, when still queued, is no longer wanted.
     void closePanel();

@@ -32,7 +32,7 @@ struct PaletteWindow {
 class PaletteWindowSource {
 public:
     virtual ~PaletteWindowSource() = default;
-    // In the workspace's own order. Main thread.
+    // In the workspace's own order. Any thread: the scan lists them on a background queue.
     virtual std::vector<PaletteApplication> runningApplications() const = 0;
     // This program's process identifier.
     virtual int32_t ownPid() const = 0;

@@ -10,7 +10,7 @@
 namespace ovrik {
 
 std::shared_ptr<AppDelegate> AppDelegate::create(platform::Runtime& runtime, Dependencies deps) {
-    auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(std::move(deps)));
+    auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(runtime, std::move(deps)));
     std::weak_ptr<AppDelegate> weak = delegate;
     delegate->polling_ = PermissionPolling::create(
         runtime, {delegate->deps_.permissions, delegate->deps_.switching, delegate->deps_.ui,
@@ -30,13 +30,20 @@ std::shared_ptr<AppDelegate> AppDelegate::create(platform::Runtime& runtime, Dep
     return delegate;
 }
 
-AppDelegate::AppDelegate(Dependencies deps) : deps_(std::move(deps)) {}
+AppDelegate::AppDelegate(platform::Runtime& runtime, Dependencies deps)
+    : runtime_(runtime), deps_(std::move(deps)) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     Telemetry::start(deps_.settings->config().options.analyticsEnabled);
     polling_->wireOnboarding();
-    setupStatusItem();
+    // The tray icon and its menu take tens of milliseconds to build: they come on a later turn
+    // of the main queue, so that a chord pressed at start-up does not wait for them.
+    statusItemSetup_ = platform::makeWorkItem([weak] {
+        if (auto self = weak.lock())
+            self->setupStatusItem();
+    });
+    runtime_.main().asyncAfter(PermissionPolling::kDeferredStartDelay, statusItemSetup_);
     // The chords are grabbed when the tap starts (perhaps at a later permission poll) and again
     // at each applied configuration; what another program holds is found then.
     unavailableShortcutsConnection_ = deps_.switching->tap().unavailableShortcutsChanged.connect([weak] {
@@ -69,6 +76,8 @@ bool AppDelegate::applicationShouldHandleReopen() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    if (statusItemSetup_)
+        statusItemSetup_->cancel();
     polling_->stop();
     deps_.updates.stop();
     deps_.switching->tap().stop();
@@ -206,10 +215,14 @@ void AppDelegate::setupStatusItem() {
     actions.reloadConfig = action(&AppDelegate::reloadConfig);
     actions.quit = action(&AppDelegate::quit);
     deps_.ui->createStatusItem(std::move(actions));
+    statusItemCreated_ = true;
     updateStatusItem();
 }
 
 void AppDelegate::updateStatusItem() {
+    // Until it exists there is nothing to refresh; it is made with the state of its own moment.
+    if (!statusItemCreated_)
+        return;
     MenuRenderState state;
     state.permitted = deps_.permissions->allGranted();
     state.shortcutCount = enabledShortcutCount(deps_.settings->config());

@@ -58,6 +58,9 @@ public:
 
     static std::shared_ptr<AppDelegate> create(platform::Runtime& runtime, Dependencies deps);
 
+    // Applies the configuration and arms the tap in this turn of the main queue; the status item
+    // and the warm-ups follow a moment later (PermissionPolling::kDeferredStartDelay), so that a
+    // chord pressed at start-up is served first.
     void applicationDidFinishLaunching();
     // A second start of the program asks the running one to re-open: the settings window once
     // everything is granted, onboarding until then. Always true.
@@ -98,12 +101,15 @@ public:
     std::optional<bool> lastAppliedLaunchAtLogin() const { return lastAppliedLaunchAtLogin_; }
 
 private:
-    explicit AppDelegate(Dependencies deps);
+    AppDelegate(platform::Runtime& runtime, Dependencies deps);
     void setupStatusItem();
     void reportUnavailableShortcuts();
 
+    platform::Runtime& runtime_;
     Dependencies deps_;
     std::shared_ptr<PermissionPolling> polling_;
+    platform::WorkItemPtr statusItemSetup_;
+    bool statusItemCreated_ = false;
     std::optional<bool> lastAppliedLaunchAtLogin_;
     std::vector<std::string> unavailableShortcutNames_;
     Connection unavailableShortcutsConnection_;

@@ -12,16 +12,29 @@ PermissionPolling::PermissionPolling(platform::Runtime& runtime, Dependencies de
 void PermissionPolling::armTapIfPermitted() {
     if (deps_.permissions->allGranted() && !tapArmed_) {
         tapArmed_ = deps_.switching->tap().start();
-        // These run even when the tap failed to start; the registry start and the prewarms act
-        // only the first time.
+        // These run even when the tap failed to start; the registry start acts only the first time.
         deps_.switching->startRegistry();
         deps_.switching->setTrackedBundleIds(deps_.trackedBundleIds());
-        deps_.switching->prewarmPalette();
-        deps_.switching->prewarmHUD();
+        schedulePrewarm();
         if (tapArmed_)
             startTapWatchdog();
     }
     deps_.updateStatusItem();
+}
+
+void PermissionPolling::schedulePrewarm() {
+    if (prewarm_)
+        return;
+    // On a later turn of the main queue: the grabs are in place now, and the first chord is
+    // served before the views are laid out and the palette's window cache is filled.
+    std::weak_ptr<PermissionPolling> weak = weak_from_this();
+    prewarm_ = platform::makeWorkItem([weak] {
+        if (auto self = weak.lock()) {
+            self->deps_.switching->prewarmPalette();
+            self->deps_.switching->prewarmHUD();
+        }
+    });
+    runtime_.main().asyncAfter(kDeferredStartDelay, prewarm_);
 }
 
 void PermissionPolling::refreshPermissionState() {
@@ -125,6 +138,8 @@ void PermissionPolling::showOnboarding() {
 }
 
 void PermissionPolling::stop() {
+    if (prewarm_)
+        prewarm_->cancel();
     if (pollTimer_)
         pollTimer_->invalidate();
     if (tapWatchdog_)

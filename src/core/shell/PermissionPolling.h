@@ -34,10 +34,15 @@ public:
     static constexpr platform::Duration kSlowInterval = platform::millis(5000);
     static constexpr platform::Duration kWatchdogInterval = platform::millis(500);
     static constexpr platform::Duration kWatchdogTolerance = platform::millis(50);
+    // How long start-up work that no chord needs (the status item, the warm-ups) waits once the
+    // tap is armed: a chord pressed at start-up is then read and carried out first.
+    static constexpr platform::Duration kDeferredStartDelay = platform::millis(100);
 
     static std::shared_ptr<PermissionPolling> create(platform::Runtime& runtime, Dependencies deps);
 
     // Arms the tap and the window services when permitted; always refreshes the status item.
+    // The first arming also warms the palette and the overlay up, on a later turn of the main
+    // queue.
     void armTapIfPermitted();
     // One poll step.
     void refreshPermissionState();
@@ -50,7 +55,7 @@ public:
     void keepTapEnabled();
     void wireOnboarding();
     void showOnboarding();
-    // At termination: the poll timer and the watchdog stop.
+    // At termination: the poll timer and the watchdog stop, and a warm-up not yet run never runs.
     void stop();
 
     bool tapArmed() const { return tapArmed_; }
@@ -61,12 +66,14 @@ public:
 private:
     PermissionPolling(platform::Runtime& runtime, Dependencies deps);
     void disarm();
+    void schedulePrewarm();
 
     platform::Runtime& runtime_;
     Dependencies deps_;
     bool tapArmed_ = false;
     platform::TimerPtr tapWatchdog_;
     platform::TimerPtr pollTimer_;
+    platform::WorkItemPtr prewarm_;
     platform::Duration pollInterval_{0};
     std::set<Permission> promptedPermissions_;
 };

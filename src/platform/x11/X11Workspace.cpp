@@ -185,6 +185,27 @@ std::optional<platform::RunningApplication> X11Workspace::runningApplication(int
 }
 
 std::optional<platform::RunningApplication> X11Workspace::frontmostApplication() {
+    // Usually the active window alone answers: a normal window that names its class is enough to
+    // show its application. Listing every client for it cost each search switcher opening a
+    // probe of every window on the desktop.
+    if (auto active = conn_->isBroken() ? std::nullopt : ewmh::activeWindow(*conn_)) {
+        const auto listed = ewmh::clientList(*conn_);
+        if (std::find(listed.begin(), listed.end(), *active) == listed.end())
+            return std::nullopt;
+        const auto facts = apps_->probe(*conn_, {*active});
+        const WindowFacts& f = facts.front();
+        if (f.exists && f.normalOrDialog && !(f.wmClass.empty() && f.wmInstance.empty()))
+            if (auto identity = apps_->identity(f.app)) {
+                platform::RunningApplication app;
+                app.pid = f.app;
+                app.bundleId = identity->bundleId;
+                app.localizedName = identity->localizedName;
+                app.icon = identity->icon;
+                app.activationPolicy = platform::ActivationPolicy::Regular;
+                app.isActive = true;
+                return app;
+            }
+    }
     for (auto& a : runningApplications())
         if (a.isActive)
             return a;

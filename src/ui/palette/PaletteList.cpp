@@ -79,6 +79,7 @@ void PaletteList::setLook(const PaletteLook& look, double scale, bool truncateTi
     scale_ = scale;
     truncate_ = truncateTitles;
     reduceMotion_ = reduceMotion;
+    windowSymbols_.clear();
     setFixedHeight(static_cast<int>(std::lround(kListHeight * scale)));
     relayout();
 }
@@ -314,19 +315,11 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
     const QRectF inner = QRectF(r).adjusted(12 * s, 8 * s, -12 * s, -8 * s);
     // The icon: the application's, else the window symbol at its own size, centred.
     const QRectF iconRect(inner.left(), inner.center().y() - 13 * s, 26 * s, 26 * s);
-    QIcon icon;
-    if (item.icon) {
-        if (!item.icon->filePath.empty())
-            icon = QIcon(QString::fromStdString(item.icon->filePath));
-        else if (!item.icon->themeName.empty())
-            icon = QIcon::fromTheme(QString::fromStdString(item.icon->themeName));
-    }
+    const QIcon icon = item.icon ? iconFor(*item.icon) : QIcon();
     if (!icon.isNull()) {
         icon.paint(&p, iconRect.toRect());
     } else {
-        QPixmap symbol =
-            SymbolCatalog::pixmap(QStringLiteral("macwindow"), static_cast<int>(std::lround(16 * s)),
-                                  selected ? look_.selectionInkSecondary : look_.textSecondary);
+        const QPixmap& symbol = windowSymbol(selected ? look_.selectionInkSecondary : look_.textSecondary);
         p.drawPixmap(QPointF(iconRect.center().x() - symbol.width() / 2.0,
                              iconRect.center().y() - symbol.height() / 2.0),
                      symbol);
@@ -360,6 +353,35 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
         p.drawText(QRectF(inner.left(), inner.top(), inner.width(), inner.height()),
                    Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u23CE"));
     }
+}
+
+QIcon PaletteList::iconFor(const platform::IconRef& ref) {
+    // Every frame draws the rows in view, and most rows share their application's icon: each is
+    // looked up once, a theme's miss included.
+    const bool file = !ref.filePath.empty();
+    const QString key = file ? QStringLiteral("f:") + QString::fromStdString(ref.filePath)
+                             : QStringLiteral("t:") + QString::fromStdString(ref.themeName);
+    auto it = icons_.find(key);
+    if (it == icons_.end()) {
+        QIcon icon;
+        if (file)
+            icon = QIcon(QString::fromStdString(ref.filePath));
+        else if (!ref.themeName.empty())
+            icon = QIcon::fromTheme(QString::fromStdString(ref.themeName));
+        it = icons_.insert(key, icon);
+    }
+    return it.value();
+}
+
+const QPixmap& PaletteList::windowSymbol(const QColor& color) {
+    // Rendered from its vector source once per colour, not once per row and frame.
+    const QRgb key = color.rgba();
+    auto it = windowSymbols_.find(key);
+    if (it == windowSymbols_.end())
+        it = windowSymbols_.insert(key,
+                                   SymbolCatalog::pixmap(QStringLiteral("macwindow"),
+                                                         static_cast<int>(std::lround(16 * scale_)), color));
+    return it.value();
 }
 
 void PaletteList::paintTitle(QPainter& p, const QRect& r, const PaletteItem& item, bool selected) {

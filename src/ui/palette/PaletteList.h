@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QHash>
+#include <QIcon>
+#include <QPixmap>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +52,8 @@ private:
     void paintRow(QPainter& p, int i, const QRect& r);
     void paintTitle(QPainter& p, const QRect& r, const PaletteItem& item, bool selected);
     void paintSelection(QPainter& p, const QRectF& r);
+    QIcon iconFor(const platform::IconRef& ref);
+    const QPixmap& windowSymbol(const QColor& color);
     int titleWidth() const;
     // Lines (one or two) a title takes when titles wrap.
     int wrappedLines(const QString& title);
@@ -65,6 +69,8 @@ private:
     QHash<QString, int> lineCache_;
     int lineCacheWidth_ = -1;
     QFont lineCacheFont_;
+    QHash<QString, QIcon> icons_;
+    QHash<QRgb, QPixmap> windowSymbols_;
 };
 
 } // namespace ovrik

@@ -69,6 +69,12 @@ protected:
                                         .settingsWindow = settingsWindow});
     }
 
+    // The launch, and the moment after it when the status item is made and the warm-ups run.
+    void launch() {
+        delegate->applicationDidFinishLaunching();
+        runtime->advance(PermissionPolling::kDeferredStartDelay);
+    }
+
     // Rewrites the file and lets the folder watch deliver it.
     void edit(const Config& config) {
         fs->write(kConfigPath, *ConfigCodec::encode(config));
@@ -112,8 +118,11 @@ protected:
     long timesShown() const { return std::count(windowLog->calls.begin(), windowLog->calls.end(), "front"); }
 };
 
+// The launch's own turn of the main queue applies the configuration and arms the tap; the
+// status item and the warm-ups, which no chord needs, come a moment later, so that a chord
+// pressed at start-up is served first.
 TEST_F(AppDelegateTest, LaunchSequence) {
-    const Journal applied{"tap.chords", "registry.track", "ui.updateStatusItem", "updates.start"};
+    const Journal applied{"tap.chords", "registry.track", "updates.start"};
     auto join = [](std::initializer_list<Journal> parts) {
         Journal all;
         for (const auto& p : parts)
@@ -123,23 +132,24 @@ TEST_F(AppDelegateTest, LaunchSequence) {
     struct Case {
         const char* name;
         bool granted;
-        Journal expected;
+        Journal launchTurn, later;
     };
     const Case cases[] = {
-        {"permission granted: armed, no onboarding", true,
-         join({{"ui.wireOnboarding", "ui.createStatusItem", "ui.updateStatusItem", "engine.build"},
+        {"permission granted: armed, no onboarding",
+         true,
+         join({{"ui.wireOnboarding", "engine.build"},
                applied,
-               {"tap.start", "registry.start", "registry.track", "prewarmPalette", "prewarmHUD",
-                "ui.updateStatusItem"},
-               {"ui.granted", "ui.updateStatusItem", "tap.ensureEnabled"},
-               {"updates.start", "updates.whatsNew"}})},
-        {"permission missing: onboarding, not armed", false,
-         join({{"ui.wireOnboarding", "ui.createStatusItem", "ui.updateStatusItem", "engine.build"},
+               {"tap.start", "registry.start", "registry.track"},
+               {"ui.granted", "tap.ensureEnabled"},
+               {"updates.start", "updates.whatsNew"}}),
+         {"ui.createStatusItem", "ui.updateStatusItem", "prewarmPalette", "prewarmHUD"}},
+        {"permission missing: onboarding, not armed",
+         false,
+         join({{"ui.wireOnboarding", "engine.build"},
                applied,
-               {"ui.updateStatusItem"},
-               {"ui.updateStatusItem", "ui.showOnboarding"},
-               {"ui.updateStatusItem"},
-               {"updates.start", "updates.whatsNew"}})},
+               {"ui.showOnboarding"},
+               {"updates.start", "updates.whatsNew"}}),
+         {"ui.createStatusItem", "ui.updateStatusItem"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,17 +159,38 @@ TEST_F(AppDelegateTest, LaunchSequence) {
         ax->setTrusted(c.granted);
         make(quiet());
         delegate->applicationDidFinishLaunching();
-        EXPECT_EQ(*journal, c.expected);
+        EXPECT_EQ(*journal, c.launchTurn);
         EXPECT_EQ(delegate->polling().tapArmed(), c.granted);
         EXPECT_EQ(delegate->polling().pollInterval(), platform::seconds(c.granted ? 5.0 : 1.5));
+
+        journal->clear();
+        runtime->advance(PermissionPolling::kDeferredStartDelay - platform::Duration(1));
+        EXPECT_EQ(*journal, Journal{});
+        runtime->advance(platform::Duration(1));
+        EXPECT_EQ(*journal, c.later);
+        ASSERT_FALSE(ui->rendered.empty());
         EXPECT_EQ(ui->rendered.back(), (MenuRenderState{c.granted, 0, std::nullopt}));
         delegate->applicationWillTerminate();
     }
 }
 
-TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
+// Quitting at once leaves the deferred start-up work undone: nothing is built for a program on its
+// way out.
+TEST_F(AppDelegateTest, TerminationBeforeTheDeferredStartCancelsIt) {
+    ax->setTrusted(true);
     make(quiet());
     delegate->applicationDidFinishLaunching();
+    delegate->applicationWillTerminate();
+    runtime->advanceSeconds(1);
+    EXPECT_EQ(count("ui.createStatusItem"), 0);
+    EXPECT_EQ(count("prewarmPalette"), 0);
+    EXPECT_EQ(count("prewarmHUD"), 0);
+    EXPECT_FALSE(ui->actions.quit);
+}
+
+TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
+    make(quiet());
+    launch();
     logs->clear();
 
     Config c = quiet();
@@ -200,7 +231,7 @@ TEST_F(AppDelegateTest, SearchSwitcherChordOnlyWhileEnabledAndValid) {
     const Case cases[] = {
         {true, {"control", "space"}, true}, {false, {"control", "space"}, false}, {true, {"space"}, false}};
     make(quiet());
-    delegate->applicationDidFinishLaunching();
+    launch();
     for (const auto& c : cases) {
         logs->clear();
         Config config = quiet();
@@ -214,7 +245,7 @@ TEST_F(AppDelegateTest, SearchSwitcherChordOnlyWhileEnabledAndValid) {
 
 TEST_F(AppDelegateTest, LaunchAtLoginFollowsTheOptionOnlyWhenItChanges) {
     make(quiet());
-    delegate->applicationDidFinishLaunching();
+    launch();
     EXPECT_EQ(launchAtLogin, std::vector<bool>{false});
     EXPECT_EQ(delegate->lastAppliedLaunchAtLogin(), false);
 
@@ -242,7 +273,7 @@ TEST_F(AppDelegateTest, ReopeningShowsOnboardingWithoutThePermissionAndTheSettin
 
 TEST_F(AppDelegateTest, TheMenuAndOnboardingOpenTheSettingsWindow) {
     make(quiet());
-    delegate->applicationDidFinishLaunching();
+    launch();
     ASSERT_TRUE(ui->actions.openSettings);
     ui->actions.openSettings();
     EXPECT_EQ(timesShown(), 1);
@@ -256,7 +287,7 @@ TEST_F(AppDelegateTest, TheMenuAndOnboardingOpenTheSettingsWindow) {
 
 TEST_F(AppDelegateTest, ReloadingAnUnchangedFileAppliesNothing) {
     make(quiet());
-    delegate->applicationDidFinishLaunching();
+    launch();
     journal->clear();
     ui->actions.reloadConfig();
     EXPECT_EQ(count("tap.chords"), 0);
@@ -279,7 +310,7 @@ TEST_F(AppDelegateTest, ChordHeldByAnotherProgramIsReportedOnceByName) {
     auto& tap = switching->recordingTap();
     tap.heldElsewhere = {*ParsedShortcut::parse({"option", "space"})};
     make(c);
-    delegate->applicationDidFinishLaunching();
+    launch();
     const std::string conflict = "\u2325Space is already used by another program";
     auto reports = [&] {
         auto m = logs->messages("tap");
@@ -316,7 +347,7 @@ TEST_F(AppDelegateTest, ChordHeldByAnotherProgramIsReportedOnceByName) {
 
 TEST_F(AppDelegateTest, OpenConfigFileUsesTheDesktopOpenerThenFallsBack) {
     make(quiet());
-    delegate->applicationDidFinishLaunching();
+    launch();
     ui->actions.openConfigFile();
     EXPECT_EQ(launcher->launches,
               (std::vector<sim::SimProcessLauncher::Launch>{{"xdg-open", {kConfigPath}}}));
@@ -329,7 +360,7 @@ TEST_F(AppDelegateTest, OpenConfigFileUsesTheDesktopOpenerThenFallsBack) {
 TEST_F(AppDelegateTest, QuitTerminatesAndTerminationStopsEverything) {
     ax->setTrusted(true);
     make(quiet());
-    delegate->applicationDidFinishLaunching();
+    launch();
     ui->actions.quit();
     EXPECT_EQ(journal->back(), "terminate");
     journal->clear();
@@ -350,6 +381,7 @@ TEST_F(AppDelegateTest, UpdatesAreScheduledAtLaunchAndOnEveryConfigurationAndOff
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(count("updates.start"), 2); // once from the first configuration, once from the launch
     EXPECT_EQ(journal->back(), "updates.whatsNew");
+    runtime->advance(PermissionPolling::kDeferredStartDelay);
     EXPECT_EQ(ui->rendered.back(), (MenuRenderState{true, 0, "1.5.0"}));
     delegate->applyConfig(quiet());
     EXPECT_EQ(count("updates.start"), 3);
@@ -362,7 +394,7 @@ TEST_F(AppDelegateTest, UpdatesAreScheduledAtLaunchAndOnEveryConfigurationAndOff
 TEST_F(AppDelegateTest, ADesktopSwitchReenablesTheArmedTap) {
     ax->setTrusted(true);
     make(quiet());
-    delegate->applicationDidFinishLaunching();
+    launch();
     journal->clear();
     switching->onSpaceSwitchFinished();
     EXPECT_EQ(*journal, Journal{"tap.ensureEnabled"});
@@ -376,7 +408,7 @@ TEST_F(AppDelegateTest, AnalyticsConsentFollowsEveryAppliedConfiguration) {
     Config c = quiet();
     c.options.analyticsEnabled = true;
     make(c);
-    delegate->applicationDidFinishLaunching();
+    launch();
     EXPECT_TRUE(Telemetry::isEnabled());
     EXPECT_EQ(std::count(calls->calls.begin(), calls->calls.end(), "analytics.signal App.launched"), 1);
 

@@ -98,12 +98,35 @@ TEST_F(PermissionPollingTest, GrantingArmsAtTheNextPollAndSlowsDown) {
     journal->clear();
     runtime->advanceSeconds(0.5); // the poll at 1.5 s
     EXPECT_TRUE(polling->tapArmed());
-    EXPECT_EQ(*journal,
-              (test::Journal{"ui.granted", "engine.build", "tap.start", "registry.start", "registry.track",
-                             "prewarmPalette", "prewarmHUD", "statusItem", "tap.ensureEnabled"}));
+    EXPECT_EQ(*journal, (test::Journal{"ui.granted", "engine.build", "tap.start", "registry.start",
+                                       "registry.track", "statusItem", "tap.ensureEnabled"}));
     EXPECT_EQ(switching->tracked, std::set<std::string>{"org.example.Editor"});
     EXPECT_EQ(polling->pollInterval(), seconds(5.0));
     EXPECT_FALSE(fastTimer->isValid());
+    // The warm-ups follow once the chords are servable, on a later turn of the main queue.
+    journal->clear();
+    runtime->advance(PermissionPolling::kDeferredStartDelay);
+    EXPECT_EQ(*journal, (test::Journal{"prewarmPalette", "prewarmHUD"}));
+}
+
+// Each arming after the first (the permission taken away and given back, a tap that went away)
+// leaves the warm-ups alone: they were done.
+TEST_F(PermissionPollingTest, TheWarmUpsAreDoneOnce) {
+    ax->setTrusted(true);
+    polling->startPermissionPolling();
+    runtime->advanceSeconds(1.0);
+    ax->setTrusted(false);
+    runtime->advanceSeconds(5.0); // the slow poll at 5 s disarms
+    ASSERT_FALSE(polling->tapArmed());
+    ax->setTrusted(true);
+    tap().reenableSucceeds = false;
+    runtime->advanceSeconds(1.5); // armed again, and lost at once: it cannot be enabled
+    tap().reenableSucceeds = true;
+    runtime->advanceSeconds(3.0); // and armed once more
+    EXPECT_TRUE(polling->tapArmed());
+    EXPECT_EQ(count("tap.start"), 3);
+    EXPECT_EQ(count("prewarmPalette"), 1);
+    EXPECT_EQ(count("prewarmHUD"), 1);
 }
 
 TEST_F(PermissionPollingTest, OnboardingOpenKeepsTheFastRateUntilItCloses) {
