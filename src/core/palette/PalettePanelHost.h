@@ -20,7 +20,7 @@ struct PaletteViewCallbacks {
 };
 
 // One presentation of the palette's floating panel: created for an opening, presented once,
-// hidden and dropped.
+// hidden and dropped. The host may show the same window again for a later opening, as if new.
 class PalettePanelHandle {
 public:
     virtual ~PalettePanelHandle() = default;

@@ -181,6 +181,11 @@ void PaletteList::pick(int i) const {
         onPick_(i);
 }
 
+void PaletteList::scrollToTop() {
+    scrollAnimation_->stop();
+    verticalScrollBar()->setValue(0);
+}
+
 void PaletteList::revealSelection() {
     const int sel = model_->selection();
     if (sel < 0 || static_cast<size_t>(sel) >= tops_.size())

@@ -26,6 +26,8 @@ public:
     void setLook(const PaletteLook& look, double scale, bool truncateTitles, bool reduceMotion);
     // Rows or texts changed: lay the rows out again.
     void relayout();
+    // At once, without the scrolling animation.
+    void scrollToTop();
     // Scrolls the least distance that shows the selected row.
     void revealSelection();
 

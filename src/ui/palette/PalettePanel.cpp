@@ -35,8 +35,6 @@ PalettePanel::PalettePanel(std::shared_ptr<PaletteViewModel> model, PaletteView*
 }
 
 void PalettePanel::present(HUDPlacement placement) {
-    auto front = workspace_ ? workspace_->frontmostApplication() : std::nullopt;
-    previousFrontPid_ = front ? std::optional<int32_t>(front->pid) : std::nullopt;
     content_->adjustSize();
     const QSize fitting = content_->sizeHint().expandedTo(content_->minimumSizeHint());
     const platform::Size size{static_cast<double>(fitting.width()), static_cast<double>(fitting.height())};
@@ -59,11 +57,16 @@ void PalettePanel::present(HUDPlacement placement) {
     hasBecomeKey_ = false;
     show();
     raise();
-    activateWindow();
     fadeIn_->stop();
     fadeIn_->setStartValue(0.0);
     fadeIn_->setEndValue(1.0);
     fadeIn_->start();
+    // Asked while the display server maps the window, not before: on a crowded desktop the
+    // question takes a while. It must come before the panel takes the keyboard, which changes
+    // the answer.
+    auto front = workspace_ ? workspace_->frontmostApplication() : std::nullopt;
+    previousFrontPid_ = front ? std::optional<int32_t>(front->pid) : std::nullopt;
+    activateWindow();
     QPointer<PalettePanel> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)
@@ -81,6 +84,7 @@ void PalettePanel::hideNow() {
     fadeIn_->stop();
     setWindowOpacity(0);
     hide();
+    content_->settleHidden();
 }
 
 bool PalettePanel::event(QEvent* event) {

@@ -37,6 +37,7 @@ public:
     std::optional<int32_t> previousFrontPid() const { return previousFrontPid_; }
     std::function<void()> onResignKey;
     bool compositing() const { return compositing_; }
+    PaletteView* content() const { return content_; }
 
 protected:
     bool event(QEvent* event) override;

@@ -83,12 +83,13 @@ PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCal
     symbol->setObjectName(QStringLiteral("searchSymbol"));
     bar->addWidget(symbol, 0, Qt::AlignVCenter);
     std::weak_ptr<PaletteViewModel> weakModel = model_;
-    PaletteSearchField::Callbacks fieldCallbacks{[weakModel](const std::string& text) {
-                                                     if (auto m = weakModel.lock())
-                                                         m->setQuery(text);
-                                                 },
-                                                 callbacks_.onMoveUp, callbacks_.onMoveDown,
-                                                 callbacks_.onCommit, callbacks_.onCancel};
+    PaletteSearchField::Callbacks fieldCallbacks{
+        [weakModel](const std::string& text) {
+            if (auto m = weakModel.lock())
+                m->setQuery(text);
+        },
+        [this] { call(callbacks_.onMoveUp); }, [this] { call(callbacks_.onMoveDown); },
+        [this] { call(callbacks_.onCommit); }, [this] { call(callbacks_.onCancel); }};
     field_ = new PaletteSearchField(18 * scale(), !callbacks_.isPreview, fieldCallbacks, searchBar_);
     field_->setText(QString::fromStdString(model_->query()));
     bar->addWidget(field_, 1);
@@ -96,7 +97,13 @@ PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCal
 
     separator_ = new QWidget(content_);
     column->addWidget(separator_);
-    list_ = new PaletteList(model_, callbacks_.onPick, content_);
+    list_ = new PaletteList(
+        model_,
+        [this](int index) {
+            if (callbacks_.onPick)
+                callbacks_.onPick(index);
+        },
+        content_);
     column->addWidget(list_);
     footer_ = new PaletteFooter(content_);
     column->addWidget(footer_);
@@ -114,6 +121,25 @@ PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCal
 PaletteView::~PaletteView() {
     if (frames_)
         frames_->invalidate();
+}
+
+void PaletteView::call(const std::function<void()>& action) {
+    if (action)
+        action();
+}
+
+void PaletteView::setCallbacks(PaletteViewCallbacks callbacks) {
+    callbacks_ = std::move(callbacks);
+}
+
+void PaletteView::settleHidden() {
+    entrance_ = EntranceAnimation(false, EntranceAnimation::paletteMotion);
+    if (frames_) {
+        frames_->invalidate();
+        frames_.reset();
+    }
+    showFrame();
+    list_->scrollToTop();
 }
 
 double PaletteView::scale() const {

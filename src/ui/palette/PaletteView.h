@@ -9,6 +9,7 @@
 #include "ui/palette/PaletteLook.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace ovrik {
@@ -31,6 +32,13 @@ public:
                 QWidget* parent = nullptr);
     ~PaletteView() override;
 
+    // The actions of the next opening; whether the view is a preview stays as built.
+    void setCallbacks(PaletteViewCallbacks callbacks);
+    // The window went away at once: the content rests hidden at the top of the list, as a new
+    // view would be, instead of playing its exit where nobody sees it.
+    void settleHidden();
+    bool isPreview() const { return callbacks_.isPreview; }
+
     // Without a compositor nothing translucent can be shown: the card is drawn opaque.
     void setOpaqueOnly(bool opaqueOnly);
 
@@ -48,6 +56,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void call(const std::function<void()>& action);
     void rebuildLook();
     void onModelChanged(PaletteViewModel::Property property);
     void startFrames();

@@ -8,14 +8,19 @@ namespace ovrik {
 
 namespace {
 
-// The controller's hold on one panel; dropping it disposes of the window once Qt is done with
-// the event that may still be running inside it.
+// The controller's hold on one panel for one opening. Dropping it hides the window; a panel of
+// its own goes too, once Qt is done with the event that may still be running inside it, while the
+// host's kept panel waits for the next opening.
 class PanelHandle : public PalettePanelHandle {
 public:
-    explicit PanelHandle(PalettePanel* panel) : panel_(panel) {}
+    PanelHandle(PalettePanel* panel, bool owned) : panel_(panel), owned_(owned) {}
     ~PanelHandle() override {
-        if (panel_)
+        if (!panel_)
+            return;
+        if (owned_)
             panel_->deleteLater();
+        else if (panel_->isVisible())
+            panel_->hideNow();
     }
     void present(HUDPlacement placement) override {
         if (panel_)
@@ -31,6 +36,7 @@ public:
 
 private:
     QPointer<PalettePanel> panel_;
+    bool owned_;
 };
 
 } // namespace
@@ -43,13 +49,44 @@ QtPalettePanelHost::QtPalettePanelHost(platform::Runtime& runtime,
     : runtime_(runtime), workspace_(std::move(workspace)), displays_(std::move(displays)),
       appearance_(std::move(appearance)), compositor_(std::move(compositor)) {}
 
+QtPalettePanelHost::~QtPalettePanelHost() {
+    // At once when no opening holds it: the panel keeps the desktop's services alive, and they must
+    // go while the runtime they post to is still here.
+    if (!kept_)
+        return;
+    if (keptUser_.expired())
+        delete kept_.data();
+    else
+        kept_->deleteLater();
+}
+
 std::shared_ptr<PalettePanelHandle> QtPalettePanelHost::makePanel(std::shared_ptr<PaletteViewModel> model,
                                                                   PaletteViewCallbacks callbacks,
                                                                   std::function<void()> onResignKey) {
+    const bool compositing = compositor_->running();
+    // Building the widgets and their window again for every opening would delay its first frame:
+    // the panel of the last opening over the same model is shown again while it still suits.
+    if (kept_ && keptUser_.expired() && keptModel_.lock() == model && kept_->compositing() == compositing &&
+        kept_->content()->isPreview() == callbacks.isPreview) {
+        kept_->content()->setCallbacks(std::move(callbacks));
+        kept_->onResignKey = std::move(onResignKey);
+        auto handle = std::make_shared<PanelHandle>(kept_, false);
+        keptUser_ = handle;
+        return handle;
+    }
+    const bool keep = keptUser_.expired();
     auto* view = new PaletteView(model, std::move(callbacks), runtime_, appearance_);
-    auto* panel = new PalettePanel(std::move(model), view, workspace_, displays_, compositor_->running());
+    auto* panel = new PalettePanel(model, view, workspace_, displays_, compositing);
     panel->onResignKey = std::move(onResignKey);
-    return std::make_shared<PanelHandle>(panel);
+    if (!keep)
+        return std::make_shared<PanelHandle>(panel, true); // the kept panel is showing: one of its own
+    if (kept_)
+        kept_->deleteLater();
+    kept_ = panel;
+    keptModel_ = model;
+    auto handle = std::make_shared<PanelHandle>(panel, false);
+    keptUser_ = handle;
+    return handle;
 }
 
 void QtPalettePanelHost::warmUpView() {

@@ -1,4 +1,6 @@
 #include "ui/palette/PalettePanel.h"
+#include "ui/palette/PaletteList.h"
+#include "ui/palette/PaletteSearchField.h"
 #include "ui/palette/PaletteView.h"
 #include "ui/palette/QtPalettePanelHost.h"
 
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace ovrik;
@@ -105,6 +109,68 @@ TEST_F(PalettePanelTest, HostBuildsPanelsAndWarmsUpWithoutShowingAnything) {
     handle.reset(); // the window goes once the event loop runs
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(resigned);
+}
+
+TEST_F(PalettePanelTest, HostShowsTheLastPanelAgainAsANewOneWouldBe) {
+    QtPalettePanelHost host(*runtime, workspace, displays, system, std::make_shared<sim::SimCompositor>());
+    std::vector<PaletteItem> rows;
+    for (uint32_t i = 1; i <= 40; ++i) {
+        PaletteItem row;
+        row.id = i;
+        row.windowTitle = "Window " + std::to_string(i);
+        row.appName = "Editor";
+        rows.push_back(row);
+    }
+    model->setItems(rows);
+    std::vector<std::string> cancelled;
+    auto callbacks = [&](const std::string& opening) {
+        PaletteViewCallbacks c;
+        c.onCancel = [&cancelled, opening] { cancelled.push_back(opening); };
+        return c;
+    };
+    auto shown = [] {
+        std::vector<PalettePanel*> panels;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = dynamic_cast<PalettePanel*>(w); panel && panel->isVisible())
+                panels.push_back(panel);
+        return panels;
+    };
+
+    auto first = host.makePanel(model, callbacks("first"), {});
+    first->present(HUDPlacement::mouseScreen);
+    QApplication::processEvents();
+    runtime->advanceSeconds(1);
+    ASSERT_EQ(shown().size(), 1u);
+    PalettePanel* panel = shown().front();
+    EXPECT_EQ(panel->content()->entranceFrame().opacity, 1);
+    panel->content()->list()->verticalScrollBar()->setValue(200);
+    first->hide();
+    first.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The same window again, entering from hidden at the top of the list, acting for the new opening.
+    auto second = host.makePanel(model, callbacks("second"), {});
+    second->present(HUDPlacement::mouseScreen);
+    ASSERT_EQ(shown(), std::vector<PalettePanel*>{panel});
+    EXPECT_EQ(panel->content()->entranceFrame().opacity, 0);
+    EXPECT_EQ(panel->content()->list()->verticalScrollBarValue(), 0);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(panel->content()->searchField(), &escape);
+    EXPECT_EQ(cancelled, std::vector<std::string>{"second"});
+
+    // While it is held, and for another model, a panel of its own.
+    auto held = host.makePanel(model, callbacks("third"), {});
+    held->present(HUDPlacement::mouseScreen);
+    EXPECT_EQ(shown().size(), 2u);
+    held.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown(), std::vector<PalettePanel*>{panel});
+    second->hide();
+    second.reset();
+    auto forOther = host.makePanel(std::make_shared<PaletteViewModel>(), callbacks("other"), {});
+    forOther->present(HUDPlacement::mouseScreen);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_NE(shown().front(), panel);
 }
 
 TEST_F(PalettePanelTest, WithoutACompositorTheWindowIsOpaqueAndCutToTheCard) {
