@@ -100,8 +100,8 @@ PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCal
     list_ = new PaletteList(
         model_,
         [this](int index) {
-            if (callbacks_.onPick)
-                callbacks_.onPick(index);
+            if (auto pick = callbacks_.onPick)
+                pick(index);
         },
         content_);
     column->addWidget(list_);
@@ -124,8 +124,10 @@ PaletteView::~PaletteView() {
 }
 
 void PaletteView::call(const std::function<void()>& action) {
-    if (action)
-        action();
+    // A copy: what the action does may hand this view to the next opening, which replaces the
+    // callbacks while the action still runs.
+    if (auto run = action)
+        run();
 }
 
 void PaletteView::setCallbacks(PaletteViewCallbacks callbacks) {
