@@ -14,6 +14,7 @@
 // minimum and maximum of the others.
 #include "SampleTitles.h"
 #include "WindowHolders.h"
+#include "X11BenchServices.h"
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/theming/SystemPalette.h"
@@ -102,19 +103,7 @@ private:
 FrameWatch* frames = nullptr;
 std::string self;
 
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        pump();
-        if (done())
-            return true;
-    }
-    return false;
-}
+using bench::waitFor;
 
 bool panelShown() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -171,14 +160,9 @@ void BM_PaletteOpenToRowsDrawn(benchmark::State& state) {
     auto appearance = std::make_shared<qt::QtSystemAppearance>();
     auto paletteFollower = SystemPalette::follow(appearance);
     auto installed = std::make_shared<linux_::DesktopEntryIndex>();
-    auto apps = std::make_shared<x11::X11Applications>(installed);
-    auto server = std::make_shared<x11::X11WindowServer>(conn, apps);
-    auto ax = std::make_shared<x11::X11Accessibility>(conn, apps);
-    auto workspace = std::make_shared<x11::X11Workspace>(conn, apps);
-    auto elements = std::make_shared<ElementSearch>(ax, rt.clock());
-    auto windowServer = std::make_shared<WindowServer>(server, elements);
-    auto source = std::make_shared<CountingSource>(
-        std::make_shared<SystemPaletteWindowSource>(workspace, windowServer, nullptr, getpid()));
+    const bench::X11WindowServices services(rt, conn, installed);
+    const auto& workspace = services.workspace;
+    auto source = std::make_shared<CountingSource>(services.source);
     auto panels =
         std::make_shared<QtPalettePanelHost>(rt, workspace, std::make_shared<x11::X11Displays>(conn),
                                              appearance, std::make_shared<x11::X11Compositor>(conn));

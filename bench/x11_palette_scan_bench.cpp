@@ -6,6 +6,7 @@
 // scan used to make is timed once.
 #include "NoPalettePanels.h"
 #include "WindowHolders.h"
+#include "X11BenchServices.h"
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/windows/ElementSearch.h"
@@ -46,19 +47,7 @@ int holdWindows(int first) {
     return bench::holdWindows("scanbench" + pid, "ScanBench" + pid, windows);
 }
 
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        pump();
-        if (done())
-            return true;
-    }
-    return false;
-}
+using bench::waitFor;
 
 using NoPanels = bench::NoPalettePanels;
 
@@ -71,13 +60,10 @@ void BM_PaletteOpenToCompleteRows(benchmark::State& state) {
         state.SkipWithError("no X display");
         return;
     }
-    auto apps = std::make_shared<x11::X11Applications>(nullptr);
-    auto server = std::make_shared<x11::X11WindowServer>(conn, apps);
-    auto ax = std::make_shared<x11::X11Accessibility>(conn, apps);
-    auto workspace = std::make_shared<x11::X11Workspace>(conn, apps);
-    auto elements = std::make_shared<ElementSearch>(ax, rt.clock());
-    auto windowServer = std::make_shared<WindowServer>(server, elements);
-    auto source = std::make_shared<SystemPaletteWindowSource>(workspace, windowServer, nullptr, getpid());
+    const bench::X11WindowServices services(rt, conn, nullptr);
+    const auto& workspace = services.workspace;
+    const auto& windowServer = services.windowServer;
+    const auto& source = services.source;
 
     bench::WindowHolders helpers;
     for (int i = 0; i < kProcesses; ++i)
