@@ -30,10 +30,11 @@ struct X11WindowServices {
     X11WindowServices(qt::QtRuntime& rt, const std::shared_ptr<x11::X11Connection>& conn,
                       std::shared_ptr<platform::InstalledApplications> installed) {
         auto apps = std::make_shared<x11::X11Applications>(std::move(installed));
-        auto elements = std::make_shared<ElementSearch>(std::make_shared<x11::X11Accessibility>(conn, apps),
-                                                        rt.clock());
+        auto elements =
+            std::make_shared<ElementSearch>(std::make_shared<x11::X11Accessibility>(conn, apps), rt.clock());
         workspace = std::make_shared<x11::X11Workspace>(conn, apps);
-        windowServer = std::make_shared<WindowServer>(std::make_shared<x11::X11WindowServer>(conn, apps), elements);
+        windowServer =
+            std::make_shared<WindowServer>(std::make_shared<x11::X11WindowServer>(conn, apps), elements);
         source = std::make_shared<SystemPaletteWindowSource>(workspace, windowServer, nullptr, getpid());
     }
 };
