@@ -6,6 +6,7 @@
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
+#include "ui/settings/PaneWidgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -55,18 +56,16 @@ AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWi
     slider_->setTickInterval(BehaviorOptions::kDelayStep);
     slider_->setAccessibleName("Show switcher after");
     stack->addWidget(slider_);
-    delayText_ = plainLabel({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), delay);
+    // One line, shrinking to 0.8 of its size before it is cut.
+    delayText_ = new ShrinkingLabel(TextStyles::font(TextStyle::caption), 0.8, delay);
+    setLabelColor(delayText_, TextStyles::secondary());
     stack->addWidget(delayText_);
     // The slider takes the whole value column, unlike the card's right-aligned controls.
     auto* delayRow = new QWidget;
     auto* delayLayout = new QHBoxLayout(delayRow);
     delayLayout->setContentsMargins(0, 0, 0, 0);
     delayLayout->setSpacing(8);
-    auto* delayLabel = new QLabel("Show switcher after", delayRow);
-    delayLabel->setTextFormat(Qt::PlainText);
-    delayLabel->setFont(TextStyles::font(TextStyle::body));
-    delayLabel->setFixedWidth(180);
-    delayLayout->addWidget(delayLabel, 0, Qt::AlignVCenter);
+    delayLayout->addWidget(SettingsCard::rowLabel("Show switcher after", delayRow), 0, Qt::AlignVCenter);
     delayLayout->addWidget(delay, 1);
     card->addRow(delayRow);
     // Only the user's moves write: a value shown from the configuration stays as it is stored.
@@ -104,7 +103,8 @@ void AppSwitcherBehaviorView::refresh() {
         switches_[i]->setChecked(options.*(kSwitches[i].field));
     if (!slider_->isSliderDown())
         slider_->setValue(BehaviorOptions::sliderPosition(options.hudDisplayDelayMs));
-    delayText_->setText(QString::fromStdString(BehaviorOptions::delayDescription(options.hudDisplayDelayMs)));
+    delayText_->setFullText(
+        QString::fromStdString(BehaviorOptions::delayDescription(options.hudDisplayDelayMs)));
     placement_->setCurrentIndex(placement_->findData(static_cast<int>(options.hudPlacement)));
     refreshing_ = false;
 }

@@ -65,7 +65,9 @@ public:
     QSize sizeHint() const override {
         return {3 * kMinColumn + 2 * kGap, heightForWidth(3 * kMinColumn + 2 * kGap)};
     }
-    QSize minimumSizeHint() const override { return {kMinColumn, heightForWidth(kMinColumn)}; }
+    // The height comes from heightForWidth at the width given; a minimum of one column's height
+    // would hold the pane's scroll extent at that height whatever the width.
+    QSize minimumSizeHint() const override { return {kMinColumn, 2 * kPadding + cellHeight()}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -164,11 +166,7 @@ QWidget* hrow(std::initializer_list<std::pair<QWidget*, int>> items, int spacing
 
 // A row with its label in the card's label column and the content stretched after it.
 QWidget* labeledRow(const QString& label, QWidget* content) {
-    auto* text = new QLabel(label);
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(TextStyles::font(TextStyle::body));
-    text->setFixedWidth(180);
-    return hrow({{text, 0}, {content, 1}});
+    return hrow({{SettingsCard::rowLabel(label), 0}, {content, 1}});
 }
 
 QIcon tintIcon(HUDTint tint) {

@@ -93,7 +93,7 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
     auto* id = new ElidedLabel(QString::fromStdString(app.bundleId), Qt::ElideMiddle, row);
     id->setToolTip(id->fullText());
     id->setFont(TextStyles::font(TextStyle::caption));
-    setLabelColor(id, TextStyles::tertiary());
+    setLabelColor(id, TextStyles::secondary());
     names->addWidget(id);
     line->addLayout(names, 1);
     line->addSpacing(12);

@@ -111,7 +111,7 @@ HomeSettingsView::HomeSettingsView(const PaneContext& context, QWidget* parent)
     addCard(buildChecklist());
     addCard(buildStats());
     addCard(buildMostSwitched());
-    footer_ = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::tertiary());
+    footer_ = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::secondary());
     footer_->setObjectName("footer");
     footer_->setAlignment(Qt::AlignHCenter);
     addCard(footer_);

@@ -61,6 +61,48 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
 }
 
+ShrinkingLabel::ShrinkingLabel(QFont font, double minimumScale, QWidget* parent)
+    : QLabel(parent), base_(std::move(font)), minimumScale_(minimumScale) {
+    setTextFormat(Qt::PlainText);
+    setFont(base_);
+    // Asks for its whole text and gives way down to the minimum, so the row trades room fairly.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ShrinkingLabel::setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    updateGeometry();
+    fit();
+}
+
+QSize ShrinkingLabel::minimumSizeHint() const {
+    // Room for the whole text at the smallest size; below that it is cut.
+    QFont smallest = base_;
+    smallest.setPointSizeF(base_.pointSizeF() * minimumScale_);
+    return {QFontMetrics(smallest).horizontalAdvance(full_) + 1, QFontMetrics(base_).height()};
+}
+
+QSize ShrinkingLabel::sizeHint() const {
+    return {QFontMetrics(base_).horizontalAdvance(full_) + 1, QFontMetrics(base_).height()};
+}
+
+void ShrinkingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void ShrinkingLabel::fit() {
+    QFont f = base_;
+    // Text does not scale exactly with its size (hinting): step down until it fits.
+    for (double scale = 1; QFontMetricsF(f).horizontalAdvance(full_) > width() && scale > minimumScale_;) {
+        scale = std::max(minimumScale_, scale - 0.025);
+        f.setPointSizeF(base_.pointSizeF() * scale);
+    }
+    setFont(f);
+    setText(QFontMetrics(f).elidedText(full_, Qt::ElideRight, width()));
+}
+
 SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
     const QFont font = TextStyles::font(TextStyle::callout);
     if (blocking) {

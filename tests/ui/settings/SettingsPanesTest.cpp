@@ -6,6 +6,7 @@
 #include "ui/settings/AppIconProvider.h"
 #include "ui/settings/AppSwitcherBehaviorView.h"
 #include "ui/settings/HelpView.h"
+#include "ui/settings/PaneWidgets.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SupportSettingsView.h"
 #include "ui/updates/WhatsNewView.h"
@@ -132,13 +133,13 @@ TEST_F(PaneTest, BehaviorDelaySliderShowsStoredValuesAndWritesOnlyWhenMoved) {
         fixture.editFile(config);
         const size_t before = saves();
         EXPECT_EQ(pane->delaySlider()->value(), c.position);
-        EXPECT_EQ(pane->delayText()->text(), c.text);
+        EXPECT_EQ(pane->delayText()->fullText(), c.text);
         EXPECT_EQ(saves(), before); // shown, not written back
         EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, c.stored);
 
         pane->delaySlider()->triggerAction(c.move);
         EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, c.afterMove);
-        EXPECT_EQ(pane->delayText()->text(), c.textAfter);
+        EXPECT_EQ(pane->delayText()->fullText(), c.textAfter);
     }
 }
 
