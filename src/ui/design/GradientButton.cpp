@@ -85,6 +85,10 @@ void GradientButton::paintEvent(QPaintEvent*) {
         p.setPen(enabled ? toQColor(DesignSystem::Gradients::controlSolid()) : TextStyles::secondary());
     }
     p.drawText(r, Qt::AlignCenter, text());
+    if (DesignPaint::showsFocus(*this)) {
+        p.setOpacity(1);
+        DesignPaint::focusRing(p, DesignPaint::roundedRect(r.adjusted(1, 1, -1, -1), m.cornerRadius - 1));
+    }
 }
 
 } // namespace ovrik

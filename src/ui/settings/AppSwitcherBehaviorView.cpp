@@ -2,10 +2,12 @@
 
 #include "core/settings/BehaviorOptions.h"
 #include "core/settings/SettingsStore.h"
+#include "ui/design/GradientSlider.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
+#include "ui/design/WheelGuard.h"
 #include "ui/settings/PaneWidgets.h"
 
 #include <QComboBox>
@@ -49,7 +51,7 @@ AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWi
     auto* delay = new QWidget;
     auto* stack = new QVBoxLayout(delay);
     stack->setContentsMargins(0, 0, 0, 0);
-    slider_ = new QSlider(Qt::Horizontal, delay);
+    slider_ = new GradientSlider(delay);
     slider_->setRange(BehaviorOptions::kDelayMin, BehaviorOptions::kDelayMax);
     slider_->setSingleStep(BehaviorOptions::kDelayStep);
     slider_->setPageStep(BehaviorOptions::kDelayStep);
@@ -80,6 +82,7 @@ AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWi
     connect(slider_, &QSlider::sliderReleased, this, [this] { refresh(); });
 
     placement_ = new QComboBox;
+    WheelGuard::install(placement_);
     for (HUDPlacement p : kPlacements)
         placement_->addItem(QString::fromUtf8(BehaviorOptions::placementLabel(p).data()),
                             static_cast<int>(p));

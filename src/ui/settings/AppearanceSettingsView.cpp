@@ -5,10 +5,12 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
+#include "ui/design/GradientSlider.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
+#include "ui/design/WheelGuard.h"
 #include "ui/settings/AppearancePreview.h"
 #include "ui/settings/ColorRow.h"
 #include "ui/settings/PaneWidgets.h"
@@ -288,6 +290,7 @@ ThemeSwatchCard* AppearanceSettingsView::swatch(ThemePreset preset) const {
 void AppearanceSettingsView::buildFollowSystemCard() {
     followCard_ = new SettingsCard(QString("Follow System"));
     schemePicker_ = new QComboBox;
+    WheelGuard::install(schemePicker_);
     schemePicker_->setAccessibleName("Color scheme");
     for (auto [theme, text] : {std::pair{HUDTheme::system, "System"}, std::pair{HUDTheme::light, "Light"},
                                std::pair{HUDTheme::dark, "Dark"}})
@@ -299,6 +302,7 @@ void AppearanceSettingsView::buildFollowSystemCard() {
     followCard_->addLabeledRow("Color scheme", schemePicker_);
 
     tintPicker_ = new QComboBox;
+    WheelGuard::install(tintPicker_);
     tintPicker_->setAccessibleName("Selection color");
     for (HUDTint tint : allCases<HUDTint>())
         tintPicker_->addItem(tintIcon(tint), qs(label(tint)), static_cast<int>(tint));
@@ -362,7 +366,7 @@ void AppearanceSettingsView::buildSelectionCards() {
 QSlider* AppearanceSettingsView::addSliderRow(SettingsCard* card, const QString& label,
                                               const StepSlider& steps, QLabel*& text, QWidget** row,
                                               std::function<void(double)> write) {
-    auto* slider = new QSlider(Qt::Horizontal);
+    auto* slider = new GradientSlider;
     slider->setRange(steps.minimum, steps.maximum);
     slider->setSingleStep(1);
     slider->setPageStep(1);

@@ -1,5 +1,6 @@
 #include "ui/settings/HomeSettingsView.h"
 
+#include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
@@ -68,7 +69,8 @@ HeadedCard headedCard(const QString& name, const QString& title) {
     return {card, column, head};
 }
 
-// A capsule in the accent gradient, as long as its switch count deserves.
+// A capsule in the kit's control gradient (the accent of its switches, buttons and sliders), as
+// long as its switch count deserves.
 class CountBar : public QWidget {
 public:
     CountBar(double width, QWidget* parent) : QWidget(parent) {
@@ -84,7 +86,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
         p.fillPath(DesignPaint::roundedRect(r, r.height() / 2),
-                   DesignPaint::brush(DesignPaint::derived(Color::system(SystemColor::accent)), r));
+                   DesignPaint::brush(DesignSystem::Gradients::control(), r));
     }
 };
 
@@ -231,10 +233,9 @@ QWidget* HomeSettingsView::buildMostSwitched() {
     const HeadedCard headed = headedCard("mostSwitched", "Most switched");
     CardSurface* card = headed.surface;
     mostSwitched_ = card;
-    auto* reset = new QPushButton("Reset", card);
-    reset->setFlat(true);
-    reset->setFont(TextStyles::font(TextStyle::caption));
-    reset->setCursor(Qt::PointingHandCursor);
+    // Small and tinted, so it reads as a button beside the card's title.
+    auto* reset = new GradientButton("Reset", GradientButton::Style::secondary, card);
+    reset->setControlSize(DesignMetrics::ControlSize::small);
     connect(reset, &QPushButton::clicked, this, [this] { presenter_->resetStats(); });
     reset_ = reset;
     headed.head->addWidget(reset);

@@ -52,6 +52,9 @@ protected:
     }
 };
 
+// Room around the caps and the link for the focus ring.
+constexpr int kRingMargin = 2;
+
 // The shortcut's caps as one flat button.
 class KeyCapsButton : public QAbstractButton {
 public:
@@ -66,15 +69,53 @@ public:
         setCursor(Qt::PointingHandCursor);
         resize(sizeHint());
     }
-    QSize sizeHint() const override { return caps_->sizeHint(); }
+    QSize sizeHint() const override { return caps_->sizeHint() + QSize(2 * kRingMargin, 2 * kRingMargin); }
     KeyCapView* caps() const { return caps_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
-    void resizeEvent(QResizeEvent*) override { caps_->setGeometry(rect()); }
+    void paintEvent(QPaintEvent*) override {
+        if (!DesignPaint::showsFocus(*this))
+            return;
+        QPainter p(this);
+        DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6));
+    }
+    void resizeEvent(QResizeEvent*) override {
+        caps_->setGeometry(rect().adjusted(kRingMargin, kRingMargin, -kRingMargin, -kRingMargin));
+    }
 
 private:
     KeyCapView* caps_;
+};
+
+// The empty state: a link in the accent colour that records a shortcut. Not a push button, so in a
+// dialog it never becomes the default that Return presses.
+class LinkButton : public QAbstractButton {
+public:
+    LinkButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+        setText(text);
+        setFont(TextStyles::font(TextStyle::callout));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Record a shortcut"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 2 * (kRingMargin + 2), fm.height() + 2 * kRingMargin};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor ink = toQColor(Color::system(SystemColor::accent));
+        if (isDown())
+            ink.setAlphaF(0.6f);
+        p.setPen(ink);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+        if (DesignPaint::showsFocus(*this))
+            DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5));
+    }
 };
 
 } // namespace
@@ -151,13 +192,7 @@ void InlineShortcutEditor::rebuild() {
         break;
     }
     case Look::emptyLink: {
-        auto* link = new QPushButton(emptyLabel_, this);
-        link->setFlat(true);
-        link->setFont(TextStyles::font(TextStyle::callout));
-        link->setCursor(Qt::PointingHandCursor);
-        link->setToolTip(QStringLiteral("Record a shortcut"));
-        link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; }")
-                                .arg(toQColor(Color::system(SystemColor::accent)).name()));
+        auto* link = new LinkButton(emptyLabel_, this);
         connect(link, &QAbstractButton::clicked, this, [this] { startRecording(); });
         control_ = link;
         break;

@@ -4,6 +4,7 @@
 #include "core/theming/Color.h"
 #include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/DesignPaint.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 
@@ -159,6 +160,8 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     if (isDown())
         tint.setAlphaF(tint.alphaF() * 0.6);
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
+    if (DesignPaint::showsFocus(*this))
+        DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4));
 }
 
 QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent) {

@@ -10,6 +10,7 @@
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
+#include "ui/design/WheelGuard.h"
 #include "ui/settings/AppIconProvider.h"
 #include "ui/settings/DesktopEntryPicker.h"
 #include "ui/settings/InlineShortcutEditor.h"
@@ -70,6 +71,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     unavailable_ = makeWarning(QString::fromUtf8(ApplicationShortcuts::kUnavailableNote), true);
     switching->addRow(unavailable_);
     placement_ = new QComboBox;
+    WheelGuard::install(placement_);
     placement_->setAccessibleName(QStringLiteral("Show on"));
     for (HUDPlacement p : kPlacements)
         placement_->addItem(qs(BehaviorOptions::placementLabel(p)), static_cast<int>(p));
@@ -87,6 +89,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     // Results
     auto* results = new SettingsCard(QStringLiteral("Results"));
     order_ = new QComboBox;
+    WheelGuard::install(order_);
     order_->setAccessibleName(QStringLiteral("Order"));
     for (auto o : kOrders)
         order_->addItem(qs(SearchSwitchOptions::sortOrderLabel(o)), static_cast<int>(o));
@@ -97,6 +100,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     });
     results->addLabeledRow(QStringLiteral("Order"), order_);
     match_ = new QComboBox;
+    WheelGuard::install(match_);
     match_->setAccessibleName(QStringLiteral("Match"));
     for (auto s : kScopes)
         match_->addItem(qs(SearchSwitchOptions::matchScopeLabel(s)), static_cast<int>(s));

@@ -97,8 +97,8 @@ double contrast(const QColor& text, const QColor& background) {
 }
 
 platform::InstalledApplication entry(std::string id, std::string name) {
-    return {id, name, "/usr/share/applications/" + id + ".desktop", {"", ""}, {"/usr/bin/" + id}, "", false,
-            false};
+    return {id,    name, "/usr/share/applications/" + id + ".desktop", {"", ""}, {"/usr/bin/" + id}, "",
+            false, false};
 }
 
 Config showcase() {
@@ -106,7 +106,8 @@ Config showcase() {
     c.applications["Files"] = {"org.gnome.Nautilus", {"option", "f"}, true};
     c.applications["Firefox"] = {"firefox-esr", {"control", "option", "w"}, true};
     c.applications["Terminal"] = {"xterm", {"option", "t"}, false};
-    c.spaces = {{1, {"control", "option", "1"}, true}, {2, {"control", "option", "2"}, true},
+    c.spaces = {{1, {"control", "option", "1"}, true},
+                {2, {"control", "option", "2"}, true},
                 {7, {"control", "option", "7"}, true}};
     c.palette.excludedBundleIds = {"org.gnome.Nautilus"};
     return c;
@@ -143,8 +144,8 @@ struct SettingsLookTest : testing::Test {
         s.workspace = workspace;
         s.desktops = std::make_shared<SpaceManager>(
             std::make_shared<sim::SimWindowServer>(desktop), std::make_shared<sim::SimDisplays>(desktop),
-            workspace, std::make_shared<ElementSearch>(ax, fixture.runtime->clock()), fixture.runtime->clock(),
-            1);
+            workspace, std::make_shared<ElementSearch>(ax, fixture.runtime->clock()),
+            fixture.runtime->clock(), 1);
         s.spaceNotices = std::make_shared<sim::SimSpaceNotices>(desktop);
         s.localKeys = std::make_shared<sim::SimLocalKeyMonitor>();
         s.clipboard = std::make_shared<sim::SimClipboard>();
@@ -153,8 +154,8 @@ struct SettingsLookTest : testing::Test {
     }
 
     std::unique_ptr<SettingsView> open(SettingsPane pane, QSize size) {
-        auto view = std::make_unique<SettingsView>(fixture.services,
-                                                   std::string(SettingsPanes::info(pane).rawValue));
+        auto view =
+            std::make_unique<SettingsView>(fixture.services, std::string(SettingsPanes::info(pane).rawValue));
         view->resize(size);
         view->show();
         // The desktops are read off the main queue; then the layout settles.
@@ -191,8 +192,9 @@ QStringList outsideTheViewport(QScrollArea* area) {
     for (auto* w : area->widget()->findChildren<QWidget*>()) {
         if (!w->isVisible())
             continue;
-        if (std::any_of(nested.begin(), nested.end(),
-                        [&](QScrollArea* n) { return n != area && n->isAncestorOf(w) && n->viewport() != w; }))
+        if (std::any_of(nested.begin(), nested.end(), [&](QScrollArea* n) {
+                return n != area && n->isAncestorOf(w) && n->viewport() != w;
+            }))
             continue;
         const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
         if (r.left() < 0 || r.right() >= viewport->width())

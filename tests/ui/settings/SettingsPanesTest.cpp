@@ -21,7 +21,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,6 +143,70 @@ TEST_F(PaneTest, BehaviorDelaySliderShowsStoredValuesAndWritesOnlyWhenMoved) {
         pane->delaySlider()->triggerAction(c.move);
         EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, c.afterMove);
         EXPECT_EQ(pane->delayText()->fullText(), c.textAfter);
+    }
+}
+
+// A wheel turned `steps` notches towards the user (down the page) over `w`, delivered as the window
+// system delivers it: to the widget under the pointer first, then up its parents while nobody
+// takes it.
+void turnWheel(QWidget* w, int steps) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(w, &wheel);
+}
+
+// Scrolling a pane past a slider or a drop-down changes nothing; once the control has the focus
+// (a click or Tab), the wheel is its own.
+TEST_F(PaneTest, TheWheelChangesAControlOnlyWhileItHasTheFocus) {
+    struct Case {
+        SettingsPane pane;
+        const char* control;
+    };
+    for (const Case& c :
+         {Case{SettingsPane::switcherBehavior, "Show switcher after"},
+          Case{SettingsPane::switcherBehavior, "Show on"}, Case{SettingsPane::searchSwitchBehavior, "Order"},
+          Case{SettingsPane::switcherAppearance, "Size"},
+          Case{SettingsPane::searchSwitchAppearance, "Color scheme"}}) {
+        SCOPED_TRACE(c.control);
+        auto view = open(c.pane);
+        // Short enough that the page scrolls.
+        view->resize(720, 500);
+        view->show();
+        QApplication::processEvents();
+        QWidget* control = nullptr;
+        for (auto* w : view->paneView()->findChildren<QWidget*>())
+            if (w->accessibleName() == c.control &&
+                (qobject_cast<QSlider*>(w) || qobject_cast<QComboBox*>(w)))
+                control = w;
+        ASSERT_NE(control, nullptr);
+        QScrollArea* page = nullptr;
+        for (QWidget* p = control->parentWidget(); p && !page; p = p->parentWidget())
+            page = qobject_cast<QScrollArea*>(p);
+        ASSERT_NE(page, nullptr);
+        auto valueOf = [&] {
+            if (auto* slider = qobject_cast<QSlider*>(control))
+                return slider->value();
+            return qobject_cast<QComboBox*>(control)->currentIndex();
+        };
+        const int before = valueOf();
+        const size_t saved = saves();
+        const int scrolled = page->verticalScrollBar()->value();
+
+        turnWheel(control, 1);
+        EXPECT_EQ(valueOf(), before);
+        EXPECT_EQ(saves(), saved);
+        if (page->verticalScrollBar()->maximum() > 0) {
+            EXPECT_GT(page->verticalScrollBar()->value(), scrolled) << "the page scrolls instead";
+        }
+
+        control->setFocus(Qt::TabFocusReason);
+        turnWheel(control, -1);
+        turnWheel(control, 1);
+        turnWheel(control, 1);
+        EXPECT_NE(valueOf(), before);
+        EXPECT_GT(saves(), saved);
     }
 }
 
