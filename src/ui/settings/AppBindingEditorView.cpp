@@ -95,6 +95,9 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     appRow->setContentsMargins(0, 0, 0, 0);
     picker_ = new QPushButton(appControls);
     picker_->setMaximumWidth(kPickerMaxWidth);
+    // Return saves the sheet: neither the menu button nor "Browse…" takes the default role when
+    // it has the focus.
+    picker_->setAutoDefault(false);
     auto* menu = new QMenu(picker_);
     picker_->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -108,6 +111,7 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     });
     appRow->addWidget(picker_);
     browse_ = new QPushButton(QStringLiteral("Browse\u2026"), appControls);
+    browse_->setAutoDefault(false);
     connect(browse_, &QPushButton::clicked, this, [this] { browse(); });
     appRow->addWidget(browse_);
     appRow->addStretch(1);
@@ -118,8 +122,12 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     firstRows->addWidget(formRow(QStringLiteral("Display name"), name_, first));
     firstRows->addWidget(divider(first));
     bundleId_ = new QLineEdit(QString::fromStdString(editor_.context.bundleId), first);
-    bundleId_->setAccessibleName(QStringLiteral("Bundle identifier"));
-    firstRows->addWidget(formRow(QStringLiteral("Bundle identifier"), bundleId_, first));
+    bundleId_->setAccessibleName(QStringLiteral("Desktop entry id"));
+    bundleId_->setPlaceholderText(QStringLiteral("e.g. org.gnome.Nautilus"));
+    bundleId_->setToolTip(
+        QStringLiteral("The name of the application's desktop entry without "
+                       "\u201C.desktop\u201D; for a program without one, its window class."));
+    firstRows->addWidget(formRow(QStringLiteral("Desktop entry id"), bundleId_, first));
     formStack->addWidget(first);
 
     auto* second = new CardSurface(form, 8);
