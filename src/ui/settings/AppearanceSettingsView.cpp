@@ -225,6 +225,7 @@ AppearanceSettingsView::AppearanceSettingsView(const PaneContext& context, Appea
     column_->addStretch(1);
 
     changed_ = presenter_->changed.connect([this] { refresh(); });
+    followScrollBar(scroll_, [this] { applyMargins(); });
     setHorizontalInset(0);
     refresh();
 }
@@ -232,11 +233,20 @@ AppearanceSettingsView::AppearanceSettingsView(const PaneContext& context, Appea
 AppearanceSettingsView::~AppearanceSettingsView() = default;
 
 void AppearanceSettingsView::setHorizontalInset(int inset) {
-    column_->setContentsMargins(20 + inset, 14, 20 + inset, 14);
     stageLayout_->setContentsMargins(20 + inset, 20, 20 + inset, 6);
     stageLabel_->move(20 + inset, 6);
     SettingsPaneView::setHorizontalInset(inset);
     setContentsMargins(0, 0, 0, 0);
+    applyMargins();
+}
+
+void AppearanceSettingsView::applyMargins() {
+    // The cards keep the preview's width, also while the scroll bar shows.
+    const int left = 20 + horizontalInset();
+    const int right = rightMargin(scroll_, 20);
+    const QMargins now = column_->contentsMargins();
+    if (now.left() != left || now.right() != right)
+        column_->setContentsMargins(left, 14, right, 14);
 }
 
 QWidget* AppearanceSettingsView::buildStage(const PaneContext& context) {

@@ -218,8 +218,11 @@ QWidget* HomeSettingsView::buildStats() {
         stats_[i].value =
             plainLabel({}, TextStyles::font(TextStyle::title, QFont::Bold), TextStyles::primary(), tile);
         stats_[i].value->setObjectName("value");
-        stats_[i].label = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal),
-                                     TextStyles::secondary(), tile);
+        // One line that shrinks to 0.8 of its size before it is cut, so the three tiles fit the
+        // narrowest window.
+        auto* label = new ShrinkingLabel(TextStyles::font(TextStyle::caption, QFont::Normal), 0.8, tile);
+        setLabelColor(label, TextStyles::secondary());
+        stats_[i].label = label;
         stats_[i].label->setObjectName("label");
         texts->addWidget(stats_[i].value);
         texts->addWidget(stats_[i].label);
@@ -277,7 +280,7 @@ void HomeSettingsView::refresh() {
 
     for (std::size_t i = 0; i < stats_.size(); ++i) {
         stats_[i].value->setText(QString::number(page.stats[i].value));
-        stats_[i].label->setText(qs(page.stats[i].label));
+        static_cast<ShrinkingLabel*>(stats_[i].label)->setFullText(qs(page.stats[i].label));
     }
 
     // The rows are rebuilt; the old ones may be in the middle of delivering a click.

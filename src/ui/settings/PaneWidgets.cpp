@@ -8,11 +8,15 @@
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace ovrik {
 
@@ -178,6 +182,15 @@ QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    // The message box sizes itself to its texts, which leaves the window title cut; it is made as
+    // wide as the title needs, with room for the window's own buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int title =
+            QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
+        grid->addItem(
+            new QSpacerItem(std::max(360, title + 160), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     QObject::connect(confirm, &QPushButton::clicked, box, std::move(remove));
     box->open();
     return box;

@@ -59,6 +59,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
       installed_(context.services.installedApplications), icons_(context.icons) {
     // Switching
     auto* switching = new SettingsCard(QStringLiteral("Switching"));
+    switching_ = switching;
     enabled_ = switching->addToggleRow(QStringLiteral("Enable Search Switcher"));
     auto enabledBinding = settings_->paletteEnabledBinding();
     connect(enabled_, &QAbstractButton::toggled, this, [this, enabledBinding](bool on) {
@@ -207,9 +208,11 @@ void SearchSwitchSettingsView::refresh() {
     limit_->setText(QString::fromStdString(SearchSwitchOptions::limitLabel(palette.maxResults)));
     up_->setEnabled(palette.maxResults < SearchSwitchOptions::kLimitMax);
     down_->setEnabled(palette.maxResults > SearchSwitchOptions::kLimitMin);
-    unavailable_->setVisible(unavailableShortcuts_ && ApplicationShortcuts::isUnavailable(
-                                                          palette.shortcut, palette.enabled,
-                                                          unavailableShortcuts_->unavailableShortcuts()));
+    // Through the card, so the dividers stay between the rows shown.
+    switching_->setRowVisible(
+        unavailable_, unavailableShortcuts_ &&
+                          ApplicationShortcuts::isUnavailable(palette.shortcut, palette.enabled,
+                                                              unavailableShortcuts_->unavailableShortcuts()));
     if (palette.excludedBundleIds != shownExcluded_ || excludedLayout_->count() == 0)
         rebuildExcluded();
     refreshing_ = false;

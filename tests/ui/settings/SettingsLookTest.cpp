@@ -207,6 +207,23 @@ QStringList outsideTheViewport(QScrollArea* area) {
     return out;
 }
 
+// Cards of a pane's column that are not as wide as the header's content above them (its title
+// block, padded 20 on each side), with or without the scroll bar.
+QStringList narrowerThanTheHeader(QScrollArea* area, QWidget* header) {
+    QStringList out;
+    const int left = header->mapToGlobal(QPoint(20, 0)).x();
+    const int right = header->mapToGlobal(QPoint(header->width() - 20, 0)).x();
+    for (auto* card : area->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!card->isVisible() || !(dynamic_cast<SettingsCard*>(card) || dynamic_cast<CardSurface*>(card)))
+            continue;
+        const int l = card->mapToGlobal(QPoint(0, 0)).x(),
+                  r = card->mapToGlobal(QPoint(card->width(), 0)).x();
+        if (std::abs(l - left) > 1 || std::abs(r - right) > 1)
+            out << QStringLiteral("card at %1..%2, header %3..%4").arg(l).arg(r).arg(left).arg(right);
+    }
+    return out;
+}
+
 // Grey labels (captions, footers, secondary notes) whose text is below 4.5:1 on what lies behind
 // them: the window, or a card's fill over it.
 QStringList unreadableGreys(QWidget* root) {
@@ -244,8 +261,10 @@ TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
                 SCOPED_TRACE(name.toStdString());
                 auto view = open(pane, size);
                 EXPECT_TRUE(view->grab().save(dir + "/" + name + ".png"));
-                for (QScrollArea* area : contentScrolls(view->paneView()))
+                for (QScrollArea* area : contentScrolls(view->paneView())) {
                     EXPECT_EQ(outsideTheViewport(area).join("; ").toStdString(), "");
+                    EXPECT_EQ(narrowerThanTheHeader(area, view->header()).join("; ").toStdString(), "");
+                }
                 EXPECT_LE(view->header()->geometry().right(), view->width());
                 EXPECT_EQ(unreadableGreys(view.get()).join("; ").toStdString(), "");
             }
