@@ -27,7 +27,8 @@ namespace ovrik {
 namespace {
 
 constexpr int kSheetWidth = 460;
-constexpr int kPickerMaxWidth = 200;
+// At most 200 points; one width whatever it shows, so "Browse…" stays where it is.
+constexpr int kPickerWidth = 176;
 
 // A form row: its label in a fixed column, the control after it.
 QWidget* formRow(const QString& label, QWidget* control, QWidget* parent) {
@@ -94,7 +95,7 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     auto* appRow = new QHBoxLayout(appControls);
     appRow->setContentsMargins(0, 0, 0, 0);
     picker_ = new QPushButton(appControls);
-    picker_->setMaximumWidth(kPickerMaxWidth);
+    picker_->setFixedWidth(kPickerWidth);
     // Return saves the sheet: neither the menu button nor "Browse…" takes the default role when
     // it has the focus.
     picker_->setAutoDefault(false);
@@ -206,7 +207,7 @@ void AppBindingEditorView::refresh() {
     refreshHeader();
     const QFontMetrics pickerMetrics(picker_->font());
     picker_->setText(pickerMetrics.elidedText(QString::fromStdString(editor_.pickerLabel()), Qt::ElideRight,
-                                              kPickerMaxWidth - 40));
+                                              kPickerWidth - 32));
     recorder_->refresh();
 
     while (auto* item = warningsLayout_->takeAt(0)) {

@@ -127,6 +127,10 @@ InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens,
       capture_(std::move(keys)), layout_(new QHBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As tall as the key caps in every look, so a row keeps its height when recording starts or
+    // ends, or when a shortcut is set for the first time.
+    const KeyCapView probe({"control", "a"}, 1, true, false);
+    setFixedHeight(probe.sizeHint().height() + 2 * kRingMargin);
     captureConnection_ = capture_.changed.connect([this] { rebuild(); });
     // Leaving the program for another one ends a recording: the chord would go to that program.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -198,7 +202,7 @@ void InlineShortcutEditor::rebuild() {
         break;
     }
     }
-    layout_->addWidget(control_);
+    layout_->addWidget(control_, 0, Qt::AlignVCenter);
     control_->show();
     updateGeometry();
 }

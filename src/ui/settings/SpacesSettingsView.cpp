@@ -333,6 +333,12 @@ QWidget* SpacesSettingsView::makeFooter() {
     auto* bar = new QWidget;
     auto* line = new QHBoxLayout(bar);
     line->setContentsMargins(0, 0, 0, 0);
+    // As tall with the defaults button as without it, so the list above does not jump when the
+    // button comes or goes.
+    GradientButton probe(QString::fromStdString(SpaceShortcuts::defaultsButtonTitle()),
+                         GradientButton::Style::secondary);
+    probe.setControlSize(DesignMetrics::ControlSize::small);
+    bar->setMinimumHeight(probe.sizeHint().height());
     footer_ = plainLabel(QString::fromStdString(SpaceShortcuts::liveCountFooter(drawn_.size())),
                          TextStyles::font(TextStyle::caption), TextStyles::secondary(), bar);
     line->addWidget(footer_, 0, Qt::AlignVCenter);
