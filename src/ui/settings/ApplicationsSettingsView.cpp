@@ -50,6 +50,7 @@ void ApplicationsSettingsView::rebuild() {
     const auto apps = services_.settings->sortedApplications();
     if (apps.empty()) {
         auto* add = new GradientButton(QStringLiteral("Add Shortcut"));
+        add->setSymbol(QStringLiteral("plus"));
         connect(add, &QPushButton::clicked, this, [this] { openEditor(EditorContext{}); });
         emptyState_ = new SettingsEmptyState(
             QStringLiteral("keyboard"), QStringLiteral("No shortcuts yet"),

@@ -85,6 +85,7 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     badge_ = hstack(4, {badgeSymbol_, badgeText_}, false);
     updates_->addLabeledRow("Version", hstack(8, {version_, badge_}, false));
     check_ = updates_->addButtonRow({});
+    check_->setSymbol("arrow.down.circle");
     connect(check_, &QPushButton::clicked, this, [this] { presenter_->checkForUpdates(); });
     viewRelease_ = new GradientButton({}, GradientButton::Style::primary);
     connect(viewRelease_, &QPushButton::clicked, this, [this] { presenter_->openReleasePage(); });
@@ -105,11 +106,13 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     // Backup.
     backup_ = new SettingsCard(QString("Backup"));
     export_ = backup_->addButtonRow("Export Settings\u2026");
+    export_->setSymbol("square.and.arrow.up");
     connect(export_, &QPushButton::clicked, this, [this] {
         if (auto path = dialogs_->exportPath(this, GeneralPresenter::kBackupFileName))
             presenter_->exportTo(*path);
     });
     import_ = backup_->addButtonRow("Import Settings\u2026");
+    import_->setSymbol("square.and.arrow.down");
     connect(import_, &QPushButton::clicked, this, [this] {
         // A cancelled dialog leaves the footer as it was.
         if (auto path = dialogs_->importPath(this))
