@@ -93,7 +93,6 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     connect(copy_, &QPushButton::clicked, this, [this] { presenter_->copyReleasePage(); });
     releaseRow_ = hstack(8, {viewRelease_, copy_}, true);
     updates_->addRow(releaseRow_);
-    updates_->setFooter(GeneralPresenter::kUpdatesFooter);
     addCard(updates_);
 
     // Privacy.
@@ -161,7 +160,12 @@ void GeneralSettingsView::refresh() {
         badge_->hide();
     }
     check_->setText(qs(GeneralPresenter::checkButtonTitle(state)));
-    check_->setEnabled(GeneralPresenter::checkButtonEnabled(state));
+    // A build without an update address checks nothing: the button and the switch say so by
+    // being off, and the footer says why.
+    const bool checks = presenter_->checksForUpdates();
+    check_->setEnabled(checks && GeneralPresenter::checkButtonEnabled(state));
+    checkForUpdates_->setEnabled(checks);
+    updates_->setFooter(checks ? GeneralPresenter::kUpdatesFooter : GeneralPresenter::kNoUpdatesFooter);
     updates_->setRowVisible(releaseRow_, GeneralPresenter::showsReleaseButtons(state));
     viewRelease_->setText(qs(GeneralPresenter::viewReleaseTitle(state)));
     copy_->setText(qs(GeneralPresenter::copyButtonTitle(presenter_->copied())));

@@ -312,6 +312,15 @@ TEST_F(PaneTest, AboutLeavesOutRowsWhoseAddressIsNotSet) {
     EXPECT_FALSE(labels(*about).contains("Feedback"));
     EXPECT_TRUE(labels(*about).contains("Ovrik \u2014"));
     EXPECT_NE(about->whatsNewRow(), nullptr);
+    // Nothing else promises feedback: not the pane's subtitle, not the release notes.
+    EXPECT_TRUE(labels(*view->header()).contains("What's new and about Ovrik."));
+    about->whatsNewRow()->click();
+    ASSERT_NE(about->whatsNewSheet(), nullptr);
+    const QStringList notes = labels(*about->whatsNewSheet());
+    EXPECT_TRUE(notes.contains("A new About pane with app details."));
+    for (const QString& line : notes)
+        EXPECT_FALSE(line.contains("feedback")) << line.toStdString();
+    about->whatsNewSheet()->close();
 }
 
 TEST(AppIconProvider, CachesFoundIconsByExactIdentifierAndAsksAgainAfterAMiss) {
