@@ -6,6 +6,7 @@
 #include "ui/design/KeyCapView.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
+#include "ui/settings/PaneWidgets.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -131,6 +132,17 @@ InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens,
     // ends, or when a shortcut is set for the first time.
     const KeyCapView probe({"control", "a"}, 1, true, false);
     setFixedHeight(probe.sizeHint().height() + 2 * kRingMargin);
+    // Why the last recording ended without a chord (another program took it), beside the control.
+    const Color orange = Color::system(SystemColor::orange);
+    auto* notice = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                   QString::fromUtf8(ShortcutCapture::kTakenNotice), orange,
+                                   TextStyles::font(TextStyle::caption), toQColor(orange), this);
+    notice->label()->setWordWrap(false);
+    notice_ = notice;
+    notice_->setToolTip(QString::fromUtf8(ShortcutCapture::kTakenExplanation));
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->hide();
+    layout_->addWidget(notice_, 0, Qt::AlignVCenter);
     captureConnection_ = capture_.changed.connect([this] { rebuild(); });
     // Leaving the program for another one ends a recording: the chord would go to that program.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -182,9 +194,12 @@ void InlineShortcutEditor::rebuild() {
         control_->deleteLater();
         control_ = nullptr;
     }
+    notice_->setVisible(!capture_.isRecording() && !capture_.notice().empty());
     switch (look()) {
     case Look::recording: {
         auto* pill = new RecordingPill(QString::fromStdString(capture_.hint()), this);
+        if (capture_.hint() == ShortcutCapture::kTakenHint)
+            pill->setToolTip(QString::fromUtf8(ShortcutCapture::kTakenExplanation));
         connect(pill, &QAbstractButton::clicked, this, [this] { capture_.cancel(); });
         control_ = pill;
         break;
