@@ -149,7 +149,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
             .updater = updater_,
             .defaults = defaults,
             .opener = opener,
-            .ui = std::make_shared<ui::QtUpdatePresenterUi>(),
+            .ui = std::make_shared<ui::QtUpdatePresenterUi>(std::string_view(build::kFeedbackEmail) != ""),
             .checksAllowed = [settings = settings_] { return settings->config().options.checkForUpdates; },
             .appVersion = build::kVersion});
     auto loginItems = std::make_shared<linux_::AutostartLoginItems>();

@@ -12,7 +12,10 @@ namespace ovrik::platform {
 // A key event of one of the program's own windows, translated the way the session-wide tap
 // translates its keys (virtual key codes and KeyFlags bits).
 struct LocalKeyEvent {
-    enum class Kind { keyDown, flagsChanged };
+    // keysTaken: another program took the keyboard while one of our windows had the focus (a key
+    // binding of the window manager, such as its window cycling, or a menu it opened): the key
+    // pressed goes to that program, not to us. It carries no key and no flags.
+    enum class Kind { keyDown, flagsChanged, keysTaken };
     Kind kind = Kind::keyDown;
     // The virtual key code of the physical key; kUnknownKeyCode when the backend cannot tell.
     int64_t keyCode = 0;
@@ -24,7 +27,8 @@ struct LocalKeyEvent {
 };
 
 // Sees the key-downs and modifier changes of our own windows before the windows do, their menu
-// and window shortcuts and focus keys (Tab) included. Key releases are not watched. Main thread.
+// and window shortcuts and focus keys (Tab) included, and when another program takes the keyboard
+// from them. Key releases are not watched. Main thread.
 class LocalKeyMonitor {
 public:
     using Handler = std::function<KeyVerdict(const LocalKeyEvent&)>;

@@ -6,6 +6,8 @@
 #include "core/settings/SettingsWindowController.h"
 #include "e2e/SettingsWindowRig.h"
 #include "e2e/XDesktop.h"
+#include "platform/sim/SimUserDefaults.h"
+#include "platform/x11/X11OwnWindows.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/menu/StatusMenu.h"
 #include "ui/menu/TrayShellUi.h"
@@ -145,6 +147,28 @@ TEST_F(SettingsWindowInProcessTest, ClosingThenShowingReturnsHome) {
     rig.controller->show();
     EXPECT_TRUE(waitFor([&] { return inFront(rig.windowId()); }));
     EXPECT_EQ(rig.view->shell()->selection(), SettingsPane::home);
+}
+
+// A frame saved at the top of the screen comes back with its title bar on the screen (the saved
+// frame is the window manager's frame, not the content below the title bar) and at its size.
+TEST_F(SettingsWindowInProcessTest, ARestoredFrameKeepsItsTitleBarOnTheScreen) {
+    auto defaults = std::make_shared<sim::SimUserDefaults>();
+    defaults->setValue(SettingsWindowController::kFrameKey,
+                       {{"x", 60}, {"y", 0}, {"width", 900}, {"height", 600}});
+    rig.controller = std::make_shared<SettingsWindowController>(defaults, [this] {
+        auto w =
+            std::make_unique<SettingsWindowView>(rig.services, x11::X11OwnWindows::create(rig.connection));
+        rig.view = w.get();
+        return w;
+    });
+    rig.controller->show();
+    ASSERT_TRUE(waitFor([&] { return inFront(rig.windowId()); }));
+    // Framed by the window manager, then placed again.
+    EXPECT_TRUE(waitFor([&] { return rig.view->frameGeometry() != rig.view->geometry(); }));
+    EXPECT_TRUE(waitFor([&] { return rig.view->frameGeometry() == QRect(60, 0, 900, 600); }))
+        << rig.view->frameGeometry().x() << "," << rig.view->frameGeometry().y() << " "
+        << rig.view->frameGeometry().width() << "x" << rig.view->frameGeometry().height();
+    EXPECT_GT(rig.view->geometry().top(), 0) << "the title bar is above the content";
 }
 
 TEST_F(SettingsWindowInProcessTest, TheTrayMenusSettingsRowOpensIt) {

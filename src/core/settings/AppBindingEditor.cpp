@@ -95,7 +95,15 @@ bool AppBindingEditor::unresolvedBundle() const {
     const std::string id = trimmedName(context.bundleId);
     if (id.empty())
         return false;
-    return !installed_ || !installed_->application(id);
+    if (installed_ && installed_->application(id))
+        return false;
+    // A running program without a desktop entry goes by its window class: the picker offers it,
+    // and the switcher finds it the same way.
+    if (workspace_)
+        for (const auto& app : workspace_->runningApplications())
+            if (app.bundleId == id)
+                return false;
+    return true;
 }
 
 std::vector<AppBindingEditor::Warning> AppBindingEditor::warnings() const {
@@ -107,7 +115,7 @@ std::vector<AppBindingEditor::Warning> AppBindingEditor::warnings() const {
     if (auto text = systemShortcutWarning())
         out.push_back({*text, false});
     if (unresolvedBundle())
-        out.push_back({"No installed app matches this bundle identifier.", false});
+        out.push_back({kUnresolvedWarning, false});
     return out;
 }
 

@@ -67,7 +67,9 @@ public:
     std::optional<std::string> shortcutConflict() const;
     std::optional<std::string> nameConflict() const;
     std::optional<std::string> systemShortcutWarning() const;
+    // No installed application (desktop entry) and no running one has the identifier.
     bool unresolvedBundle() const;
+    static constexpr const char* kUnresolvedWarning = "No desktop entry or running application has this id.";
     // The warnings present, in the order they are shown.
     std::vector<Warning> warnings() const;
     bool hasAnyWarning() const { return !warnings().empty(); }

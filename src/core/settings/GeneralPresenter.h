@@ -39,6 +39,9 @@ public:
     static constexpr const char* kUpdatesFooter =
         "Checks for a new version once a day and lets you know. Download it from the release page, "
         "or copy the page's link. Ovrik never updates itself silently.";
+    static constexpr const char* kNoUpdatesFooter =
+        "This build doesn't check for updates: it was made without an address to ask. Your "
+        "distribution or the project's release page tells you of new versions.";
     static constexpr const char* kPrivacyFooter =
         "Sends anonymous crash reports and coarse usage (like app launches) so we can fix problems and "
         "improve Ovrik. It never includes window titles, app names, your settings, or any personal data. "
@@ -65,6 +68,8 @@ public:
     static bool loginItemCountsAsOn(platform::LoginItemStatus status);
 
     UpdateChecker::State updateState() const;
+    // Whether this build can check for updates at all (it has a manifest address).
+    bool checksForUpdates() const { return services_.updates && services_.updates->canCheck(); }
     // The running version, "-" without one.
     std::string versionText() const;
     bool copied() const { return copied_; }

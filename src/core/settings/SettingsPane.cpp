@@ -50,6 +50,12 @@ SettingsPaneInfo info(SettingsPane pane) {
     return info(SettingsPane::home);
 }
 
+std::string_view subtitle(SettingsPane pane, bool offersFeedback) {
+    if (pane == SettingsPane::support && !offersFeedback)
+        return "What's new and about Ovrik.";
+    return info(pane).subtitle;
+}
+
 std::optional<SettingsPane> fromRawValue(std::string_view raw) {
     for (SettingsPane pane : allCases)
         if (info(pane).rawValue == raw)

@@ -57,6 +57,9 @@ inline constexpr std::array<SettingsPane, 10> allCases = {
 };
 
 SettingsPaneInfo info(SettingsPane pane);
+// The subtitle the header shows: About promises feedback only in a build that has an address for
+// it (its feedback rows are left out otherwise).
+std::string_view subtitle(SettingsPane pane, bool offersFeedback);
 // Exactly the raw values of the panes; anything else is no pane.
 std::optional<SettingsPane> fromRawValue(std::string_view raw);
 // The pane a window opened with `initialPaneId` shows first: the named pane, else Home.

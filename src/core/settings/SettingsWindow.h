@@ -9,7 +9,9 @@
 namespace ovrik {
 
 // The settings window as its controller drives it; the interface layer implements it. Frames
-// are the window's content rectangle in the desktop's global space (y downwards). Main thread.
+// are the window's outer rectangle, the window manager's title bar and borders included, in the
+// desktop's global space (y downwards): a frame kept inside the visible frame keeps the title bar
+// within reach. Main thread.
 class SettingsWindow {
 public:
     virtual ~SettingsWindow() = default;
@@ -31,6 +33,9 @@ public:
     std::function<void()> onClose;
     // The user moved or resized the window.
     std::function<void(const platform::Rect&)> onFrameChanged;
+    // The window manager has framed the window, once, after it was first shown: from now on
+    // frame() includes the decorations, which it could not before.
+    std::function<void()> onFramed;
 };
 
 } // namespace ovrik

@@ -25,10 +25,18 @@ std::optional<platform::Rect> SettingsWindowController::savedFrame(const platfor
     return r;
 }
 
+void SettingsWindowController::placeWithin(const platform::Rect& frame) {
+    const auto visible = window_->visibleFrame();
+    const platform::Rect target = visible ? SettingsLayout::clampedFrame(frame, *visible) : frame;
+    if (target != window_->frame())
+        window_->setFrame(target);
+}
+
 void SettingsWindowController::createWindow() {
     window_ = makeWindow_();
-    if (auto saved = defaults_ ? savedFrame(*defaults_) : std::nullopt)
-        window_->setFrame(*saved);
+    restored_ = defaults_ ? savedFrame(*defaults_) : std::nullopt;
+    if (restored_)
+        window_->setFrame(*restored_);
     else
         window_->center();
     if (auto visible = window_->visibleFrame()) {
@@ -37,6 +45,10 @@ void SettingsWindowController::createWindow() {
         if (clamped != frame)
             window_->setFrame(clamped);
     }
+    // Until the window manager frames the window, its frame is its content: the saved frame is
+    // placed again once the title bar and borders are known, so that the title bar stays on the
+    // screen and the window keeps the saved size.
+    window_->onFramed = [this] { placeWithin(restored_ ? *restored_ : window_->frame()); };
     // Saved from now on, after the restore and the clamp.
     window_->onFrameChanged = [this](const platform::Rect& r) {
         if (defaults_)

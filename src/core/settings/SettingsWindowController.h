@@ -33,10 +33,15 @@ public:
 
 private:
     void createWindow();
+    // Brings `frame` inside the visible frame of the window's screen, when there is one.
+    void placeWithin(const platform::Rect& frame);
 
     std::shared_ptr<platform::UserDefaults> defaults_;
     WindowFactory makeWindow_;
     std::unique_ptr<SettingsWindow> window_;
+    // The frame restored when the window was made; placed again once the window manager has
+    // framed the window, since only then is its frame known.
+    std::optional<platform::Rect> restored_;
     bool wasClosed_ = true;
 };
 

@@ -28,6 +28,8 @@ void ShortcutCapture::start(std::function<void(const Tokens&)> onCapture) {
     onCapture_ = std::move(onCapture);
     isRecording_ = true;
     hint_ = kTypeHint;
+    notice_.clear();
+    taken_ = false;
     // Raised before the first key of the recording can reach the tap.
     ShortcutRecording::isActive = true;
     if (keys_) {
@@ -47,6 +49,11 @@ void ShortcutCapture::stop() {
     onCapture_ = nullptr;
     const bool wasRecording = isRecording_;
     isRecording_ = false;
+    // Ended (Escape, a click, the program losing the focus to the program that took the chord)
+    // after a chord was taken: the editor says why nothing was recorded.
+    if (wasRecording && taken_)
+        notice_ = kTakenNotice;
+    taken_ = false;
     if (active_ == this) {
         active_ = nullptr;
         ShortcutRecording::isActive = false;
@@ -58,6 +65,17 @@ void ShortcutCapture::stop() {
 platform::KeyVerdict ShortcutCapture::handle(const platform::LocalKeyEvent& event) {
     if (!isRecording_)
         return platform::KeyVerdict::pass;
+    if (event.kind == platform::LocalKeyEvent::Kind::keysTaken) {
+        // The chord being typed went to another program (on X11 the window manager's passive
+        // grab of it turned active): it cannot reach us. (Which modifiers were down is not
+        // known here: the window system reports a modifier's own press without it.)
+        if (!taken_) {
+            taken_ = true;
+            hint_ = kTakenHint;
+            changed.emit();
+        }
+        return platform::KeyVerdict::pass;
+    }
     // From here on nothing typed while recording reaches the window, its controls or its
     // shortcuts.
     if (event.kind == platform::LocalKeyEvent::Kind::flagsChanged)
@@ -83,6 +101,8 @@ platform::KeyVerdict ShortcutCapture::handle(const platform::LocalKeyEvent& even
         return platform::KeyVerdict::swallow;
     }
     auto tokens = ParsedShortcut::tokens(modifiers, key);
+    // A chord arrived after all (our own tap lets a bound chord through this way): nothing to say.
+    taken_ = false;
     auto action = std::move(onCapture_);
     // The receiver finds the recorder idle and the tap listening again.
     stop();

@@ -19,6 +19,14 @@ public:
 
     static constexpr const char* kTypeHint = "Type shortcut\u2026 (\u238B to cancel)";
     static constexpr const char* kModifierHint = "Add a modifier: \u2303 \u2325 \u21E7 \u2318";
+    // Another program (on X11 usually the window manager) took the chord being typed: it never
+    // reached us, so it cannot be recorded.
+    static constexpr const char* kTakenHint =
+        "Another program took that shortcut. Try another (\u238B to cancel)";
+    static constexpr const char* kTakenNotice = "Taken by another program";
+    static constexpr const char* kTakenExplanation =
+        "The window manager or another program takes this shortcut before Ovrik sees it, so it can't be "
+        "recorded. Choose another, or free it in that program's settings.";
 
     explicit ShortcutCapture(std::shared_ptr<platform::LocalKeyMonitor> keys);
     // A capture that goes while it records ends its recording first.
@@ -35,11 +43,14 @@ public:
 
     bool isRecording() const { return isRecording_; }
     const std::string& hint() const { return hint_; }
+    // Why the last recording ended without a chord, when another program took the one typed;
+    // empty otherwise. Kept until the next recording starts.
+    const std::string& notice() const { return notice_; }
     bool hasMonitor() const { return monitor_ != nullptr; }
     // The capture recording now, if any.
     static ShortcutCapture* active() { return active_; }
 
-    // Emitted when `isRecording` or `hint` changes.
+    // Emitted when `isRecording`, `hint` or `notice` changes.
     Signal<> changed;
 
 private:
@@ -48,6 +59,9 @@ private:
     std::shared_ptr<platform::LocalKeyMonitor> keys_;
     bool isRecording_ = false;
     std::string hint_ = kTypeHint;
+    std::string notice_;
+    // Another program took a chord since the recording started, and none was recorded after it.
+    bool taken_ = false;
     std::shared_ptr<void> monitor_;
     std::function<void(const Tokens&)> onCapture_;
     // Lets the monitor's handler find out that its capture is gone.

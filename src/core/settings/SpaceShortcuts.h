@@ -53,6 +53,11 @@ std::vector<std::string> shortcut(const SettingsStore& settings, int64_t positio
 // The first binding's switch; on without one.
 bool enabled(const SettingsStore& settings, int64_t position);
 
+// The empty state's message: desktops come from the window manager, which reported none.
+inline constexpr const char* kNoDesktopsMessage =
+    "Ovrik lists the desktops your window manager reports, and it reports none (no EWMH desktops). "
+    "Check that an EWMH window manager, such as Openbox or Xfwm, is running, then click Refresh.";
+
 inline constexpr const char* kStaleExplanation =
     "These bindings point to desktops that don't exist right now. Create the desktops in your window "
     "manager, or remove the bindings.";

@@ -30,6 +30,24 @@ const std::vector<ChangelogEntry>& Changelog::entries() {
     return table;
 }
 
+std::vector<ChangelogEntry> Changelog::entries(bool offersFeedback) {
+    std::vector<ChangelogEntry> out = entries();
+    if (offersFeedback)
+        return out;
+    static const std::pair<std::string_view, std::string_view> withoutFeedback[] = {
+        {"A new About pane with app details and a direct way to send feedback.",
+         "A new About pane with app details."},
+        {"Import and export all your settings, plus an About pane to send feedback and see what's new.",
+         "Import and export all your settings, plus an About pane to see what's new."},
+    };
+    for (auto& entry : out)
+        for (auto& highlight : entry.highlights)
+            for (auto [promise, plain] : withoutFeedback)
+                if (highlight == promise)
+                    highlight = plain;
+    return out;
+}
+
 const ChangelogEntry* Changelog::latest() {
     const auto& all = entries();
     return all.empty() ? nullptr : &all.front();

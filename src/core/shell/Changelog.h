@@ -18,6 +18,9 @@ class Changelog {
 public:
     Changelog() = delete;
     static const std::vector<ChangelogEntry>& entries();
+    // The notes as a build shows them: one without a feedback address (whose About pane has no
+    // feedback rows) tells of the About pane without promising a way to send feedback.
+    static std::vector<ChangelogEntry> entries(bool offersFeedback);
     // The newest entry, or nullptr when there is none.
     static const ChangelogEntry* latest();
 };

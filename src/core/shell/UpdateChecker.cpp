@@ -1,5 +1,7 @@
 #include "core/shell/UpdateChecker.h"
 
+#include "core/support/Log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -67,8 +69,9 @@ void UpdateChecker::check(std::function<void()> done) {
         waiters_.push_back(std::move(done));
         return;
     }
-    if (manifestUrl_.empty() || !http_) {
+    if (!canCheck()) {
         // Without a manifest there is nothing to ask; the state stays as it is.
+        Log::app.notice("update check skipped: this build has no update manifest address");
         if (done)
             runtime_.main().async(std::move(done));
         return;

@@ -57,6 +57,10 @@ public:
     // finished, with `state()` holding the outcome.
     void check(std::function<void()> done = {});
 
+    // Whether a check can ask anything: a build without a manifest address has none to ask, and
+    // its checks do nothing but say so in the log.
+    bool canCheck() const { return !manifestUrl_.empty() && http_ != nullptr; }
+
     const State& state() const { return state_; }
     const std::optional<std::string>& skippedVersion() const { return skippedVersion_; }
     const std::string& latestURL() const { return latestURL_; }

@@ -39,6 +39,10 @@ KeyVerdict SimLocalKeyMonitor::setModifiers(uint64_t flags) {
     return deliver({LocalKeyEvent::Kind::flagsChanged, LocalKeyEvent::kUnknownKeyCode, flags, {}});
 }
 
+void SimLocalKeyMonitor::takeKeys() {
+    deliver({LocalKeyEvent::Kind::keysTaken, LocalKeyEvent::kUnknownKeyCode, 0, {}});
+}
+
 KeyVerdict SimLocalKeyMonitor::deliver(const LocalKeyEvent& event) {
     // A handler may remove itself or others while it runs.
     auto snapshot = *handlers_;

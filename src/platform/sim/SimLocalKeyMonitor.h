@@ -20,6 +20,8 @@ public:
     platform::KeyVerdict press(int64_t keyCode, std::string characters, uint64_t extraFlags = 0);
     // The modifiers become `flags`; monitors see the change.
     platform::KeyVerdict setModifiers(uint64_t flags);
+    // Another program takes the keyboard (the window manager's binding for the chord being typed).
+    void takeKeys();
 
     size_t installedCount() const { return handlers_->size(); }
     int installs() const { return installs_; }

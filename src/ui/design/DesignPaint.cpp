@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QWidget>
 
 #include <cmath>
 
@@ -61,6 +62,22 @@ void DesignPaint::cardSurface(QPainter& painter, const QRectF& rect, double corn
     painter.setPen(Qt::NoPen);
     painter.setBrush(toQColor(DesignSystem::Colors::fill()));
     painter.drawPath(roundedRect(rect, cornerRadius));
+    painter.restore();
+}
+
+bool DesignPaint::showsFocus(const QWidget& control) {
+    const QWidget* window = control.window();
+    return control.hasFocus() && window && window->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void DesignPaint::focusRing(QPainter& painter, const QPainterPath& shape, double width) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ring = toQColor(DesignSystem::Gradients::controlSolid());
+    ring.setAlphaF(0.85f);
+    painter.setPen(QPen(ring, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
     painter.restore();
 }
 

@@ -9,6 +9,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 namespace ovrik {
 
@@ -24,6 +25,12 @@ struct DesignPaint {
                        double offsetY);
     // The background of settings cards: the neutral fill behind a rounded rectangle.
     static void cardSurface(QPainter& painter, const QRectF& rect, double cornerRadius = 12);
+    // Whether `control` shows a focus ring: it has the focus, and the focus moved by keyboard
+    // (Tab), not by a click.
+    static bool showsFocus(const QWidget& control);
+    // The ring around `shape` that marks the control the keyboard acts on, `width` points wide,
+    // in the kit's control colour; drawn over the shape's edge, inside the control's bounds.
+    static void focusRing(QPainter& painter, const QPainterPath& shape, double width = 2);
 };
 
 } // namespace ovrik

@@ -1,6 +1,7 @@
 #include "ui/design/GradientButton.h"
 
 #include "core/theming/DesignSystem.h"
+#include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
@@ -12,6 +13,10 @@
 #include <cmath>
 
 namespace ovrik {
+
+namespace {
+constexpr double kSymbolGap = 5;
+} // namespace
 
 GradientButton::GradientButton(const QString& text, Style style, QWidget* parent)
     : QPushButton(text, parent), style_(style), press_(new QVariantAnimation(this)) {
@@ -38,6 +43,16 @@ void GradientButton::setControlSize(DesignMetrics::ControlSize size) {
     update();
 }
 
+void GradientButton::setSymbol(const QString& symbol) {
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+double GradientButton::symbolSide() const {
+    return symbol_.isEmpty() ? 0 : std::round(QFontMetricsF(labelFont()).height() * 0.9);
+}
+
 QFont GradientButton::labelFont() const {
     return TextStyles::system(DesignMetrics::button(size_).fontSize,
                               style_ == Style::primary ? QFont::DemiBold : QFont::Medium);
@@ -46,7 +61,8 @@ QFont GradientButton::labelFont() const {
 QSize GradientButton::sizeHint() const {
     const auto m = DesignMetrics::button(size_);
     const QFontMetricsF fm(labelFont());
-    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text()) + 2 * m.horizontalPadding)),
+    const double symbol = symbolSide() > 0 ? symbolSide() + kSymbolGap : 0;
+    return QSize(static_cast<int>(std::ceil(symbol + fm.horizontalAdvance(text()) + 2 * m.horizontalPadding)),
                  static_cast<int>(std::ceil(fm.height() + 2 * m.verticalPadding)));
 }
 
@@ -84,7 +100,23 @@ void GradientButton::paintEvent(QPaintEvent*) {
         p.drawPath(DesignPaint::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), m.cornerRadius - 0.5));
         p.setPen(enabled ? toQColor(DesignSystem::Gradients::controlSolid()) : TextStyles::secondary());
     }
-    p.drawText(r, Qt::AlignCenter, text());
+    if (symbol_.isEmpty()) {
+        p.drawText(r, Qt::AlignCenter, text());
+    } else {
+        // The symbol and the title, centred together.
+        const double side = symbolSide();
+        const double width = side + kSymbolGap + QFontMetricsF(p.font()).horizontalAdvance(text());
+        const double left = r.center().x() - width / 2;
+        SymbolCatalog::paint(p, symbol_, QRectF(left, r.center().y() - side / 2, side, side),
+                             p.pen().color());
+        p.drawText(
+            QRectF(left + side + kSymbolGap, r.top(), r.right() - left - side - kSymbolGap, r.height()),
+            Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    if (DesignPaint::showsFocus(*this)) {
+        p.setOpacity(1);
+        DesignPaint::focusRing(p, DesignPaint::roundedRect(r.adjusted(1, 1, -1, -1), m.cornerRadius - 1));
+    }
 }
 
 } // namespace ovrik

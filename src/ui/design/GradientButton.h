@@ -17,6 +17,9 @@ public:
     explicit GradientButton(const QString& text, Style style = Style::primary, QWidget* parent = nullptr);
 
     Style style() const { return style_; }
+    // A symbol of the catalog before the title, in the title's colour; empty for none.
+    void setSymbol(const QString& symbol);
+    const QString& symbol() const { return symbol_; }
     void setControlSize(DesignMetrics::ControlSize size);
     DesignMetrics::ControlSize controlSize() const { return size_; }
     QSize sizeHint() const override;
@@ -29,7 +32,10 @@ protected:
 private:
     QFont labelFont() const;
 
+    double symbolSide() const;
+
     Style style_;
+    QString symbol_;
     DesignMetrics::ControlSize size_ = DesignMetrics::ControlSize::regular;
     QVariantAnimation* press_; // 0 released ... 1 pressed
 };

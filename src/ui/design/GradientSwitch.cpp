@@ -73,6 +73,9 @@ void GradientSwitch::paintEvent(QPaintEvent*) {
     DesignPaint::shadow(p, knobPath, QColor::fromRgbF(0, 0, 0, 0.25f), 1, 0.5);
     p.setBrush(Qt::white);
     p.drawEllipse(knob);
+    if (DesignPaint::showsFocus(*this))
+        DesignPaint::focusRing(p,
+                               DesignPaint::roundedRect(track.adjusted(1, 1, -1, -1), s.trackHeight / 2 - 1));
 }
 
 } // namespace ovrik

@@ -1,6 +1,7 @@
 #include "ui/design/LinkRow.h"
 
 #include "ui/SymbolCatalog.h"
+#include "ui/design/DesignPaint.h"
 #include "ui/design/TextStyles.h"
 
 #include <QFontMetrics>
@@ -51,12 +52,8 @@ void LinkRow::paintEvent(QPaintEvent*) {
     SymbolCatalog::paint(p, trailing_,
                          QRectF(width() - kTrailing, mid - kTrailing / 2.0, kTrailing, kTrailing),
                          TextStyles::tertiary());
-    if (hasFocus()) {
-        QColor focus = palette().color(QPalette::Highlight);
-        p.setPen(QPen(focus, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-    }
+    if (DesignPaint::showsFocus(*this))
+        DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5));
 }
 
 } // namespace ovrik

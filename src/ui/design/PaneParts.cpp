@@ -88,9 +88,8 @@ SettingsListScaffold::SettingsListScaffold(QWidget* list, QWidget* footer, QWidg
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(list);
     stack->addWidget(scroll, 1);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = makeRule(Qt::Horizontal, this);
+    divider->setObjectName("footerDivider");
     stack->addWidget(divider);
     auto* bar = new QWidget(this);
     bar->setObjectName("footerBar");

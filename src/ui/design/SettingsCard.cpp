@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ovrik {
 
 CardSurface::CardSurface(QWidget* parent, double cornerRadius)
@@ -31,7 +33,27 @@ QLabel* secondaryLabel(const QString& text, TextStyle style, QFont::Weight weigh
     return label;
 }
 
+// The label column of a labelled row.
+class RowLabel : public QLabel {
+public:
+    static constexpr int kColumn = 180;
+    RowLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setTextFormat(Qt::PlainText);
+        setFont(TextStyles::font(TextStyle::body));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {std::max(kColumn, textWidth()), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {textWidth(), QLabel::minimumSizeHint().height()}; }
+
+private:
+    int textWidth() const { return fontMetrics().horizontalAdvance(text()) + 1; }
+};
+
 } // namespace
+
+QLabel* SettingsCard::rowLabel(const QString& text, QWidget* parent) {
+    return new RowLabel(text, parent);
+}
 
 SettingsCard::SettingsCard(std::optional<QString> header, QWidget* parent)
     : QWidget(parent), card_(new CardSurface(this)), rowsLayout_(new QVBoxLayout(card_)),
@@ -88,10 +110,12 @@ GradientSwitch* SettingsCard::addToggleRow(const QString& label) {
     auto* text = new QLabel(label, row);
     text->setTextFormat(Qt::PlainText);
     text->setFont(TextStyles::font(TextStyle::body));
+    // A long label wraps in a narrow card rather than push the switch out of it.
+    text->setWordWrap(true);
     auto* toggle = new GradientSwitch(label, row);
-    layout->addWidget(text);
+    // The label takes the room the switch leaves, so it wraps only when the card is narrow.
+    layout->addWidget(text, 1);
     layout->addSpacing(8);
-    layout->addStretch(1);
     layout->addWidget(toggle);
     addRow(row);
     return toggle;
@@ -102,11 +126,7 @@ void SettingsCard::addLabeledRow(const QString& label, QWidget* content) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* text = new QLabel(label, row);
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(TextStyles::font(TextStyle::body));
-    text->setFixedWidth(180);
-    layout->addWidget(text);
+    layout->addWidget(rowLabel(label, row));
     layout->addWidget(content, 1, Qt::AlignRight | Qt::AlignVCenter);
     addRow(row);
 }

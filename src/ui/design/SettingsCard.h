@@ -26,6 +26,9 @@ public:
     GradientSwitch* addToggleRow(const QString& label);
     // The label in a 180-point column, the content after it, trailing-aligned.
     void addLabeledRow(const QString& label, QWidget* content);
+    // The label column of a labelled row: 180 points wide, narrower (down to its text) only when
+    // the card is too narrow for it and the content.
+    static QLabel* rowLabel(const QString& text, QWidget* parent = nullptr);
     // A button in the primary gradient style.
     GradientButton* addButtonRow(const QString& title);
     // A note below the card in the secondary colour, or in red when it reports an error.

@@ -1,10 +1,15 @@
 #include "ui/design/TextStyles.h"
 
 #include "core/theming/Color.h"
+#include "core/theming/DesignSystem.h"
 #include "ui/design/ThemeColor.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ovrik {
 
@@ -41,7 +46,53 @@ StyleEntry entry(TextStyle style) {
     return {13, QFont::Normal};
 }
 
+// `top` with its opacity laid over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom) {
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                            top.greenF() * a + bottom.greenF() * (1 - a),
+                            top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+QColor mix(const QColor& a, const QColor& b, float t) {
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t,
+                            a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
 } // namespace
+
+double TextStyles::contrast(const QColor& text, const QColor& background) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const QColor opaque = background.toRgb();
+    const double a = luminance(over(text.toRgb(), opaque)), b = luminance(opaque);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor TextStyles::legible(const QColor& ink) {
+    // Small text needs 4.5:1 on the window and on a card's fill over it; a grey that falls short
+    // moves toward the primary text colour just far enough (a little beyond, for rounding).
+    constexpr double kTarget = 4.6;
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    const QColor card = over(toQColor(DesignSystem::Colors::fill()), window);
+    auto reads = [&](const QColor& c) {
+        return contrast(c, window) >= kTarget && contrast(c, card) >= kTarget;
+    };
+    if (reads(ink))
+        return ink;
+    const QColor strong = primary();
+    if (!reads(strong))
+        return strong;
+    float low = 0, high = 1;
+    for (int i = 0; i < 12; ++i) {
+        const float t = (low + high) / 2;
+        (reads(mix(ink, strong, t)) ? high : low) = t;
+    }
+    return mix(ink, strong, high);
+}
 
 QFont TextStyles::font(TextStyle style) {
     const auto e = entry(style);
@@ -67,7 +118,7 @@ QColor TextStyles::primary() {
     return toQColor(primaryTint());
 }
 QColor TextStyles::secondary() {
-    return toQColor(secondaryTint());
+    return legible(toQColor(secondaryTint()));
 }
 QColor TextStyles::tertiary() {
     return toQColor(tertiaryTint());

@@ -28,7 +28,9 @@ struct TextStyles {
     // Every view sizes its text through this.
     static QFont system(double points, QFont::Weight weight = QFont::Normal);
 
-    // Foreground levels of the current look.
+    // Foreground levels of the current look. The secondary level is the one for small text: it
+    // reads at 4.5:1 or more on the window and on a card. The tertiary level is for rules and
+    // symbols, never for text.
     static QColor primary();
     static QColor secondary();
     static QColor tertiary();
@@ -36,6 +38,12 @@ struct TextStyles {
     static Color primaryTint();
     static Color secondaryTint();
     static Color tertiaryTint();
+
+    // The WCAG contrast ratio of `text` (with its opacity) over an opaque `background`.
+    static double contrast(const QColor& text, const QColor& background);
+    // `ink`, moved toward the primary text colour as far as small text on the window or a card
+    // needs to reach 4.5:1.
+    static QColor legible(const QColor& ink);
 };
 
 } // namespace ovrik

@@ -27,7 +27,8 @@ namespace ovrik {
 namespace {
 
 constexpr int kSheetWidth = 460;
-constexpr int kPickerMaxWidth = 200;
+// At most 200 points; one width whatever it shows, so "Browse…" stays where it is.
+constexpr int kPickerWidth = 176;
 
 // A form row: its label in a fixed column, the control after it.
 QWidget* formRow(const QString& label, QWidget* control, QWidget* parent) {
@@ -94,7 +95,10 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     auto* appRow = new QHBoxLayout(appControls);
     appRow->setContentsMargins(0, 0, 0, 0);
     picker_ = new QPushButton(appControls);
-    picker_->setMaximumWidth(kPickerMaxWidth);
+    picker_->setFixedWidth(kPickerWidth);
+    // Return saves the sheet: neither the menu button nor "Browse…" takes the default role when
+    // it has the focus.
+    picker_->setAutoDefault(false);
     auto* menu = new QMenu(picker_);
     picker_->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -108,6 +112,7 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     });
     appRow->addWidget(picker_);
     browse_ = new QPushButton(QStringLiteral("Browse\u2026"), appControls);
+    browse_->setAutoDefault(false);
     connect(browse_, &QPushButton::clicked, this, [this] { browse(); });
     appRow->addWidget(browse_);
     appRow->addStretch(1);
@@ -118,8 +123,12 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     firstRows->addWidget(formRow(QStringLiteral("Display name"), name_, first));
     firstRows->addWidget(divider(first));
     bundleId_ = new QLineEdit(QString::fromStdString(editor_.context.bundleId), first);
-    bundleId_->setAccessibleName(QStringLiteral("Bundle identifier"));
-    firstRows->addWidget(formRow(QStringLiteral("Bundle identifier"), bundleId_, first));
+    bundleId_->setAccessibleName(QStringLiteral("Desktop entry id"));
+    bundleId_->setPlaceholderText(QStringLiteral("e.g. org.gnome.Nautilus"));
+    bundleId_->setToolTip(
+        QStringLiteral("The name of the application's desktop entry without "
+                       "\u201C.desktop\u201D; for a program without one, its window class."));
+    firstRows->addWidget(formRow(QStringLiteral("Desktop entry id"), bundleId_, first));
     formStack->addWidget(first);
 
     auto* second = new CardSurface(form, 8);
@@ -198,7 +207,7 @@ void AppBindingEditorView::refresh() {
     refreshHeader();
     const QFontMetrics pickerMetrics(picker_->font());
     picker_->setText(pickerMetrics.elidedText(QString::fromStdString(editor_.pickerLabel()), Qt::ElideRight,
-                                              kPickerMaxWidth - 40));
+                                              kPickerWidth - 32));
     recorder_->refresh();
 
     while (auto* item = warningsLayout_->takeAt(0)) {

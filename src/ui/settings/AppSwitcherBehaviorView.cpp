@@ -2,10 +2,13 @@
 
 #include "core/settings/BehaviorOptions.h"
 #include "core/settings/SettingsStore.h"
+#include "ui/design/GradientSlider.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
+#include "ui/design/WheelGuard.h"
+#include "ui/settings/PaneWidgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -48,25 +51,23 @@ AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWi
     auto* delay = new QWidget;
     auto* stack = new QVBoxLayout(delay);
     stack->setContentsMargins(0, 0, 0, 0);
-    slider_ = new QSlider(Qt::Horizontal, delay);
+    slider_ = new GradientSlider(delay);
     slider_->setRange(BehaviorOptions::kDelayMin, BehaviorOptions::kDelayMax);
     slider_->setSingleStep(BehaviorOptions::kDelayStep);
     slider_->setPageStep(BehaviorOptions::kDelayStep);
     slider_->setTickInterval(BehaviorOptions::kDelayStep);
     slider_->setAccessibleName("Show switcher after");
     stack->addWidget(slider_);
-    delayText_ = plainLabel({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), delay);
+    // One line, shrinking to 0.8 of its size before it is cut.
+    delayText_ = new ShrinkingLabel(TextStyles::font(TextStyle::caption), 0.8, delay);
+    setLabelColor(delayText_, TextStyles::secondary());
     stack->addWidget(delayText_);
     // The slider takes the whole value column, unlike the card's right-aligned controls.
     auto* delayRow = new QWidget;
     auto* delayLayout = new QHBoxLayout(delayRow);
     delayLayout->setContentsMargins(0, 0, 0, 0);
     delayLayout->setSpacing(8);
-    auto* delayLabel = new QLabel("Show switcher after", delayRow);
-    delayLabel->setTextFormat(Qt::PlainText);
-    delayLabel->setFont(TextStyles::font(TextStyle::body));
-    delayLabel->setFixedWidth(180);
-    delayLayout->addWidget(delayLabel, 0, Qt::AlignVCenter);
+    delayLayout->addWidget(SettingsCard::rowLabel("Show switcher after", delayRow), 0, Qt::AlignVCenter);
     delayLayout->addWidget(delay, 1);
     card->addRow(delayRow);
     // Only the user's moves write: a value shown from the configuration stays as it is stored.
@@ -81,6 +82,7 @@ AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWi
     connect(slider_, &QSlider::sliderReleased, this, [this] { refresh(); });
 
     placement_ = new QComboBox;
+    WheelGuard::install(placement_);
     for (HUDPlacement p : kPlacements)
         placement_->addItem(QString::fromUtf8(BehaviorOptions::placementLabel(p).data()),
                             static_cast<int>(p));
@@ -104,7 +106,8 @@ void AppSwitcherBehaviorView::refresh() {
         switches_[i]->setChecked(options.*(kSwitches[i].field));
     if (!slider_->isSliderDown())
         slider_->setValue(BehaviorOptions::sliderPosition(options.hudDisplayDelayMs));
-    delayText_->setText(QString::fromStdString(BehaviorOptions::delayDescription(options.hudDisplayDelayMs)));
+    delayText_->setFullText(
+        QString::fromStdString(BehaviorOptions::delayDescription(options.hudDisplayDelayMs)));
     placement_->setCurrentIndex(placement_->findData(static_cast<int>(options.hudPlacement)));
     refreshing_ = false;
 }

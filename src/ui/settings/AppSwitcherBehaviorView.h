@@ -13,6 +13,8 @@ class QSlider;
 
 namespace ovrik {
 
+class ShrinkingLabel;
+
 class GradientSwitch;
 class SettingsStore;
 
@@ -26,7 +28,7 @@ public:
 
     const std::vector<GradientSwitch*>& switches() const { return switches_; }
     QSlider* delaySlider() const { return slider_; }
-    QLabel* delayText() const { return delayText_; }
+    ShrinkingLabel* delayText() const { return delayText_; }
     QComboBox* placementPicker() const { return placement_; }
 
 private:
@@ -35,7 +37,7 @@ private:
     std::shared_ptr<SettingsStore> settings_;
     std::vector<GradientSwitch*> switches_;
     QSlider* slider_;
-    QLabel* delayText_;
+    ShrinkingLabel* delayText_;
     QComboBox* placement_;
     bool refreshing_ = false;
     Connection changed_;

@@ -175,9 +175,11 @@ SwitcherPreview::~SwitcherPreview() = default;
 
 std::shared_ptr<SwitcherViewModel> SwitcherPreview::makeModel() {
     auto model = std::make_shared<SwitcherViewModel>();
-    model->setAppName("Safari");
+    // Programs a Linux desktop has.
+    model->setAppName("Firefox");
     model->setAppIcon(platform::IconRef{"web-browser", {}});
-    model->setItems({{1, "Apple - Start Page"}, {2, "Ovrik - window switching"}, {3, "Downloads"}});
+    model->setItems(
+        {{1, "Start Page \u2014 Mozilla Firefox"}, {2, "Ovrik - window switching"}, {3, "Downloads"}});
     model->setSelection(1);
     model->setCurrentWindowId(1);
     model->setIsPresented(true);
@@ -232,13 +234,13 @@ std::shared_ptr<PaletteViewModel> PalettePreview::makeModel() {
         const char* icon; // a name of the icon theme; none for the sixth
     };
     static constexpr Sample samples[] = {
-        {1, "Apple - Start Page", "Safari", "web-browser"},
-        {2, "Ovrik - window switching", "Xcode", "applications-development"},
-        {3, "Downloads", "Finder", "system-file-manager"},
-        {4, "Inbox - 3 unread", "Mail", "mail-unread"},
-        {5, "Design review", "Notes", "accessories-text-editor"},
-        {6, "#general", "Slack", nullptr},
-        {7, "Release checklist", "Reminders", "task-due"},
+        {1, "Start Page \u2014 Mozilla Firefox", "Firefox", "web-browser"},
+        {2, "Ovrik - window switching", "Text Editor", "accessories-text-editor"},
+        {3, "Downloads", "Files", "system-file-manager"},
+        {4, "Inbox - 3 unread", "Thunderbird", "mail-unread"},
+        {5, "Design review", "LibreOffice Impress", "x-office-presentation"},
+        {6, "#general", "IRC", nullptr},
+        {7, "Release checklist", "Calendar", "x-office-calendar"},
         {8, "Ovrik - main", "Terminal", "utilities-terminal"},
     };
     std::vector<PaletteItem> items;

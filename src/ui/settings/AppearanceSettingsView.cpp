@@ -5,10 +5,12 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
+#include "ui/design/GradientSlider.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
+#include "ui/design/WheelGuard.h"
 #include "ui/settings/AppearancePreview.h"
 #include "ui/settings/ColorRow.h"
 #include "ui/settings/PaneWidgets.h"
@@ -65,7 +67,9 @@ public:
     QSize sizeHint() const override {
         return {3 * kMinColumn + 2 * kGap, heightForWidth(3 * kMinColumn + 2 * kGap)};
     }
-    QSize minimumSizeHint() const override { return {kMinColumn, heightForWidth(kMinColumn)}; }
+    // The height comes from heightForWidth at the width given; a minimum of one column's height
+    // would hold the pane's scroll extent at that height whatever the width.
+    QSize minimumSizeHint() const override { return {kMinColumn, 2 * kPadding + cellHeight()}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -164,11 +168,7 @@ QWidget* hrow(std::initializer_list<std::pair<QWidget*, int>> items, int spacing
 
 // A row with its label in the card's label column and the content stretched after it.
 QWidget* labeledRow(const QString& label, QWidget* content) {
-    auto* text = new QLabel(label);
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(TextStyles::font(TextStyle::body));
-    text->setFixedWidth(180);
-    return hrow({{text, 0}, {content, 1}});
+    return hrow({{SettingsCard::rowLabel(label), 0}, {content, 1}});
 }
 
 QIcon tintIcon(HUDTint tint) {
@@ -225,6 +225,7 @@ AppearanceSettingsView::AppearanceSettingsView(const PaneContext& context, Appea
     column_->addStretch(1);
 
     changed_ = presenter_->changed.connect([this] { refresh(); });
+    followScrollBar(scroll_, [this] { applyMargins(); });
     setHorizontalInset(0);
     refresh();
 }
@@ -232,11 +233,20 @@ AppearanceSettingsView::AppearanceSettingsView(const PaneContext& context, Appea
 AppearanceSettingsView::~AppearanceSettingsView() = default;
 
 void AppearanceSettingsView::setHorizontalInset(int inset) {
-    column_->setContentsMargins(20 + inset, 14, 20 + inset, 14);
     stageLayout_->setContentsMargins(20 + inset, 20, 20 + inset, 6);
     stageLabel_->move(20 + inset, 6);
     SettingsPaneView::setHorizontalInset(inset);
     setContentsMargins(0, 0, 0, 0);
+    applyMargins();
+}
+
+void AppearanceSettingsView::applyMargins() {
+    // The cards keep the preview's width, also while the scroll bar shows.
+    const int left = 20 + horizontalInset();
+    const int right = rightMargin(scroll_, 20);
+    const QMargins now = column_->contentsMargins();
+    if (now.left() != left || now.right() != right)
+        column_->setContentsMargins(left, 14, right, 14);
 }
 
 QWidget* AppearanceSettingsView::buildStage(const PaneContext& context) {
@@ -290,6 +300,7 @@ ThemeSwatchCard* AppearanceSettingsView::swatch(ThemePreset preset) const {
 void AppearanceSettingsView::buildFollowSystemCard() {
     followCard_ = new SettingsCard(QString("Follow System"));
     schemePicker_ = new QComboBox;
+    WheelGuard::install(schemePicker_);
     schemePicker_->setAccessibleName("Color scheme");
     for (auto [theme, text] : {std::pair{HUDTheme::system, "System"}, std::pair{HUDTheme::light, "Light"},
                                std::pair{HUDTheme::dark, "Dark"}})
@@ -301,6 +312,7 @@ void AppearanceSettingsView::buildFollowSystemCard() {
     followCard_->addLabeledRow("Color scheme", schemePicker_);
 
     tintPicker_ = new QComboBox;
+    WheelGuard::install(tintPicker_);
     tintPicker_->setAccessibleName("Selection color");
     for (HUDTint tint : allCases<HUDTint>())
         tintPicker_->addItem(tintIcon(tint), qs(label(tint)), static_cast<int>(tint));
@@ -364,7 +376,7 @@ void AppearanceSettingsView::buildSelectionCards() {
 QSlider* AppearanceSettingsView::addSliderRow(SettingsCard* card, const QString& label,
                                               const StepSlider& steps, QLabel*& text, QWidget** row,
                                               std::function<void(double)> write) {
-    auto* slider = new QSlider(Qt::Horizontal);
+    auto* slider = new GradientSlider;
     slider->setRange(steps.minimum, steps.maximum);
     slider->setSingleStep(1);
     slider->setPageStep(1);

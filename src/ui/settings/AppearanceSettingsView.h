@@ -80,6 +80,7 @@ public:
     SymbolLabel* pasteError() const { return pasteError_; }
 
 private:
+    void applyMargins();
     QWidget* buildStage(const PaneContext& context);
     void addStageLabel();
     void buildThemeCard();

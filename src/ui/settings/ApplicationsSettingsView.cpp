@@ -50,6 +50,7 @@ void ApplicationsSettingsView::rebuild() {
     const auto apps = services_.settings->sortedApplications();
     if (apps.empty()) {
         auto* add = new GradientButton(QStringLiteral("Add Shortcut"));
+        add->setSymbol(QStringLiteral("plus"));
         connect(add, &QPushButton::clicked, this, [this] { openEditor(EditorContext{}); });
         emptyState_ = new SettingsEmptyState(
             QStringLiteral("keyboard"), QStringLiteral("No shortcuts yet"),
@@ -93,7 +94,7 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
     auto* id = new ElidedLabel(QString::fromStdString(app.bundleId), Qt::ElideMiddle, row);
     id->setToolTip(id->fullText());
     id->setFont(TextStyles::font(TextStyle::caption));
-    setLabelColor(id, TextStyles::tertiary());
+    setLabelColor(id, TextStyles::secondary());
     names->addWidget(id);
     line->addLayout(names, 1);
     line->addSpacing(12);

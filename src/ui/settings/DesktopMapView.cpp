@@ -57,7 +57,9 @@ void MiniTile::paintEvent(QPaintEvent*) {
 
     p.setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
     p.setPen(info_.isCurrent ? accent : TextStyles::secondary());
-    p.drawText(frame.adjusted(3, 3, -3, -3), Qt::AlignLeft | Qt::AlignTop, QString::number(info_.position));
+    // Padded 3 points inside the border (2 points on the current tile), at the same place on every
+    // tile.
+    p.drawText(frame.adjusted(5, 4, -5, -4), Qt::AlignLeft | Qt::AlignTop, QString::number(info_.position));
 
     // An inside border: the stroke is kept within the tile.
     const double width = info_.isCurrent ? 2 : 1;

@@ -85,6 +85,7 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     badge_ = hstack(4, {badgeSymbol_, badgeText_}, false);
     updates_->addLabeledRow("Version", hstack(8, {version_, badge_}, false));
     check_ = updates_->addButtonRow({});
+    check_->setSymbol("arrow.down.circle");
     connect(check_, &QPushButton::clicked, this, [this] { presenter_->checkForUpdates(); });
     viewRelease_ = new GradientButton({}, GradientButton::Style::primary);
     connect(viewRelease_, &QPushButton::clicked, this, [this] { presenter_->openReleasePage(); });
@@ -92,7 +93,6 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     connect(copy_, &QPushButton::clicked, this, [this] { presenter_->copyReleasePage(); });
     releaseRow_ = hstack(8, {viewRelease_, copy_}, true);
     updates_->addRow(releaseRow_);
-    updates_->setFooter(GeneralPresenter::kUpdatesFooter);
     addCard(updates_);
 
     // Privacy.
@@ -105,11 +105,13 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     // Backup.
     backup_ = new SettingsCard(QString("Backup"));
     export_ = backup_->addButtonRow("Export Settings\u2026");
+    export_->setSymbol("square.and.arrow.up");
     connect(export_, &QPushButton::clicked, this, [this] {
         if (auto path = dialogs_->exportPath(this, GeneralPresenter::kBackupFileName))
             presenter_->exportTo(*path);
     });
     import_ = backup_->addButtonRow("Import Settings\u2026");
+    import_->setSymbol("square.and.arrow.down");
     connect(import_, &QPushButton::clicked, this, [this] {
         // A cancelled dialog leaves the footer as it was.
         if (auto path = dialogs_->importPath(this))
@@ -158,7 +160,12 @@ void GeneralSettingsView::refresh() {
         badge_->hide();
     }
     check_->setText(qs(GeneralPresenter::checkButtonTitle(state)));
-    check_->setEnabled(GeneralPresenter::checkButtonEnabled(state));
+    // A build without an update address checks nothing: the button and the switch say so by
+    // being off, and the footer says why.
+    const bool checks = presenter_->checksForUpdates();
+    check_->setEnabled(checks && GeneralPresenter::checkButtonEnabled(state));
+    checkForUpdates_->setEnabled(checks);
+    updates_->setFooter(checks ? GeneralPresenter::kUpdatesFooter : GeneralPresenter::kNoUpdatesFooter);
     updates_->setRowVisible(releaseRow_, GeneralPresenter::showsReleaseButtons(state));
     viewRelease_->setText(qs(GeneralPresenter::viewReleaseTitle(state)));
     copy_->setText(qs(GeneralPresenter::copyButtonTitle(presenter_->copied())));

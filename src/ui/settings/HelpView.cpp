@@ -236,7 +236,7 @@ void HelpView::rebuildLive() {
             v->addWidget(liveRow(r, icons ? icons_.icon(r.bundleId) : std::nullopt));
         if (s.overflow > 0)
             v->addWidget(plainLabel(QString::fromStdString(LiveShortcuts::overflowText(s.overflow)),
-                                    TextStyles::font(TextStyle::caption), TextStyles::tertiary()));
+                                    TextStyles::font(TextStyle::caption), TextStyles::secondary()));
         column->addWidget(box);
     };
     section("App Switcher", "macwindow.on.rectangle", live.applications, true);

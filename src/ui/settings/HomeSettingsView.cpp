@@ -1,5 +1,6 @@
 #include "ui/settings/HomeSettingsView.h"
 
+#include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
@@ -68,7 +69,8 @@ HeadedCard headedCard(const QString& name, const QString& title) {
     return {card, column, head};
 }
 
-// A capsule in the accent gradient, as long as its switch count deserves.
+// A capsule in the kit's control gradient (the accent of its switches, buttons and sliders), as
+// long as its switch count deserves.
 class CountBar : public QWidget {
 public:
     CountBar(double width, QWidget* parent) : QWidget(parent) {
@@ -84,7 +86,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
         p.fillPath(DesignPaint::roundedRect(r, r.height() / 2),
-                   DesignPaint::brush(DesignPaint::derived(Color::system(SystemColor::accent)), r));
+                   DesignPaint::brush(DesignSystem::Gradients::control(), r));
     }
 };
 
@@ -111,7 +113,7 @@ HomeSettingsView::HomeSettingsView(const PaneContext& context, QWidget* parent)
     addCard(buildChecklist());
     addCard(buildStats());
     addCard(buildMostSwitched());
-    footer_ = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::tertiary());
+    footer_ = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal), TextStyles::secondary());
     footer_->setObjectName("footer");
     footer_->setAlignment(Qt::AlignHCenter);
     addCard(footer_);
@@ -216,8 +218,11 @@ QWidget* HomeSettingsView::buildStats() {
         stats_[i].value =
             plainLabel({}, TextStyles::font(TextStyle::title, QFont::Bold), TextStyles::primary(), tile);
         stats_[i].value->setObjectName("value");
-        stats_[i].label = plainLabel({}, TextStyles::font(TextStyle::caption, QFont::Normal),
-                                     TextStyles::secondary(), tile);
+        // One line that shrinks to 0.8 of its size before it is cut, so the three tiles fit the
+        // narrowest window.
+        auto* label = new ShrinkingLabel(TextStyles::font(TextStyle::caption, QFont::Normal), 0.8, tile);
+        setLabelColor(label, TextStyles::secondary());
+        stats_[i].label = label;
         stats_[i].label->setObjectName("label");
         texts->addWidget(stats_[i].value);
         texts->addWidget(stats_[i].label);
@@ -231,10 +236,9 @@ QWidget* HomeSettingsView::buildMostSwitched() {
     const HeadedCard headed = headedCard("mostSwitched", "Most switched");
     CardSurface* card = headed.surface;
     mostSwitched_ = card;
-    auto* reset = new QPushButton("Reset", card);
-    reset->setFlat(true);
-    reset->setFont(TextStyles::font(TextStyle::caption));
-    reset->setCursor(Qt::PointingHandCursor);
+    // Small and tinted, so it reads as a button beside the card's title.
+    auto* reset = new GradientButton("Reset", GradientButton::Style::secondary, card);
+    reset->setControlSize(DesignMetrics::ControlSize::small);
     connect(reset, &QPushButton::clicked, this, [this] { presenter_->resetStats(); });
     reset_ = reset;
     headed.head->addWidget(reset);
@@ -276,7 +280,7 @@ void HomeSettingsView::refresh() {
 
     for (std::size_t i = 0; i < stats_.size(); ++i) {
         stats_[i].value->setText(QString::number(page.stats[i].value));
-        stats_[i].label->setText(qs(page.stats[i].label));
+        static_cast<ShrinkingLabel*>(stats_[i].label)->setFullText(qs(page.stats[i].label));
     }
 
     // The rows are rebuilt; the old ones may be in the middle of delivering a click.

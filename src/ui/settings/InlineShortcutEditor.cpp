@@ -6,6 +6,7 @@
 #include "ui/design/KeyCapView.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
+#include "ui/settings/PaneWidgets.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -52,6 +53,9 @@ protected:
     }
 };
 
+// Room around the caps and the link for the focus ring.
+constexpr int kRingMargin = 2;
+
 // The shortcut's caps as one flat button.
 class KeyCapsButton : public QAbstractButton {
 public:
@@ -66,15 +70,53 @@ public:
         setCursor(Qt::PointingHandCursor);
         resize(sizeHint());
     }
-    QSize sizeHint() const override { return caps_->sizeHint(); }
+    QSize sizeHint() const override { return caps_->sizeHint() + QSize(2 * kRingMargin, 2 * kRingMargin); }
     KeyCapView* caps() const { return caps_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
-    void resizeEvent(QResizeEvent*) override { caps_->setGeometry(rect()); }
+    void paintEvent(QPaintEvent*) override {
+        if (!DesignPaint::showsFocus(*this))
+            return;
+        QPainter p(this);
+        DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6));
+    }
+    void resizeEvent(QResizeEvent*) override {
+        caps_->setGeometry(rect().adjusted(kRingMargin, kRingMargin, -kRingMargin, -kRingMargin));
+    }
 
 private:
     KeyCapView* caps_;
+};
+
+// The empty state: a link in the accent colour that records a shortcut. Not a push button, so in a
+// dialog it never becomes the default that Return presses.
+class LinkButton : public QAbstractButton {
+public:
+    LinkButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+        setText(text);
+        setFont(TextStyles::font(TextStyle::callout));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Record a shortcut"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 2 * (kRingMargin + 2), fm.height() + 2 * kRingMargin};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor ink = toQColor(Color::system(SystemColor::accent));
+        if (isDown())
+            ink.setAlphaF(0.6f);
+        p.setPen(ink);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+        if (DesignPaint::showsFocus(*this))
+            DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5));
+    }
 };
 
 } // namespace
@@ -86,6 +128,21 @@ InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens,
       capture_(std::move(keys)), layout_(new QHBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As tall as the key caps in every look, so a row keeps its height when recording starts or
+    // ends, or when a shortcut is set for the first time.
+    const KeyCapView probe({"control", "a"}, 1, true, false);
+    setFixedHeight(probe.sizeHint().height() + 2 * kRingMargin);
+    // Why the last recording ended without a chord (another program took it), beside the control.
+    const Color orange = Color::system(SystemColor::orange);
+    auto* notice = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                   QString::fromUtf8(ShortcutCapture::kTakenNotice), orange,
+                                   TextStyles::font(TextStyle::caption), toQColor(orange), this);
+    notice->label()->setWordWrap(false);
+    notice_ = notice;
+    notice_->setToolTip(QString::fromUtf8(ShortcutCapture::kTakenExplanation));
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->hide();
+    layout_->addWidget(notice_, 0, Qt::AlignVCenter);
     captureConnection_ = capture_.changed.connect([this] { rebuild(); });
     // Leaving the program for another one ends a recording: the chord would go to that program.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -137,9 +194,12 @@ void InlineShortcutEditor::rebuild() {
         control_->deleteLater();
         control_ = nullptr;
     }
+    notice_->setVisible(!capture_.isRecording() && !capture_.notice().empty());
     switch (look()) {
     case Look::recording: {
         auto* pill = new RecordingPill(QString::fromStdString(capture_.hint()), this);
+        if (capture_.hint() == ShortcutCapture::kTakenHint)
+            pill->setToolTip(QString::fromUtf8(ShortcutCapture::kTakenExplanation));
         connect(pill, &QAbstractButton::clicked, this, [this] { capture_.cancel(); });
         control_ = pill;
         break;
@@ -151,19 +211,13 @@ void InlineShortcutEditor::rebuild() {
         break;
     }
     case Look::emptyLink: {
-        auto* link = new QPushButton(emptyLabel_, this);
-        link->setFlat(true);
-        link->setFont(TextStyles::font(TextStyle::callout));
-        link->setCursor(Qt::PointingHandCursor);
-        link->setToolTip(QStringLiteral("Record a shortcut"));
-        link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; }")
-                                .arg(toQColor(Color::system(SystemColor::accent)).name()));
+        auto* link = new LinkButton(emptyLabel_, this);
         connect(link, &QAbstractButton::clicked, this, [this] { startRecording(); });
         control_ = link;
         break;
     }
     }
-    layout_->addWidget(control_);
+    layout_->addWidget(control_, 0, Qt::AlignVCenter);
     control_->show();
     updateGeometry();
 }

@@ -35,6 +35,8 @@ public:
     ShortcutCapture& capture() { return capture_; }
     // The clickable control of the current look.
     QWidget* control() const { return control_; }
+    // The note shown when the last recording ended because another program took the chord.
+    QWidget* notice() const { return notice_; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -50,6 +52,7 @@ private:
     Connection captureConnection_;
     QHBoxLayout* layout_;
     QWidget* control_ = nullptr;
+    QWidget* notice_ = nullptr;
 };
 
 } // namespace ovrik

@@ -4,14 +4,19 @@
 #include "core/theming/Color.h"
 #include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/DesignPaint.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace ovrik {
 
@@ -59,6 +64,48 @@ QSize ElidedLabel::sizeHint() const {
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     setText(fontMetrics().elidedText(full_, mode_, width()));
     QLabel::resizeEvent(event);
+}
+
+ShrinkingLabel::ShrinkingLabel(QFont font, double minimumScale, QWidget* parent)
+    : QLabel(parent), base_(std::move(font)), minimumScale_(minimumScale) {
+    setTextFormat(Qt::PlainText);
+    setFont(base_);
+    // Asks for its whole text and gives way down to the minimum, so the row trades room fairly.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ShrinkingLabel::setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    updateGeometry();
+    fit();
+}
+
+QSize ShrinkingLabel::minimumSizeHint() const {
+    // Room for the whole text at the smallest size; below that it is cut.
+    QFont smallest = base_;
+    smallest.setPointSizeF(base_.pointSizeF() * minimumScale_);
+    return {QFontMetrics(smallest).horizontalAdvance(full_) + 1, QFontMetrics(base_).height()};
+}
+
+QSize ShrinkingLabel::sizeHint() const {
+    return {QFontMetrics(base_).horizontalAdvance(full_) + 1, QFontMetrics(base_).height()};
+}
+
+void ShrinkingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void ShrinkingLabel::fit() {
+    QFont f = base_;
+    // Text does not scale exactly with its size (hinting): step down until it fits.
+    for (double scale = 1; QFontMetricsF(f).horizontalAdvance(full_) > width() && scale > minimumScale_;) {
+        scale = std::max(minimumScale_, scale - 0.025);
+        f.setPointSizeF(base_.pointSizeF() * scale);
+    }
+    setFont(f);
+    setText(QFontMetrics(f).elidedText(full_, Qt::ElideRight, width()));
 }
 
 SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
@@ -117,6 +164,8 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     if (isDown())
         tint.setAlphaF(tint.alphaF() * 0.6);
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
+    if (DesignPaint::showsFocus(*this))
+        DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4));
 }
 
 QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent) {
@@ -133,6 +182,15 @@ QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    // The message box sizes itself to its texts, which leaves the window title cut; it is made as
+    // wide as the title needs, with room for the window's own buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int title =
+            QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
+        grid->addItem(
+            new QSpacerItem(std::max(360, title + 160), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     QObject::connect(confirm, &QPushButton::clicked, box, std::move(remove));
     box->open();
     return box;

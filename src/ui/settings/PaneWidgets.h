@@ -57,6 +57,27 @@ private:
     Qt::TextElideMode mode_;
 };
 
+// One line of text that, short of room, first shrinks its font down to `minimumScale` of its size
+// and only then cuts the text at its end.
+class ShrinkingLabel : public QLabel {
+public:
+    ShrinkingLabel(QFont font, double minimumScale, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+
+    QFont base_;
+    double minimumScale_;
+    QString full_;
+};
+
 // A warning under a control: orange with a triangle when it blocks, secondary with an info
 // symbol when it only informs.
 SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent = nullptr);

@@ -10,6 +10,7 @@
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
+#include "ui/design/WheelGuard.h"
 #include "ui/settings/AppIconProvider.h"
 #include "ui/settings/DesktopEntryPicker.h"
 #include "ui/settings/InlineShortcutEditor.h"
@@ -58,6 +59,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
       installed_(context.services.installedApplications), icons_(context.icons) {
     // Switching
     auto* switching = new SettingsCard(QStringLiteral("Switching"));
+    switching_ = switching;
     enabled_ = switching->addToggleRow(QStringLiteral("Enable Search Switcher"));
     auto enabledBinding = settings_->paletteEnabledBinding();
     connect(enabled_, &QAbstractButton::toggled, this, [this, enabledBinding](bool on) {
@@ -70,6 +72,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     unavailable_ = makeWarning(QString::fromUtf8(ApplicationShortcuts::kUnavailableNote), true);
     switching->addRow(unavailable_);
     placement_ = new QComboBox;
+    WheelGuard::install(placement_);
     placement_->setAccessibleName(QStringLiteral("Show on"));
     for (HUDPlacement p : kPlacements)
         placement_->addItem(qs(BehaviorOptions::placementLabel(p)), static_cast<int>(p));
@@ -87,6 +90,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     // Results
     auto* results = new SettingsCard(QStringLiteral("Results"));
     order_ = new QComboBox;
+    WheelGuard::install(order_);
     order_->setAccessibleName(QStringLiteral("Order"));
     for (auto o : kOrders)
         order_->addItem(qs(SearchSwitchOptions::sortOrderLabel(o)), static_cast<int>(o));
@@ -97,6 +101,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     });
     results->addLabeledRow(QStringLiteral("Order"), order_);
     match_ = new QComboBox;
+    WheelGuard::install(match_);
     match_->setAccessibleName(QStringLiteral("Match"));
     for (auto s : kScopes)
         match_->addItem(qs(SearchSwitchOptions::matchScopeLabel(s)), static_cast<int>(s));
@@ -203,9 +208,11 @@ void SearchSwitchSettingsView::refresh() {
     limit_->setText(QString::fromStdString(SearchSwitchOptions::limitLabel(palette.maxResults)));
     up_->setEnabled(palette.maxResults < SearchSwitchOptions::kLimitMax);
     down_->setEnabled(palette.maxResults > SearchSwitchOptions::kLimitMin);
-    unavailable_->setVisible(unavailableShortcuts_ && ApplicationShortcuts::isUnavailable(
-                                                          palette.shortcut, palette.enabled,
-                                                          unavailableShortcuts_->unavailableShortcuts()));
+    // Through the card, so the dividers stay between the rows shown.
+    switching_->setRowVisible(
+        unavailable_, unavailableShortcuts_ &&
+                          ApplicationShortcuts::isUnavailable(palette.shortcut, palette.enabled,
+                                                              unavailableShortcuts_->unavailableShortcuts()));
     if (palette.excludedBundleIds != shownExcluded_ || excludedLayout_->count() == 0)
         rebuildExcluded();
     refreshing_ = false;

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace ovrik {
 
+class SettingsCard;
+
 class GradientSwitch;
 class InlineShortcutEditor;
 class SettingsStore;
@@ -63,6 +65,7 @@ private:
     QToolButton* up_;
     QToolButton* down_;
     QWidget* unavailable_;
+    SettingsCard* switching_ = nullptr;
     QWidget* excluded_;
     QVBoxLayout* excludedLayout_;
     QPushButton* exclude_;

@@ -1,7 +1,11 @@
 #include "ui/settings/SettingsPaneView.h"
 
+#include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ovrik {
 
@@ -11,6 +15,40 @@ void SettingsPaneView::setHorizontalInset(int inset) {
     inset_ = inset;
     QMargins m = contentsMargins();
     setContentsMargins(inset, m.top(), inset, m.bottom());
+}
+
+int SettingsPaneView::rightMargin(const QScrollArea* scroll, int padding) const {
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    const int taken = bar->isVisibleTo(scroll) ? bar->width() : 0;
+    // Never closer than a few points to the bar.
+    return std::max(4, padding + inset_ - taken);
+}
+
+namespace {
+
+// Tells its pane when a scroll bar shows or hides.
+class ScrollBarWatch : public QObject {
+public:
+    ScrollBarWatch(QScrollBar* bar, std::function<void()> relayout)
+        : QObject(bar), relayout_(std::move(relayout)) {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)
+            relayout_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> relayout_;
+};
+
+} // namespace
+
+void SettingsPaneView::followScrollBar(QScrollArea* scroll, std::function<void()> relayout) {
+    new ScrollBarWatch(scroll->verticalScrollBar(), std::move(relayout));
 }
 
 CardPaneView::CardPaneView(Padding padding, QWidget* parent)
@@ -29,6 +67,7 @@ CardPaneView::CardPaneView(Padding padding, QWidget* parent)
     column_->setAlignment(Qt::AlignTop);
     column_->addStretch(1);
     scroll_->setWidget(content_);
+    followScrollBar(scroll_, [this] { applyMargins(); });
     setHorizontalInset(0);
 }
 
@@ -38,11 +77,18 @@ void CardPaneView::addCard(QWidget* card) {
 }
 
 void CardPaneView::setHorizontalInset(int inset) {
-    column_->setContentsMargins(padding_.horizontal + inset, padding_.vertical, padding_.horizontal + inset,
-                                padding_.vertical);
     // Kept for horizontalInset(); the frame itself stays edge to edge.
     SettingsPaneView::setHorizontalInset(inset);
     setContentsMargins(0, 0, 0, 0);
+    applyMargins();
+}
+
+void CardPaneView::applyMargins() {
+    const int left = padding_.horizontal + horizontalInset();
+    const int right = rightMargin(scroll_, padding_.horizontal);
+    const QMargins now = column_->contentsMargins();
+    if (now.left() != left || now.right() != right)
+        column_->setContentsMargins(left, padding_.vertical, right, padding_.vertical);
 }
 
 ListPaneView::ListPaneView(QWidget* parent) : SettingsPaneView(parent), layout_(new QVBoxLayout(this)) {

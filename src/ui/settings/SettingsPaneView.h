@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -17,6 +19,13 @@ public:
     // By default the inset becomes the view's left and right contents margins.
     virtual void setHorizontalInset(int inset);
     int horizontalInset() const { return inset_; }
+
+protected:
+    // The right margin of a column of `padding` plus the inset inside `scroll`: while its scroll
+    // bar shows, the bar's width comes off it, so the column keeps the header's width. The pane
+    // is told (`relayout`) whenever the bar shows or hides.
+    int rightMargin(const QScrollArea* scroll, int padding) const;
+    void followScrollBar(QScrollArea* scroll, std::function<void()> relayout);
 
 private:
     int inset_ = 0;
@@ -41,6 +50,8 @@ public:
     void setHorizontalInset(int inset) override;
 
 private:
+    void applyMargins();
+
     Padding padding_;
     QScrollArea* scroll_;
     QWidget* content_;

@@ -99,7 +99,9 @@ void SettingsView::showPane() {
         connect(button, &QPushButton::clicked, this, [this] { addAppRequested_.set(true); });
         action_ = button;
     }
-    header_ = new PaneHeader(qs(info.symbol), info.tint, qs(info.title), qs(info.subtitle), action_, detail_);
+    header_ = new PaneHeader(qs(info.symbol), info.tint, qs(info.title),
+                             qs(SettingsPanes::subtitle(selection_, !services_.feedbackEmail.empty())),
+                             action_, detail_);
     header_->setObjectName("paneHeader");
     headerRow_->addWidget(header_, 0, Qt::AlignHCenter);
     updateHeaderAction();

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace ovrik {
 
@@ -36,20 +37,33 @@ SettingsWindowView::SettingsWindowView(SettingsServices services,
     frameReport_.setSingleShot(true);
     frameReport_.setInterval(kFrameReportDelayMs);
     connect(&frameReport_, &QTimer::timeout, this, [this] {
-        if (onFrameChanged && isVisible())
+        if (!isVisible())
+            return;
+        // The window manager's frame may come without a move of the content.
+        noticeFrame();
+        if (onFrameChanged)
             onFrameChanged(frame());
     });
 }
 
 SettingsWindowView::~SettingsWindowView() = default;
 
+QMargins SettingsWindowView::decorations() const {
+    // What the window manager adds around the content; nothing until it has framed the window.
+    const QWindow* native = windowHandle();
+    return native ? native->frameMargins() : QMargins();
+}
+
 platform::Rect SettingsWindowView::frame() const {
-    return toRect(geometry());
+    return toRect(frameGeometry());
 }
 
 void SettingsWindowView::setFrame(const platform::Rect& r) {
-    setGeometry(QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
-                      static_cast<int>(r.height)));
+    const QMargins m = decorations();
+    // A window's move places its frame's top-left corner; the size is the content's.
+    move(static_cast<int>(r.x), static_cast<int>(r.y));
+    resize(static_cast<int>(r.width) - m.left() - m.right(),
+           static_cast<int>(r.height) - m.top() - m.bottom());
 }
 
 void SettingsWindowView::center() {
@@ -118,8 +132,18 @@ void SettingsWindowView::resizeEvent(QResizeEvent* event) {
 }
 
 void SettingsWindowView::frameMoved() {
-    if (isVisible())
-        frameReport_.start();
+    if (!isVisible())
+        return;
+    noticeFrame();
+    frameReport_.start();
+}
+
+void SettingsWindowView::noticeFrame() {
+    if (framed_ || decorations().isNull())
+        return;
+    framed_ = true;
+    if (onFramed)
+        onFramed();
 }
 
 } // namespace ovrik

@@ -44,6 +44,8 @@ protected:
 
 private:
     void frameMoved();
+    void noticeFrame();
+    QMargins decorations() const;
 
     SettingsServices services_;
     std::shared_ptr<platform::OwnWindows> ownWindows_;
@@ -51,6 +53,7 @@ private:
     std::shared_ptr<AppIconProvider> icons_;
     SettingsView* shell_ = nullptr;
     QTimer frameReport_;
+    bool framed_ = false;
 };
 
 } // namespace ovrik

@@ -1,7 +1,9 @@
 #include "ui/settings/SpacesSettingsView.h"
 
+#include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/LiveSpaces.h"
 #include "core/settings/SettingsStore.h"
+#include "core/settings/UnavailableShortcuts.h"
 #include "core/theming/Color.h"
 #include "core/theming/DesignSystem.h"
 #include "ui/design/DesignPaint.h"
@@ -111,6 +113,9 @@ SpacesSettingsView::SpacesSettingsView(const PaneContext& context, QWidget* pare
         });
     }
     configConnection_ = services_.settings->configChanged.connect([this](const Config&) { rebuild(); });
+    if (services_.unavailableShortcuts)
+        unavailableConnection_ =
+            services_.unavailableShortcuts->unavailableShortcutsChanged.connect([this] { rebuild(); });
     refreshConnection_ = refreshRequested_.changed.connect([this](bool raised) {
         if (!raised)
             return;
@@ -158,10 +163,7 @@ void SpacesSettingsView::rebuild() {
         connect(again, &QPushButton::clicked, this, [this] { refresh(); });
         emptyState_ = new SettingsEmptyState(
             QStringLiteral("rectangle.split.3x1"), QStringLiteral("Can\u2019t read your desktops yet"),
-            QStringLiteral(
-                "Grant Accessibility permission so Ovrik can list your desktops and fullscreen apps, "
-                "then reopen this tab."),
-            Color::system(SystemColor::purple), again);
+            QString::fromUtf8(SpaceShortcuts::kNoDesktopsMessage), Color::system(SystemColor::purple), again);
         showContent(emptyState_);
     } else {
         showContent(new SettingsListScaffold(makeList(), makeFooter()));
@@ -283,11 +285,18 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
     }
     stack->addLayout(line);
 
-    if (auto conflict = SpaceShortcuts::conflict(*settings, position)) {
-        auto* note = makeWarning(QString::fromStdString(*conflict), true, row);
+    auto addNote = [&](const QString& text) {
+        auto* note = makeWarning(text, true, row);
         note->setObjectName(QStringLiteral("note"));
         stack->addWidget(note);
-    }
+    };
+    if (auto conflict = SpaceShortcuts::conflict(*settings, position))
+        addNote(QString::fromStdString(*conflict));
+    // A chord another program holds never reaches us: said beside it, as on the other panes.
+    if (binding && services_.unavailableShortcuts &&
+        ApplicationShortcuts::isUnavailable(binding->shortcut, binding->enabled,
+                                            services_.unavailableShortcuts->unavailableShortcuts()))
+        addNote(QString::fromUtf8(ApplicationShortcuts::kUnavailableNote));
     return row;
 }
 
@@ -324,6 +333,12 @@ QWidget* SpacesSettingsView::makeFooter() {
     auto* bar = new QWidget;
     auto* line = new QHBoxLayout(bar);
     line->setContentsMargins(0, 0, 0, 0);
+    // As tall with the defaults button as without it, so the list above does not jump when the
+    // button comes or goes.
+    GradientButton probe(QString::fromStdString(SpaceShortcuts::defaultsButtonTitle()),
+                         GradientButton::Style::secondary);
+    probe.setControlSize(DesignMetrics::ControlSize::small);
+    bar->setMinimumHeight(probe.sizeHint().height());
     footer_ = plainLabel(QString::fromStdString(SpaceShortcuts::liveCountFooter(drawn_.size())),
                          TextStyles::font(TextStyle::caption), TextStyles::secondary(), bar);
     line->addWidget(footer_, 0, Qt::AlignVCenter);

@@ -33,6 +33,8 @@ private:
     void showWhatsNew();
 
     std::shared_ptr<platform::UrlOpener> opener_;
+
+    bool offersFeedback_;
     LinkRow* maker_ = nullptr;
     LinkRow* whatsNew_ = nullptr;
     LinkRow* bug_ = nullptr;

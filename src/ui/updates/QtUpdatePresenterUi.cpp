@@ -13,7 +13,7 @@
 
 namespace ovrik::ui {
 
-QtUpdatePresenterUi::QtUpdatePresenterUi() = default;
+QtUpdatePresenterUi::QtUpdatePresenterUi(bool offersFeedback) : offersFeedback_(offersFeedback) {}
 
 QtUpdatePresenterUi::~QtUpdatePresenterUi() {
     delete window_.data();
@@ -66,10 +66,12 @@ void QtUpdatePresenterUi::showWhatsNewWindow() {
         auto* layout = new QVBoxLayout(window_);
         layout->setContentsMargins(0, 0, 0, 0);
         QPointer<QWidget> window = window_;
-        layout->addWidget(new WhatsNewView([window] {
-            if (window)
-                window->close();
-        }));
+        layout->addWidget(new WhatsNewView(
+            [window] {
+                if (window)
+                    window->close();
+            },
+            offersFeedback_));
         window_->setFixedSize(window_->sizeHint());
         if (QScreen* screen = QGuiApplication::primaryScreen())
             window_->move(screen->availableGeometry().center() - window_->rect().center());

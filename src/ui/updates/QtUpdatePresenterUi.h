@@ -15,7 +15,8 @@ namespace ovrik::ui {
 // presentation.
 class QtUpdatePresenterUi : public UpdatePresenterUi {
 public:
-    QtUpdatePresenterUi();
+    // `offersFeedback`: whether the build has a feedback address, for the release notes' wording.
+    explicit QtUpdatePresenterUi(bool offersFeedback = true);
     ~QtUpdatePresenterUi() override;
 
     int runModalAlert(const UpdateAlert& alert) override;
@@ -28,6 +29,7 @@ public:
     QWidget* whatsNewWindow() const { return window_; }
 
 private:
+    bool offersFeedback_;
     QPointer<QWidget> window_;
 };
 

@@ -15,7 +15,10 @@ class WhatsNewView : public QWidget {
 public:
     static constexpr int kSide = 460;
 
-    explicit WhatsNewView(std::function<void()> onClose, QWidget* parent = nullptr);
+    // `offersFeedback`: whether this build has a feedback address (the notes promise a way to send
+    // feedback only then).
+    explicit WhatsNewView(std::function<void()> onClose, bool offersFeedback = true,
+                          QWidget* parent = nullptr);
 
     QPushButton* doneButton() const { return done_; }
     QScrollArea* scrollArea() const { return scroll_; }

@@ -55,7 +55,7 @@ TEST_F(AppBindingEditorTest, WarningsInOrderAndWhetherTheSheetMaySave) {
     const Warning nameTaken{"A shortcut named \u201CTerminal\u201D already exists and would be replaced.",
                             true};
     const Warning quitChord{"\u2303Q is a common system shortcut. Ovrik will override it everywhere.", false};
-    const Warning unknownId{"No installed app matches this bundle identifier.", false};
+    const Warning unknownId{"No desktop entry or running application has this id.", false};
     struct Case {
         const char* name;
         EditorContext context;
@@ -125,6 +125,23 @@ TEST_F(AppBindingEditorTest, WarningsInOrderAndWhetherTheSheetMaySave) {
                                     nameTaken,
                                     quitChord,
                                     unknownId}));
+}
+
+// A running program without a desktop entry goes by its window class: picking it is no unknown id.
+TEST_F(AppBindingEditorTest, ARunningProgramWithoutADesktopEntryIsKnown) {
+    desktop->addProcess(51, "xedit", "Xedit");
+    auto e = editor({});
+    const auto running = e.runningApps();
+    const auto it =
+        std::find_if(running.begin(), running.end(), [](const auto& a) { return a.bundleId == "xedit"; });
+    ASSERT_NE(it, running.end());
+    e.choose(*it);
+    e.context.tokens = {"control", "option", "e"};
+    EXPECT_FALSE(e.unresolvedBundle());
+    EXPECT_TRUE(e.warnings().empty());
+    // Once it has quit, nothing has that id.
+    desktop->exitProcess(51);
+    EXPECT_TRUE(e.unresolvedBundle());
 }
 
 TEST_F(AppBindingEditorTest, HeaderTextsFollowTheContext) {

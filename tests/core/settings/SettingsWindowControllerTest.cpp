@@ -100,6 +100,11 @@ TEST_F(SettingsWindowControllerTest, ASavedFrameIsRestoredClampedAndMovesAreSave
                        {{"x", 900}, {"y", 0}, {"width", 1040}, {"height", 720}});
     controller.show();
     EXPECT_EQ(window().frame(), (Rect{400, 30, 1040, 720}));
+    // Once shown, the window manager adds its title bar (24 points) above the content it placed:
+    // the frame is taller and sticks out above the visible frame until it is placed again.
+    window().frame_ = Rect{400, 6, 1040, 744};
+    window().onFramed();
+    EXPECT_EQ(window().frame(), (Rect{400, 30, 1040, 720}));
     // The clamp itself is not written back; the user's next move is.
     EXPECT_EQ(SettingsWindowController::savedFrame(*defaults), (Rect{900, 0, 1040, 720}));
     window().onFrameChanged(Rect{10, 40, 800, 600});

@@ -108,6 +108,49 @@ TEST_F(ShortcutCaptureTest, ASecondRecorderStartingCancelsTheFirstAndKeepsTheTap
     EXPECT_EQ(ShortcutCapture::active(), nullptr);
 }
 
+// A chord another program (the window manager) takes never arrives: the hint says so while the
+// recording goes on, and once it ends without a chord the notice says why. A chord that does come
+// after all (our own tap lets a bound chord through this way) is recorded without a word.
+TEST_F(ShortcutCaptureTest, AChordAnotherProgramTakesIsSaid) {
+    struct Case {
+        const char* name;
+        uint64_t held;     // modifiers held when the keyboard is taken
+        bool chordFollows; // the chord arrives after all
+        const char* hint;
+        const char* notice; // after Escape, or the recorded chord
+    };
+    const Case cases[] = {
+        {"the window manager's Alt+Tab", KF::option, false, ShortcutCapture::kTakenHint,
+         ShortcutCapture::kTakenNotice},
+        {"our own tap's chord, let through", KF::control | KF::option, true, ShortcutCapture::kTakenHint, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShortcutCapture capture(keys);
+        std::optional<Tokens> recorded;
+        capture.start([&](const Tokens& t) { recorded = t; });
+        keys->setModifiers(c.held);
+        keys->takeKeys();
+        EXPECT_TRUE(capture.isRecording());
+        EXPECT_EQ(capture.hint(), c.hint);
+        if (c.chordFollows) {
+            keys->press(17, "t");
+            EXPECT_EQ(recorded, (Tokens{"control", "option", "t"}));
+        } else {
+            keys->press(53, "\x1b");
+            EXPECT_EQ(recorded, std::nullopt);
+        }
+        keys->setModifiers(0);
+        EXPECT_FALSE(capture.isRecording());
+        EXPECT_EQ(capture.notice(), c.notice);
+        // The next recording starts afresh.
+        capture.start([](const Tokens&) {});
+        EXPECT_EQ(capture.notice(), "");
+        EXPECT_EQ(capture.hint(), ShortcutCapture::kTypeHint);
+        capture.stop();
+    }
+}
+
 TEST_F(ShortcutCaptureTest, IdleOrGoneCapturesLetKeysThrough) {
     EXPECT_EQ(keys->press(12, "q", KF::control), KeyVerdict::pass);
     {

@@ -1,4 +1,7 @@
+#include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/SettingsStore.h"
+#include "core/settings/SpaceShortcuts.h"
+#include "core/settings/UnavailableShortcuts.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/theming/Color.h"
@@ -284,6 +287,35 @@ TEST_F(BoundDesktopsPaneTest, ConflictsStalePositionsAndRemoval) {
     EXPECT_EQ(pane->sectionTitles(), QStringList{"Desktops"});
 }
 
+// The chords the tap asked for and never receives, because another program holds them.
+struct HeldChords : UnavailableShortcuts {
+    std::vector<ParsedShortcut> held;
+    std::vector<ParsedShortcut> unavailableShortcuts() const override { return held; }
+};
+
+// A desktop chord another program holds is said beside its row, as the other shortcut panes do,
+// and the note follows the tap's list; a switched-off binding asks for nothing, so it has none.
+TEST_F(BoundDesktopsPaneTest, AChordAnotherProgramHoldsIsNoted) {
+    auto held = std::make_shared<HeldChords>();
+    held->held = {*ParsedShortcut::parse({"control", "option", "3"}),
+                  *ParsedShortcut::parse({"control", "option", "m"})};
+    fixture.services.unavailableShortcuts = held;
+    auto* pane = open();
+    ASSERT_NE(pane, nullptr);
+    const QString taken = QString::fromUtf8(ApplicationShortcuts::kUnavailableNote);
+    EXPECT_EQ(pane->notes(2), (QStringList{"Also used by \u201CMail\u201D.", taken}));
+    EXPECT_EQ(pane->notes(3), (QStringList{"Also used by \u201CDesktop 4\u201D.", taken}));
+    EXPECT_EQ(pane->notes(1), QStringList{});
+
+    held->held.clear();
+    held->unavailableShortcutsChanged.emit();
+    EXPECT_EQ(pane->notes(2), QStringList{"Also used by \u201CMail\u201D."});
+    fixture.store->setSpaceEnabled(false, 2);
+    held->held = {*ParsedShortcut::parse({"control", "option", "m"})};
+    held->unavailableShortcutsChanged.emit();
+    EXPECT_EQ(pane->notes(2), QStringList{"Also used by \u201CMail\u201D."});
+}
+
 TEST_F(DesktopsPaneTest, RecordingOnAnUnboundDesktopBindsItAndTheSwitchTurnsItOff) {
     auto* pane = open();
     ASSERT_NE(pane, nullptr);
@@ -351,6 +383,8 @@ TEST_F(DesktopsPaneTest, NothingReadable) {
     auto* pane = open();
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->showsEmptyState());
+    // Desktops come from the window manager: the message says so, and nothing about permissions.
+    EXPECT_TRUE(labelsIn(pane).contains(QString::fromUtf8(SpaceShortcuts::kNoDesktopsMessage)));
     test::renderToPng(*view, "desktops-empty");
 
     // With bindings: the message and its button instead of the sections, no count, no offer.

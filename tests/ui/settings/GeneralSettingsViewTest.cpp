@@ -11,8 +11,11 @@
 #include "ui/design/SettingsCard.h"
 #include "ui/settings/AppIconProvider.h"
 
+#include "core/support/Log.h"
+#include "platform/sim/CapturingLogSink.h"
 #include <QGuiApplication>
 #include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -130,6 +133,32 @@ TEST_F(GeneralSettingsViewTest, UpdateCheckAndReleaseButtons) {
     fixture.runtime->runDue();
     EXPECT_EQ(view.badgeText()->text(), "Check failed");
     EXPECT_TRUE(view.releaseRow()->isHidden());
+}
+
+// A build made without an update address checks nothing: the pane says so instead of offering a
+// button that does nothing, and a check asked for anyway (the daily one) leaves a log line.
+TEST_F(GeneralSettingsViewTest, ABuildWithoutAnUpdateAddressSaysItDoesNotCheck) {
+    auto sink = std::make_shared<sim::CapturingLogSink>();
+    Log::setSink(sink);
+    fixture.services.updates =
+        std::make_shared<UpdateChecker>(*fixture.runtime, fixture.http, fixture.defaults,
+                                        UpdateChecker::Environment{"1.0.0", "", "", "Linux 6.1"});
+    Pane pane(fixture.services);
+    GeneralSettingsView& view = *pane.view;
+    EXPECT_FALSE(view.checkButton()->isEnabled());
+    EXPECT_FALSE(view.checkForUpdatesSwitch()->isEnabled());
+    QStringList footers;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->isVisibleTo(&view))
+            footers << label->text();
+    EXPECT_TRUE(footers.contains(GeneralPresenter::kNoUpdatesFooter));
+    EXPECT_FALSE(footers.contains(GeneralPresenter::kUpdatesFooter));
+
+    fixture.services.updates->check();
+    fixture.runtime->runDue();
+    EXPECT_TRUE(sink->contains("app", "update check skipped: this build has no update manifest address"));
+    EXPECT_EQ(fixture.services.updates->state(), UpdateChecker::State::idle());
+    Log::setSink(nullptr);
 }
 
 TEST_F(GeneralSettingsViewTest, LoginItemIsReconciledOnShowAndOnActivation) {

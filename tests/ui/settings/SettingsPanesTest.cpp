@@ -6,6 +6,7 @@
 #include "ui/settings/AppIconProvider.h"
 #include "ui/settings/AppSwitcherBehaviorView.h"
 #include "ui/settings/HelpView.h"
+#include "ui/settings/PaneWidgets.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SupportSettingsView.h"
 #include "ui/updates/WhatsNewView.h"
@@ -20,7 +21,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,13 +136,77 @@ TEST_F(PaneTest, BehaviorDelaySliderShowsStoredValuesAndWritesOnlyWhenMoved) {
         fixture.editFile(config);
         const size_t before = saves();
         EXPECT_EQ(pane->delaySlider()->value(), c.position);
-        EXPECT_EQ(pane->delayText()->text(), c.text);
+        EXPECT_EQ(pane->delayText()->fullText(), c.text);
         EXPECT_EQ(saves(), before); // shown, not written back
         EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, c.stored);
 
         pane->delaySlider()->triggerAction(c.move);
         EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, c.afterMove);
-        EXPECT_EQ(pane->delayText()->text(), c.textAfter);
+        EXPECT_EQ(pane->delayText()->fullText(), c.textAfter);
+    }
+}
+
+// A wheel turned `steps` notches towards the user (down the page) over `w`, delivered as the window
+// system delivers it: to the widget under the pointer first, then up its parents while nobody
+// takes it.
+void turnWheel(QWidget* w, int steps) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(w, &wheel);
+}
+
+// Scrolling a pane past a slider or a drop-down changes nothing; once the control has the focus
+// (a click or Tab), the wheel is its own.
+TEST_F(PaneTest, TheWheelChangesAControlOnlyWhileItHasTheFocus) {
+    struct Case {
+        SettingsPane pane;
+        const char* control;
+    };
+    for (const Case& c :
+         {Case{SettingsPane::switcherBehavior, "Show switcher after"},
+          Case{SettingsPane::switcherBehavior, "Show on"}, Case{SettingsPane::searchSwitchBehavior, "Order"},
+          Case{SettingsPane::switcherAppearance, "Size"},
+          Case{SettingsPane::searchSwitchAppearance, "Color scheme"}}) {
+        SCOPED_TRACE(c.control);
+        auto view = open(c.pane);
+        // Short enough that the page scrolls.
+        view->resize(720, 500);
+        view->show();
+        QApplication::processEvents();
+        QWidget* control = nullptr;
+        for (auto* w : view->paneView()->findChildren<QWidget*>())
+            if (w->accessibleName() == c.control &&
+                (qobject_cast<QSlider*>(w) || qobject_cast<QComboBox*>(w)))
+                control = w;
+        ASSERT_NE(control, nullptr);
+        QScrollArea* page = nullptr;
+        for (QWidget* p = control->parentWidget(); p && !page; p = p->parentWidget())
+            page = qobject_cast<QScrollArea*>(p);
+        ASSERT_NE(page, nullptr);
+        auto valueOf = [&] {
+            if (auto* slider = qobject_cast<QSlider*>(control))
+                return slider->value();
+            return qobject_cast<QComboBox*>(control)->currentIndex();
+        };
+        const int before = valueOf();
+        const size_t saved = saves();
+        const int scrolled = page->verticalScrollBar()->value();
+
+        turnWheel(control, 1);
+        EXPECT_EQ(valueOf(), before);
+        EXPECT_EQ(saves(), saved);
+        if (page->verticalScrollBar()->maximum() > 0) {
+            EXPECT_GT(page->verticalScrollBar()->value(), scrolled) << "the page scrolls instead";
+        }
+
+        control->setFocus(Qt::TabFocusReason);
+        turnWheel(control, -1);
+        turnWheel(control, 1);
+        turnWheel(control, 1);
+        EXPECT_NE(valueOf(), before);
+        EXPECT_GT(saves(), saved);
     }
 }
 
@@ -244,6 +312,15 @@ TEST_F(PaneTest, AboutLeavesOutRowsWhoseAddressIsNotSet) {
     EXPECT_FALSE(labels(*about).contains("Feedback"));
     EXPECT_TRUE(labels(*about).contains("Ovrik \u2014"));
     EXPECT_NE(about->whatsNewRow(), nullptr);
+    // Nothing else promises feedback: not the pane's subtitle, not the release notes.
+    EXPECT_TRUE(labels(*view->header()).contains("What's new and about Ovrik."));
+    about->whatsNewRow()->click();
+    ASSERT_NE(about->whatsNewSheet(), nullptr);
+    const QStringList notes = labels(*about->whatsNewSheet());
+    EXPECT_TRUE(notes.contains("A new About pane with app details."));
+    for (const QString& line : notes)
+        EXPECT_FALSE(line.contains("feedback")) << line.toStdString();
+    about->whatsNewSheet()->close();
 }
 
 TEST(AppIconProvider, CachesFoundIconsByExactIdentifierAndAsksAgainAfterAMiss) {

@@ -138,11 +138,28 @@ TEST_F(SettingsShellTest, EverySymbolOfTheShellIsInTheCatalog) {
         EXPECT_TRUE(SymbolCatalog::resolves(symbol)) << symbol.toStdString();
     }
     // The header actions, the menu row, and the Help and About panes' symbols.
-    for (const char* symbol :
-         {"arrow.clockwise", "plus", "gearshape", "square.grid.2x2.fill", "list.bullet.rectangle.fill",
-          "macwindow.on.rectangle", "magnifyingglass", "rectangle.split.3x1.fill", "keyboard.fill",
-          "paintpalette.fill", "lightbulb.fill", "circle.fill", "square.dashed", "hammer.fill", "sparkles",
-          "chevron.right", "arrow.up.right", "ladybug.fill"})
+    for (const char* symbol : {"arrow.clockwise",
+                               "plus",
+                               "gearshape",
+                               "square.grid.2x2.fill",
+                               "list.bullet.rectangle.fill",
+                               "macwindow.on.rectangle",
+                               "magnifyingglass",
+                               "rectangle.split.3x1.fill",
+                               "keyboard.fill",
+                               "paintpalette.fill",
+                               "lightbulb.fill",
+                               "circle.fill",
+                               "square.dashed",
+                               "hammer.fill",
+                               "sparkles",
+                               "chevron.right",
+                               "arrow.up.right",
+                               "ladybug.fill",
+                               "square.and.arrow.up",
+                               "square.and.arrow.down",
+                               "arrow.down.circle",
+                               "minus.circle.fill"})
         EXPECT_TRUE(SymbolCatalog::resolves(symbol)) << symbol;
 }
 

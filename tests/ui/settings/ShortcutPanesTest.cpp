@@ -26,8 +26,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -288,7 +290,7 @@ TEST_F(ShortcutsPaneTest, TheSheetPicksAnAppWarnsAndSavesARenameOnce) {
     EXPECT_EQ(sheet->warningTexts(),
               (QStringList{"This shortcut is already used by \u201CBeta\u201D.",
                            "A shortcut named \u201CBeta\u201D already exists and would be replaced.",
-                           "No installed app matches this bundle identifier."}));
+                           "No desktop entry or running application has this id."}));
     EXPECT_EQ(sheet->subtitleLabel()->text(), "Beta");
     EXPECT_FALSE(sheet->showsAppIcon());
     test::renderToPng(*sheet, "settings-shortcut-sheet-warnings");
@@ -332,6 +334,40 @@ TEST_F(ShortcutsPaneTest, TheSheetPicksAnAppWarnsAndSavesARenameOnce) {
     const auto apps = fixture.saved().applications;
     EXPECT_EQ(apps.count("Beta"), 0u);
     EXPECT_EQ(apps.at("XTerm"), (ApplicationConfig{"xterm", {"control", "option", "x"}, false}));
+}
+
+// Picking a running application from the menu leaves the focus on the menu's button; Return still
+// saves the sheet, and a program without a desktop entry (its window class is its id) raises no
+// unknown-id warning.
+TEST_F(ShortcutsPaneTest, ReturnSavesAfterARunningAppWasPicked) {
+    desktop->addProcess(41, "xedit", "Xedit");
+    auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    view->addAppRequested().set(true);
+    auto* sheet = pane->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->show();
+    click(sheet->recorder()->control());
+    keys->press(14, "e", KF::control | KF::option);
+    sheet->pickerButton()->setFocus(Qt::MouseFocusReason);
+    sheet->pickerButton()->menu()->popup(sheet->pickerButton()->mapToGlobal(QPoint()));
+    QAction* xedit = sheet->pickerButton()->menu()->actions().value(0);
+    ASSERT_NE(xedit, nullptr);
+    xedit->trigger();
+    sheet->pickerButton()->menu()->close();
+    EXPECT_EQ(sheet->bundleIdField()->text(), "xedit");
+    EXPECT_TRUE(sheet->warningTexts().isEmpty());
+
+    // Were the button still the default, Return would open its menu again: close it, if so.
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    const size_t before = saves();
+    QTest::keyClick(sheet->pickerButton(), Qt::Key_Return);
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_EQ(fixture.saved().applications.at("Xedit"),
+              (ApplicationConfig{"xedit", {"control", "option", "e"}, true}));
 }
 
 TEST_F(ShortcutPanesTest, SearchSwitcherPaneShowsAndStoresEachSetting) {

@@ -5,12 +5,14 @@
 #include "ui/settings/InlineShortcutEditor.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <optional>
 
@@ -118,6 +120,42 @@ TEST_F(ShortcutRecorderTest, TheHintAsksForAModifierUntilOneIsHeld) {
     EXPECT_EQ(pill->toolTip(), "Type a shortcut, or press \u238B to cancel");
     QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(stored, (Tokens{"control", "k"}));
+}
+
+// On X11 the window manager's own chords (Alt+Tab, Alt+Space under openbox) never reach a recorder:
+// the server takes the keyboard from our window (a FocusOut of mode Grab) and gives the key to the
+// window manager. The recorder says so while it records, and after the program lost the focus to
+// the window manager's action it says why nothing was recorded.
+TEST_F(ShortcutRecorderTest, AChordTheWindowManagerTakesIsExplained) {
+    auto takeKeyboard = [] {
+        xcb_focus_out_event_t grab{};
+        grab.response_type = XCB_FOCUS_OUT;
+        grab.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        grab.mode = XCB_NOTIFY_MODE_GRAB;
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &grab, &result);
+    };
+    clickControl(editor);
+    QTest::keyPress(field, Qt::Key_Alt);
+    takeKeyboard();
+    EXPECT_EQ(editor->look(), Look::recording);
+    EXPECT_EQ(editor->capture().hint(), ShortcutCapture::kTakenHint);
+    EXPECT_EQ(editor->control()->toolTip(), QString::fromUtf8(ShortcutCapture::kTakenExplanation));
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(editor->look(), Look::emptyLink);
+    EXPECT_TRUE(stored.empty());
+    ASSERT_NE(editor->notice(), nullptr);
+    EXPECT_TRUE(editor->notice()->isVisibleTo(editor));
+    EXPECT_EQ(editor->notice()->toolTip(), QString::fromUtf8(ShortcutCapture::kTakenExplanation));
+
+    // The next recording starts afresh.
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::keyRelease(field, Qt::Key_Alt);
+    clickControl(editor);
+    EXPECT_FALSE(editor->notice()->isVisibleTo(editor));
+    EXPECT_EQ(editor->capture().hint(), ShortcutCapture::kTypeHint);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(editor->notice()->isVisibleTo(editor));
 }
 
 TEST_F(ShortcutRecorderTest, ItsLooksAndWhatCancelsARecording) {

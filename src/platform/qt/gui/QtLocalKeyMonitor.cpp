@@ -1,7 +1,11 @@
 #include "platform/qt/gui/QtLocalKeyMonitor.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTimer>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <utility>
@@ -59,19 +63,62 @@ std::string charactersOf(const QKeyEvent& event) {
 
 } // namespace
 
+// The X server's focus events as they arrive, before the toolkit reads them. A keyboard grab by
+// another client (a passive grab of the window manager's chord turned active, or its menu) sends
+// our focused window a FocusOut of mode Grab: from then on the keys go to that client. Only the
+// event's layout is read here; nothing is asked of the server.
+class QtLocalKeyMonitor::NativeWatch : public QAbstractNativeEventFilter {
+public:
+    explicit NativeWatch(QtLocalKeyMonitor* monitor) : monitor_(monitor) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || !message)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_FOCUS_OUT)
+            return false;
+        const auto* focus = static_cast<const xcb_focus_out_event_t*>(message);
+        // A FocusOut for the pointer's sake says nothing about where the keys go.
+        if (focus->mode == XCB_NOTIFY_MODE_GRAB && focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+            monitor_->deliver({LocalKeyEvent::Kind::keysTaken, LocalKeyEvent::kUnknownKeyCode, 0, {}});
+        return false;
+    }
+
+private:
+    QtLocalKeyMonitor* monitor_;
+};
+
 QtLocalKeyMonitor::QtLocalKeyMonitor(NativeKeyCode nativeKeyCode, QObject* parent)
     : QObject(parent), nativeKeyCode_(std::move(nativeKeyCode)) {}
 
 QtLocalKeyMonitor::~QtLocalKeyMonitor() {
     *alive_ = false;
-    if (!handlers_.empty() && QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
+    if (!handlers_.empty())
+        watch(false);
+}
+
+void QtLocalKeyMonitor::watch(bool on) {
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (on) {
+        app->installEventFilter(this);
+        native_ = std::make_unique<NativeWatch>(this);
+        app->installNativeEventFilter(native_.get());
+    } else {
+        app->removeEventFilter(this);
+        if (native_) {
+            app->removeNativeEventFilter(native_.get());
+            // The last handler may go while the watch delivers to it: the watch is let go once
+            // control is back in the event loop.
+            QTimer::singleShot(0, app, [watch = std::shared_ptr<NativeWatch>(native_.release())] {});
+        }
+    }
 }
 
 std::shared_ptr<void> QtLocalKeyMonitor::addMonitor(Handler handler) {
     auto entry = std::make_shared<Entry>(Entry{std::move(handler)});
-    if (handlers_.empty() && QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
+    if (handlers_.empty())
+        watch(true);
     handlers_.push_back(entry);
     struct Token {
         Token(QtLocalKeyMonitor* m, std::weak_ptr<bool> a, std::weak_ptr<Entry> e)
@@ -93,8 +140,8 @@ std::shared_ptr<void> QtLocalKeyMonitor::addMonitor(Handler handler) {
 
 void QtLocalKeyMonitor::removeEntry(const std::shared_ptr<Entry>& entry) {
     std::erase(handlers_, entry);
-    if (handlers_.empty() && QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
+    if (handlers_.empty())
+        watch(false);
 }
 
 std::optional<int64_t> QtLocalKeyMonitor::keyCodeOfQtKey(int qtKey) {
@@ -151,6 +198,10 @@ bool QtLocalKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
     auto translated = translate(*static_cast<QKeyEvent*>(event));
     if (!translated)
         return QObject::eventFilter(watched, event);
+    return deliver(*translated);
+}
+
+bool QtLocalKeyMonitor::deliver(const LocalKeyEvent& event) {
     // A handler may remove itself or others, or this monitor, while it runs.
     auto snapshot = handlers_;
     std::weak_ptr<bool> alive = alive_;
@@ -159,7 +210,7 @@ bool QtLocalKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
             return true;
         if (std::find(handlers_.begin(), handlers_.end(), *it) == handlers_.end())
             continue;
-        if ((*it)->handler(*translated) == KeyVerdict::swallow)
+        if ((*it)->handler(event) == KeyVerdict::swallow)
             return true;
     }
     return false;

@@ -1,0 +1,62 @@
+#include "ui/design/GradientSlider.h"
+
+#include "core/theming/DesignSystem.h"
+#include "ui/design/DesignPaint.h"
+#include "ui/design/ThemeColor.h"
+#include "ui/design/WheelGuard.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+namespace ovrik {
+
+namespace {
+constexpr double kTrack = 4;
+constexpr double kKnob = 16;
+} // namespace
+
+GradientSlider::GradientSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    WheelGuard::install(this);
+}
+
+QSize GradientSlider::sizeHint() const {
+    return {160, static_cast<int>(kKnob) + 6};
+}
+
+QSize GradientSlider::minimumSizeHint() const {
+    return {static_cast<int>(kKnob) * 3, static_cast<int>(kKnob) + 6};
+}
+
+void GradientSlider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1.0 : 0.5);
+    // The style places the knob (clicks and drags use the same geometry); we only draw it.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const double centerY = height() / 2.0;
+    const double left = kKnob / 2, right = width() - kKnob / 2;
+    const double span = maximum() > minimum() ? double(value() - minimum()) / (maximum() - minimum()) : 0;
+    const double knobX = handle.isValid() ? handle.center().x() + 0.5 : left + span * (right - left);
+
+    const QRectF track(left - kTrack / 2, centerY - kTrack / 2, right - left + kTrack, kTrack);
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(Color::system(SystemColor::primaryText, 0.18)));
+    p.drawPath(DesignPaint::roundedRect(track, kTrack / 2));
+    const QRectF filled(track.left(), track.top(), std::max(kTrack, knobX - track.left()), kTrack);
+    p.setBrush(DesignPaint::brush(DesignSystem::Gradients::control(), track));
+    p.drawPath(DesignPaint::roundedRect(filled, kTrack / 2));
+
+    QPainterPath knob;
+    knob.addEllipse(QPointF(knobX, centerY), kKnob / 2, kKnob / 2);
+    DesignPaint::shadow(p, knob, QColor::fromRgbF(0, 0, 0, 0.25f), 1, 0.5);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(toQColor(Color::system(SystemColor::primaryText, 0.15)), 0.5));
+    p.drawPath(knob);
+    if (DesignPaint::showsFocus(*this))
+        DesignPaint::focusRing(p, knob, 2);
+}
+
+} // namespace ovrik

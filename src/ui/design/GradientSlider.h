@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSlider>
+
+namespace ovrik {
+
+// A horizontal slider in the kit's look: a thin track filled with the control gradient up to a
+// white knob, the accent of the kit's switches and buttons. The wheel moves it only while it has
+// the keyboard focus (WheelGuard).
+class GradientSlider : public QSlider {
+public:
+    explicit GradientSlider(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+} // namespace ovrik
