@@ -46,7 +46,8 @@ std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStat
 
     const std::string keeps =
         hotReload ? "Ovrik keeps the settings it had and reads the file again as soon as it is fixed."
-                  : "Ovrik keeps the settings it had. Once the file is fixed, choose Reload Config in the tray menu.";
+                  : "Ovrik keeps the settings it had. Once the file is fixed, choose Reload Config in the "
+                    "tray menu.";
     const std::string copyFirst =
         "Changing a setting here saves over the file, keeping what it holds now as a copy beside it first.";
 
@@ -56,8 +57,8 @@ std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStat
         banner.kind = Kind::error;
         banner.symbol = "exclamationmark.circle";
         if (status.line && status.column) {
-            banner.title = name + " can't be used: it isn't valid JSON at line " + std::to_string(*status.line) +
-                           ", column " + std::to_string(*status.column);
+            banner.title = name + " can't be used: it isn't valid JSON at line " +
+                           std::to_string(*status.line) + ", column " + std::to_string(*status.column);
             // The reason without the parser's own "not valid JSON: … at line L, column C".
             std::string reason = status.detail;
             if (reason.starts_with("not valid JSON: "))
@@ -75,16 +76,18 @@ std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStat
     case Problem::tooLarge:
         banner.kind = Kind::error;
         banner.symbol = "exclamationmark.circle";
-        banner.title = name + " can't be used: it is " + (status.size ? fileSizeText(*status.size) : "larger") +
-                       ", over the " + limitText() + " limit";
+        banner.title = name + " can't be used: it is " +
+                       (status.size ? fileSizeText(*status.size) : "larger") + ", over the " + limitText() +
+                       " limit";
         banner.lines = {keeps, copyFirst};
         return banner;
     case Problem::unreadable:
         banner.kind = Kind::error;
         banner.symbol = "exclamationmark.circle";
         banner.title = name + " can't be read: " + status.detail;
-        banner.lines = {"Ovrik keeps the settings it had. Changes made here can't be saved until Ovrik can read "
-                        "the file, so that a copy of it is kept first."};
+        banner.lines = {
+            "Ovrik keeps the settings it had. Changes made here can't be saved until Ovrik can read "
+            "the file, so that a copy of it is kept first."};
         return banner;
     case Problem::none:
         break;
@@ -94,13 +97,15 @@ std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStat
         const std::size_t n = status.repairs.size();
         banner.kind = Kind::warning;
         banner.symbol = "exclamationmark.triangle.fill";
-        banner.title = "Ovrik couldn't use " + (n == 1 ? std::string("one part") : std::to_string(n) + " parts") +
-                       " of " + name;
+        banner.title = "Ovrik couldn't use " +
+                       (n == 1 ? std::string("one part") : std::to_string(n) + " parts") + " of " + name;
         for (std::size_t i = 0; i < n && i < kMostRepairsListed; ++i)
             banner.lines.push_back(capitalized(status.repairs[i].describe()) + ".");
         if (n > kMostRepairsListed)
-            banner.lines.push_back("And " + std::to_string(n - kMostRepairsListed) + " more; the log names each.");
-        banner.lines.push_back("The next change made here keeps the file as it is now as a copy beside it first.");
+            banner.lines.push_back("And " + std::to_string(n - kMostRepairsListed) +
+                                   " more; the log names each.");
+        banner.lines.push_back(
+            "The next change made here keeps the file as it is now as a copy beside it first.");
         return banner;
     }
 

@@ -33,8 +33,8 @@ struct ConfigFileBanner {
 
     // Nothing when there is nothing to say. `filePath` is the configuration file; `hotReload`
     // whether a fixed file is picked up by itself.
-    static std::optional<ConfigFileBanner> forStatus(const ConfigFileStatus& status, const std::string& filePath,
-                                                     bool hotReload);
+    static std::optional<ConfigFileBanner> forStatus(const ConfigFileStatus& status,
+                                                     const std::string& filePath, bool hotReload);
     // The banner for the settings store's file as it is now.
     static std::optional<ConfigFileBanner> current(const SettingsStore& settings);
 };

@@ -108,7 +108,8 @@ TEST(UsersFileOnDisk, SurvivesEverySaveWithTheRightMessage) {
     const std::string keptNote = "Your config.json was kept as \u201cconfig.json.20250504T143000Z.bak\u201d";
     // A new entry half typed: the comma after it is missing.
     std::string brokenEdit = own;
-    brokenEdit.insert(brokenEdit.find("\"Files\""), "\"Editor\": {\"bundle-id\": \"org.example.Editor\"}\n    ");
+    brokenEdit.insert(brokenEdit.find("\"Files\""),
+                      "\"Editor\": {\"bundle-id\": \"org.example.Editor\"}\n    ");
 
     struct Case {
         const char* what;
@@ -119,8 +120,8 @@ TEST(UsersFileOnDisk, SurvivesEverySaveWithTheRightMessage) {
         // The bytes that must survive, and where: in config.json, or in the one copy beside it.
         std::string survivor;
         bool inCopy;
-        std::string after;    // the note above the panes, or the Backup card's footer for an import
-        std::string logLine;  // one line of the log
+        std::string after;   // the note above the panes, or the Backup card's footer for an import
+        std::string logLine; // one line of the log
     };
     const std::string wrongType = R"({"applications": {
         "Firefox": {"bundle-id": "firefox", "shortcut": ["control", "option", "f"], "enabled": "yes"},
@@ -169,7 +170,8 @@ TEST(UsersFileOnDisk, SurvivesEverySaveWithTheRightMessage) {
              return before;
          },
          "", own, false,
-         "\u201chuge.json\u201d is 56.3 MiB, larger than any Ovrik settings file (at most 4 MiB). Nothing was "
+         "\u201chuge.json\u201d is 56.3 MiB, larger than any Ovrik settings file (at most 4 MiB). Nothing "
+         "was "
          "imported.",
          "not importing settings from " + std::string("HOME/huge.json") + ": it is over the size limit"},
         {"a file over 4 MiB at start, then Enable", oversizedAtStart,
@@ -217,7 +219,8 @@ TEST(UsersFileOnDisk, SurvivesEverySaveWithTheRightMessage) {
         if (c.inCopy) {
             ASSERT_EQ(copies, std::vector<std::string>{p.home.file(copy)});
             EXPECT_TRUE(readFile(copies[0]) == c.survivor) << "the copy differs from what the user wrote";
-            EXPECT_TRUE(ConfigCodec::decode(readFile(p.file)).has_value()) << "config.json is not the program's";
+            EXPECT_TRUE(ConfigCodec::decode(readFile(p.file)).has_value())
+                << "config.json is not the program's";
             EXPECT_EQ(p.banner(), c.after);
         } else {
             EXPECT_TRUE(copies.empty());
@@ -232,9 +235,11 @@ TEST(UsersFileOnDisk, SurvivesEverySaveWithTheRightMessage) {
                                 [&](const std::string& l) { return l.find(logLine) != std::string::npos; }))
             << "no log line with: " << logLine;
         if (c.inCopy) {
-            const std::string kept = "kept " + p.file + " as " + p.home.file(copy) + " before saving over it: ";
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(kept); }))
-                << "no log line names the copy";
+            const std::string kept =
+                "kept " + p.file + " as " + p.home.file(copy) + " before saving over it: ";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.starts_with(kept);
+            })) << "no log line names the copy";
         }
     }
 }

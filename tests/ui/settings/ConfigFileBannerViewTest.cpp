@@ -1,6 +1,6 @@
+#include "ui/settings/ConfigFileBannerView.h"
 #include "core/settings/SettingsPane.h"
 #include "ui/design/RenderToPng.h"
-#include "ui/settings/ConfigFileBannerView.h"
 #include "ui/settings/SettingsPaneView.h"
 #include "ui/settings/SettingsView.h"
 
@@ -84,7 +84,8 @@ TEST_F(ConfigFileBannerViewTest, TheCopyKeptBeforeASaveIsNamedUntilTheUserHasRea
     SettingsView view(fixture.services, std::string("switcherBehavior"));
     view.resize(1040, 720);
     view.show();
-    editByHand(R"({"options": {"hud-placement": "left"}, "spaces": [{"position": 0, "shortcut": ["control", "1"]}]})");
+    editByHand(
+        R"({"options": {"hud-placement": "left"}, "spaces": [{"position": 0, "shortcut": ["control", "1"]}]})");
     ASSERT_TRUE(shown(view));
     EXPECT_EQ(view.fileBanner()->titleLabel()->text(), "Ovrik couldn't use 2 parts of config.json");
     settle();
