@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
     virtual bool exists(const std::string& path) const = 0;
     virtual bool isDirectory(const std::string& path) const = 0;
     virtual std::optional<std::string> read(const std::string& path, IoError* error = nullptr) const = 0;
+    // Size in bytes of the regular file at `path` (links followed), without reading it.
+    virtual std::optional<std::uint64_t> fileSize(const std::string& path,
+                                                  IoError* error = nullptr) const = 0;
     // As read, but a file of more than `limit` bytes fails with EFBIG; an implementation should
     // find that out without reading it all.
     virtual std::optional<std::string> readAtMost(const std::string& path, std::size_t limit,
@@ -39,6 +43,10 @@ public:
     virtual bool writeAtomically(const std::string& path, std::string_view data,
                                  IoError* error = nullptr) = 0;
     virtual bool write(const std::string& path, std::string_view data, IoError* error = nullptr) = 0;
+    // Copies the bytes of the file at `from` (links followed) into a new file at `to`, with the
+    // same permissions. Never replaces anything: an entry at `to` fails with EEXIST. A copy cut
+    // short by an error is removed.
+    virtual bool copyFile(const std::string& from, const std::string& to, IoError* error = nullptr) = 0;
     // Creates the folder and missing parents; an existing folder is not an error.
     virtual bool createDirectories(const std::string& path, IoError* error = nullptr) = 0;
     virtual bool remove(const std::string& path, IoError* error = nullptr) = 0;

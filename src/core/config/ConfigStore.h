@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/Config.h"
+#include "core/config/ConfigFileStatus.h"
 
 #include <functional>
 #include <string>
@@ -24,7 +25,12 @@ public:
     // Reads and decodes the file and adopts the result; on any failure nothing changes.
     virtual void reload() = 0;
     // Writes the configuration and adopts it; false (and nothing adopted) when it was not written.
+    // What the file held is kept as a copy first unless it is what the store last read whole or
+    // wrote itself.
     virtual bool save(const Config& config) = 0;
+    // As save(), for a configuration that replaces the user's as a whole (an imported backup):
+    // what the file held is kept as a copy first unless it is exactly what is written.
+    virtual bool replace(const Config& config) { return save(config); }
     // Writes the default configuration when nothing exists at fileURL(); true when it wrote.
     virtual bool createDefaultIfMissing() = 0;
     // Watches the file's folder and reloads after changes, when the configuration in force asks
@@ -32,8 +38,16 @@ public:
     virtual void startWatching() = 0;
     virtual void stopWatching() = 0;
 
+    // What is known of the file on disk: why it cannot be used, what reading it repaired, the
+    // last copy kept of it.
+    virtual ConfigFileStatus fileStatus() const { return {}; }
+    // The user has read where the last copy went.
+    virtual void forgetKeptCopy() {}
+
     // Called with the new configuration, after it was adopted, whenever the one in force changes.
     ChangeHandler onChange;
+    // Called whenever fileStatus() changes.
+    std::function<void()> onFileStatusChange;
 };
 
 } // namespace ovrik

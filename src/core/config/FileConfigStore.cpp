@@ -4,13 +4,47 @@
 #include "core/support/Log.h"
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 
 namespace ovrik {
 
 namespace {
+
 std::string describe(const platform::IoError& error) {
     return error.message.empty() ? std::string("unknown error") : error.message;
 }
+
+std::string limitText() {
+    return std::to_string(FileConfigStore::kMaxFileBytes / (1024 * 1024)) + " MiB";
+}
+
+// Universal time, so that copies sort by when they were made whatever the time zone.
+std::string utcStamp(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return stamp;
+}
+
+const char* reasonText(KeptCopy::Reason reason) {
+    switch (reason) {
+    case KeptCopy::Reason::changedOnDisk:
+        return "it changed since Ovrik last read it";
+    case KeptCopy::Reason::notJson:
+        return "it could not be read";
+    case KeptCopy::Reason::tooLarge:
+        return "it is over the size limit";
+    case KeptCopy::Reason::partlyRead:
+        return "reading it left parts of it out";
+    case KeptCopy::Reason::replacedByImport:
+        return "imported settings replace it";
+    }
+    return "";
+}
+
 } // namespace
 
 FileConfigStore::FileConfigStore(platform::Runtime& runtime, std::shared_ptr<platform::FileSystem> fileSystem,
@@ -40,12 +74,23 @@ void FileConfigStore::adopt(const Config& config) {
 }
 
 bool FileConfigStore::save(const Config& config) {
+    return write(config, false);
+}
+
+bool FileConfigStore::replace(const Config& config) {
+    return write(config, true);
+}
+
+bool FileConfigStore::write(const Config& config, bool replacing) {
     platform::IoError ioError;
     std::string failure;
+    std::optional<std::string> bytes;
+    std::optional<KeptCopy> kept;
     if (!fileSystem_->createDirectories(directoryURL_, &ioError)) {
         failure = describe(ioError);
-    } else if (auto bytes = ConfigCodec::encode(config, &failure)) {
-        if (!fileSystem_->writeAtomically(fileURL_, *bytes, &ioError))
+    } else if ((bytes = ConfigCodec::encode(config, &failure))) {
+        if (keepWhatIsOnDisk(*bytes, replacing, kept, failure) &&
+            !fileSystem_->writeAtomically(fileURL_, *bytes, &ioError))
             failure = describe(ioError);
     }
     if (!failure.empty()) {
@@ -54,8 +99,84 @@ bool FileConfigStore::save(const Config& config) {
     }
     // A reading that began before this write would bring back what it replaced.
     ++readGeneration_;
+    lastSeen_ = std::move(bytes);
+    lastSeenIsWhole_ = true;
+    // The file is ours now: nothing about it is left to report but a copy just kept, or one
+    // kept earlier that the user has not seen yet.
+    ConfigFileStatus next;
+    next.keptCopy = kept ? kept : status_.keptCopy;
+    setStatus(std::move(next));
     adopt(config);
     return true;
+}
+
+bool FileConfigStore::keepWhatIsOnDisk(const std::string& bytes, bool replacing,
+                                       std::optional<KeptCopy>& kept, std::string& failure) {
+    platform::IoError ioError;
+    const auto onDisk = fileSystem_->readAtMost(fileURL_, kMaxFileBytes, &ioError);
+    KeptCopy::Reason reason;
+    if (!onDisk) {
+        if (ioError.code == ENOENT || ioError.code == ENOTDIR)
+            return true; // nothing there to lose
+        if (ioError.code != EFBIG) {
+            // What cannot be read cannot be kept; it is not replaced either.
+            failure = "cannot read the file there to keep a copy of it: " + describe(ioError);
+            return false;
+        }
+        reason = KeptCopy::Reason::tooLarge;
+    } else if (replacing) {
+        if (*onDisk == bytes)
+            return true;
+        reason = KeptCopy::Reason::replacedByImport;
+    } else if (lastSeen_ && *onDisk == *lastSeen_) {
+        if (lastSeenIsWhole_)
+            return true;
+        reason = status_.problem == ConfigFileStatus::Problem::undecodable ? KeptCopy::Reason::notJson
+                                                                           : KeptCopy::Reason::partlyRead;
+    } else {
+        reason = KeptCopy::Reason::changedOnDisk;
+    }
+    auto copy = copyBeside(failure);
+    if (!copy)
+        return false;
+    Log::config.notice("kept %{public}s as %{public}s before saving over it: %{public}s", fileURL_, *copy,
+                       reasonText(reason));
+    kept = KeptCopy{*copy, reason};
+    return true;
+}
+
+std::optional<std::string> FileConfigStore::copyBeside(std::string& failure) {
+    const std::string base = fileURL_ + "." + utcStamp(runtime_.clock().wallNow());
+    // More than a handful of saves over changed files within one second is not a person.
+    constexpr int kMostPerSecond = 100;
+    for (int n = 1; n <= kMostPerSecond; ++n) {
+        const std::string path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bak";
+        platform::IoError ioError;
+        if (fileSystem_->copyFile(fileURL_, path, &ioError))
+            return path;
+        if (ioError.code != EEXIST) {
+            failure = "cannot keep a copy of the file there first: " + describe(ioError);
+            return std::nullopt;
+        }
+    }
+    failure = "cannot keep a copy of the file there first: every name for this second is taken";
+    return std::nullopt;
+}
+
+void FileConfigStore::setStatus(ConfigFileStatus status) {
+    if (status == status_)
+        return;
+    status_ = std::move(status);
+    if (auto handler = onFileStatusChange)
+        handler();
+}
+
+void FileConfigStore::forgetKeptCopy() {
+    if (!status_.keptCopy)
+        return;
+    ConfigFileStatus next = status_;
+    next.keptCopy.reset();
+    setStatus(std::move(next));
 }
 
 bool FileConfigStore::createDefaultIfMissing() {
@@ -66,33 +187,67 @@ bool FileConfigStore::createDefaultIfMissing() {
 }
 
 FileConfigStore::Reading FileConfigStore::read(const platform::FileSystem& files, const std::string& file) {
+    Reading reading{Reading::Outcome::missing, {}, {}, {}, {}, {}};
     platform::IoError ioError;
-    auto bytes = files.readAtMost(file, kMaxFileBytes, &ioError);
-    if (!bytes) {
-        if (ioError.code == EFBIG)
-            return {Reading::Outcome::tooLarge, std::nullopt, {}};
-        return {Reading::Outcome::missing, std::nullopt, {}};
+    reading.bytes = files.readAtMost(file, kMaxFileBytes, &ioError);
+    if (!reading.bytes) {
+        if (ioError.code == EFBIG) {
+            reading.outcome = Reading::Outcome::tooLarge;
+            reading.size = files.fileSize(file);
+        } else if (ioError.code != ENOENT && ioError.code != ENOTDIR) {
+            reading.outcome = Reading::Outcome::unreadable;
+            reading.ioError = describe(ioError);
+        }
+        return reading;
     }
-    std::string error;
-    auto decoded = ConfigCodec::decode(*bytes, &error);
-    if (!decoded)
-        return {Reading::Outcome::undecodable, std::nullopt, error};
-    return {Reading::Outcome::decoded, std::move(decoded), {}};
+    reading.config = ConfigCodec::decode(*reading.bytes, &reading.report);
+    reading.outcome = reading.config ? Reading::Outcome::decoded : Reading::Outcome::undecodable;
+    return reading;
 }
 
 void FileConfigStore::apply(const Reading& reading) {
+    using Problem = ConfigFileStatus::Problem;
+    // Anything a reading has to report takes the place of the note about an earlier copy.
+    ConfigFileStatus next;
+    lastSeen_ = reading.bytes;
+    lastSeenIsWhole_ = false;
     switch (reading.outcome) {
     case Reading::Outcome::missing:
         Log::config.info("no config file at %{public}s; keeping current config", fileURL_);
+        next.keptCopy = status_.keptCopy;
+        setStatus(std::move(next));
+        return;
+    case Reading::Outcome::unreadable:
+        Log::config.info("no config file at %{public}s; keeping current config", fileURL_);
+        next.problem = Problem::unreadable;
+        next.detail = reading.ioError;
+        setStatus(std::move(next));
         return;
     case Reading::Outcome::tooLarge:
         Log::config.error("config file at %{public}s is larger than %{public}s; keeping current config",
-                          fileURL_, std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
+                          fileURL_, limitText());
+        next.problem = Problem::tooLarge;
+        next.size = reading.size;
+        setStatus(std::move(next));
         return;
     case Reading::Outcome::undecodable:
-        Log::config.error("failed to decode config: %{public}s; keeping current config", reading.error);
+        Log::config.error("failed to decode config: %{public}s; keeping current config",
+                          reading.report.error);
+        next.problem = Problem::undecodable;
+        next.detail = reading.report.error;
+        next.line = reading.report.line;
+        next.column = reading.report.column;
+        setStatus(std::move(next));
         return;
     case Reading::Outcome::decoded:
+        // Each reading names what it repaired, once: the file may have changed in between.
+        for (const auto& repair : reading.report.repairs)
+            Log::config.error("in %{public}s, %{public}s", fileURL_, repair.describe());
+        lastSeenIsWhole_ = reading.report.repairs.empty();
+        next.repairs = reading.report.repairs;
+        if (lastSeenIsWhole_)
+            next.keptCopy = status_.keptCopy;
+        setStatus(std::move(next));
         adopt(*reading.config);
         return;
     }

@@ -16,8 +16,15 @@ namespace ovrik {
 // The configuration file, $XDG_CONFIG_HOME/ovrik/config.json by default: written atomically, read
 // leniently, its folder watched so that hand edits take effect without a restart. Edits are read
 // and decoded on a queue of their own and adopted on the main queue. A file larger than
-// kMaxFileBytes is refused unread, like one that does not decode. Create it with
-// std::make_shared: the watch and the debounced reload hold it weakly.
+// kMaxFileBytes is refused unread, like one that does not decode.
+//
+// What the user wrote is never lost to a save: before writing, the store compares the file on
+// disk with what it last read whole or wrote itself, and when they differ (edited since, not
+// JSON, over the limit, or holding parts that reading left out) it first copies the file to a
+// new name beside it, config.json.<UTC time>.bak (then -2, -3, … within one second), which is
+// logged and reported in fileStatus().
+//
+// Create it with std::make_shared: the watch and the debounced reload hold it weakly.
 class FileConfigStore : public ConfigStore, public std::enable_shared_from_this<FileConfigStore> {
 public:
     // Bursts of folder events closer together than this produce one reload.
@@ -38,16 +45,22 @@ public:
     bool fileExists() const override;
     void reload() override;
     bool save(const Config& config) override;
+    bool replace(const Config& config) override;
     bool createDefaultIfMissing() override;
+    ConfigFileStatus fileStatus() const override { return status_; }
+    void forgetKeptCopy() override;
     void startWatching() override;
     void stopWatching() override;
 
 private:
     // What one reading of the file came to.
     struct Reading {
-        enum class Outcome { decoded, missing, tooLarge, undecodable } outcome;
+        enum class Outcome { decoded, missing, tooLarge, unreadable, undecodable } outcome;
         std::optional<Config> config;
-        std::string error;
+        std::optional<std::string> bytes;
+        ConfigReadReport report;
+        std::string ioError;
+        std::optional<std::uint64_t> size;
     };
     static Reading read(const platform::FileSystem& files, const std::string& file);
 
@@ -55,6 +68,13 @@ private:
     void reloadInBackground();
     void apply(const Reading& reading);
     void adopt(const Config& config);
+    bool write(const Config& config, bool replacing);
+    // Keeps a copy of the file on disk when a write of `bytes` would lose something of it. False
+    // (with `failure`) when it cannot make sure of that; `kept` names a copy it made.
+    bool keepWhatIsOnDisk(const std::string& bytes, bool replacing, std::optional<KeptCopy>& kept,
+                          std::string& failure);
+    std::optional<std::string> copyBeside(std::string& failure);
+    void setStatus(ConfigFileStatus status);
 
     platform::Runtime& runtime_;
     std::shared_ptr<platform::FileSystem> fileSystem_;
@@ -62,6 +82,11 @@ private:
     std::string directoryURL_;
     std::string fileURL_;
     Config config_;
+    // The file's bytes as last read or written here, and whether a save may replace them as they
+    // are: only what the store wrote itself or read without a repair.
+    std::optional<std::string> lastSeen_;
+    bool lastSeenIsWhole_ = false;
+    ConfigFileStatus status_;
     std::unique_ptr<platform::DirectoryWatch> source_;
     platform::WorkItemPtr debounceWorkItem_;
     platform::QueuePtr readQueue_;

@@ -17,12 +17,12 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : s_(text) {}
 
-    std::optional<json> run(std::string* error) {
+    std::optional<json> run(JsonParser::Failure* failure) {
         if (s_.substr(0, 3) == "\xEF\xBB\xBF")
             pos_ = 3;
         auto value = document();
-        if (!value && error)
-            *error = error_;
+        if (!value && failure)
+            *failure = failure_;
         return value;
     }
 
@@ -336,8 +336,7 @@ private:
                 ++column;
             }
         }
-        error_ = std::string("not valid JSON: ") + what + " at line " + std::to_string(line) + ", column " +
-                 std::to_string(column);
+        failure_ = {what, line, column};
         return false;
     }
     std::nullopt_t fail(const char* what) {
@@ -347,13 +346,26 @@ private:
 
     std::string_view s_;
     size_t pos_ = 0;
-    std::string error_;
+    JsonParser::Failure failure_;
 };
 
 } // namespace
 
+std::string JsonParser::Failure::describe() const {
+    return "not valid JSON: " + reason + " at line " + std::to_string(line) + ", column " +
+           std::to_string(column);
+}
+
+std::optional<nlohmann::json> JsonParser::tryParse(std::string_view text, Failure* failure) {
+    return Parser(text).run(failure);
+}
+
 std::optional<nlohmann::json> JsonParser::parse(std::string_view text, std::string* error) {
-    return Parser(text).run(error);
+    Failure failure;
+    auto value = Parser(text).run(&failure);
+    if (!value && error)
+        *error = failure.describe();
+    return value;
 }
 
 } // namespace ovrik

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,18 @@ namespace ovrik {
 // Objects keep the last of duplicate member names.
 class JsonParser {
 public:
+    // Why and where a text is not JSON. Lines and columns count from 1; a column counts bytes.
+    struct Failure {
+        std::string reason;
+        std::size_t line = 1;
+        std::size_t column = 1;
+        // "not valid JSON: <reason> at line L, column C"
+        std::string describe() const;
+    };
+
     // Nullopt for anything that is not one well-formed JSON value; `error` then says where.
     static std::optional<nlohmann::json> parse(std::string_view text, std::string* error = nullptr);
+    static std::optional<nlohmann::json> tryParse(std::string_view text, Failure* failure);
     static bool isUnrepresentableNumber(const nlohmann::json& value) { return value.is_binary(); }
 };
 

@@ -1,5 +1,6 @@
 #include "core/settings/GeneralPresenter.h"
 
+#include "core/config/FileConfigStore.h"
 #include "core/settings/SettingsTexts.h"
 #include "core/support/Log.h"
 #include "platform/Clipboard.h"
@@ -108,15 +109,34 @@ std::optional<std::string> GeneralPresenter::releasePage() const {
 }
 
 CardFooter GeneralPresenter::backupFooter() const {
-    switch (backupError_) {
-    case BackupError::none:
+    const std::string name = SettingsTexts::quoted(backupName_);
+    switch (backupNote_) {
+    case BackupNote::none:
         break;
-    case BackupError::invalidFile:
+    case BackupNote::importing:
+        return {"Reading " + name + "\u2026", false};
+    case BackupNote::imported:
+        return {"Imported " + name + ". Ovrik couldn't read " +
+                    (leftOut_ == 1 ? std::string("one part") : std::to_string(leftOut_) + " parts") +
+                    " of it and left " + (leftOut_ == 1 ? "it" : "them") + " out; the log names each.",
+                false};
+    case BackupNote::invalidFile:
         return {kInvalidBackup, true};
-    case BackupError::notSaved:
+    case BackupNote::tooLarge:
+        return {name + " is " + fileSizeText(backupSize_) +
+                    ", larger than any Ovrik settings file (at most " +
+                    fileSizeText(FileConfigStore::kMaxFileBytes) + "). Nothing was imported.",
+                true};
+    case BackupNote::noSettings:
+        return {
+            name +
+                " holds no Ovrik settings: it has none of the sections \u201coptions\u201d, "
+                "\u201capplications\u201d, \u201cspaces\u201d or \u201cpalette\u201d. Nothing was imported.",
+            true};
+    case BackupNote::notSaved:
         return {"The settings were read but couldn't be saved to the configuration file. Nothing changed.",
                 true};
-    case BackupError::exportFailed:
+    case BackupNote::exportFailed:
         return {exportError_, true};
     }
     return {kBackupFooter, false};
@@ -185,10 +205,10 @@ void GeneralPresenter::copyReleasePage() {
 void GeneralPresenter::exportTo(const std::string& path) {
     platform::IoError error;
     if (services_.settings->exportConfig(path, &error)) {
-        if (backupError_ == BackupError::exportFailed)
-            backupError_ = BackupError::none;
+        if (backupNote_ == BackupNote::exportFailed)
+            backupNote_ = BackupNote::none;
     } else {
-        backupError_ = BackupError::exportFailed;
+        backupNote_ = BackupNote::exportFailed;
         const std::string name = path.substr(path.find_last_of('/') + 1);
         exportError_ = "Couldn't save " + SettingsTexts::quoted(name) + ": " +
                        (error.message.empty() ? std::string("the file couldn't be written") : error.message) +
@@ -198,12 +218,41 @@ void GeneralPresenter::exportTo(const std::string& path) {
 }
 
 void GeneralPresenter::importFrom(const std::string& path) {
-    SettingsStore::ImportFailure failure{};
-    if (services_.settings->importConfig(path, &failure))
-        backupError_ = BackupError::none;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!services_.runtime) {
+        finishImport(name, services_.settings->importConfig(path));
+        return;
+    }
+    ++importsUnderWay_;
+    backupNote_ = BackupNote::importing;
+    backupName_ = name;
+    changed.emit();
+    // The import goes on when the pane goes away; only its note is lost then.
+    std::weak_ptr<GeneralPresenter> weak = weak_from_this();
+    services_.settings->importConfig(path, *services_.runtime,
+                                     [weak, name](const SettingsStore::ImportResult& result) {
+                                         if (auto self = weak.lock()) {
+                                             --self->importsUnderWay_;
+                                             self->finishImport(name, result);
+                                         }
+                                     });
+}
+
+void GeneralPresenter::finishImport(const std::string& name, const SettingsStore::ImportResult& result) {
+    using Failure = SettingsStore::ImportFailure;
+    backupName_ = name;
+    backupSize_ = result.size;
+    leftOut_ = result.repairs.size();
+    if (!result.failure)
+        backupNote_ = leftOut_ == 0 ? BackupNote::none : BackupNote::imported;
+    else if (*result.failure == Failure::tooLarge)
+        backupNote_ = BackupNote::tooLarge;
+    else if (*result.failure == Failure::noSettings)
+        backupNote_ = BackupNote::noSettings;
+    else if (*result.failure == Failure::notSaved)
+        backupNote_ = BackupNote::notSaved;
     else
-        backupError_ = failure == SettingsStore::ImportFailure::notSaved ? BackupError::notSaved
-                                                                         : BackupError::invalidFile;
+        backupNote_ = BackupNote::invalidFile;
     changed.emit();
 }
 

@@ -8,6 +8,8 @@
 #include "platform/LoginItems.h"
 #include "platform/Runtime.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,8 +96,10 @@ public:
     void copyReleasePage();
     // Writes the backup; a failure is shown under the Backup card with its reason.
     void exportTo(const std::string& path);
-    // Adopts a backup; the footer shows whether it was read and saved.
+    // Adopts a backup, read off the main thread when there is a runtime; the footer says so
+    // while it is read, then whether it was imported or why not.
     void importFrom(const std::string& path);
+    bool importing() const { return importsUnderWay_ > 0; }
 
     // After anything the pane shows may have changed.
     Signal<> changed;
@@ -105,14 +109,31 @@ private:
     void start();
     void readLoginItemStatus();
 
-    enum class BackupError { none, invalidFile, notSaved, exportFailed };
+    void finishImport(const std::string& name, const SettingsStore::ImportResult& result);
+
+    enum class BackupNote {
+        none,
+        importing,
+        imported, // with parts left out
+        invalidFile,
+        tooLarge,
+        noSettings,
+        notSaved,
+        exportFailed
+    };
 
     SettingsServices services_;
     platform::LoginItemStatus loginItemStatus_ = platform::LoginItemStatus::notRegistered;
     std::optional<std::string> loginItemError_;
     bool lastLaunchAtLogin_ = false;
     bool copied_ = false;
-    BackupError backupError_ = BackupError::none;
+    BackupNote backupNote_ = BackupNote::none;
+    // The file the note is about, its size when refused as too large, and how many parts of it
+    // reading left out.
+    std::string backupName_;
+    std::uint64_t backupSize_ = 0;
+    std::size_t leftOut_ = 0;
+    int importsUnderWay_ = 0;
     std::string exportError_;
     Connection configChanged_;
     Connection updatesChanged_;

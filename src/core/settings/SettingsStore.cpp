@@ -1,11 +1,13 @@
 #include "core/settings/SettingsStore.h"
 
 #include "core/config/ConfigCodec.h"
+#include "core/config/FileConfigStore.h"
 #include "core/shortcuts/ParsedShortcut.h"
 #include "core/support/Log.h"
 #include "core/text/Text.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace ovrik {
 
@@ -38,6 +40,10 @@ SettingsStore::SettingsStore(std::shared_ptr<ConfigStore> configStore,
     configStore_->onChange = [alive](const Config& config) {
         if (auto self = alive.lock())
             (*self)->adopt(config);
+    };
+    configStore_->onFileStatusChange = [alive] {
+        if (auto self = alive.lock())
+            (*self)->fileStatusChanged.emit();
     };
     configStore_->startWatching();
 }
@@ -224,23 +230,74 @@ bool SettingsStore::exportConfig(const std::string& path, platform::IoError* err
     return false;
 }
 
-bool SettingsStore::importConfig(const std::string& path, ImportFailure* failure) {
-    auto fail = [&](ImportFailure why) {
-        if (failure)
-            *failure = why;
-        return false;
-    };
-    auto bytes = fileSystem_->read(path);
-    if (!bytes)
-        return fail(ImportFailure::unreadable);
-    auto config = ConfigCodec::decode(*bytes);
-    if (!config)
-        return fail(ImportFailure::notSettings);
+SettingsStore::BackupReading SettingsStore::readBackup(const platform::FileSystem& files,
+                                                       const std::string& path) {
+    BackupReading reading;
+    platform::IoError error;
+    // The configuration file's own limit: a larger backup could never be read back from it.
+    auto bytes = files.readAtMost(path, FileConfigStore::kMaxFileBytes, &error);
+    if (!bytes) {
+        if (error.code == EFBIG) {
+            reading.result.failure = ImportFailure::tooLarge;
+            reading.result.size = files.fileSize(path).value_or(0);
+        } else {
+            reading.result.failure = ImportFailure::unreadable;
+        }
+        return reading;
+    }
+    ConfigReadReport report;
+    reading.config = ConfigCodec::decode(*bytes, &report);
+    if (!reading.config)
+        reading.result.failure = ImportFailure::notSettings;
+    else if (!report.hasSections)
+        reading.result.failure = ImportFailure::noSettings;
+    else
+        reading.result.repairs = std::move(report.repairs);
+    if (reading.result.failure)
+        reading.config.reset();
+    return reading;
+}
+
+SettingsStore::ImportResult SettingsStore::adoptBackup(const std::string& path, BackupReading reading) {
+    ImportResult& result = reading.result;
+    if (result.failure) {
+        static constexpr const char* why[] = {"it cannot be read", "it is not a JSON object",
+                                              "it is over the size limit", "it holds no Ovrik settings",
+                                              "the configuration file was not saved"};
+        Log::config.error("not importing settings from %{public}s: %{public}s", path,
+                          why[static_cast<int>(*result.failure)]);
+        return result;
+    }
+    for (const auto& repair : result.repairs)
+        Log::config.error("in %{public}s, %{public}s", path, repair.describe());
     // Straight to the store, not through update(): the file is rewritten even when the backup
     // equals the configuration in force.
-    if (!configStore_->save(*config))
-        return fail(ImportFailure::notSaved);
-    return true;
+    if (!configStore_->replace(*reading.config))
+        result.failure = ImportFailure::notSaved;
+    return result;
+}
+
+SettingsStore::ImportResult SettingsStore::importConfig(const std::string& path) {
+    return adoptBackup(path, readBackup(*fileSystem_, path));
+}
+
+void SettingsStore::importConfig(const std::string& path, platform::Runtime& runtime,
+                                 std::function<void(const ImportResult&)> done) {
+    if (!importQueue_)
+        importQueue_ = runtime.makeSerialQueue("settings.import");
+    std::weak_ptr<SettingsStore*> alive = alive_;
+    platform::Queue& main = runtime.main();
+    importQueue_->async([alive, &main, files = fileSystem_, path, done = std::move(done)] {
+        auto reading = std::make_shared<BackupReading>(readBackup(*files, path));
+        main.async([alive, reading, path, done] {
+            auto self = alive.lock();
+            if (!self)
+                return;
+            auto result = (*self)->adoptBackup(path, std::move(*reading));
+            if (done)
+                done(result);
+        });
+    });
 }
 
 } // namespace ovrik

@@ -4,6 +4,7 @@
 #include "core/settings/Binding.h"
 #include "core/support/Signal.h"
 #include "platform/FileSystem.h"
+#include "platform/Runtime.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,13 @@ public:
     void stopWatching();
     std::string fileURL() const;
 
+    // What is known of the configuration file on disk (why it cannot be used, what reading it
+    // left out, where a copy of it was kept), for the note above every pane.
+    ConfigFileStatus fileStatus() const { return configStore_->fileStatus(); }
+    Signal<> fileStatusChanged;
+    // The user has read where the last copy went.
+    void forgetKeptCopy() { configStore_->forgetKeptCopy(); }
+
     // Application bindings, keyed by display name.
     std::vector<NamedApplication> sortedApplications() const;
     void removeApplication(const std::string& name);
@@ -94,15 +102,37 @@ public:
     }
 
     // Backup. Export writes the adopted configuration in the file's own encoding, replacing
-    // the target atomically; a failure is logged and reported. Import adopts a backup through
-    // the configuration store and returns whether it was decoded and saved; `failure` says
-    // which step failed.
-    enum class ImportFailure { unreadable, notSettings, notSaved };
+    // the target atomically; a failure is logged and reported.
     bool exportConfig(const std::string& path, platform::IoError* error = nullptr) const;
-    bool importConfig(const std::string& path, ImportFailure* failure = nullptr);
+
+    // Import adopts a backup through the configuration store, which keeps what it replaces as a
+    // copy first. A file over the configuration file's own size limit is refused unread, and so
+    // is a JSON object with none of the configuration's sections (another program's file).
+    enum class ImportFailure { unreadable, notSettings, tooLarge, noSettings, notSaved };
+    struct ImportResult {
+        std::optional<ImportFailure> failure; // none: imported
+        std::uint64_t size = 0;               // of a file refused as too large
+        std::vector<ConfigRepair> repairs;    // what reading the backup left out or changed
+        explicit operator bool() const { return !failure; }
+    };
+    // Reads and adopts at once.
+    ImportResult importConfig(const std::string& path);
+    // Reads and decodes on a queue of its own, then adopts on the main queue and calls `done`
+    // there; imports started one after another are adopted in that order. Nothing is adopted
+    // once this store is gone.
+    void importConfig(const std::string& path, platform::Runtime& runtime,
+                      std::function<void(const ImportResult&)> done);
 
 private:
     void adopt(const Config& config);
+
+    // A backup as read off the main thread: the decoded configuration, or why there is none.
+    struct BackupReading {
+        std::optional<Config> config;
+        ImportResult result;
+    };
+    static BackupReading readBackup(const platform::FileSystem& files, const std::string& path);
+    ImportResult adoptBackup(const std::string& path, BackupReading reading);
 
     template <class T> Binding<T> fieldBinding(std::function<T&(Config&)> field) {
         std::weak_ptr<SettingsStore*> alive = alive_;
@@ -123,6 +153,7 @@ private:
     std::shared_ptr<ConfigStore> configStore_;
     std::shared_ptr<platform::FileSystem> fileSystem_;
     Config config_;
+    platform::QueuePtr importQueue_;
     // Late callbacks (the store's change handler, the bindings) hold this weakly.
     std::shared_ptr<SettingsStore*> alive_;
 };

@@ -101,7 +101,7 @@ ShortcutChords AppDelegate::shortcutChords(const Config& config) {
             continue;
         auto chord = ParsedShortcut::parse(app.shortcut);
         if (!chord) {
-            Log::config.error("invalid shortcut for %{private}s: %{public}s", name,
+            Log::config.error("invalid shortcut for %{public}s: %{public}s", name,
                               tokenListLiteral(app.shortcut));
             continue;
         }

@@ -206,6 +206,64 @@ std::optional<std::string> PosixFileSystem::readAtMost(const std::string& path, 
     return out;
 }
 
+std::optional<std::uint64_t> PosixFileSystem::fileSize(const std::string& path,
+                                                       platform::IoError* error) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return fail(error, errno), std::nullopt;
+    if (!S_ISREG(st.st_mode))
+        return fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL), std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool PosixFileSystem::copyFile(const std::string& from, const std::string& to, platform::IoError* error) {
+    // Non-blocking so that a pipe at `from` cannot hang the copy; regular files ignore the flag.
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return fail(error, errno);
+    struct stat st {};
+    int code = ::fstat(in, &st) != 0  ? errno
+               : S_ISDIR(st.st_mode)  ? EISDIR
+               : !S_ISREG(st.st_mode) ? EINVAL
+                                      : 0;
+    if (code != 0) {
+        ::close(in);
+        return fail(error, code);
+    }
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0666);
+    if (out < 0) {
+        code = errno;
+        ::close(in);
+        return fail(error, code);
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !writeAll(out, std::string_view(buffer, static_cast<size_t>(n))))) {
+            code = errno;
+            break;
+        }
+        if (n == 0) {
+            if (::fsync(out) != 0)
+                code = errno;
+            break;
+        }
+    }
+    ::close(in);
+    // The creation mask may have narrowed the mode; the copy keeps the original's.
+    if (code == 0 && ::fchmod(out, st.st_mode & 07777) != 0)
+        code = errno;
+    if (::close(out) != 0 && code == 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(to.c_str());
+        return fail(error, code);
+    }
+    return true;
+}
+
 bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view data,
                                       platform::IoError* error) {
     std::string target;

@@ -14,11 +14,15 @@ public:
     bool isDirectory(const std::string& path) const override;
     std::optional<std::string> read(const std::string& path,
                                     platform::IoError* error = nullptr) const override;
+    std::optional<std::uint64_t> fileSize(const std::string& path,
+                                          platform::IoError* error = nullptr) const override;
     std::optional<std::string> readAtMost(const std::string& path, std::size_t limit,
                                           platform::IoError* error = nullptr) const override;
     bool writeAtomically(const std::string& path, std::string_view data,
                          platform::IoError* error = nullptr) override;
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
+    bool copyFile(const std::string& from, const std::string& to,
+                  platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
 };

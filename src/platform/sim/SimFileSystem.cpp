@@ -173,6 +173,47 @@ std::optional<std::string> SimFileSystem::read(const std::string& path, platform
     return at->node->data;
 }
 
+std::optional<std::uint64_t> SimFileSystem::fileSize(const std::string& path,
+                                                     platform::IoError* error) const {
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at)
+        return setError(error, err), std::nullopt;
+    if (!at->node)
+        return setError(error, ENOENT), std::nullopt;
+    if (at->node->kind == kFolder)
+        return setError(error, EISDIR), std::nullopt;
+    return at->node->data.size();
+}
+
+bool SimFileSystem::copyFile(const std::string& from, const std::string& to, platform::IoError* error) {
+    journal_.push_back("copyFile " + from + " " + to);
+    if (failInjected(Operation::copyFile, error))
+        return false;
+    int err = 0;
+    auto source = resolve(from, true, &err);
+    if (!source)
+        return setError(error, err);
+    if (!source->node)
+        return setError(error, ENOENT);
+    if (source->node->kind == kFolder)
+        return setError(error, EISDIR);
+    if (!(source->node->mode & 0400))
+        return setError(error, EACCES);
+    auto target = resolve(to, false, &err);
+    if (!target)
+        return setError(error, err);
+    if (target->node || !target->parent)
+        return setError(error, EEXIST);
+    if (!(target->parent->mode & 0200))
+        return setError(error, EACCES);
+    auto copy = makeNode(kFile, source->node->mode);
+    copy->data = source->node->data;
+    target->parent->entries[target->name] = copy;
+    notify(*target->parent);
+    return true;
+}
+
 bool SimFileSystem::writeAtomically(const std::string& path, std::string_view data,
                                     platform::IoError* error) {
     journal_.push_back("writeAtomically " + path);

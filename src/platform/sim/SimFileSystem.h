@@ -19,7 +19,7 @@ namespace ovrik::sim {
 // Errors carry errno codes, as the real file system's do.
 class SimFileSystem : public platform::FileSystem {
 public:
-    enum class Operation { read, writeAtomically, write, createDirectories, remove };
+    enum class Operation { read, writeAtomically, write, createDirectories, remove, copyFile };
 
     explicit SimFileSystem(std::string home = "/home/user");
     ~SimFileSystem() override;
@@ -29,9 +29,13 @@ public:
     bool isDirectory(const std::string& path) const override;
     std::optional<std::string> read(const std::string& path,
                                     platform::IoError* error = nullptr) const override;
+    std::optional<std::uint64_t> fileSize(const std::string& path,
+                                          platform::IoError* error = nullptr) const override;
     bool writeAtomically(const std::string& path, std::string_view data,
                          platform::IoError* error = nullptr) override;
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
+    bool copyFile(const std::string& from, const std::string& to,
+                  platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
 

@@ -6,6 +6,7 @@
 #include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"
 #include "ui/settings/AppIconProvider.h"
+#include "ui/settings/ConfigFileBannerView.h"
 #include "ui/settings/SettingsPaneView.h"
 #include "ui/settings/SettingsPaneViews.h"
 #include "ui/settings/SettingsSidebar.h"
@@ -42,7 +43,8 @@ SettingsView::SettingsView(SettingsServices services, const std::optional<std::s
       icons_(icons ? std::move(icons) : std::make_shared<AppIconProvider>(services_.installedApplications)),
       selection_(SettingsPanes::initial(initialPaneId)),
       sidebar_(new SettingsSidebar(QString::fromStdString(services_.version), this)),
-      detail_(new QWidget(this)), detailLayout_(new QVBoxLayout(detail_)), headerRow_(new QHBoxLayout) {
+      detail_(new QWidget(this)), detailLayout_(new QVBoxLayout(detail_)), headerRow_(new QHBoxLayout),
+      banner_(new ConfigFileBannerView(services_.settings, detail_)) {
     setMinimumSize(static_cast<int>(SettingsLayout::kMinimumSize.width),
                    static_cast<int>(SettingsLayout::kMinimumSize.height));
     auto* row = new QHBoxLayout(this);
@@ -56,6 +58,7 @@ SettingsView::SettingsView(SettingsServices services, const std::optional<std::s
     detailLayout_->setSpacing(0);
     headerRow_->setContentsMargins(0, 0, 0, 0);
     detailLayout_->addLayout(headerRow_);
+    detailLayout_->addWidget(banner_, 0, Qt::AlignHCenter);
 
     sidebar_->onSelect = [this](SettingsPane pane) { select(pane); };
     if (services_.settings)
@@ -132,6 +135,7 @@ void SettingsView::applyColumnWidth() {
     const auto column = SettingsLayout::paneColumn(detail_->width());
     if (header_)
         header_->setFixedWidth(static_cast<int>(std::floor(column.cap)));
+    banner_->setFixedWidth(static_cast<int>(std::floor(column.cap)));
     if (pane_)
         pane_->setHorizontalInset(static_cast<int>(std::round(column.inset)));
 }

@@ -19,12 +19,14 @@ class QVBoxLayout;
 namespace ovrik {
 
 class AppIconProvider;
+class ConfigFileBannerView;
 class SettingsPaneView;
 class SettingsSidebar;
 
 // The settings window's content: the sidebar of panes, a divider, and the detail column with
-// the selected pane's header above a new view of the pane. It owns the selection and the two
-// header requests; everything else lives in the panes and the settings store.
+// the selected pane's header, the note about the configuration file when there is one, and a new
+// view of the pane. It owns the selection and the two header requests; everything else lives in
+// the panes and the settings store.
 class SettingsView : public QWidget {
 public:
     // `icons` is shared by every shell the window builds; null makes one over the services.
@@ -41,6 +43,8 @@ public:
     // does not show it right now).
     QAbstractButton* headerAction() const;
     SettingsPaneView* paneView() const { return pane_; }
+    // The note about the configuration file above every pane; hidden while there is none.
+    ConfigFileBannerView* fileBanner() const { return banner_; }
     RequestFlag& addAppRequested() { return addAppRequested_; }
     RequestFlag& refreshSpacesRequested() { return refreshSpacesRequested_; }
 
@@ -62,6 +66,7 @@ private:
     QVBoxLayout* detailLayout_;
     QHBoxLayout* headerRow_;
     QWidget* header_ = nullptr;
+    ConfigFileBannerView* banner_;
     QAbstractButton* action_ = nullptr;
     SettingsPaneView* pane_ = nullptr;
     Connection configChanged_;

@@ -207,10 +207,17 @@ TEST(ConfigDecode, BrokenApplicationsAndDesktopBindingsAreDroppedAlone) {
                         {"position": 4.5, "shortcut": ["ctrl", "4"]},
                         {"position": 5.0, "shortcut": ["ctrl", "5"], "enabled": false},
                         {"position": 6, "shortcut": ["ctrl", "6"], "enabled": 0},
+                        {"position": 4294967297, "shortcut": ["ctrl", "7"]},
+                        {"position": 0, "shortcut": ["ctrl", "8"]},
+                        {"position": -3, "shortcut": ["ctrl", "9"]},
+                        {"position": 2147483647, "shortcut": ["ctrl", "0"]},
                         {"position": 1, "shortcut": ["ctrl", "1"]}]})",
          [](Config& c) {
              // Duplicates are loaded as written; resolving them is the business of their users.
-             c.spaces = {{1, {"ctrl", "1"}, true}, {5, {"ctrl", "5"}, false}, {1, {"ctrl", "1"}, true}};
+             c.spaces = {{1, {"ctrl", "1"}, true},
+                         {5, {"ctrl", "5"}, false},
+                         {2147483647, {"ctrl", "0"}, true},
+                         {1, {"ctrl", "1"}, true}};
          }},
         {R"({"applications": {"X": {"bundle-id": "x", "shortcut": ["a"]}, "X": {"bundle-id": "y", "shortcut": ["b"]}}})",
          [](Config& c) {
@@ -274,4 +281,98 @@ TEST(ConfigDecode, TextEscapesAreRead) {
     ASSERT_EQ(decoded->applications.count("Café 😀"), 1u);
     EXPECT_EQ(decoded->applications.at("Café 😀").bundleId, "a/b\"c\\d\n");
     EXPECT_EQ(decoded->applications.at("Café 😀").shortcut, std::vector<std::string>{"A"});
+}
+
+TEST(ConfigDecode, EveryRepairIsNamedWithItsPlaceAndWhatWasWrong) {
+    struct Case {
+        const char* json;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {R"({"options": {"center-mouse-cursor": true}, "applications": {}, "spaces": [], "palette": {}})",
+         {}},
+        // Null counts as missing, and a value read as written is no repair.
+        {R"({"options": {"hud-display-delay-ms": 12.0, "appearance": null}, "palette": {"max-results": 0}})",
+         {}},
+        {R"({"applications": {
+              "Firefox": {"bundle-id": "firefox", "shortcut": ["alt", "f"], "enabled": "yes"},
+              "Mail": {"shortcut": ["alt", "m"]},
+              "Term": {"bundle-id": "term", "shortcut": ["alt", 1]},
+              "Files": {"bundle-id": "files", "shortcut": [], "colour": "red"}},
+            "spaces": [{"position": 4294967297, "shortcut": ["ctrl", "1"]}, "two",
+                       {"position": 3, "shortcut": ["ctrl", "3"]}]})",
+         {
+             "ignored unknown key \"colour\" in applications entry \u201cFiles\u201d",
+             "left out applications entry \u201cFirefox\u201d: \"enabled\" must be true or false, found the "
+             "text \"yes\"",
+             "left out applications entry \u201cMail\u201d: \"bundle-id\" is missing",
+             "left out applications entry \u201cTerm\u201d: \"shortcut\" must be a list of texts, found the "
+             "number 1 at item 2",
+             "left out spaces entry 1: \"position\" must be a whole number from 1 to 2147483647, found the "
+             "number 4294967297",
+             "left out spaces entry 2: must be an object, found the text \"two\"",
+         }},
+        {R"({"options": {"hud-placement": "left", "hud-display-delay-ms": 1e400, "hud-delay": 300,
+              "appearance": {"scale": 5, "transparency": -1, "card-border-width": 2, "accent": "Blue"},
+              "actions": {"close-window": "w", "quit-app": 3}},
+            "colour": "red"})",
+         {
+             "reset options \u203a hud-display-delay-ms to its default: must be a whole number, found a "
+             "number too large to hold",
+             "reset options \u203a hud-placement to its default: must be one of \"mouse-screen\", "
+             "\"menu-bar-screen\", found the text \"left\"",
+             "changed options \u203a appearance \u203a scale to 3.0: must be from 0.5 to 3, found 5.0",
+             "reset options \u203a appearance \u203a accent to its default: must be one of \"system\", "
+             "\"blue\", \"purple\", \"pink\", \"red\", \"orange\", \"green\", \"graphite\", found the text "
+             "\"Blue\"",
+             "changed options \u203a appearance \u203a transparency to 0.0: must be from 0.0 to 0.7, found "
+             "-1.0",
+             "reset options \u203a actions to its defaults: \"quit-app\" must be a text, found the number 3",
+             "ignored unknown key \"hud-delay\" in options",
+             "ignored unknown key \"colour\" at the top level",
+         }},
+        {R"({"applications": ["Mail"], "spaces": {"1": []}, "palette": {"enabled": 1, "sort-order": "alphabetical"}})",
+         {
+             "reset applications to its defaults: must be an object, found a list",
+             "reset spaces to its defaults: must be a list, found an object",
+             "reset palette to its defaults: \"enabled\" must be true or false, found the number 1",
+         }},
+        {R"({"palette": {"max-results": 3, "excluded-bundle-ids": "org.x", "appearance": []}})",
+         {
+             "reset palette \u203a appearance to its defaults: must be an object, found a list",
+             "reset palette \u203a excluded-bundle-ids to its default: must be a list of texts, found the "
+             "text "
+             "\"org.x\"",
+             "changed palette \u203a max-results to 5: must be 0 (no limit) or from 5 to 100, found 3",
+         }},
+    };
+    for (const auto& c : cases) {
+        ConfigReadReport report;
+        ASSERT_TRUE(ConfigCodec::decode(c.json, &report)) << c.json << report.error;
+        std::vector<std::string> lines;
+        for (const auto& repair : report.repairs)
+            lines.push_back(repair.describe());
+        EXPECT_EQ(lines, c.lines) << c.json;
+    }
+}
+
+TEST(ConfigDecode, TheReportSaysWhereTheTextStopsBeingJsonAndWhetherItHoldsSettings) {
+    ConfigReadReport report;
+    EXPECT_FALSE(ConfigCodec::decode("{\n  \"options\": {\n    \"launch-at-login\": true,\n  }\n}", &report));
+    EXPECT_EQ(report.error, "not valid JSON: expected a member name at line 4, column 3");
+    EXPECT_EQ(report.line, 4u);
+    EXPECT_EQ(report.column, 3u);
+
+    const std::pair<const char*, bool> documents[] = {
+        {R"({"name": "tool", "version": "1.0.0", "dependencies": {}})", false},
+        {"{}", false},
+        {R"({"options": null})", false},
+        {R"({"spaces": []})", true},
+        {R"({"palette": 3})", true},
+    };
+    for (const auto& [text, hasSections] : documents) {
+        ASSERT_TRUE(ConfigCodec::decode(text, &report)) << text;
+        EXPECT_EQ(report.hasSections, hasSections) << text;
+        EXPECT_FALSE(report.line) << text;
+    }
 }

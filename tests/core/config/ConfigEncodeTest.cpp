@@ -136,8 +136,11 @@ TEST(ConfigEncode, RoundTripsAndReencodesByteForByte) {
     for (const Config& c : configs) {
         std::string first = encoded(c);
         EXPECT_EQ(encoded(c), first);
-        auto decoded = ConfigCodec::decode(first);
+        // What the program writes reads back whole: a save never makes the file look repaired.
+        ConfigReadReport report;
+        auto decoded = ConfigCodec::decode(first, &report);
         ASSERT_TRUE(decoded);
+        EXPECT_TRUE(report.repairs.empty());
         EXPECT_EQ(*decoded, c);
         EXPECT_EQ(encoded(*decoded), first);
     }

@@ -110,8 +110,9 @@ TEST_F(FileConfigStoreTest, SaveRewritesTheFileAndReportsOnlyRealChanges) {
     ASSERT_TRUE(store->createDefaultIfMissing());
     fs->clearJournal();
     EXPECT_TRUE(store->save(Config{}));
-    EXPECT_EQ(fs->journal(),
-              (std::vector<std::string>{"createDirectories " + kFolder, "writeAtomically " + kFile}));
+    // The file is read first, to be sure a write loses nothing of it.
+    EXPECT_EQ(fs->journal(), (std::vector<std::string>{"createDirectories " + kFolder, "read " + kFile,
+                                                       "writeAtomically " + kFile}));
     EXPECT_TRUE(changes.empty());
 
     Config edited = withDelay(350);
@@ -239,6 +240,7 @@ TEST_F(FileConfigStoreTest, TheStoresOwnSaveIsSeenAndReloadsWithoutACallback) {
     startedAndWatching();
     ASSERT_TRUE(store->save(withDelay(42)));
     ASSERT_EQ(changes.size(), 1u);
+    fs->clearJournal();
     rt->advance(millis(150));
     EXPECT_EQ(reads(), 1u);
     EXPECT_EQ(changes.size(), 1u);
@@ -450,4 +452,193 @@ TEST(FileConfigStorePlace, KeepsItsFileInTheFolderItIsGiven) {
     auto store = std::make_shared<FileConfigStore>(
         *rt, fs, std::make_shared<sim::SimDirectoryWatcher>(*rt, fs), "/srv/conf/ovrik");
     EXPECT_EQ(store->fileURL(), "/srv/conf/ovrik/config.json");
+}
+
+namespace {
+
+// The copy a save keeps of the user's file: the one entry in the folder besides the file itself.
+std::vector<std::string> copiesIn(const sim::SimFileSystem& fs) {
+    std::vector<std::string> out;
+    for (const auto& name : fs.list(kFolder))
+        if (name != "config.json")
+            out.push_back(kFolder + "/" + name);
+    return out;
+}
+
+} // namespace
+
+TEST_F(FileConfigStoreTest, WhatASaveWouldLoseIsKeptBesideTheFileFirst) {
+    using Reason = KeptCopy::Reason;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange; // after the store wrote withDelay(1)
+        Reason reason;
+        const char* because;
+    };
+    const std::string oversized = encoded(withDelay(3)) + std::string(FileConfigStore::kMaxFileBytes, ' ');
+    const Case cases[] = {
+        {"edited since the last read", [&] { editByHand(encoded(withDelay(2))); }, Reason::changedOnDisk,
+         "it changed since Ovrik last read it"},
+        {"not JSON",
+         [&] {
+             editByHand("{\"options\": {,}}");
+             store->reload();
+         },
+         Reason::notJson, "it could not be read"},
+        {"an entry left out",
+         [&] {
+             editByHand(R"({"applications": {"Firefox": {"bundle-id": "firefox", "shortcut": ["alt", "f"],
+                            "enabled": "yes"}}})");
+             store->reload();
+         },
+         Reason::partlyRead, "reading it left parts of it out"},
+        {"over the size limit",
+         [&] {
+             editByHand(oversized);
+             store->reload();
+         },
+         Reason::tooLarge, "it is over the size limit"},
+    };
+    rt->setWallEpoch(std::chrono::sys_days{std::chrono::year{2025} / 5 / 4} + std::chrono::hours{14} +
+                     std::chrono::minutes{30});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        ASSERT_TRUE(store->save(withDelay(1)));
+        c.arrange();
+        const std::string mine = *fs->read(kFile);
+        log->clear();
+
+        ASSERT_TRUE(store->save(withDelay(5)));
+        const std::string copy = kFolder + "/config.json.20250504T143000Z.bak";
+        EXPECT_EQ(copiesIn(*fs), std::vector<std::string>{copy});
+        EXPECT_EQ(fs->read(copy), mine);
+        EXPECT_EQ(fs->read(kFile), encoded(withDelay(5)));
+        EXPECT_EQ(store->fileStatus().keptCopy, (KeptCopy{copy, c.reason}));
+        EXPECT_EQ(store->fileStatus().problem, ConfigFileStatus::Problem::none);
+        EXPECT_EQ(configLines(), std::vector<std::string>{"kept " + kFile + " as " + copy +
+                                                          " before saving over it: " + c.because});
+
+        // The file is the store's own now: the next save keeps nothing more.
+        ASSERT_TRUE(store->save(withDelay(6)));
+        EXPECT_EQ(copiesIn(*fs).size(), 1u);
+        // A second copy within the same second takes the next name; the first stays as it was.
+        editByHand("{}");
+        ASSERT_TRUE(store->save(withDelay(7)));
+        const std::string second = kFolder + "/config.json.20250504T143000Z-2.bak";
+        EXPECT_EQ(copiesIn(*fs), (std::vector<std::string>{second, copy})); // sorted by name
+        EXPECT_EQ(fs->read(copy), mine);
+        EXPECT_EQ(fs->read(second), "{}");
+        EXPECT_EQ(store->fileStatus().keptCopy->path, second);
+    }
+}
+
+TEST_F(FileConfigStoreTest, NothingIsKeptOfTheStoresOwnFileOrOfNoFile) {
+    ASSERT_TRUE(store->createDefaultIfMissing()); // no file at all
+    store->reload();
+    ASSERT_TRUE(store->save(withDelay(1)));
+    store->reload(); // read back whole
+    ASSERT_TRUE(store->save(withDelay(2)));
+    ASSERT_TRUE(fs->remove(kFile));
+    ASSERT_TRUE(store->save(withDelay(3)));
+    // An import of exactly what the file holds replaces nothing.
+    ASSERT_TRUE(store->replace(withDelay(3)));
+    EXPECT_TRUE(copiesIn(*fs).empty());
+    EXPECT_EQ(store->fileStatus(), ConfigFileStatus{});
+
+    // Any other import keeps what it replaces, even the store's own file.
+    ASSERT_TRUE(store->replace(withDelay(4)));
+    ASSERT_EQ(copiesIn(*fs).size(), 1u);
+    EXPECT_EQ(fs->read(copiesIn(*fs)[0]), encoded(withDelay(3)));
+    EXPECT_EQ(store->fileStatus().keptCopy->reason, KeptCopy::Reason::replacedByImport);
+}
+
+TEST_F(FileConfigStoreTest, AFileThatCannotBeKeptIsNotReplaced) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"unreadable file", [&] { fs->setPermissions(kFile, 0200); },
+         "cannot read the file there to keep a copy of it: Permission denied"},
+        {"no room for the copy", [&] { fs->injectFailure(sim::SimFileSystem::Operation::copyFile, ENOSPC); },
+         "cannot keep a copy of the file there first: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        ASSERT_TRUE(store->save(withDelay(1)));
+        editByHand(encoded(withDelay(2)));
+        c.arrange();
+        log->clear();
+        EXPECT_FALSE(store->save(withDelay(3)));
+        fs->setPermissions(kFile, 0600);
+        EXPECT_EQ(fs->read(kFile), encoded(withDelay(2)));
+        EXPECT_TRUE(copiesIn(*fs).empty());
+        EXPECT_EQ(store->current(), withDelay(1));
+        EXPECT_EQ(configLines(),
+                  std::vector<std::string>{"failed to save config to " + kFile + ": " + c.reason});
+    }
+}
+
+TEST_F(FileConfigStoreTest, TheStatusSaysWhatIsWrongWithTheFileOnDiskUntilItIsNot) {
+    using Problem = ConfigFileStatus::Problem;
+    int notices = 0;
+    store->onFileStatusChange = [&] { ++notices; };
+    startedAndWatching();
+
+    editByHand("{\n  \"options\": {\n    \"hud-display-delay-ms\": 10,\n  }\n}");
+    rt->advanceSeconds(1);
+    auto status = store->fileStatus();
+    EXPECT_EQ(status.problem, Problem::undecodable);
+    EXPECT_EQ(status.detail, "not valid JSON: expected a member name at line 4, column 3");
+    EXPECT_EQ(status.line, 4u);
+    EXPECT_EQ(status.column, 3u);
+    EXPECT_EQ(notices, 1);
+
+    editByHand(std::string(FileConfigStore::kMaxFileBytes + 1, ' '));
+    rt->advanceSeconds(1);
+    EXPECT_EQ(store->fileStatus().problem, Problem::tooLarge);
+    EXPECT_EQ(store->fileStatus().size, FileConfigStore::kMaxFileBytes + 1);
+
+    // Repairs are named in the log once for each reading, and held while the file is as it is.
+    log->clear();
+    const std::string partly = R"({"spaces": [{"position": 4294967297, "shortcut": ["ctrl", "1"]}]})";
+    editByHand(partly);
+    rt->advanceSeconds(1);
+    const std::string line =
+        "in " + kFile +
+        ", left out spaces entry 1: \"position\" must be a whole number from 1 to 2147483647, "
+        "found the number 4294967297";
+    EXPECT_EQ(configLines(), std::vector<std::string>{line});
+    EXPECT_EQ(store->fileStatus().problem, Problem::none);
+    ASSERT_EQ(store->fileStatus().repairs.size(), 1u);
+    EXPECT_TRUE(store->current().spaces.empty());
+    store->reload();
+    EXPECT_EQ(configLines(), (std::vector<std::string>{line, line}));
+
+    // The note about a copy outlives the store's own saves and readings, not the user's dismissal
+    // or a new problem.
+    ASSERT_TRUE(store->save(withDelay(20)));
+    rt->advanceSeconds(1);
+    ASSERT_TRUE(store->fileStatus().keptCopy);
+    EXPECT_TRUE(store->fileStatus().repairs.empty());
+    ASSERT_TRUE(store->save(withDelay(21)));
+    rt->advanceSeconds(1);
+    EXPECT_TRUE(store->fileStatus().keptCopy);
+    store->forgetKeptCopy();
+    EXPECT_EQ(store->fileStatus(), ConfigFileStatus{});
+    ASSERT_TRUE(store->save(withDelay(22)));
+    editByHand(partly);
+    ASSERT_TRUE(store->save(withDelay(23)));
+    EXPECT_TRUE(store->fileStatus().keptCopy);
+    editByHand("[]");
+    rt->advanceSeconds(1);
+    EXPECT_EQ(store->fileStatus().problem, Problem::undecodable);
+    EXPECT_FALSE(store->fileStatus().keptCopy);
+    EXPECT_FALSE(store->fileStatus().line);
+    EXPECT_EQ(notices, 7);
 }

@@ -185,21 +185,51 @@ TEST_F(GeneralPresenterTest, BackupFooterReportsEachOutcome) {
     presenter->exportTo("/home/user/ovrik-settings.json");
     EXPECT_EQ(presenter->backupFooter(), normal);
 
+    // Imports are read off the main queue: the footer says so until they are adopted.
+    auto import = [&](const std::string& path) {
+        presenter->importFrom(path);
+        fixture.runtime->runDue();
+    };
     fixture.fs->write("/home/user/list.json", "[1, 2]");
     presenter->importFrom("/home/user/list.json");
+    EXPECT_TRUE(presenter->importing());
+    EXPECT_EQ(presenter->backupFooter(), (CardFooter{"Reading \u201clist.json\u201d\u2026", false}));
+    fixture.runtime->runDue();
+    EXPECT_FALSE(presenter->importing());
     EXPECT_EQ(presenter->backupFooter(), (CardFooter{GeneralPresenter::kInvalidBackup, true}));
-    presenter->importFrom("/home/user/missing.json");
+    import("/home/user/missing.json");
     EXPECT_EQ(presenter->backupFooter(), (CardFooter{GeneralPresenter::kInvalidBackup, true}));
 
     fixture.fs->setPermissions("/home/user/.config/ovrik", 0500);
-    presenter->importFrom("/home/user/ovrik-settings.json");
+    import("/home/user/ovrik-settings.json");
     EXPECT_TRUE(presenter->backupFooter().isError);
     EXPECT_NE(presenter->backupFooter().text, GeneralPresenter::kInvalidBackup);
 
     fixture.fs->setPermissions("/home/user/.config/ovrik", 0700);
-    fixture.fs->write("/home/user/empty.json", "{}");
-    presenter->importFrom("/home/user/empty.json");
-    EXPECT_EQ(presenter->backupFooter(), normal);
+    const std::pair<std::string, CardFooter> refused[] = {
+        {R"({"name": "tool", "version": "1.0.0", "dependencies": {}})",
+         {"\u201cpackage.json\u201d holds no Ovrik settings: it has none of the sections "
+          "\u201coptions\u201d, "
+          "\u201capplications\u201d, \u201cspaces\u201d or \u201cpalette\u201d. Nothing was imported.",
+          true}},
+        {R"({"options": {}})" + std::string(12 * 1024 * 1024, ' '),
+         {"\u201cpackage.json\u201d is 12 MiB, larger than any Ovrik settings file (at most 4 MiB). "
+          "Nothing was imported.",
+          true}},
+    };
+    for (const auto& [content, footer] : refused) {
+        fixture.fs->write("/home/user/package.json", content);
+        import("/home/user/package.json");
+        EXPECT_EQ(presenter->backupFooter(), footer);
+    }
+    EXPECT_EQ(fixture.saved(), mine);
+
+    fixture.fs->write("/home/user/partly.json", R"({"options": {}, "spaces": [{"position": 0}, 3]})");
+    import("/home/user/partly.json");
+    EXPECT_EQ(presenter->backupFooter(),
+              (CardFooter{"Imported \u201cpartly.json\u201d. Ovrik couldn't read 2 parts of it and left them "
+                          "out; the log names each.",
+                          false}));
     EXPECT_EQ(fixture.saved(), Config{});
 }
 

@@ -340,12 +340,17 @@ TEST_F(SettingsTest, ImportFailuresChangeNothing) {
         SettingsStore::ImportFailure failure;
     };
     Config imported = withApps({{"Term", app("org.example.Term", {"option", "t"})}});
+    const std::string encoded = *ConfigCodec::encode(imported);
     const Case cases[] = {
         {"not JSON", "{\"options\": ", false, SettingsStore::ImportFailure::notSettings},
         {"top-level array", "[{\"options\": {}}]", false, SettingsStore::ImportFailure::notSettings},
         {"no file", std::nullopt, false, SettingsStore::ImportFailure::unreadable},
-        {"configuration folder not writable", *ConfigCodec::encode(imported), true,
-         SettingsStore::ImportFailure::notSaved},
+        {"another program's file", R"({"name": "tool", "version": "1.0.0", "dependencies": {}})", false,
+         SettingsStore::ImportFailure::noSettings},
+        {"an empty object", "{}", false, SettingsStore::ImportFailure::noSettings},
+        {"over the size limit", encoded + std::string(FileConfigStore::kMaxFileBytes, ' '), false,
+         SettingsStore::ImportFailure::tooLarge},
+        {"configuration folder not writable", encoded, true, SettingsStore::ImportFailure::notSaved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,10 +362,12 @@ TEST_F(SettingsTest, ImportFailuresChangeNothing) {
         if (c.lockFolder)
             fs->setPermissions("/home/user/.config/ovrik", 0500);
         const auto before = fs->read(store->fileURL());
-        SettingsStore::ImportFailure failure{};
-        EXPECT_FALSE(store->importConfig("/home/user/backup.json", &failure));
-        EXPECT_EQ(failure, c.failure);
+        const auto result = store->importConfig("/home/user/backup.json");
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.size, c.failure == SettingsStore::ImportFailure::tooLarge ? c.backup->size() : 0u);
         EXPECT_EQ(fs->read(store->fileURL()), before);
+        EXPECT_EQ(fs->list("/home/user/.config/ovrik"), std::vector<std::string>{"config.json"});
         EXPECT_EQ(store->config(), Config{});
         EXPECT_TRUE(delivered.empty());
     }

@@ -191,10 +191,42 @@ TEST_F(PosixFileSystemTest, ABoundedReadRefusesALargerFileWithoutReadingIt) {
     platform::IoError error;
     EXPECT_EQ(fs.readAtMost(sparse, 1024, &error), std::nullopt);
     EXPECT_EQ(error.code, EFBIG);
+    EXPECT_EQ(fs.fileSize(sparse), 64ull << 30);
 
     const std::string small = home.file("small");
     ASSERT_TRUE(fs.write(small, "12345"));
     EXPECT_EQ(fs.readAtMost(small, 5), "12345");
     EXPECT_EQ(fs.readAtMost(small, 4, &error), std::nullopt);
     EXPECT_EQ(error.code, EFBIG);
+}
+
+TEST_F(PosixFileSystemTest, ACopyNeverReplacesAnythingAndKeepsThePermissions) {
+    const std::string original = home.file("config.json");
+    ASSERT_TRUE(fs.write(original, "{\"mine\": true}"));
+    ASSERT_EQ(::chmod(original.c_str(), 0640), 0);
+    ASSERT_TRUE(fs.copyFile(original, home.file("kept")));
+    EXPECT_EQ(fs.read(home.file("kept")), "{\"mine\": true}");
+    EXPECT_EQ(mode(home.file("kept")), 0640u);
+
+    ASSERT_TRUE(fs.write(home.file("earlier"), "earlier copy"));
+    fsys::create_symlink(home.file("nowhere"), home.file("dangling"));
+    ASSERT_TRUE(fs.createDirectories(home.file("folder")));
+    struct Case {
+        std::string from, to;
+        int code;
+    };
+    const Case cases[] = {
+        {original, home.file("earlier"), EEXIST},
+        {original, home.file("dangling"), EEXIST},
+        {home.file("missing"), home.file("copy"), ENOENT},
+        {home.file("folder"), home.file("copy"), EISDIR},
+    };
+    for (const auto& c : cases) {
+        platform::IoError error;
+        EXPECT_FALSE(fs.copyFile(c.from, c.to, &error)) << c.to;
+        EXPECT_EQ(error.code, c.code) << c.to;
+    }
+    EXPECT_EQ(fs.read(home.file("earlier")), "earlier copy");
+    EXPECT_FALSE(fsys::exists(home.file("nowhere")));
+    EXPECT_FALSE(fs.exists(home.file("copy")));
 }

@@ -24,6 +24,10 @@ TEST(SimFileSystem, FilesFoldersAndLinksBehaveAsOnDisk) {
     EXPECT_TRUE(fs.exists("/home/user/dangling"));
     EXPECT_FALSE(fs.isDirectory("/home/user/dangling"));
     EXPECT_EQ(fs.list("/home/user/a"), (std::vector<std::string>{"b", "rel"}));
+    ASSERT_TRUE(fs.copyFile("/home/user/a/rel", "/home/user/a/copy"));
+    EXPECT_EQ(fs.read("/home/user/a/copy"), "data");
+    EXPECT_FALSE(fs.isSymlink("/home/user/a/copy"));
+    EXPECT_EQ(fs.fileSize("/home/user/a/rel"), 4u);
 
     struct Case {
         std::function<bool(platform::IoError*)> call;
@@ -37,12 +41,19 @@ TEST(SimFileSystem, FilesFoldersAndLinksBehaveAsOnDisk) {
         {[&](auto e) { return fs.createDirectories("/home/user/a/b/f/g", e); }, ENOTDIR},
         {[&](auto e) { return fs.remove("/home/user/a", e); }, ENOTEMPTY},
         {[&](auto e) { return fs.writeAtomically("/home/user/a", "x", e); }, EISDIR},
+        {[&](auto e) { return fs.copyFile("/home/user/a/rel", "/home/user/a/b/f", e); }, EEXIST},
+        {[&](auto e) { return fs.copyFile("/home/user/a/rel", "/home/user/dangling", e); }, EEXIST},
+        {[&](auto e) { return fs.copyFile("/home/user/missing", "/home/user/copy", e); }, ENOENT},
+        {[&](auto e) { return fs.copyFile("/home/user/a", "/home/user/copy", e); }, EISDIR},
+        {[&](auto e) { return fs.fileSize("/home/user/a", e).has_value(); }, EISDIR},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         platform::IoError error;
         EXPECT_FALSE(cases[i].call(&error)) << i;
         EXPECT_EQ(error.code, cases[i].code) << i;
     }
+    EXPECT_EQ(fs.read("/home/user/a/b/f"), "data");
+    EXPECT_FALSE(fs.exists("/home/user/copy"));
 }
 
 TEST(SimFileSystem, PermissionsAndInjectedFailures) {

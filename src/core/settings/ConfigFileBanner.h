@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/config/ConfigFileStatus.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovrik {
+
+class SettingsStore;
+
+// The note the settings window shows above every pane while the configuration file needs the
+// user's eye: why the file on disk cannot be used and where it goes wrong, what reading it left
+// out, or where a copy of it was kept before a save. One at a time, in that order of weight.
+struct ConfigFileBanner {
+    enum class Kind {
+        error,   // the file on disk cannot be used; the settings shown are the last good ones
+        warning, // the file is used, but parts of it were left out
+        notice,  // a copy of the file was kept; the user may dismiss this
+    };
+    Kind kind = Kind::notice;
+    std::string symbol;
+    std::string title;
+    // Further lines, each a sentence or a repair.
+    std::vector<std::string> lines;
+    bool dismissible = false;
+
+    bool operator==(const ConfigFileBanner&) const = default;
+
+    // Repairs named one by one; the rest are counted.
+    static constexpr std::size_t kMostRepairsListed = 4;
+
+    // Nothing when there is nothing to say. `filePath` is the configuration file; `hotReload`
+    // whether a fixed file is picked up by itself.
+    static std::optional<ConfigFileBanner> forStatus(const ConfigFileStatus& status,
+                                                     const std::string& filePath, bool hotReload);
+    // The banner for the settings store's file as it is now.
+    static std::optional<ConfigFileBanner> current(const SettingsStore& settings);
+};
+
+} // namespace ovrik

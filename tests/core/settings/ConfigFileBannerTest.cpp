@@ -1,0 +1,116 @@
+#include "core/settings/ConfigFileBanner.h"
+
+#include <gtest/gtest.h>
+
+namespace ovrik {
+namespace {
+
+using Kind = ConfigFileBanner::Kind;
+using Problem = ConfigFileStatus::Problem;
+
+const std::string kFile = "/home/user/.config/ovrik/config.json";
+const std::string kKeeps = "Ovrik keeps the settings it had and reads the file again as soon as it is fixed.";
+const std::string kCopyFirst =
+    "Changing a setting here saves over the file, keeping what it holds now as a copy beside it first.";
+
+ConfigFileStatus withProblem(Problem problem, std::string detail = {}) {
+    ConfigFileStatus s;
+    s.problem = problem;
+    s.detail = std::move(detail);
+    return s;
+}
+
+TEST(ConfigFileBanner, SaysWhatIsWrongWhereAndWhatHappensNext) {
+    ConfigFileStatus notJson =
+        withProblem(Problem::undecodable, "not valid JSON: expected ':' at line 3, column 14");
+    notJson.line = 3;
+    notJson.column = 14;
+    ConfigFileStatus tooLarge = withProblem(Problem::tooLarge);
+    tooLarge.size = 6'000'000;
+    ConfigFileStatus repaired;
+    for (int i = 1; i <= 6; ++i)
+        repaired.repairs.push_back(
+            {ConfigRepair::Kind::ignoredKey, "\"k" + std::to_string(i) + "\" in options", {}, {}});
+    ConfigFileStatus kept;
+    kept.keptCopy = KeptCopy{kFile + ".20250504T143000Z.bak", KeptCopy::Reason::changedOnDisk};
+    // A copy already noted gives way to anything the file has to report.
+    ConfigFileStatus keptThenBroken = notJson;
+    keptThenBroken.keptCopy = kept.keptCopy;
+
+    struct Case {
+        const char* what;
+        ConfigFileStatus status;
+        bool hotReload;
+        std::optional<ConfigFileBanner> banner;
+    };
+    const Case cases[] = {
+        {"nothing to say", {}, true, std::nullopt},
+        {"not JSON", notJson, true,
+         ConfigFileBanner{Kind::error,
+                          "exclamationmark.circle",
+                          "config.json can't be used: it isn't valid JSON at line 3, column 14",
+                          {"Expected ':'.", kKeeps, kCopyFirst},
+                          false}},
+        {"not JSON, hot reload off", notJson, false,
+         ConfigFileBanner{
+             Kind::error,
+             "exclamationmark.circle",
+             "config.json can't be used: it isn't valid JSON at line 3, column 14",
+             {"Expected ':'.",
+              "Ovrik keeps the settings it had. Once the file is fixed, choose Reload Config in the "
+              "tray menu.",
+              kCopyFirst},
+             false}},
+        {"a copy noted, then the file broken", keptThenBroken, true,
+         ConfigFileBanner{Kind::error,
+                          "exclamationmark.circle",
+                          "config.json can't be used: it isn't valid JSON at line 3, column 14",
+                          {"Expected ':'.", kKeeps, kCopyFirst},
+                          false}},
+        {"not an object", withProblem(Problem::undecodable, "the top-level value is not a JSON object"), true,
+         ConfigFileBanner{Kind::error,
+                          "exclamationmark.circle",
+                          "config.json can't be used: it isn't a JSON object",
+                          {kKeeps, kCopyFirst},
+                          false}},
+        {"over the limit", tooLarge, true,
+         ConfigFileBanner{Kind::error,
+                          "exclamationmark.circle",
+                          "config.json can't be used: it is 5.7 MiB, over the 4 MiB limit",
+                          {kKeeps, kCopyFirst},
+                          false}},
+        {"unreadable", withProblem(Problem::unreadable, "Permission denied"), true,
+         ConfigFileBanner{
+             Kind::error,
+             "exclamationmark.circle",
+             "config.json can't be read: Permission denied",
+             {"Ovrik keeps the settings it had. Changes made here can't be saved until Ovrik can read "
+              "the file, so that a copy of it is kept first."},
+             false}},
+        {"parts left out", repaired, true,
+         ConfigFileBanner{
+             Kind::warning,
+             "exclamationmark.triangle.fill",
+             "Ovrik couldn't use 6 parts of config.json",
+             {"Ignored unknown key \"k1\" in options.", "Ignored unknown key \"k2\" in options.",
+              "Ignored unknown key \"k3\" in options.", "Ignored unknown key \"k4\" in options.",
+              "And 2 more; the log names each.",
+              "The next change made here keeps the file as it is now as a copy beside it first."},
+             false}},
+        {"a copy kept", kept, true,
+         ConfigFileBanner{
+             Kind::notice,
+             "doc.on.doc",
+             "Your config.json was kept as \u201cconfig.json.20250504T143000Z.bak\u201d",
+             {"It had changed since Ovrik last read it, so it was kept before Ovrik saved over it.",
+              "It is in /home/user/.config/ovrik."},
+             true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ConfigFileBanner::forStatus(c.status, kFile, c.hotReload), c.banner);
+    }
+}
+
+} // namespace
+} // namespace ovrik

@@ -1,0 +1,253 @@
+// The program itself, as a user starts it, over a configuration file in a temporary HOME: a hand
+// edit of the file left unparsable while the program runs, then a save from its settings window.
+// Judged by the files on disk and by the window's pixels on the real screen (the grabs are kept in
+// out/ for people to look at).
+#include "core/config/ConfigCodec.h"
+#include "e2e/XDesktop.h"
+#include "platform/x11/XcbReply.h"
+
+#include <QDir>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace ovrik;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ConfigFileEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ovrik-config-e2e-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        home = pattern;
+        fs::create_directories(folder());
+        fs::create_directories(home / "runtime");
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    void TearDown() override {
+        if (program > 0) {
+            ::kill(program, SIGTERM);
+            ::waitpid(program, nullptr, 0);
+        }
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    fs::path folder() const { return home / ".config/ovrik"; }
+    fs::path file() const { return folder() / "config.json"; }
+
+    // Runs the program with HOME and the XDG folders in the temporary folder. A second run hands
+    // over to the first, which opens its settings window.
+    pid_t runProgram() {
+        std::vector<std::string> env;
+        const std::set<std::string> replaced{"HOME",          "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                             "XDG_DATA_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
+        for (char** e = environ; *e; ++e) {
+            std::string kv = *e;
+            if (!replaced.count(kv.substr(0, kv.find('='))))
+                env.push_back(kv);
+        }
+        for (const auto& [name, sub] :
+             {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", ".config"},
+              std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_DATA_HOME", ".local/share"},
+              std::pair{"XDG_CACHE_HOME", ".cache"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}})
+            env.push_back(std::string(name) + "=" + (home / sub).string());
+        std::vector<char*> envp;
+        for (auto& kv : env)
+            envp.push_back(kv.data());
+        envp.push_back(nullptr);
+        std::string exe = OVRIK_BINARY_DIR "/src/ovrik";
+        char* argv[] = {exe.data(), nullptr};
+        pid_t pid = -1;
+        return posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+    }
+
+    std::optional<xcb_window_t> settingsWindow() {
+        for (xcb_window_t w : desk.clients())
+            if (desk.title(w) == "Ovrik Settings" && desk.pidOf(w) == uint32_t(program))
+                return w;
+        return std::nullopt;
+    }
+
+    // What the window shows on the screen, read back from the root window.
+    QImage grab(xcb_window_t w) {
+        xcb_connection_t* c = desk.xcb();
+        auto geometry = x11::xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        auto at = x11::xcbReply(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, desk.root(), 0, 0), nullptr));
+        if (!geometry || !at)
+            return {};
+        origin = QPoint(at->dst_x, at->dst_y);
+        auto r = x11::xcbReply(
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, desk.root(), at->dst_x, at->dst_y,
+                                              geometry->width, geometry->height, ~0u),
+                                nullptr));
+        const int size = geometry->width * geometry->height * 4;
+        if (!r || r->depth != 24 || xcb_get_image_data_length(r.get()) != size)
+            return {};
+        return QImage(xcb_get_image_data(r.get()), geometry->width, geometry->height, geometry->width * 4,
+                      QImage::Format_RGB32)
+            .copy();
+    }
+
+    static void keep(const QImage& image, const QString& name) {
+        const QString dir = QStringLiteral(OVRIK_SOURCE_DIR "/out");
+        QDir().mkpath(dir);
+        image.save(dir + "/" + name + ".png");
+    }
+
+    test::XDesktop desk;
+    fs::path home;
+    pid_t program = -1;
+    QPoint origin; // of the last grab, on the screen
+};
+
+// The edge of the note above the panes: a row of one tint running across most of the column.
+bool showsNoteEdge(const QImage& image, const std::function<bool(QColor)>& tint) {
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = tint(image.pixelColor(x, y)) ? run + 1 : 0;
+            if (run > 400)
+                return true;
+        }
+    }
+    return false;
+}
+bool red(QColor c) {
+    return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+}
+bool blue(QColor c) {
+    return c.blue() > 200 && c.blue() - c.red() > 80;
+}
+
+// The centre of the one pill-shaped button in the kit's primary gradient to the right of the
+// sidebar ("Enable", on Home), or none.
+std::optional<QPoint> primaryPill(const QImage& image) {
+    auto filled = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.blue() > 170 && c.green() < 110 && c.blue() - c.green() > 90;
+    };
+    std::vector<bool> seen(static_cast<size_t>(image.width() * image.height()));
+    std::vector<QRect> pills;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 260; x < image.width(); ++x) {
+            if (seen[static_cast<size_t>(y * image.width() + x)] || !filled(x, y))
+                continue;
+            QRect box(x, y, 1, 1);
+            std::vector<QPoint> todo{{x, y}};
+            seen[static_cast<size_t>(y * image.width() + x)] = true;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                box = box.united(QRect(p, QSize(1, 1)));
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (q.x() < 260 || q.y() < 0 || q.x() >= image.width() || q.y() >= image.height())
+                        continue;
+                    auto s = seen[static_cast<size_t>(q.y() * image.width() + q.x())];
+                    if (!s && filled(q.x(), q.y())) {
+                        s = true;
+                        todo.push_back(q);
+                    }
+                }
+            }
+            // Tiles and symbols are square; a button's label makes it wide.
+            if (box.width() > 30 && box.width() > 2 * box.height())
+                pills.push_back(box);
+        }
+    if (pills.size() != 1)
+        return std::nullopt;
+    return pills[0].center();
+}
+
+} // namespace
+
+TEST_F(ConfigFileEndToEndTest, AnUnparsableHandEditIsKeptWhenTheSettingsWindowSavesAndTheWindowSaysSo) {
+    // One shortcut, so that on Home the only step left is launching at login.
+    std::ofstream(file())
+        << R"({"applications": {"Terminal": {"bundle-id": "xterm", "shortcut": ["control", "option", "t"]}}})";
+    program = runProgram();
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(home / "runtime/ovrik.sock"); },
+                                        std::chrono::seconds(15)));
+
+    // A new entry half typed and saved from an editor, which replaces the file.
+    const std::string handEdit = R"({
+  "applications": {
+    "Terminal": {"bundle-id": "xterm", "shortcut": ["control", "option", "t"]}
+    "Files": {"bundle-id": "org.gnome.Nautilus", "shortcut": ["control", "option", "f"]}
+  }
+}
+)";
+    std::ofstream(folder() / ".config.json.swp") << handEdit;
+    fs::rename(folder() / ".config.json.swp", file());
+
+    const pid_t second = runProgram();
+    ASSERT_GT(second, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::optional<xcb_window_t> window;
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return (window = settingsWindow()).has_value(); },
+                                        std::chrono::seconds(10)));
+
+    QImage shown;
+    EXPECT_TRUE(test::XDesktop::waitFor([&] {
+        shown = grab(*window);
+        return !shown.isNull() && showsNoteEdge(shown, red);
+    })) << "no note about the broken file above the pane";
+    keep(shown, "config-file-broken");
+    EXPECT_EQ(readFile(file()), handEdit); // nothing wrote over it
+
+    std::optional<QPoint> enable;
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return (enable = primaryPill(grab(*window))).has_value(); }))
+        << "no Enable button on Home";
+    const QPoint at = origin + *enable;
+    // No --sync: the server takes the move before the click, and --sync waits long for a move it
+    // missed.
+    desk.xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+
+    // The hand edit went to a copy beside the file first; the file now holds the saved settings.
+    std::vector<fs::path> copies;
+    ASSERT_TRUE(test::XDesktop::waitFor([&] {
+        copies.clear();
+        for (const auto& e : fs::directory_iterator(folder()))
+            if (e.path().filename().string().ends_with(".bak"))
+                copies.push_back(e.path());
+        return !copies.empty();
+    }));
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().starts_with("config.json."));
+    EXPECT_EQ(readFile(copies[0]), handEdit);
+    std::optional<Config> saved;
+    EXPECT_TRUE(test::XDesktop::waitFor([&] {
+        saved = ConfigCodec::decode(readFile(file()));
+        return saved && saved->options.launchAtLogin;
+    }));
+    EXPECT_EQ(saved.value_or(Config{}).applications.count("Terminal"), 1u);
+
+    // And the note now names the copy instead.
+    EXPECT_TRUE(test::XDesktop::waitFor([&] {
+        shown = grab(*window);
+        return showsNoteEdge(shown, blue) && !showsNoteEdge(shown, red);
+    }));
+    keep(shown, "config-file-kept");
+}

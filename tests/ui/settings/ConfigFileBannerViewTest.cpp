@@ -1,0 +1,122 @@
+#include "ui/settings/ConfigFileBannerView.h"
+#include "core/settings/SettingsPane.h"
+#include "ui/design/RenderToPng.h"
+#include "ui/settings/SettingsPaneView.h"
+#include "ui/settings/SettingsView.h"
+
+#include "PaneInspection.h"
+#include "SettingsFixture.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace ovrik {
+namespace {
+
+struct ConfigFileBannerViewTest : testing::Test {
+    test::SettingsFixture fixture;
+
+    // A hand edit picked up by the folder watch.
+    void editByHand(const std::string& text) {
+        fixture.fs->write(test::SettingsFixture::kConfigPath, text);
+        fixture.runtime->advanceSeconds(0.5);
+    }
+    // New children are shown, and laid out, from the event loop.
+    static void settle() { QCoreApplication::processEvents(); }
+    // Every line of the note is given the height its wrapped text needs.
+    static void expectEveryLineFits(const ConfigFileBannerView& banner) {
+        std::vector<QLabel*> texts = banner.lineLabels();
+        texts.push_back(banner.titleLabel());
+        for (QLabel* text : texts) {
+            EXPECT_TRUE(text->isVisible()) << text->text().toStdString();
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+            EXPECT_GT(text->width(), 300) << text->text().toStdString();
+        }
+    }
+    static bool shown(const SettingsView& view) {
+        return !view.fileBanner()->isHidden() && view.fileBanner()->banner().has_value();
+    }
+};
+
+TEST_F(ConfigFileBannerViewTest, EveryPaneSaysAtItsTopWhileTheFileCannotBeUsed) {
+    SettingsView view(fixture.services, std::nullopt);
+    view.resize(1040, 720);
+    view.show();
+    EXPECT_FALSE(shown(view));
+
+    editByHand("{\n  \"options\": {\n    \"launch-at-login\": true\n  \n}\n");
+    const QString title = "config.json can't be used: it isn't valid JSON at line 6, column 1";
+    for (SettingsPane pane : SettingsPanes::allCases) {
+        SCOPED_TRACE(SettingsPanes::info(pane).rawValue);
+        view.select(pane);
+        settle();
+        ASSERT_TRUE(shown(view));
+        EXPECT_EQ(view.fileBanner()->titleLabel()->text(), title);
+        // Between the pane's header and the pane's own content, as wide as the header.
+        const int bannerTop = view.fileBanner()->mapTo(&view, QPoint(0, 0)).y();
+        EXPECT_GE(bannerTop, view.header()->mapTo(&view, QPoint(0, view.header()->height())).y());
+        EXPECT_LE(bannerTop + view.fileBanner()->height(), view.paneView()->mapTo(&view, QPoint(0, 0)).y());
+        EXPECT_EQ(view.fileBanner()->width(), view.header()->width());
+    }
+    EXPECT_EQ(view.fileBanner()->lineLabels().front()->text(), "Expected ',' or '}'.");
+    EXPECT_TRUE(view.fileBanner()->dismissButton()->isHidden());
+    view.select(SettingsPane::general);
+    settle();
+    test::renderToPng(view, "settings-file-not-json");
+
+    // A window opened while the file is broken says so from the start.
+    SettingsView opened(fixture.services, std::nullopt);
+    opened.resize(1040, 720);
+    opened.show();
+    settle();
+    ASSERT_TRUE(shown(opened));
+    expectEveryLineFits(*opened.fileBanner());
+    test::renderToPng(opened, "settings-file-not-json-at-opening");
+
+    editByHand(*ConfigCodec::encode(Config{}));
+    EXPECT_FALSE(shown(view));
+    EXPECT_FALSE(shown(opened));
+}
+
+TEST_F(ConfigFileBannerViewTest, TheCopyKeptBeforeASaveIsNamedUntilTheUserHasReadIt) {
+    SettingsView view(fixture.services, std::string("switcherBehavior"));
+    view.resize(1040, 720);
+    view.show();
+    editByHand(
+        R"({"options": {"hud-placement": "left"}, "spaces": [{"position": 0, "shortcut": ["control", "1"]}]})");
+    ASSERT_TRUE(shown(view));
+    EXPECT_EQ(view.fileBanner()->titleLabel()->text(), "Ovrik couldn't use 2 parts of config.json");
+    settle();
+    test::renderToPng(view, "settings-file-partly-read");
+
+    fixture.store->optionBinding(&Options::alwaysShowSwitcher).set(true);
+    ASSERT_TRUE(shown(view));
+    const auto copies = fixture.fs->list("/home/user/.config/ovrik");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(view.fileBanner()->titleLabel()->text(),
+              "Your config.json was kept as \u201c" + QString::fromStdString(copies[1]) + "\u201d");
+    EXPECT_TRUE(test::labels(*view.fileBanner()).contains("It is in /home/user/.config/ovrik."));
+    settle();
+    test::renderToPng(view, "settings-file-copy-kept");
+
+    ASSERT_FALSE(view.fileBanner()->dismissButton()->isHidden());
+    // The note in place gives way to a longer one, which is laid out anew.
+    editByHand(R"({"spaces": [{"position": 4294967297, "shortcut": ["control", "option", "1"]}],
+                   "applications": {"Firefox": {"bundle-id": "firefox", "shortcut": ["control", "f"], "enabled": "yes"}}})");
+    settle();
+    EXPECT_EQ(view.fileBanner()->titleLabel()->text(), "Ovrik couldn't use 2 parts of config.json");
+    expectEveryLineFits(*view.fileBanner());
+    fixture.store->optionBinding(&Options::alwaysShowSwitcher).set(true);
+    settle();
+    ASSERT_FALSE(view.fileBanner()->dismissButton()->isHidden());
+    view.fileBanner()->dismissButton()->click();
+    EXPECT_FALSE(shown(view));
+    // A window opened later has nothing more to say either.
+    SettingsView later(fixture.services, std::nullopt);
+    EXPECT_FALSE(shown(later));
+}
+
+} // namespace
+} // namespace ovrik
