@@ -1,6 +1,7 @@
 // Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
 #include "app/ProgramGraph.h"
 #include "core/support/Log.h"
+#include "platform/linux/DisplayName.h"
 #include "platform/linux/StderrLogSink.h"
 #include "platform/linux/XdgDirectories.h"
 #include "platform/qt/QtRuntime.h"
@@ -29,6 +30,8 @@ std::optional<std::string> displayProblem() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return "no X display: DISPLAY is not set";
+    if (!linux_::DisplayName::parse(name))
+        return "cannot open the X display \"" + std::string(name) + "\": not a display name";
     xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
     const bool broken = xcb_connection_has_error(probe) != 0;
     xcb_disconnect(probe);
@@ -66,7 +69,10 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
         .runtime = runtime,
         .log = logSink,
         .quit = [] { QApplication::quit(); },
-        .listenForReopen = [&instance](std::function<void()> reopen) { instance.listen(std::move(reopen)); },
+        .listenForReopen =
+            [&instance, &runtime, logSink](std::function<void()> reopen) {
+                instance.listen(runtime, logSink, std::move(reopen));
+            },
     });
     if (!program) {
         std::fprintf(stderr, "ovrik: cannot open the X display\n");
@@ -75,18 +81,33 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
     program->launch();
     const int status = application.exec();
     program->terminate();
+    // Its timers and tasks are the runtime's, which goes when this returns.
+    instance.stopListening();
     return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before anything else, so that of two starts however close together only one goes on.
-    qt::SingleInstance instance(qt::SingleInstance::socketPath(linux_::XdgDirectories::current().runtimeDir));
+    const char* displayValue = std::getenv("DISPLAY");
+    const auto display = linux_::DisplayName::parse(displayValue ? displayValue : "");
+    if (!display) {
+        std::fprintf(stderr, "ovrik: %s\n", displayProblem().value_or("cannot read DISPLAY").c_str());
+        return 1;
+    }
+    // Before anything else, so that of two starts on one display however close together only one
+    // goes on. Another X session of the same user (a nested or remote display, a second seat) runs
+    // its own.
+    qt::SingleInstance instance(
+        qt::SingleInstance::socketPath(linux_::XdgDirectories::current().runtimeDir, display->fileKey()));
     if (!instance.isPrimary()) {
-        if (instance.askRunningInstanceToReopen())
+        if (instance.askRunningInstanceToReopen()) {
+            std::printf("ovrik: already running on display %s; asked it to show its settings there\n",
+                        display->text().c_str());
             return 0;
-        std::fprintf(stderr, "ovrik: another instance is running but does not answer\n");
+        }
+        std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
+                     display->text().c_str());
         return 1;
     }
     if (auto problem = displayProblem()) {

@@ -1,12 +1,16 @@
 // The built program as a user starts and ends it: on the test display, in a home of its own.
 #include "e2e/XDesktop.h"
+#include "platform/linux/DisplayName.h"
+#include "platform/qt/SingleInstance.h"
 #include "platform/x11/XcbReply.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -29,10 +33,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// One run of build/src/ovrik with its own HOME, XDG folders and runtime folder; stderr kept.
+// One run of build/src/ovrik with its own HOME, XDG folders and runtime folder; its output kept.
 class Program {
 public:
-    explicit Program(const fs::path& home, std::map<std::string, std::optional<std::string>> overrides = {})
+    explicit Program(const fs::path& home, std::map<std::string, std::optional<std::string>> overrides = {},
+                     std::vector<std::string> arguments = {})
         : home_(home) {
         fs::create_directories(home / "run");
         fs::permissions(home / "run", fs::perms::owner_all);
@@ -60,14 +65,21 @@ public:
             envp.push_back(e.data());
         envp.push_back(nullptr);
 
-        stderrPath_ = home / ("stderr-" + std::to_string(counter_++));
+        const std::string run = std::to_string(counter_++);
+        stdoutPath_ = home / ("stdout-" + run);
+        stderrPath_ = home / ("stderr-" + run);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, 2, stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         std::string binary = OVRIK_BINARY_DIR "/src/ovrik";
-        char* argv[] = {binary.data(), nullptr};
-        if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        std::vector<char*> argv{binary.data()};
+        for (auto& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -97,16 +109,20 @@ public:
             status_ = status;
         return !status_;
     }
-    std::string errors() const {
-        std::ifstream in(stderrPath_);
+    std::string errors() const { return contents(stderrPath_); }
+    std::string output() const { return contents(stdoutPath_); }
+
+private:
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
 
-private:
     static inline int counter_ = 0;
     fs::path home_;
+    fs::path stdoutPath_;
     fs::path stderrPath_;
     pid_t pid_ = -1;
     std::optional<int> status_;
@@ -294,6 +310,104 @@ TEST_F(ProgramLifecycleTest, WithoutADisplayItSaysSoInOneLineAndFails) {
         EXPECT_TRUE(errors.starts_with("ovrik: ")) << errors;
         EXPECT_NE(errors.find("display"), std::string::npos) << errors;
     }
+}
+
+// DISPLAY pointed at another display for as long as it lives: what the test spawns, and the
+// desktop it opens, are there.
+class OnDisplay {
+public:
+    explicit OnDisplay(const std::string& display) : saved_(std::getenv("DISPLAY")) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~OnDisplay() { ::setenv("DISPLAY", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+// A second X session of the same user (a nested or remote display, a second seat) runs its own
+// instance beside the first, with the same runtime folder, and each one's chords work on its own
+// display.
+TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
+    const fs::path pids = home / "second-display.pids";
+    struct StopDisplay {
+        fs::path pids;
+        ~StopDisplay() {
+            std::ifstream in(pids);
+            for (pid_t pid; in >> pid;)
+                ::kill(pid, SIGTERM);
+        }
+    } stopDisplay{pids};
+    std::string second;
+    {
+        const std::string command = OVRIK_SOURCE_DIR "/scripts/xsession '" + pids.string() + "'";
+        FILE* started = ::popen(command.c_str(), "r");
+        ASSERT_NE(started, nullptr);
+        std::array<char, 64> line{};
+        if (std::fgets(line.data(), line.size(), started))
+            second = line.data();
+        ASSERT_EQ(::pclose(started), 0);
+        ASSERT_TRUE(second.starts_with("DISPLAY=")) << second;
+        second = second.substr(8, second.find('\n') - 8);
+    }
+    const auto secondName = linux_::DisplayName::parse(second);
+    ASSERT_TRUE(secondName.has_value()) << second;
+
+    fs::create_directories(home / "xdg-config/ovrik");
+    std::ofstream(home / "xdg-config/ovrik/config.json") << R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
+               "center-mouse-cursor": false },
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
+})";
+    // On each display an xterm and, in front of it, another window.
+    auto xterm1 = desk.spawnXterm("ovrik-first-display", 0);
+    auto other1 = desk.spawnTestClient("ovrik-first-other", "OvrikFirstOther", {"ovrik-first-other"});
+    std::optional<test::XDesktop> desk2;
+    test::XDesktop::Client xterm2;
+    test::XDesktop::Program other2;
+    {
+        OnDisplay on(second);
+        desk2.emplace();
+        xterm2 = desk2->spawnXterm("ovrik-second-display", 0);
+        other2 = desk2->spawnTestClient("ovrik-second-other", "OvrikSecondOther", {"ovrik-second-other"});
+    }
+    desk.activate(other1.windows[0]);
+    desk2->activate(other2.windows[0]);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] {
+        return desk.activeWindow() == other1.windows[0] && desk2->activeWindow() == other2.windows[0];
+    }));
+
+    Program first(home);
+    Program onSecond(home, {{"DISPLAY", second}});
+    const fs::path socket1 = test::XDesktop::instanceSocket(home / "run");
+    const fs::path socket2 =
+        qt::SingleInstance::socketPath((home / "run").string(), secondName->fileKey()).toStdString();
+    ASSERT_NE(socket1, socket2);
+    ASSERT_TRUE(
+        test::XDesktop::waitFor([&] { return fs::is_socket(socket1) && fs::is_socket(socket2); }, 15s))
+        << first.errors() << onSecond.errors();
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(onSecond.running());
+
+    desk.xdotool({"key", "alt+t"});
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == xterm1.window; }))
+        << "the chord on the first display";
+    EXPECT_EQ(desk2->activeWindow(), other2.windows[0]);
+    {
+        OnDisplay on(second);
+        desk2->xdotool({"key", "alt+t"});
+    }
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk2->activeWindow() == xterm2.window; }))
+        << "the chord on the second display";
+
+    for (Program* p : {&first, &onSecond}) {
+        ::kill(p->pid(), SIGTERM);
+        auto status = p->waitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << p->errors();
+    }
+    // The desktop of the second display goes before its server.
+    desk2.reset();
 }
 
 } // namespace
