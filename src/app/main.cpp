@@ -1,4 +1,5 @@
 // Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
+#include "app/CommandLine.h"
 #include "app/ProgramGraph.h"
 #include "core/support/Log.h"
 #include "platform/linux/DisplayName.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "BuildInfo.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,7 +20,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 using namespace ovrik;
@@ -38,6 +43,12 @@ std::optional<std::string> displayProblem() {
     if (broken)
         return "cannot open the X display \"" + std::string(name) + "\"";
     return std::nullopt;
+}
+
+// OVRIK_DEBUG set to anything but "" or "0".
+bool debugRequested() {
+    const char* value = std::getenv("OVRIK_DEBUG");
+    return value && *value && std::string_view(value) != "0";
 }
 
 // SIGTERM and SIGINT end the program the way "Quit Ovrik" does: the handler only writes a byte to
@@ -89,6 +100,23 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything starts, or wakes, an instance.
+    const auto command = app::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (command.action) {
+    case app::CommandLine::Action::help:
+        std::fputs(app::CommandLine::usage().c_str(), stdout);
+        return 0;
+    case app::CommandLine::Action::version:
+        std::printf("ovrik %s\n", build::kVersion);
+        return 0;
+    case app::CommandLine::Action::refuse:
+        std::fprintf(stderr, "ovrik: unknown argument \"%s\"\n\n%s", command.unknown.c_str(),
+                     app::CommandLine::usage().c_str());
+        return 2;
+    case app::CommandLine::Action::run:
+        break;
+    }
+
     const char* displayValue = std::getenv("DISPLAY");
     const auto display = linux_::DisplayName::parse(displayValue ? displayValue : "");
     if (!display) {
@@ -130,8 +158,11 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
 
-    auto logSink = std::make_shared<linux_::StderrLogSink>();
+    const bool debug = debugRequested();
+    auto logSink = std::make_shared<linux_::StderrLogSink>(debug);
     Log::setSink(logSink);
+    Log::setRevealPrivate(debug);
+    Log::app.debug("Ovrik %{public}s on display %{public}s", std::string(build::kVersion), display->text());
     int status = 0;
     {
         qt::QtRuntime runtime;

@@ -4,6 +4,8 @@
 #include "platform/qt/SingleInstance.h"
 #include "platform/x11/XcbReply.h"
 
+#include "BuildInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,6 +312,68 @@ TEST_F(ProgramLifecycleTest, WithoutADisplayItSaysSoInOneLineAndFails) {
         EXPECT_TRUE(errors.starts_with("ovrik: ")) << errors;
         EXPECT_NE(errors.find("display"), std::string::npos) << errors;
     }
+}
+
+// The command line is answered by the program alone: nothing is started, and a running instance
+// is not woken. What the program does not know is named and refused.
+TEST_F(ProgramLifecycleTest, TheCommandLineIsAnsweredWithoutStartingOrWakingAnInstance) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;        // stdout begins with it
+        std::string errorsInclude; // empty: nothing on stderr
+    };
+    const std::string usage = "Usage: ovrik [--help | --version]";
+    const Case cases[] = {
+        {{"--version"}, 0, std::string("ovrik ") + build::kVersion + "\n", ""},
+        {{"--help"}, 0, usage, ""},
+        {{"-h"}, 0, usage, ""},
+        {{"--verbose"}, 2, "", "ovrik: unknown argument \"--verbose\"\n\n" + usage},
+        // The toolkit's own options would put it on another display than its lock says.
+        {{"-display", ":0"}, 2, "", "unknown argument \"-display\""},
+        {{"--version", "extra"}, 2, "", "unknown argument \"extra\""},
+    };
+    auto answer = [&](const char* phase) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(phase) + ": " + c.arguments.front());
+            Program program(home, {{"OVRIK_DEBUG", "1"}}, c.arguments);
+            auto status = program.waitForExit(10s);
+            ASSERT_TRUE(status.has_value());
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << describe(*status);
+            if (c.arguments.front() == "--version")
+                EXPECT_EQ(program.output(), c.output);
+            else
+                EXPECT_TRUE(program.output().starts_with(c.output)) << program.output();
+            if (c.errorsInclude.empty())
+                EXPECT_EQ(program.errors(), "");
+            else
+                EXPECT_NE(program.errors().find(c.errorsInclude), std::string::npos) << program.errors();
+        }
+    };
+
+    answer("nothing running");
+    // Not started: no lock, no socket.
+    EXPECT_TRUE(fs::is_empty(home / "run"));
+
+    Program running(home, {{"OVRIK_DEBUG", "1"}});
+    const fs::path socket = test::XDesktop::instanceSocket(home / "run");
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << running.errors();
+    answer("an instance running");
+    const std::string woken = "a later start asked for the settings window";
+    EXPECT_EQ(running.errors().find(woken), std::string::npos) << running.errors();
+
+    // A plain start hands over, once, and says where it went.
+    Program later(home);
+    auto status = later.waitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << later.errors();
+    const std::string display = linux_::DisplayName::parse(std::getenv("DISPLAY"))->text();
+    EXPECT_EQ(later.output(),
+              "ovrik: already running on display " + display + "; asked it to show its settings there\n");
+    const std::string log = running.errors();
+    EXPECT_NE(log.find(woken), std::string::npos) << log;
+    EXPECT_EQ(log.find(woken), log.rfind(woken)) << log;
+    EXPECT_TRUE(running.running());
 }
 
 // DISPLAY pointed at another display for as long as it lives: what the test spawns, and the

@@ -43,8 +43,9 @@ std::string errorText(int error) {
 }
 } // namespace
 
-InstanceServer::InstanceServer(QString path, platform::Runtime& runtime, std::shared_ptr<platform::LogSink> log,
-                               std::function<void()> onReopen, Limits limits)
+InstanceServer::InstanceServer(QString path, platform::Runtime& runtime,
+                               std::shared_ptr<platform::LogSink> log, std::function<void()> onReopen,
+                               Limits limits)
     : path_(std::move(path)), runtime_(runtime), log_(std::move(log)), onReopen_(std::move(onReopen)),
       limits_(limits), self_(std::make_shared<InstanceServer*>(this)) {}
 
@@ -82,8 +83,9 @@ bool InstanceServer::start() {
     }
     auto failure = makeListener();
     if (failure)
-        log(platform::LogLevel::Error, "cannot make the instance socket " + QFile::encodeName(path_).toStdString() +
-                                           ": " + *failure + "; a later start cannot reach this one");
+        log(platform::LogLevel::Error, "cannot make the instance socket " +
+                                           QFile::encodeName(path_).toStdString() + ": " + *failure +
+                                           "; a later start cannot reach this one");
     return !failure;
 }
 
@@ -106,7 +108,8 @@ std::optional<std::string> InstanceServer::makeListener() {
     if (fd < 0)
         return errorText(errno);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(native.constData(), 0600) != 0 || ::listen(fd, 16) != 0 || ::lstat(native.constData(), &st) != 0) {
+        ::chmod(native.constData(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+        ::lstat(native.constData(), &st) != 0) {
         const int error = errno;
         ::close(fd);
         return errorText(error);
@@ -129,7 +132,8 @@ void InstanceServer::closeListener() {
 void InstanceServer::rebuild(const std::string& why) {
     closeListener();
     if (auto failure = makeListener())
-        log(platform::LogLevel::Error, why + "; cannot make it again (" + *failure + "), trying again in a while");
+        log(platform::LogLevel::Error,
+            why + "; cannot make it again (" + *failure + "), trying again in a while");
     else
         log(platform::LogLevel::Error, why + "; made it again");
 }
@@ -232,7 +236,8 @@ void InstanceServer::read(int id) {
         drop(id, "sent an unknown request");
         return;
     }
-    [[maybe_unused]] const auto sent = ::send(peer.fd, kAnswer, std::strlen(kAnswer), MSG_DONTWAIT | MSG_NOSIGNAL);
+    [[maybe_unused]] const auto sent =
+        ::send(peer.fd, kAnswer, std::strlen(kAnswer), MSG_DONTWAIT | MSG_NOSIGNAL);
     drop(id, nullptr);
     log(platform::LogLevel::Debug, "a later start asked for the settings window");
     if (onReopen_)
@@ -245,7 +250,8 @@ void InstanceServer::drop(int id, const char* why) {
         return;
     Peer& peer = it->second;
     if (why)
-        log(platform::LogLevel::Debug, std::string("a connection to the instance socket ") + why + "; closed it");
+        log(platform::LogLevel::Debug,
+            std::string("a connection to the instance socket ") + why + "; closed it");
     if (peer.deadline)
         peer.deadline->cancel();
     retire(peer.notifier);
