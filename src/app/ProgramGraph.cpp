@@ -15,6 +15,7 @@
 #include "core/shell/StatusMenuModel.h"
 #include "core/shell/Telemetry.h"
 #include "core/spaces/SpaceManager.h"
+#include "core/support/Log.h"
 #include "core/switcher/KnownWindows.h"
 #include "core/switcher/SearchSwitcher.h"
 #include "core/theming/SystemPalette.h"
@@ -81,6 +82,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     // One grouping of windows into applications, so every backend numbers them alike.
     auto applications = std::make_shared<x11::X11Applications>(installed);
     auto accessibility = std::make_shared<x11::X11Accessibility>(connection_, applications);
+    windowManagerPresent_ = [accessibility] { return accessibility->isProcessTrusted(); };
     auto windowServer = std::make_shared<x11::X11WindowServer>(connection_, applications);
     auto displays = std::make_shared<x11::X11Displays>(connection_);
     auto running = std::make_shared<x11::X11Workspace>(connection_, applications);
@@ -231,7 +233,12 @@ ProgramGraph::~ProgramGraph() {
 }
 
 void ProgramGraph::launch() {
-    inputs_.runtime.main().async([weak = std::weak_ptr(delegate_), listen = inputs_.listenForReopen] {
+    inputs_.runtime.main().async([weak = std::weak_ptr(delegate_), listen = inputs_.listenForReopen,
+                                  windowManagerPresent = windowManagerPresent_] {
+        // Onboarding says so too, but only where someone looks at the screen.
+        if (!windowManagerPresent())
+            Log::app.error("no EWMH window manager found on this display: chords, the overlay and desktop "
+                           "switching wait until one runs (openbox, xfwm4, KWin, Mutter, ...)");
         if (auto d = weak.lock())
             d->applicationDidFinishLaunching();
         if (listen)

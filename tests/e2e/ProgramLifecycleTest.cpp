@@ -389,34 +389,63 @@ private:
     std::string saved_;
 };
 
+// Another X server for the length of a test: Xvfb with openbox and four desktops, as the test
+// display has, or a bare one.
+class ExtraDisplay {
+public:
+    ExtraDisplay(const fs::path& folder, bool withWindowManager) {
+        const fs::path pids = folder / "extra-display.pids";
+        const fs::path number = folder / "extra-display.number";
+        const std::string command = withWindowManager
+                                        ? OVRIK_SOURCE_DIR "/scripts/xsession '" + pids.string() + "'"
+                                        : "Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>'" +
+                                              number.string() + "' >/dev/null 2>&1 & echo \"DISPLAY=$!\"";
+        FILE* started = ::popen(command.c_str(), "r");
+        if (!started)
+            return;
+        std::array<char, 64> line{};
+        std::string said = std::fgets(line.data(), line.size(), started) ? line.data() : "";
+        ::pclose(started);
+        if (!said.starts_with("DISPLAY="))
+            return;
+        said = said.substr(8, said.find('\n') - 8);
+        if (withWindowManager) {
+            display_ = said;
+            std::ifstream in(pids);
+            for (pid_t pid; in >> pid;)
+                pids_.push_back(pid);
+            return;
+        }
+        pids_.push_back(std::stoi(said));
+        test::XDesktop::waitFor([&] { return fs::exists(number) && fs::file_size(number) > 0; });
+        std::ifstream in(number);
+        std::string n;
+        if (in >> n)
+            display_ = ":" + n;
+    }
+    ~ExtraDisplay() {
+        for (pid_t pid : pids_)
+            ::kill(pid, SIGTERM);
+    }
+    ExtraDisplay(const ExtraDisplay&) = delete;
+    ExtraDisplay& operator=(const ExtraDisplay&) = delete;
+
+    // Empty when it did not start.
+    const std::string& display() const { return display_; }
+
+private:
+    std::string display_;
+    std::vector<pid_t> pids_;
+};
+
 // A second X session of the same user (a nested or remote display, a second seat) runs its own
 // instance beside the first, with the same runtime folder, and each one's chords work on its own
 // display.
 TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
-    const fs::path pids = home / "second-display.pids";
-    struct StopDisplay {
-        fs::path pids;
-        ~StopDisplay() {
-            std::ifstream in(pids);
-            for (pid_t pid; in >> pid;)
-                ::kill(pid, SIGTERM);
-        }
-    } stopDisplay{pids};
-    std::string second;
-    {
-        const std::string command = OVRIK_SOURCE_DIR "/scripts/xsession '" + pids.string() + "'";
-        FILE* started = ::popen(command.c_str(), "r");
-        ASSERT_NE(started, nullptr);
-        std::array<char, 64> line{};
-        if (std::fgets(line.data(), line.size(), started))
-            second = line.data();
-        ASSERT_EQ(::pclose(started), 0);
-        ASSERT_TRUE(second.starts_with("DISPLAY=")) << second;
-        second = second.substr(8, second.find('\n') - 8);
-    }
+    ExtraDisplay extra(home, true);
+    const std::string second = extra.display();
     const auto secondName = linux_::DisplayName::parse(second);
     ASSERT_TRUE(secondName.has_value()) << second;
-
     fs::create_directories(home / "xdg-config/ovrik");
     std::ofstream(home / "xdg-config/ovrik/config.json") << R"({
   "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
@@ -472,6 +501,26 @@ TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
     }
     // The desktop of the second display goes before its server.
     desk2.reset();
+}
+
+// On a bare X server nothing can be switched: the log says so once, at start, in words.
+TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
+    ExtraDisplay bare(home, false);
+    ASSERT_FALSE(bare.display().empty());
+    Program program(home, {{"DISPLAY", bare.display()}});
+    const auto name = linux_::DisplayName::parse(bare.display());
+    const fs::path socket =
+        qt::SingleInstance::socketPath((home / "run").string(), name->fileKey()).toStdString();
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << program.errors();
+    // A hand-over answered means the main loop has run on well past the launch.
+    Program later(home, {{"DISPLAY", bare.display()}});
+    ASSERT_TRUE(later.waitForExit(10s).has_value());
+    const std::string log = program.errors();
+    const std::string said = "no EWMH window manager found on this display";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.waitForExit(10s).has_value());
 }
 
 } // namespace
