@@ -56,6 +56,7 @@
 
 #include "BuildInfo.h"
 
+#include <filesystem>
 #include <unistd.h>
 
 namespace ovrik::app {
@@ -154,7 +155,12 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
             .ui = std::make_shared<ui::QtUpdatePresenterUi>(),
             .checksAllowed = [settings = settings_] { return settings->config().options.checkForUpdates; },
             .appVersion = build::kVersion});
-    auto loginItems = std::make_shared<linux_::AutostartLoginItems>();
+    // Started from its build folder, the program still has launch at login start the installed one.
+    std::error_code noExe;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", noExe);
+    auto loginItems = std::make_shared<linux_::AutostartLoginItems>(
+        noExe ? std::string()
+              : linux_::AutostartLoginItems::programToStart(executable.string(), build::kBuildDir));
     auto launchAtLogin = std::make_shared<LaunchAtLogin>(loginItems);
 
     auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
