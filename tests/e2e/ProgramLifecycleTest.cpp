@@ -355,12 +355,19 @@ TEST_F(ProgramLifecycleTest, TheCommandLineIsAnsweredWithoutStartingOrWakingAnIn
     // Not started: no lock, no socket.
     EXPECT_TRUE(fs::is_empty(home / "run"));
 
+    // OVRIK_DEBUG=1 also writes out what the log keeps private otherwise: here an application's
+    // name.
+    fs::create_directories(home / "xdg-config/ovrik");
+    std::ofstream(home / "xdg-config/ovrik/config.json")
+        << R"({ "applications": { "Mine": { "bundle-id": "mine", "shortcut": ["nonsense"] } } })";
     Program running(home, {{"OVRIK_DEBUG", "1"}});
     const fs::path socket = test::XDesktop::instanceSocket(home / "run");
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << running.errors();
     answer("an instance running");
     const std::string woken = "a later start asked for the settings window";
     EXPECT_EQ(running.errors().find(woken), std::string::npos) << running.errors();
+    EXPECT_NE(running.errors().find("invalid shortcut for Mine: [\"nonsense\"]"), std::string::npos)
+        << running.errors();
 
     // A plain start hands over, once, and says where it went.
     Program later(home);
