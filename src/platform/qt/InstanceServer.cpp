@@ -66,14 +66,12 @@ InstanceServer::~InstanceServer() {
         if (::lstat(native.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
             ::unlink(native.constData());
     }
-    if (reserveFd_ >= 0)
-        ::close(reserveFd_);
+    letGoOfReserve();
     // The notifiers are children of this object and go with it.
 }
 
 bool InstanceServer::start() {
-    if (reserveFd_ < 0)
-        reserveFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    takeReserve();
     if (!checkTimer_) {
         checkTimer_ = runtime_.scheduleTimer(limits_.socketCheck, true, limits_.socketCheck / 5,
                                              [weak = std::weak_ptr(self_)] {
@@ -179,23 +177,40 @@ void InstanceServer::acceptPending() {
     }
 }
 
+void InstanceServer::takeReserve() {
+    if (reserve_[0] < 0 && ::pipe2(reserve_, O_CLOEXEC) != 0)
+        reserve_[0] = reserve_[1] = -1;
+}
+
+void InstanceServer::letGoOfReserve() {
+    for (int& fd : reserve_) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
 void InstanceServer::turnAwayForLackOfDescriptors() {
-    if (!outOfDescriptorsSaid_) {
+    auto say = [this] {
+        if (outOfDescriptorsSaid_)
+            return;
         log(platform::LogLevel::Error,
             "out of file descriptors: turning away connections to the instance socket until some are free");
         outOfDescriptorsSaid_ = true;
-    }
-    // One descriptor let go is enough to take the waiting connection off the queue and close it;
-    // otherwise the listener would be woken for it again at once, for as long as it waits.
-    if (reserveFd_ >= 0) {
-        ::close(reserveFd_);
+    };
+    // With the reserve let go, the waiting connection is taken off the queue and closed; otherwise
+    // the listener would be woken for it again at once, for as long as it waits.
+    if (reserve_[0] >= 0) {
+        letGoOfReserve();
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0)
             ::close(fd);
-        reserveFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        say();
+        takeReserve();
         if (fd >= 0)
             return;
     }
+    say();
     // Not even that: listen again a little later rather than spin.
     if (listenNotifier_)
         listenNotifier_->setEnabled(false);
@@ -204,8 +219,7 @@ void InstanceServer::turnAwayForLackOfDescriptors() {
         if (!self || !*self)
             return;
         InstanceServer& server = **self;
-        if (server.reserveFd_ < 0)
-            server.reserveFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        server.takeReserve();
         if (server.listenNotifier_)
             server.listenNotifier_->setEnabled(true);
     });

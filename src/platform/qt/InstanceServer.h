@@ -80,9 +80,12 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     QSocketNotifier* listenNotifier_ = nullptr; // a child of the server
-    // Kept open to be let go when the process runs out of descriptors: one accept can then still
-    // take a waiting connection off the queue, to close it.
-    int reserveFd_ = -1;
+    // Two descriptors (a pipe) kept open to be let go when the process runs out: one accept can
+    // then still take a waiting connection off the queue, to close it, and the log line about it
+    // has a descriptor to spare.
+    int reserve_[2] = {-1, -1};
+    void takeReserve();
+    void letGoOfReserve();
     bool outOfDescriptorsSaid_ = false;
     int nextPeerId_ = 0;
     std::map<int, Peer> peers_;

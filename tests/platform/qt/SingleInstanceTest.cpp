@@ -271,15 +271,17 @@ TEST_F(SingleInstanceTest, RunningOutOfFileDescriptorsNeverClosesTheListener) {
         filler.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
 
-    EXPECT_TRUE(runUntil([&] {
+    // Nothing more is called on objects of ours until descriptors are free again: the undefined-
+    // behaviour sanitizer's checks of a call need a pipe.
+    const bool drained = runUntil([&] {
         return std::all_of(waiting.begin(), waiting.end(), [](auto& c) { return c->closedByServer(); });
-    }));
+    });
+    for (int fd : filler)
+        ::close(fd);
+    EXPECT_TRUE(drained);
     EXPECT_TRUE(server.isListening());
     EXPECT_EQ(server.peerCount(), 0u);
     EXPECT_TRUE(logged("out of file descriptors"));
-
-    for (int fd : filler)
-        ::close(fd);
     waiting.clear();
     EXPECT_TRUE(askWhileServing([&] { return reopened == 1; }));
 }
