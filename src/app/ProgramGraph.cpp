@@ -15,6 +15,7 @@
 #include "core/shell/StatusMenuModel.h"
 #include "core/shell/Telemetry.h"
 #include "core/spaces/SpaceManager.h"
+#include "core/support/Log.h"
 #include "core/switcher/KnownWindows.h"
 #include "core/switcher/SearchSwitcher.h"
 #include "core/theming/SystemPalette.h"
@@ -55,6 +56,7 @@
 
 #include "BuildInfo.h"
 
+#include <filesystem>
 #include <unistd.h>
 
 namespace ovrik::app {
@@ -81,6 +83,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     // One grouping of windows into applications, so every backend numbers them alike.
     auto applications = std::make_shared<x11::X11Applications>(installed);
     auto accessibility = std::make_shared<x11::X11Accessibility>(connection_, applications);
+    windowManagerPresent_ = [accessibility] { return accessibility->isProcessTrusted(); };
     auto windowServer = std::make_shared<x11::X11WindowServer>(connection_, applications);
     auto displays = std::make_shared<x11::X11Displays>(connection_);
     auto running = std::make_shared<x11::X11Workspace>(connection_, applications);
@@ -152,7 +155,12 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
             .ui = std::make_shared<ui::QtUpdatePresenterUi>(std::string_view(build::kFeedbackEmail) != ""),
             .checksAllowed = [settings = settings_] { return settings->config().options.checkForUpdates; },
             .appVersion = build::kVersion});
-    auto loginItems = std::make_shared<linux_::AutostartLoginItems>();
+    // Started from its build folder, the program still has launch at login start the installed one.
+    std::error_code noExe;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", noExe);
+    auto loginItems = std::make_shared<linux_::AutostartLoginItems>(
+        noExe ? std::string()
+              : linux_::AutostartLoginItems::programToStart(executable.string(), build::kBuildDir));
     auto launchAtLogin = std::make_shared<LaunchAtLogin>(loginItems);
 
     auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
@@ -231,7 +239,12 @@ ProgramGraph::~ProgramGraph() {
 }
 
 void ProgramGraph::launch() {
-    inputs_.runtime.main().async([weak = std::weak_ptr(delegate_), listen = inputs_.listenForReopen] {
+    inputs_.runtime.main().async([weak = std::weak_ptr(delegate_), listen = inputs_.listenForReopen,
+                                  windowManagerPresent = windowManagerPresent_] {
+        // Onboarding says so too, but only where someone looks at the screen.
+        if (!windowManagerPresent())
+            Log::app.error("no EWMH window manager found on this display: chords, the overlay and desktop "
+                           "switching wait until one runs (openbox, xfwm4, KWin, Mutter, ...)");
         if (auto d = weak.lock())
             d->applicationDidFinishLaunching();
         if (listen)

@@ -67,6 +67,8 @@ private:
     std::unique_ptr<platform::SystemAppearance::Observation> paletteFollower_;
     std::shared_ptr<x11::X11Connection> connection_;
     CloseAtEnd closeAtEnd_;
+    // Whether an EWMH window manager runs, the X11 form of the accessibility trust.
+    std::function<bool()> windowManagerPresent_;
     std::shared_ptr<SettingsStore> settings_;
     std::shared_ptr<SwitchStats> stats_;
     std::shared_ptr<WindowRegistry> registry_;

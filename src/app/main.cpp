@@ -1,6 +1,8 @@
 // Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
+#include "app/CommandLine.h"
 #include "app/ProgramGraph.h"
 #include "core/support/Log.h"
+#include "platform/linux/DisplayName.h"
 #include "platform/linux/StderrLogSink.h"
 #include "platform/linux/XdgDirectories.h"
 #include "platform/qt/QtRuntime.h"
@@ -9,6 +11,8 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "BuildInfo.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +20,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 using namespace ovrik;
@@ -29,12 +35,20 @@ std::optional<std::string> displayProblem() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return "no X display: DISPLAY is not set";
+    if (!linux_::DisplayName::parse(name))
+        return "cannot open the X display \"" + std::string(name) + "\": not a display name";
     xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
     const bool broken = xcb_connection_has_error(probe) != 0;
     xcb_disconnect(probe);
     if (broken)
         return "cannot open the X display \"" + std::string(name) + "\"";
     return std::nullopt;
+}
+
+// OVRIK_DEBUG set to anything but "" or "0".
+bool debugRequested() {
+    const char* value = std::getenv("OVRIK_DEBUG");
+    return value && *value && std::string_view(value) != "0";
 }
 
 // SIGTERM and SIGINT end the program the way "Quit Ovrik" does: the handler only writes a byte to
@@ -66,7 +80,10 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
         .runtime = runtime,
         .log = logSink,
         .quit = [] { QApplication::quit(); },
-        .listenForReopen = [&instance](std::function<void()> reopen) { instance.listen(std::move(reopen)); },
+        .listenForReopen =
+            [&instance, &runtime, logSink](std::function<void()> reopen) {
+                instance.listen(runtime, logSink, std::move(reopen));
+            },
     });
     if (!program) {
         std::fprintf(stderr, "ovrik: cannot open the X display\n");
@@ -75,18 +92,50 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
     program->launch();
     const int status = application.exec();
     program->terminate();
+    // Its timers and tasks are the runtime's, which goes when this returns.
+    instance.stopListening();
     return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before anything else, so that of two starts however close together only one goes on.
-    qt::SingleInstance instance(qt::SingleInstance::socketPath(linux_::XdgDirectories::current().runtimeDir));
+    // Answered before anything starts, or wakes, an instance.
+    const auto command = app::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (command.action) {
+    case app::CommandLine::Action::help:
+        std::fputs(app::CommandLine::usage().c_str(), stdout);
+        return 0;
+    case app::CommandLine::Action::version:
+        std::printf("ovrik %s\n", build::kVersion);
+        return 0;
+    case app::CommandLine::Action::refuse:
+        std::fprintf(stderr, "ovrik: unknown argument \"%s\"\n\n%s", command.unknown.c_str(),
+                     app::CommandLine::usage().c_str());
+        return 2;
+    case app::CommandLine::Action::run:
+        break;
+    }
+
+    const char* displayValue = std::getenv("DISPLAY");
+    const auto display = linux_::DisplayName::parse(displayValue ? displayValue : "");
+    if (!display) {
+        std::fprintf(stderr, "ovrik: %s\n", displayProblem().value_or("cannot read DISPLAY").c_str());
+        return 1;
+    }
+    // Before anything else, so that of two starts on one display however close together only one
+    // goes on. Another X session of the same user (a nested or remote display, a second seat) runs
+    // its own.
+    qt::SingleInstance instance(
+        qt::SingleInstance::socketPath(linux_::XdgDirectories::current().runtimeDir, display->fileKey()));
     if (!instance.isPrimary()) {
-        if (instance.askRunningInstanceToReopen())
+        if (instance.askRunningInstanceToReopen()) {
+            std::printf("ovrik: already running on display %s; asked it to show its settings there\n",
+                        display->text().c_str());
             return 0;
-        std::fprintf(stderr, "ovrik: another instance is running but does not answer\n");
+        }
+        std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
+                     display->text().c_str());
         return 1;
     }
     if (auto problem = displayProblem()) {
@@ -109,8 +158,11 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
 
-    auto logSink = std::make_shared<linux_::StderrLogSink>();
+    const bool debug = debugRequested();
+    auto logSink = std::make_shared<linux_::StderrLogSink>(debug);
     Log::setSink(logSink);
+    Log::setRevealPrivate(debug);
+    Log::app.debug("Ovrik %{public}s on display %{public}s", std::string(build::kVersion), display->text());
     int status = 0;
     {
         qt::QtRuntime runtime;

@@ -3,6 +3,7 @@
 #include "platform/InstalledApplications.h"
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,9 +46,10 @@ public:
     virtual bool activate(int32_t pid) = 0;
     // Asks the application of a process to quit; it may ask the user or refuse.
     virtual void terminate(int32_t pid) = 0;
-    // Starts a program from an argument list (program first), never through a shell. Returns
-    // whether it was started; nothing waits for it.
-    virtual bool launch(const std::vector<std::string>& arguments) = 0;
+    // Starts a program from an argument list (program first), never through a shell; its output
+    // goes nowhere near ours. Nothing waits for it. Why it could not be started, in words, when
+    // it could not.
+    virtual std::expected<void, std::string> launch(const std::vector<std::string>& arguments) = 0;
     // Calls `handler` on the main queue for every application launched or terminated from now
     // on, for as long as the returned subscription is kept. A launch carries the bundle
     // identifier when one is known; a termination needs only the pid.

@@ -69,8 +69,9 @@ protected:
         char* argv[] = {exe.data(), nullptr};
         if (posix_spawn(&program, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
             return false;
-        return test::XDesktop::waitFor([&] { return fs::is_socket(home / "runtime/ovrik.sock"); },
-                                       std::chrono::seconds(15));
+        return test::XDesktop::waitFor(
+            [&] { return fs::is_socket(test::XDesktop::instanceSocket(home / "runtime")); },
+            std::chrono::seconds(15));
     }
     bool running() { return program > 0 && waitpid(program, nullptr, WNOHANG) == 0; }
 

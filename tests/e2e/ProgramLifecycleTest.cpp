@@ -1,12 +1,18 @@
 // The built program as a user starts and ends it: on the test display, in a home of its own.
 #include "e2e/XDesktop.h"
+#include "platform/linux/DisplayName.h"
+#include "platform/qt/SingleInstance.h"
 #include "platform/x11/XcbReply.h"
+
+#include "BuildInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -29,10 +35,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// One run of build/src/ovrik with its own HOME, XDG folders and runtime folder; stderr kept.
+// One run of build/src/ovrik with its own HOME, XDG folders and runtime folder; its output kept.
 class Program {
 public:
-    explicit Program(const fs::path& home, std::map<std::string, std::optional<std::string>> overrides = {})
+    explicit Program(const fs::path& home, std::map<std::string, std::optional<std::string>> overrides = {},
+                     std::vector<std::string> arguments = {})
         : home_(home) {
         fs::create_directories(home / "run");
         fs::permissions(home / "run", fs::perms::owner_all);
@@ -60,14 +67,21 @@ public:
             envp.push_back(e.data());
         envp.push_back(nullptr);
 
-        stderrPath_ = home / ("stderr-" + std::to_string(counter_++));
+        const std::string run = std::to_string(counter_++);
+        stdoutPath_ = home / ("stdout-" + run);
+        stderrPath_ = home / ("stderr-" + run);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, 2, stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         std::string binary = OVRIK_BINARY_DIR "/src/ovrik";
-        char* argv[] = {binary.data(), nullptr};
-        if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        std::vector<char*> argv{binary.data()};
+        for (auto& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -97,16 +111,20 @@ public:
             status_ = status;
         return !status_;
     }
-    std::string errors() const {
-        std::ifstream in(stderrPath_);
+    std::string errors() const { return contents(stderrPath_); }
+    std::string output() const { return contents(stdoutPath_); }
+
+private:
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
 
-private:
     static inline int counter_ = 0;
     fs::path home_;
+    fs::path stdoutPath_;
     fs::path stderrPath_;
     pid_t pid_ = -1;
     std::optional<int> status_;
@@ -294,6 +312,222 @@ TEST_F(ProgramLifecycleTest, WithoutADisplayItSaysSoInOneLineAndFails) {
         EXPECT_TRUE(errors.starts_with("ovrik: ")) << errors;
         EXPECT_NE(errors.find("display"), std::string::npos) << errors;
     }
+}
+
+// The command line is answered by the program alone: nothing is started, and a running instance
+// is not woken. What the program does not know is named and refused.
+TEST_F(ProgramLifecycleTest, TheCommandLineIsAnsweredWithoutStartingOrWakingAnInstance) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;        // stdout begins with it
+        std::string errorsInclude; // empty: nothing on stderr
+    };
+    const std::string usage = "Usage: ovrik [--help | --version]";
+    const Case cases[] = {
+        {{"--version"}, 0, std::string("ovrik ") + build::kVersion + "\n", ""},
+        {{"--help"}, 0, usage, ""},
+        {{"-h"}, 0, usage, ""},
+        {{"--verbose"}, 2, "", "ovrik: unknown argument \"--verbose\"\n\n" + usage},
+        // The toolkit's own options would put it on another display than its lock says.
+        {{"-display", ":0"}, 2, "", "unknown argument \"-display\""},
+        {{"--version", "extra"}, 2, "", "unknown argument \"extra\""},
+    };
+    auto answer = [&](const char* phase) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(phase) + ": " + c.arguments.front());
+            Program program(home, {{"OVRIK_DEBUG", "1"}}, c.arguments);
+            auto status = program.waitForExit(10s);
+            ASSERT_TRUE(status.has_value());
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << describe(*status);
+            if (c.arguments.front() == "--version")
+                EXPECT_EQ(program.output(), c.output);
+            else
+                EXPECT_TRUE(program.output().starts_with(c.output)) << program.output();
+            if (c.errorsInclude.empty())
+                EXPECT_EQ(program.errors(), "");
+            else
+                EXPECT_NE(program.errors().find(c.errorsInclude), std::string::npos) << program.errors();
+        }
+    };
+
+    answer("nothing running");
+    // Not started: no lock, no socket.
+    EXPECT_TRUE(fs::is_empty(home / "run"));
+
+    // OVRIK_DEBUG=1 also writes out what the log keeps private otherwise: here an application's
+    // name.
+    fs::create_directories(home / "xdg-config/ovrik");
+    std::ofstream(home / "xdg-config/ovrik/config.json")
+        << R"({ "applications": { "Mine": { "bundle-id": "mine", "shortcut": ["nonsense"] } } })";
+    Program running(home, {{"OVRIK_DEBUG", "1"}});
+    const fs::path socket = test::XDesktop::instanceSocket(home / "run");
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << running.errors();
+    answer("an instance running");
+    const std::string woken = "a later start asked for the settings window";
+    EXPECT_EQ(running.errors().find(woken), std::string::npos) << running.errors();
+    EXPECT_NE(running.errors().find("invalid shortcut for Mine: [\"nonsense\"]"), std::string::npos)
+        << running.errors();
+
+    // A plain start hands over, once, and says where it went.
+    Program later(home);
+    auto status = later.waitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << later.errors();
+    const std::string display = linux_::DisplayName::parse(std::getenv("DISPLAY"))->text();
+    EXPECT_EQ(later.output(),
+              "ovrik: already running on display " + display + "; asked it to show its settings there\n");
+    const std::string log = running.errors();
+    EXPECT_NE(log.find(woken), std::string::npos) << log;
+    EXPECT_EQ(log.find(woken), log.rfind(woken)) << log;
+    EXPECT_TRUE(running.running());
+}
+
+// DISPLAY pointed at another display for as long as it lives: what the test spawns, and the
+// desktop it opens, are there.
+class OnDisplay {
+public:
+    explicit OnDisplay(const std::string& display) : saved_(std::getenv("DISPLAY")) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~OnDisplay() { ::setenv("DISPLAY", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+// Another X server for the length of a test: Xvfb with openbox and four desktops, as the test
+// display has, or a bare one.
+class ExtraDisplay {
+public:
+    ExtraDisplay(const fs::path& folder, bool withWindowManager) {
+        const fs::path pids = folder / "extra-display.pids";
+        const fs::path number = folder / "extra-display.number";
+        const std::string command = withWindowManager
+                                        ? OVRIK_SOURCE_DIR "/scripts/xsession '" + pids.string() + "'"
+                                        : "Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>'" +
+                                              number.string() + "' >/dev/null 2>&1 & echo \"DISPLAY=$!\"";
+        FILE* started = ::popen(command.c_str(), "r");
+        if (!started)
+            return;
+        std::array<char, 64> line{};
+        std::string said = std::fgets(line.data(), line.size(), started) ? line.data() : "";
+        ::pclose(started);
+        if (!said.starts_with("DISPLAY="))
+            return;
+        said = said.substr(8, said.find('\n') - 8);
+        if (withWindowManager) {
+            display_ = said;
+            std::ifstream in(pids);
+            for (pid_t pid; in >> pid;)
+                pids_.push_back(pid);
+            return;
+        }
+        pids_.push_back(std::stoi(said));
+        test::XDesktop::waitFor([&] { return fs::exists(number) && fs::file_size(number) > 0; });
+        std::ifstream in(number);
+        std::string n;
+        if (in >> n)
+            display_ = ":" + n;
+    }
+    ~ExtraDisplay() {
+        for (pid_t pid : pids_)
+            ::kill(pid, SIGTERM);
+    }
+    ExtraDisplay(const ExtraDisplay&) = delete;
+    ExtraDisplay& operator=(const ExtraDisplay&) = delete;
+
+    // Empty when it did not start.
+    const std::string& display() const { return display_; }
+
+private:
+    std::string display_;
+    std::vector<pid_t> pids_;
+};
+
+// A second X session of the same user (a nested or remote display, a second seat) runs its own
+// instance beside the first, with the same runtime folder, and each one's chords work on its own
+// display.
+TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
+    ExtraDisplay extra(home, true);
+    const std::string second = extra.display();
+    const auto secondName = linux_::DisplayName::parse(second);
+    ASSERT_TRUE(secondName.has_value()) << second;
+    fs::create_directories(home / "xdg-config/ovrik");
+    std::ofstream(home / "xdg-config/ovrik/config.json") << R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
+               "center-mouse-cursor": false },
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
+})";
+    // On each display an xterm and, in front of it, another window.
+    auto xterm1 = desk.spawnXterm("ovrik-first-display", 0);
+    auto other1 = desk.spawnTestClient("ovrik-first-other", "OvrikFirstOther", {"ovrik-first-other"});
+    std::optional<test::XDesktop> desk2;
+    test::XDesktop::Client xterm2;
+    test::XDesktop::Program other2;
+    {
+        OnDisplay on(second);
+        desk2.emplace();
+        xterm2 = desk2->spawnXterm("ovrik-second-display", 0);
+        other2 = desk2->spawnTestClient("ovrik-second-other", "OvrikSecondOther", {"ovrik-second-other"});
+    }
+    desk.activate(other1.windows[0]);
+    desk2->activate(other2.windows[0]);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] {
+        return desk.activeWindow() == other1.windows[0] && desk2->activeWindow() == other2.windows[0];
+    }));
+
+    Program first(home);
+    Program onSecond(home, {{"DISPLAY", second}});
+    const fs::path socket1 = test::XDesktop::instanceSocket(home / "run");
+    const fs::path socket2 =
+        qt::SingleInstance::socketPath((home / "run").string(), secondName->fileKey()).toStdString();
+    ASSERT_NE(socket1, socket2);
+    ASSERT_TRUE(
+        test::XDesktop::waitFor([&] { return fs::is_socket(socket1) && fs::is_socket(socket2); }, 15s))
+        << first.errors() << onSecond.errors();
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(onSecond.running());
+
+    desk.xdotool({"key", "alt+t"});
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == xterm1.window; }))
+        << "the chord on the first display";
+    EXPECT_EQ(desk2->activeWindow(), other2.windows[0]);
+    {
+        OnDisplay on(second);
+        desk2->xdotool({"key", "alt+t"});
+    }
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk2->activeWindow() == xterm2.window; }))
+        << "the chord on the second display";
+
+    for (Program* p : {&first, &onSecond}) {
+        ::kill(p->pid(), SIGTERM);
+        auto status = p->waitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << p->errors();
+    }
+    // The desktop of the second display goes before its server.
+    desk2.reset();
+}
+
+// On a bare X server nothing can be switched: the log says so once, at start, in words.
+TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
+    ExtraDisplay bare(home, false);
+    ASSERT_FALSE(bare.display().empty());
+    Program program(home, {{"DISPLAY", bare.display()}});
+    const auto name = linux_::DisplayName::parse(bare.display());
+    const fs::path socket =
+        qt::SingleInstance::socketPath((home / "run").string(), name->fileKey()).toStdString();
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << program.errors();
+    // A hand-over answered means the main loop has run on well past the launch.
+    Program later(home, {{"DISPLAY", bare.display()}});
+    ASSERT_TRUE(later.waitForExit(10s).has_value());
+    const std::string log = program.errors();
+    const std::string said = "no EWMH window manager found on this display";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.waitForExit(10s).has_value());
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(SettingsWindowEndToEndTest, ASecondStartOpensTheSettingsOnTheCurrentDeskt
             ::waitpid(pid, nullptr, 0);
         }
     } stop{first};
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(runtimeDir / "ovrik.sock"); }));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(test::XDesktop::instanceSocket(runtimeDir)); }));
 
     // Another application has the focus on the desktop the user is on.
     desk.setDesktop(2);

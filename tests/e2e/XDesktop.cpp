@@ -1,5 +1,7 @@
 #include "e2e/XDesktop.h"
 
+#include "platform/linux/DisplayName.h"
+#include "platform/qt/SingleInstance.h"
 #include "platform/x11/XcbReply.h"
 
 #include <algorithm>
@@ -61,6 +63,14 @@ int XDesktop::run(const std::vector<std::string>& argv) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::filesystem::path XDesktop::instanceSocket(const std::filesystem::path& runtimeDir) {
+    const char* display = std::getenv("DISPLAY");
+    auto name = linux_::DisplayName::parse(display ? display : "");
+    if (!name)
+        throw std::runtime_error("DISPLAY is not a display name");
+    return qt::SingleInstance::socketPath(runtimeDir.string(), name->fileKey()).toStdString();
 }
 
 bool XDesktop::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,

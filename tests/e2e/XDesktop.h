@@ -3,6 +3,7 @@
 #include "platform/x11/X11Connection.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,9 @@ public:
     std::optional<std::string> title(xcb_window_t w);
     void setDesktop(unsigned desktop);
     void activate(xcb_window_t w);
+
+    // Where the program started on this display listens, given its runtime folder.
+    static std::filesystem::path instanceSocket(const std::filesystem::path& runtimeDir);
 
     // Polls `done` every few milliseconds until it holds or `timeout` passes.
     static bool waitFor(const std::function<bool()>& done,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace ovrik::test {
 
@@ -44,9 +45,28 @@ TempHome::~TempHome() {
     std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+std::string processHome;
+pid_t processHomeOwner = 0;
+
+// Each test runs in a process of its own, so this runs hundreds of times a test run: a folder
+// left behind by each would pile up in the temporary folder. Only the process that made it
+// removes it, not a child forked from it.
+void removeProcessHome() {
+    if (::getpid() != processHomeOwner)
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(processHome, ec);
+}
+} // namespace
+
 void isolateProcessHome() {
-    static std::string home = makeTemp();
-    point(home);
+    if (processHome.empty()) {
+        processHome = makeTemp();
+        processHomeOwner = ::getpid();
+        std::atexit(removeProcessHome);
+    }
+    point(processHome);
 }
 
 } // namespace ovrik::test

@@ -77,8 +77,8 @@ void WindowActivator::run(const Window& window, bool centerMouse, std::optional<
 
     if (cross && server_->spaceType(*space) == platform::kFullscreenSpaceType) {
         // A full-screen window is reached by showing its desktop, nothing more.
-        Log::activate.info("cross-space fullscreen target wid=%u space=%llu; swipe directly", window.id,
-                           *space);
+        Log::activate.debug("cross-space fullscreen target wid=%u space=%llu; swipe directly", window.id,
+                            *space);
         spaces_->switchToSpaceContaining(window.id, origin, true);
         if (centerMouse)
             centerCursor(window, true);
@@ -131,7 +131,7 @@ bool WindowActivator::directFocus(uint32_t wid, int32_t pid, std::optional<AXEle
     if (!element)
         element = elements_->resolveElement(pid, wid, true, directFocusBudgetMs);
     if (!element) {
-        Log::space.info("directFocus no element resolved (wid=%u pid=%d); caller will swipe", wid, pid);
+        Log::space.debug("directFocus no element resolved (wid=%u pid=%d); caller will swipe", wid, pid);
         return false;
     }
     elements_->storeElement(*element, wid);
@@ -151,9 +151,10 @@ bool WindowActivator::directFocus(uint32_t wid, int32_t pid, std::optional<AXEle
             focusWindowElement(*element);
             break;
         }
-        Log::space.info("directFocus raised (wid=%u wasCached=%{bool}d attempt=%ld) but Space did not commit "
-                        "(target=%llu)",
-                        wid, wasCached, static_cast<long>(attempt), targetSpace);
+        Log::space.debug(
+            "directFocus raised (wid=%u wasCached=%{bool}d attempt=%ld) but Space did not commit "
+            "(target=%llu)",
+            wid, wasCached, static_cast<long>(attempt), targetSpace);
         if (attempt == 0)
             if (auto fresh = elements_->resolveElement(pid, wid, true, directFocusBudgetMs)) {
                 elements_->storeElement(*fresh, wid);

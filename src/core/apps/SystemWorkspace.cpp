@@ -1,5 +1,7 @@
 #include "core/apps/SystemWorkspace.h"
 
+#include "core/support/Log.h"
+
 namespace ovrik {
 
 SystemWorkspace::SystemWorkspace(std::shared_ptr<platform::Workspace> workspace,
@@ -17,9 +19,20 @@ void SystemWorkspace::launchApplication(const std::string& bundleIdentifier) {
     if (!installed_)
         return;
     auto app = installed_->application(bundleIdentifier);
-    if (!app || app->exec.empty() || app->exec.front().empty())
+    if (!app) {
+        // Expected of a chord bound to a window class: nothing to start it from.
+        Log::windows.notice("cannot start %{private}s: no installed desktop entry has that name",
+                            bundleIdentifier);
         return;
-    workspace_->launch(app->exec);
+    }
+    if (app->exec.empty() || app->exec.front().empty()) {
+        Log::windows.error("cannot start %{private}s: its desktop entry %{public}s names no program",
+                           bundleIdentifier, app->location);
+        return;
+    }
+    if (auto started = workspace_->launch(app->exec); !started)
+        Log::windows.error("cannot start %{private}s from its desktop entry %{public}s: %{public}s",
+                           bundleIdentifier, app->location, started.error());
 }
 
 void SystemWorkspace::terminateApplications(const std::string& bundleIdentifier) {

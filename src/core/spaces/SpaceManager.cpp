@@ -236,11 +236,11 @@ bool SpaceManager::switchToPosition(long position, std::optional<int32_t> origin
                              cached.has_value());
             if (directFocus_(window->wid, window->pid, cached, target, display->uuid, originFrontPid)) {
                 harvestCurrentSpace(target);
-                Log::space.info("reached target=%llu via direct focus (no flash)", target);
+                Log::space.debug("reached target=%llu via direct focus (no flash)", target);
                 return true;
             }
             current = server_->currentSpace(display->uuid);
-            Log::space.info("direct focus did not commit (now=%llu); falling back to swipe", current);
+            Log::space.debug("direct focus did not commit (now=%llu); falling back to swipe", current);
             if (current == target) {
                 harvestCurrentSpace(target);
                 return true;
@@ -259,13 +259,13 @@ bool SpaceManager::switchToPosition(long position, std::optional<int32_t> origin
             current = *landed;
             if (current == target) {
                 harvestCurrentSpace(target);
-                Log::space.info("reached target=%llu via instant swipe (no flash) in %ld step(s)", target,
-                                steps);
+                Log::space.debug("reached target=%llu via instant swipe (no flash) in %ld step(s)", target,
+                                 steps);
                 return true;
             }
-            Log::space.info("instant swipe landed short at %llu; refining per-step", current);
+            Log::space.debug("instant swipe landed short at %llu; refining per-step", current);
         } else {
-            Log::space.info("instant swipe produced no motion; refining per-step");
+            Log::space.debug("instant swipe produced no motion; refining per-step");
         }
     }
 
@@ -273,8 +273,8 @@ bool SpaceManager::switchToPosition(long position, std::optional<int32_t> origin
     const long maxSteps = static_cast<long>(local.size()) + 2;
     for (;;) {
         if (current == target) {
-            Log::space.info("reached target=%llu active(final)=%llu in %ld step(s)", target, current,
-                            landedSteps);
+            Log::space.debug("reached target=%llu active(final)=%llu in %ld step(s)", target, current,
+                             landedSteps);
             return true;
         }
         long j = indexOf(local, current);

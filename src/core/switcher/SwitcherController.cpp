@@ -92,8 +92,8 @@ void SwitcherController::resolveSession(uint64_t token) {
 
     auto app = resolveApp(binding);
     if (!app) {
-        Log::windows.info("%{private}s (%{private}s): no running app resolved", binding.displayName,
-                          binding.bundleId);
+        Log::windows.debug("%{private}s (%{private}s): no running app resolved", binding.displayName,
+                           binding.bundleId);
         state_ = Idle{};
         return;
     }
@@ -182,8 +182,8 @@ void SwitcherController::finishResolve(uint64_t token, const ShortcutBinding& bi
             if (app.activate)
                 app.activate();
         } else {
-            Log::windows.info("%{private}s: unconfirmed-empty; not activating (avoids spurious reopen)",
-                              name);
+            Log::windows.debug("%{private}s: unconfirmed-empty; not activating (avoids spurious reopen)",
+                               name);
         }
         return;
     }

@@ -149,8 +149,8 @@ void SwitcherPanelPresenter::ensureStillVisible() {
     const bool captured = isCapturedOffActiveDesktop();
     if (visible && !captured)
         return;
-    Log::hud.info("watchdog recover notOrderedIn=%{bool}d captured=%{bool}d %{public}s", !visible, captured,
-                  stateSnapshot());
+    Log::hud.debug("watchdog recover notOrderedIn=%{bool}d captured=%{bool}d %{public}s", !visible, captured,
+                   stateSnapshot());
     surface_.orderOut();
     surface_.makeFloating();
     surface_.joinAllDesktops();

@@ -52,7 +52,7 @@ void WindowRegistry::start() {
             else
                 self->appTerminated(application);
         });
-    Log::registry.info("started");
+    Log::registry.debug("started");
 }
 
 void WindowRegistry::setTrackedBundleIds(const std::set<std::string>& bundleIds) {
@@ -91,8 +91,8 @@ void WindowRegistry::trackIfNeeded(const platform::RunningApplication& applicati
     app->bundleId = *application.bundleId;
     app->observer = AppWindowObserver::make(pid, weak_from_this(), accessibility_);
     apps_[pid] = app;
-    Log::registry.info("track %{private}s pid=%d observer=%{bool}d", app->bundleId, pid,
-                       app->observer != nullptr);
+    Log::registry.debug("track %{private}s pid=%d observer=%{bool}d", app->bundleId, pid,
+                        app->observer != nullptr);
 
     std::shared_ptr<SystemWindowFinder> finder = finder_;
     scanQueue_->async([finder, pid] { finder->elements().enableManualAccessibility(pid); });
@@ -123,7 +123,7 @@ void WindowRegistry::untrack(int32_t pid) {
     for (auto& [wid, window] : app.windows)
         elements.forgetElement(wid);
     elements.forgetManualAccessibility(pid);
-    Log::registry.info("untrack %{private}s pid=%d", app.bundleId, pid);
+    Log::registry.debug("untrack %{private}s pid=%d", app.bundleId, pid);
 }
 
 void WindowRegistry::scheduleReconcile(int32_t pid, double budgetMs) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace ovrik::linux_ {
 
@@ -31,6 +32,17 @@ AutostartLoginItems::AutostartLoginItems(std::string programPath) : programPath_
         if (!ec)
             programPath_ = exe.string();
     }
+}
+
+std::string AutostartLoginItems::programToStart(const std::string& running, const std::string& buildDir) {
+    if (buildDir.empty() || !running.starts_with(buildDir + "/"))
+        return running;
+    std::ifstream record(buildDir + "/installed-program");
+    std::string installed;
+    if (!std::getline(record, installed) || !installed.starts_with('/') ||
+        ::access(installed.c_str(), X_OK) != 0 || fs::is_directory(installed))
+        return running;
+    return installed;
 }
 
 std::string AutostartLoginItems::entryPath() {

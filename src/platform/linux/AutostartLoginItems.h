@@ -20,6 +20,12 @@ public:
     // `programPath` empty: the running executable, from /proc/self/exe.
     explicit AutostartLoginItems(std::string programPath = {});
 
+    // The program the entry is to start, given the running executable: the installed program
+    // when `running` is a build's own binary (under `buildDir`) and that build has been installed
+    // (an install records where, in `buildDir`/installed-program) and is still there; otherwise
+    // `running` itself. So launch at login never points into a build folder that has an install.
+    static std::string programToStart(const std::string& running, const std::string& buildDir);
+
     platform::LoginItemStatus status() const override;
     std::expected<void, std::string> registerItem() override;
     std::expected<void, std::string> unregisterItem() override;

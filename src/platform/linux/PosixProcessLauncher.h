@@ -2,6 +2,10 @@
 
 #include "platform/ProcessLauncher.h"
 
+#include <expected>
+#include <string>
+#include <vector>
+
 namespace ovrik::linux_ {
 
 // Starts programs with posix_spawnp: an argument list, no shell. The child is reaped in the
@@ -9,6 +13,12 @@ namespace ovrik::linux_ {
 class PosixProcessLauncher : public platform::ProcessLauncher {
 public:
     bool launch(const std::string& program, const std::vector<std::string>& arguments) override;
+
+    // Starts `argv` (program first, looked up on PATH unless it holds a slash) detached from us:
+    // in a session of its own, so that it outlives us and takes none of our signals, with no
+    // signal blocked, reading nothing and writing its output nowhere, so it never lands in our
+    // log. Nothing waits for it. Why it could not be started, in words, when it could not.
+    static std::expected<void, std::string> spawnDetached(const std::vector<std::string>& argv);
 };
 
 } // namespace ovrik::linux_

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +18,7 @@ namespace ovrik::qt {
 
 namespace {
 constexpr const char* kReopen = "reopen\n";
+constexpr const char* kTaken = "ok\n";
 constexpr int kTimeoutMs = 1000;
 
 // The user at the other end of a connected local socket, by the kernel's account.
@@ -44,7 +44,8 @@ int openLockFile(const QByteArray& path) {
     return fd;
 }
 
-// One attempt to hand the request over: true when a same-user listener took it.
+// One attempt to hand the request over: true when a same-user listener answered that it took it.
+// A listener that is busy with other connections closes this one unanswered.
 bool sendReopen(const QByteArray& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -56,21 +57,32 @@ bool sendReopen(const QByteArray& path) {
         return false;
     timeval timeout{kTimeoutMs / 1000, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    bool sent =
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    bool taken =
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && peerIsSameUser(fd);
-    if (sent) {
+    if (taken) {
         const size_t length = std::strlen(kReopen);
-        sent = ::send(fd, kReopen, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+        taken = ::send(fd, kReopen, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+    }
+    if (taken) {
+        std::string answer;
+        char buffer[8];
+        ssize_t n;
+        while (answer.size() < std::strlen(kTaken) && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<size_t>(n));
+        taken = answer == kTaken;
     }
     ::close(fd);
-    return sent;
+    return taken;
 }
 } // namespace
 
-QString SingleInstance::socketPath(const std::optional<std::string>& runtimeDir) {
+QString SingleInstance::socketPath(const std::optional<std::string>& runtimeDir,
+                                   const std::string& displayKey) {
+    const QString key = QString::fromLocal8Bit(displayKey);
     if (runtimeDir)
-        return QString::fromLocal8Bit(*runtimeDir) + "/ovrik.sock";
-    return QDir::tempPath() + QString("/ovrik-%1.sock").arg(::getuid());
+        return QString::fromLocal8Bit(*runtimeDir) + "/ovrik-" + key + ".sock";
+    return QDir::tempPath() + QString("/ovrik-%1-%2.sock").arg(::getuid()).arg(key);
 }
 
 SingleInstance::SingleInstance(QString path, QString lockPath) : path_(std::move(path)) {
@@ -92,8 +104,7 @@ SingleInstance::SingleInstance(QString path, QString lockPath) : path_(std::move
 }
 
 SingleInstance::~SingleInstance() {
-    if (server_)
-        server_->close();
+    server_.reset();
     // Closing the file lets the lock go.
     if (lockFd_ >= 0)
         ::close(lockFd_);
@@ -113,43 +124,12 @@ bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patien
     }
 }
 
-bool SingleInstance::listen(std::function<void()> onReopen) {
+bool SingleInstance::listen(platform::Runtime& runtime, std::shared_ptr<platform::LogSink> log,
+                            std::function<void()> onReopen, InstanceServer::Limits limits) {
     if (!primary_)
         return false;
-    onReopen_ = std::move(onReopen);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file left at the path is from an instance that ended badly.
-    // Remove it only when it is ours: another user's file there is a squatter to refuse.
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path_);
-    if (::lstat(native.constData(), &st) == 0) {
-        if (st.st_uid != ::getuid() || !S_ISSOCK(st.st_mode))
-            return false;
-        QLocalServer::removeServer(path_);
-    }
-    if (!server_->listen(path_))
-        return false;
-    QObject::connect(server_.get(), &QLocalServer::newConnection, this, [this] { accept(); });
-    return true;
-}
-
-void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket->socketDescriptor())) {
-            socket->abort();
-            continue;
-        }
-        QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
-                return;
-            const bool reopen = socket->readLine(64) == kReopen;
-            socket->disconnectFromServer();
-            if (reopen && onReopen_)
-                onReopen_();
-        });
-    }
+    server_ = std::make_unique<InstanceServer>(path_, runtime, std::move(log), std::move(onReopen), limits);
+    return server_->start();
 }
 
 } // namespace ovrik::qt

@@ -48,16 +48,17 @@ void SimWorkspace::terminate(int32_t pid) {
     desktop_->recordLocked("terminate pid=" + std::to_string(pid));
 }
 
-bool SimWorkspace::launch(const std::vector<std::string>& arguments) {
+std::expected<void, std::string> SimWorkspace::launch(const std::vector<std::string>& arguments) {
     std::lock_guard lock(desktop_->mutex_);
     std::string entry = "launch";
     for (auto& a : arguments)
         entry += " " + a;
     desktop_->recordLocked(entry);
     if (desktop_->shouldFailLocked("launch"))
-        return false;
+        return std::unexpected("no program \"" + (arguments.empty() ? std::string() : arguments.front()) +
+                               "\" on the PATH");
     launches_.push_back(arguments);
-    return true;
+    return {};
 }
 
 std::shared_ptr<void> SimWorkspace::observeApplications(platform::ApplicationEventHandler handler) {

@@ -21,7 +21,7 @@ public:
     std::optional<platform::RunningApplication> frontmostApplication() override;
     bool activate(int32_t pid) override;
     void terminate(int32_t pid) override;
-    bool launch(const std::vector<std::string>& arguments) override;
+    std::expected<void, std::string> launch(const std::vector<std::string>& arguments) override;
     std::shared_ptr<void> observeApplications(platform::ApplicationEventHandler handler) override;
 
     // Every argument list launched, in order.

@@ -1,17 +1,12 @@
 #include "platform/x11/X11Workspace.h"
 
+#include "platform/linux/PosixProcessLauncher.h"
 #include "platform/x11/WindowProbe.h"
 #include "platform/x11/X11Ewmh.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace ovrik::x11 {
 
@@ -233,28 +228,8 @@ void X11Workspace::terminate(int32_t pid) {
             ewmh::requestClose(*conn_, f.window);
 }
 
-bool X11Workspace::launch(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments[0].empty())
-        return false;
-    std::vector<char*> argv;
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own session, so it outlives us and takes none of our signals.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        return false;
-    // Nothing waits for the program, but its exit status must still be collected.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return true;
+std::expected<void, std::string> X11Workspace::launch(const std::vector<std::string>& arguments) {
+    return linux_::PosixProcessLauncher::spawnDetached(arguments);
 }
 
 } // namespace ovrik::x11

@@ -25,7 +25,7 @@ public:
     std::optional<platform::RunningApplication> frontmostApplication() override;
     bool activate(int32_t pid) override;
     void terminate(int32_t pid) override;
-    bool launch(const std::vector<std::string>& arguments) override;
+    std::expected<void, std::string> launch(const std::vector<std::string>& arguments) override;
     // An application counts as launched when its first managed window appears and as terminated
     // when its last one goes. The listing is read once per burst of client list changes.
     std::shared_ptr<void> observeApplications(platform::ApplicationEventHandler handler) override;

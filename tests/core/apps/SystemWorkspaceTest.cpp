@@ -1,4 +1,6 @@
 #include "core/apps/SystemWorkspace.h"
+#include "core/support/Log.h"
+#include "platform/sim/CapturingLogSink.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimInstalledApplications.h"
 #include "platform/sim/SimWorkspace.h"
@@ -71,6 +73,42 @@ TEST(SystemWorkspace, LaunchStartsTheInstalledEntrysArgumentListOnly) {
     a.workspace.launchApplication("com.example.term");
     ASSERT_EQ(a.platformWorkspace->launches().size(), 1u);
     EXPECT_EQ(a.platformWorkspace->launches().front(), term.exec); // each argument passed as it is
+}
+
+// A chord for an application that cannot be started says why, naming the desktop entry.
+TEST(SystemWorkspace, ALaunchThatFailsIsLoggedWithTheEntryAndTheReason) {
+    auto log = std::make_shared<sim::CapturingLogSink>();
+    Log::setSink(log);
+    Apps a;
+    platform::InstalledApplication gone;
+    gone.bundleId = "com.example.gone";
+    gone.location = "/usr/share/applications/com.example.gone.desktop";
+    gone.exec = {"gone-program", "--new"};
+    a.installed->add(gone);
+    platform::InstalledApplication empty = gone;
+    empty.bundleId = "com.example.empty";
+    empty.location = "/home/u/.local/share/applications/com.example.empty.desktop";
+    empty.exec = {};
+    a.installed->add(empty);
+
+    a.desktop->injectFailure("launch");
+    a.workspace.launchApplication("com.example.gone");
+    a.workspace.launchApplication("com.example.empty");
+    a.workspace.launchApplication("com.example.unknown");
+    a.workspace.launchApplication("com.example.gone"); // the failure was injected once
+    Log::setSink(nullptr);
+
+    const auto records = log->records();
+    ASSERT_EQ(records.size(), 3u) << log->messages().back();
+    EXPECT_EQ(records[0].level, platform::LogLevel::Error);
+    EXPECT_EQ(records[0].message, "cannot start <private> from its desktop entry "
+                                  "/usr/share/applications/com.example.gone.desktop: no program "
+                                  "\"gone-program\" on the PATH");
+    EXPECT_EQ(records[1].message,
+              "cannot start <private>: its desktop entry "
+              "/home/u/.local/share/applications/com.example.empty.desktop names no program");
+    EXPECT_EQ(records[2].message, "cannot start <private>: no installed desktop entry has that name");
+    EXPECT_EQ(a.platformWorkspace->launches().size(), 1u);
 }
 
 TEST(SystemWorkspace, TerminateAsksEachInstanceOnce) {

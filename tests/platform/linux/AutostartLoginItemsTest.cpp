@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 using namespace ovrik;
@@ -44,6 +45,42 @@ TEST(AutostartLoginItems, ExecQuotesThePathForDesktopEntries) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(AutostartLoginItems::execValue(c.path), c.exec) << c.path;
+}
+
+// Started from its build folder, the program has launch at login start the program that build
+// was installed as, while that is there; anywhere else it starts itself.
+TEST(AutostartLoginItems, ABuildsOwnBinaryPointsAtItsInstall) {
+    test::TempHome home;
+    const std::string build = home.file("clone/build");
+    const std::string inBuild = build + "/src/ovrik";
+    const std::string installed = home.file("prefix/bin/ovrik");
+    put(inBuild, "");
+    put(installed, "");
+    fs::permissions(installed, fs::perms::owner_all);
+    put(home.file("prefix/bin/not-executable"), "");
+    struct Case {
+        const char* name;
+        std::string running;
+        std::optional<std::string> record; // what the install wrote; absent: never installed
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"installed", inBuild, installed + "\n", installed},
+        {"never installed", inBuild, std::nullopt, inBuild},
+        {"install removed since", inBuild, home.file("prefix/bin/gone") + "\n", inBuild},
+        {"install not a program", inBuild, home.file("prefix/bin/not-executable") + "\n", inBuild},
+        {"record not a path", inBuild, "ovrik\n", inBuild},
+        {"the installed program itself", installed, installed + "\n", installed},
+        {"a build folder's namesake", home.file("clone/build-other/src/ovrik"), installed + "\n",
+         home.file("clone/build-other/src/ovrik")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(build + "/installed-program");
+        if (c.record)
+            put(build + "/installed-program", *c.record);
+        EXPECT_EQ(AutostartLoginItems::programToStart(c.running, build), c.expected);
+    }
 }
 
 TEST(AutostartLoginItems, RegisterWritesTheEntryAndUnregisterRemovesIt) {

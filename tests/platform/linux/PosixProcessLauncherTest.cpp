@@ -31,6 +31,42 @@ TEST(PosixProcessLauncher, AProgramThatCannotStartIsReported) {
     PosixProcessLauncher launcher;
     EXPECT_FALSE(launcher.launch("ovrik-no-such-program", {}));
     EXPECT_FALSE(launcher.launch("/nonexistent/program", {"x"}));
+    struct Case {
+        std::vector<std::string> argv;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{"ovrik-no-such-program"}, "no program \"ovrik-no-such-program\" on the PATH"},
+        {{"/nonexistent/program", "x"}, "no program at /nonexistent/program"},
+        {{"/dev/null"}, "cannot run \"/dev/null\": Permission denied"},
+        {{}, "no program to run"},
+    };
+    for (const auto& c : cases) {
+        auto started = PosixProcessLauncher::spawnDetached(c.argv);
+        ASSERT_FALSE(started.has_value());
+        EXPECT_EQ(started.error(), c.why);
+    }
+}
+
+// What a started program writes never reaches our standard output or error, where our log goes.
+TEST(PosixProcessLauncher, AStartedProgramsOutputIsNotOurs) {
+    test::TempHome home;
+    const std::string marker = home.file("done");
+    const std::string script = "echo to-stdout; echo to-stderr >&2; touch '" + marker + "'";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(PosixProcessLauncher::spawnDetached({"sh", "-c", script}).has_value());
+    bool done = false;
+    for (int i = 0; i < 500 && !done; ++i) {
+        done = std::filesystem::exists(marker);
+        if (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
 }
 
 } // namespace

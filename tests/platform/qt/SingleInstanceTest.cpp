@@ -1,5 +1,7 @@
 #include "platform/qt/SingleInstance.h"
 
+#include "platform/sim/CapturingLogSink.h"
+#include "platform/sim/SimRuntime.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -9,7 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -19,6 +25,8 @@
 namespace ovrik::qt {
 namespace {
 
+using namespace std::chrono_literals;
+
 bool runUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
@@ -27,10 +35,58 @@ bool runUntil(const std::function<bool()>& done) {
     return done();
 }
 
+// A client's end of a connection, closed with the object.
+struct Client {
+    int fd = -1;
+    explicit Client(const QString& path) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.toLocal8Bit().constData());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~Client() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    void send(const std::string& bytes) const {
+        [[maybe_unused]] auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    // The server has closed its end (whatever it answered first).
+    bool closedByServer() const {
+        char buffer[64];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        }
+        return n == 0;
+    }
+};
+
 class SingleInstanceTest : public ::testing::Test {
 protected:
     test::TempHome home;
-    QString path = QString::fromStdString(home.file("ovrik.sock"));
+    QString path = QString::fromStdString(home.file("ovrik-1.sock"));
+    std::shared_ptr<sim::SimRuntime> runtime = std::make_shared<sim::SimRuntime>();
+    std::shared_ptr<sim::CapturingLogSink> log = std::make_shared<sim::CapturingLogSink>();
+
+    // Asks from another thread, as a later start does from its own process, while this one's
+    // event loop serves the request.
+    bool askWhileServing(const std::function<bool()>& served, std::chrono::milliseconds patience = 5s) {
+        std::atomic<int> asked{-1};
+        std::thread asker([&] { asked = SingleInstance(path).askRunningInstanceToReopen(patience) ? 1 : 0; });
+        const bool done = runUntil([&] { return asked != -1 && served(); });
+        asker.join();
+        return done && asked == 1;
+    }
+    bool logged(const std::string& part) const {
+        auto m = log->messages("app");
+        return std::any_of(m.begin(), m.end(), [&](auto& s) { return s.find(part) != std::string::npos; });
+    }
 };
 
 TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToReopen) {
@@ -38,9 +94,25 @@ TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToReopen) {
     EXPECT_FALSE(
         SingleInstance(path).askRunningInstanceToReopen(std::chrono::milliseconds(0))); // nobody listens yet
     int reopened = 0;
-    ASSERT_TRUE(first.listen([&] { ++reopened; }));
-    EXPECT_TRUE(SingleInstance(path).askRunningInstanceToReopen());
-    EXPECT_TRUE(runUntil([&] { return reopened == 1; }));
+    ASSERT_TRUE(first.listen(*runtime, log, [&] { ++reopened; }));
+    EXPECT_TRUE(askWhileServing([&] { return reopened == 1; }));
+    EXPECT_EQ(first.server()->peerCount(), 0u);
+}
+
+TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstanceInTheRuntimeFolder) {
+    const std::string runtimeDir = home.path();
+    const QString one = SingleInstance::socketPath(runtimeDir, "1");
+    const QString two = SingleInstance::socketPath(runtimeDir, "host-2");
+    EXPECT_EQ(one, QString::fromStdString(runtimeDir + "/ovrik-1.sock"));
+    EXPECT_EQ(two, QString::fromStdString(runtimeDir + "/ovrik-host-2.sock"));
+    SingleInstance first(one);
+    SingleInstance second(two);
+    EXPECT_TRUE(first.isPrimary());
+    EXPECT_TRUE(second.isPrimary());
+    EXPECT_FALSE(SingleInstance(one).isPrimary());
+    // Without a runtime folder: the temporary folder, one name per user and display.
+    EXPECT_TRUE(
+        SingleInstance::socketPath(std::nullopt, "1").endsWith(QString("/ovrik-%1-1.sock").arg(::getuid())));
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketOfOursIsReplacedAndAnythingElseRefused) {
@@ -53,10 +125,11 @@ TEST_F(SingleInstanceTest, AStaleSocketOfOursIsReplacedAndAnythingElseRefused) {
     ::close(fd);
     EXPECT_FALSE(SingleInstance(path).askRunningInstanceToReopen(std::chrono::milliseconds(0)));
     SingleInstance next(path);
-    EXPECT_TRUE(next.listen([] {}));
+    EXPECT_TRUE(next.listen(*runtime, log, [] {}));
 
     std::ofstream(home.file("plain")) << "x";
-    EXPECT_FALSE(SingleInstance(QString::fromStdString(home.file("plain"))).listen([] {}));
+    EXPECT_FALSE(SingleInstance(QString::fromStdString(home.file("plain"))).listen(*runtime, log, [] {}));
+    EXPECT_TRUE(logged("something else is in its place"));
 }
 
 TEST_F(SingleInstanceTest, OfStartsAtTheSameMomentExactlyOneRuns) {
@@ -70,7 +143,7 @@ TEST_F(SingleInstanceTest, OfStartsAtTheSameMomentExactlyOneRuns) {
         EXPECT_EQ(std::count_if(starts.begin(), starts.end(), [](auto& s) { return s->isPrimary(); }), 1);
         // Only the primary may take the socket: a later start never removes the first one's.
         for (auto& start : starts)
-            EXPECT_EQ(start->listen([] {}), start->isPrimary());
+            EXPECT_EQ(start->listen(*runtime, log, [] {}), start->isPrimary());
     }
     // The lock goes with the instance that held it.
     auto first = std::make_unique<SingleInstance>(path);
@@ -87,10 +160,147 @@ TEST_F(SingleInstanceTest, AStartWaitsForAFirstInstanceThatIsNotListeningYet) {
     std::atomic<int> asked{-1};
     std::thread asker([&] { asked = second.askRunningInstanceToReopen(std::chrono::seconds(5)) ? 1 : 0; });
     int reopened = 0;
-    ASSERT_TRUE(first.listen([&] { ++reopened; }));
-    EXPECT_TRUE(runUntil([&] { return reopened == 1; }));
+    ASSERT_TRUE(first.listen(*runtime, log, [&] { ++reopened; }));
+    EXPECT_TRUE(runUntil([&] { return reopened == 1 && asked != -1; }));
     asker.join();
     EXPECT_EQ(asked, 1);
+}
+
+// What a peer sends decides how long it is kept: one short line, within the deadline.
+TEST_F(SingleInstanceTest, APeerIsDroppedForALongLineAnUnknownRequestOrSilence) {
+    SingleInstance first(path);
+    int reopened = 0;
+    ASSERT_TRUE(
+        first.listen(*runtime, log, [&] { ++reopened; }, {.maxPeers = 8, .maxLine = 64, .deadline = 3s}));
+    const InstanceServer& server = *first.server();
+
+    // 200 MB without a line break is cut off once the first 64 bytes hold none.
+    {
+        Client flood(path);
+        const std::string chunk(64 * 1024, 'x');
+        size_t sent = 0;
+        ASSERT_TRUE(runUntil([&] {
+            if (sent < 200u * 1024 * 1024) {
+                const ssize_t n = ::send(flood.fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0)
+                    sent += static_cast<size_t>(n);
+            }
+            return flood.closedByServer();
+        }));
+        EXPECT_LT(sent, 200u * 1024 * 1024);
+    }
+    {
+        Client unknown(path);
+        unknown.send("quit\n");
+        EXPECT_TRUE(runUntil([&] { return unknown.closedByServer(); }));
+    }
+    // Silent, or a request cut short: kept until the deadline, in virtual time, then dropped.
+    Client silent(path);
+    Client partial(path);
+    ASSERT_TRUE(runUntil([&] { return server.peerCount() == 2; }));
+    partial.send("reop");
+    runtime->advance(2999ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.peerCount(), 2u);
+    EXPECT_FALSE(silent.closedByServer());
+    runtime->advance(1ms);
+    EXPECT_TRUE(runUntil([&] { return silent.closedByServer() && partial.closedByServer(); }));
+    EXPECT_EQ(server.peerCount(), 0u);
+    EXPECT_EQ(reopened, 0);
+    // The listener stayed: a real request is served.
+    EXPECT_TRUE(askWhileServing([&] { return reopened == 1; }));
+}
+
+// A client of the same user holding thousands of connections: the server serves a few, closes
+// the rest as they come, and a later start gets through once the idle ones reach their deadline.
+TEST_F(SingleInstanceTest, ManyPeersAreCappedAndALaterStartStillGetsThrough) {
+    SingleInstance first(path);
+    int reopened = 0;
+    ASSERT_TRUE(
+        first.listen(*runtime, log, [&] { ++reopened; }, {.maxPeers = 8, .maxLine = 64, .deadline = 3s}));
+    const InstanceServer& server = *first.server();
+    std::vector<std::unique_ptr<Client>> idle;
+    auto closed = [&] {
+        return static_cast<size_t>(
+            std::count_if(idle.begin(), idle.end(), [](auto& c) { return c->closedByServer(); }));
+    };
+    // In rounds that stay within the listen queue, each one settled: every connection either
+    // served or closed.
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            idle.push_back(std::make_unique<Client>(path));
+            ASSERT_GE(idle.back()->fd, 0);
+        }
+        ASSERT_TRUE(runUntil([&] { return closed() + server.peerCount() == idle.size(); }));
+    }
+    EXPECT_EQ(server.peerCount(), 8u);
+    EXPECT_EQ(std::count_if(idle.begin(), idle.end(), [](auto& c) { return !c->closedByServer(); }), 8);
+
+    std::atomic<int> asked{-1};
+    std::thread asker([&] { asked = SingleInstance(path).askRunningInstanceToReopen(5s) ? 1 : 0; });
+    runtime->advance(3s);
+    EXPECT_TRUE(runUntil([&] { return reopened == 1 && asked != -1; }));
+    asker.join();
+    EXPECT_EQ(asked, 1);
+}
+
+// More connections than the process has file descriptors: connections are turned away, the
+// listener stays, and once descriptors are free again a later start is served.
+TEST_F(SingleInstanceTest, RunningOutOfFileDescriptorsNeverClosesTheListener) {
+    SingleInstance first(path);
+    int reopened = 0;
+    ASSERT_TRUE(
+        first.listen(*runtime, log, [&] { ++reopened; }, {.maxPeers = 1000, .maxLine = 64, .deadline = 3s}));
+    const InstanceServer& server = *first.server();
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    std::vector<std::unique_ptr<Client>> waiting;
+    for (int i = 0; i < 12; ++i)
+        waiting.push_back(std::make_unique<Client>(path));
+    // Every descriptor left taken, so the server's accept fails.
+    rlimit tight = saved;
+    tight.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filler.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    // Nothing more is called on objects of ours until descriptors are free again: the undefined-
+    // behaviour sanitizer's checks of a call need a pipe.
+    const bool drained = runUntil([&] {
+        return std::all_of(waiting.begin(), waiting.end(), [](auto& c) { return c->closedByServer(); });
+    });
+    for (int fd : filler)
+        ::close(fd);
+    EXPECT_TRUE(drained);
+    EXPECT_TRUE(server.isListening());
+    EXPECT_EQ(server.peerCount(), 0u);
+    EXPECT_TRUE(logged("out of file descriptors"));
+    waiting.clear();
+    EXPECT_TRUE(askWhileServing([&] { return reopened == 1; }));
+}
+
+TEST_F(SingleInstanceTest, ARemovedSocketFileIsMadeAgain) {
+    SingleInstance first(path);
+    int reopened = 0;
+    ASSERT_TRUE(first.listen(*runtime, log, [&] { ++reopened; },
+                             {.maxPeers = 8, .maxLine = 64, .deadline = 3s, .socketCheck = 10s}));
+    ASSERT_TRUE(std::filesystem::remove(path.toStdString()));
+    EXPECT_FALSE(SingleInstance(path).askRunningInstanceToReopen(0ms));
+    runtime->advance(10s);
+    EXPECT_TRUE(std::filesystem::is_socket(path.toStdString()));
+    EXPECT_TRUE(logged("was removed; made it again"));
+    EXPECT_TRUE(askWhileServing([&] { return reopened == 1; }));
+
+    // Our own file is ours to remove when the instance goes.
+    first.stopListening();
+    EXPECT_FALSE(std::filesystem::exists(path.toStdString()));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/qt/gui/QtUrlOpener.h"
 
-#include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 
 namespace ovrik::qt {
@@ -9,7 +9,13 @@ bool QtUrlOpener::open(const std::string& url) {
     const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
     if (!target.isValid() || target.isRelative())
         return false;
-    return QDesktopServices::openUrl(target);
+    QProcess opener;
+    opener.setProgram("xdg-open");
+    opener.setArguments({target.toString(QUrl::FullyEncoded)});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    return opener.startDetached();
 }
 
 } // namespace ovrik::qt
