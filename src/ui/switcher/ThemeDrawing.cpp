@@ -157,6 +157,20 @@ void paintThemedCard(QPainter& p, const QRectF& rect, double radius, double scal
     p.restore();
 }
 
+void drawPicture(QPainter& p, const QPixmap& picture, const QTransform& placement) {
+    const QRectF area = placement.mapRect(QRectF(QPointF(0, 0), picture.deviceIndependentSize()));
+    const double dpr = std::max(1.0, p.deviceTransform().map(QLineF(0, 0, 1, 0)).length());
+    const int band = std::max(1, static_cast<int>(64 / dpr));
+    const QRect whole = area.toAlignedRect();
+    for (int y = whole.top(); y <= whole.bottom(); y += band) {
+        p.save();
+        p.setClipRect(QRect(whole.left(), y, whole.width(), band), Qt::IntersectClip);
+        p.setTransform(placement, true);
+        p.drawPixmap(QPointF(0, 0), picture);
+        p.restore();
+    }
+}
+
 std::pair<QColor, QColor> backingColors(bool dark) {
     return dark ? std::pair{QColor(44, 44, 48), QColor(30, 30, 33)}
                 : std::pair{QColor(246, 246, 248), QColor(232, 232, 236)};

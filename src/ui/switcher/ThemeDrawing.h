@@ -3,7 +3,9 @@
 #include "ui/switcher/SwitcherLook.h"
 
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRectF>
+#include <QTransform>
 
 #include <utility>
 #include <vector>
@@ -38,6 +40,12 @@ std::pair<QColor, QColor> backingColors(bool dark);
 // opaque, then, if that is not enough, moved toward black or white. Ink that already reaches it
 // is returned unchanged.
 QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, double minimum);
+// Draws `picture`, placed by `placement` (from the picture's coordinates to the painter's), clipped
+// to whole device pixels of the painter. The toolkit hands every blend of a hundred lines or more
+// to its thread pool; for a picture the size of an overlay, redrawn for each frame of an
+// animation, the hand-offs cost more than the blending, so it is drawn in bands of fewer lines.
+void drawPicture(QPainter& painter, const QPixmap& picture, const QTransform& placement = {});
+
 // WCAG contrast ratio between two opaque colours.
 double contrastRatio(const QColor& a, const QColor& b);
 
