@@ -408,7 +408,7 @@ void PaletteList::paintTitle(QPainter& p, const QRect& r, const PaletteItem& ite
     QTextOption option;
     option.setWrapMode(truncate_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setFormats(elidedFormats(ranges, static_cast<int>(title.size()), shown, look_.accent));
+    layout.setFormats(elidedFormats(ranges, static_cast<int>(title.size()), shown, look_.matchInk));
     layout.beginLayout();
     double y = 0;
     for (int lines = 0; lines < (truncate_ ? 1 : 2); ++lines) {

@@ -195,13 +195,6 @@ double luminance(const QColor& c) {
     return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
 }
 
-QColor over(const QColor& ink, const QColor& background) {
-    const double a = ink.alphaF();
-    auto mix = [a](double f, double b) { return f * a + b * (1 - a); };
-    return QColor::fromRgbF(mix(ink.redF(), background.redF()), mix(ink.greenF(), background.greenF()),
-                            mix(ink.blueF(), background.blueF()));
-}
-
 double worstContrast(const QColor& ink, const std::vector<QColor>& backgrounds) {
     double worst = 21;
     for (const QColor& b : backgrounds)
@@ -210,6 +203,22 @@ double worstContrast(const QColor& ink, const std::vector<QColor>& backgrounds) 
 }
 
 } // namespace
+
+QColor over(const QColor& ink, const QColor& background) {
+    const double a = ink.alphaF();
+    auto mix = [a](double f, double b) { return f * a + b * (1 - a); };
+    return QColor::fromRgbF(mix(ink.redF(), background.redF()), mix(ink.greenF(), background.greenF()),
+                            mix(ink.blueF(), background.blueF()));
+}
+
+std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
+                                 const QColor& border, bool dark) {
+    const auto [top, bottom] = backingColors(dark);
+    const QColor a = over(withAlpha(cardTop, cardOpacity), top),
+                 b = over(withAlpha(cardBottom, cardOpacity), bottom);
+    const QColor cap = withAlpha(border, 0.6);
+    return {a, b, over(cap, a), over(cap, b)};
+}
 
 double contrastRatio(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);

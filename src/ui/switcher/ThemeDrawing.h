@@ -36,6 +36,14 @@ inline constexpr double kMaterialContrast = 5.5;
 // The two ends of that material's gradient, opaque.
 std::pair<QColor, QColor> backingColors(bool dark);
 
+// The opaque colours a card over the material shows where text is drawn: the two ends of the
+// card (at `cardOpacity` over the material's ends; with 0, the material itself) and a key cap
+// (the border at 0.6) over each. The first two are the card's own.
+std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
+                                 const QColor& border, bool dark);
+// `ink` at its opacity over the opaque `background`.
+QColor over(const QColor& ink, const QColor& background);
+
 // `ink` made to reach `minimum` contrast over each of `backgrounds` (opaque colours): first more
 // opaque, then, if that is not enough, moved toward black or white. Ink that already reaches it
 // is returned unchanged.
