@@ -471,11 +471,8 @@ void SwitcherView::paintRows(QPainter& p) {
         const double track = rowsViewport_.height();
         const double knob = std::max(track * track / rowsContentHeight_, L.rowHeight / 2);
         const double top = rowsViewport_.top() + (track - knob) * (scrollOffset() / maxScrollOffset());
-        const double width = 3 * L.scale;
-        p.setPen(Qt::NoPen);
-        p.setBrush(faded(look_.textSecondary, 0.5));
-        p.drawRoundedRect(QRectF(rowsViewport_.right() - width - L.scale, top, width, knob), width / 2,
-                          width / 2);
+        td::paintScrollKnob(p, QRectF(rowsViewport_.left(), top, rowsViewport_.width(), knob), L.scale,
+                            look_.textSecondary);
     }
 }
 

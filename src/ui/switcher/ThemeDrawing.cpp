@@ -157,6 +157,17 @@ void paintThemedCard(QPainter& p, const QRectF& rect, double radius, double scal
     p.restore();
 }
 
+void paintScrollKnob(QPainter& p, const QRectF& slot, double scale, const QColor& textSecondary) {
+    const double width = 3 * scale;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(textSecondary, 0.5));
+    p.drawRoundedRect(QRectF(slot.right() - width - scale, slot.top(), width, slot.height()), width / 2,
+                      width / 2);
+    p.restore();
+}
+
 void drawPicture(QPainter& p, const QPixmap& picture, const QTransform& placement) {
     const QRectF area = placement.mapRect(QRectF(QPointF(0, 0), picture.deviceIndependentSize()));
     const double dpr = std::max(1.0, p.deviceTransform().map(QLineF(0, 0, 1, 0)).length());

@@ -48,6 +48,10 @@ QColor over(const QColor& ink, const QColor& background);
 // opaque, then, if that is not enough, moved toward black or white. Ink that already reaches it
 // is returned unchanged.
 QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, double minimum);
+// The thin scroll indicator of both overlays' lists: a rounded bar 3 × `scale` wide, inset by
+// `scale` from the right edge of `slot` and as tall as it, in the secondary text at half strength.
+void paintScrollKnob(QPainter& painter, const QRectF& slot, double scale, const QColor& textSecondary);
+
 // Draws `picture`, placed by `placement` (from the picture's coordinates to the painter's), clipped
 // to whole device pixels of the painter. The toolkit hands every blend of a hundred lines or more
 // to its thread pool; for a picture the size of an overlay, redrawn for each frame of an
