@@ -543,33 +543,50 @@ void SwitcherView::paintEmptyState(QPainter& p) {
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("No windows"));
 }
 
+QList<QRectF> SwitcherView::footerCapRects() const {
+    const auto& L = layout_;
+    const QRectF& area = footerRect_;
+    const QFontMetricsF capMetrics(font(L.capFontSize, QFont::Medium)),
+        labelMetrics(font(L.hintLabelFontSize, QFont::Medium));
+    QList<QRectF> caps;
+    double x = area.left();
+    for (const auto& hint : footerHints) {
+        for (qsizetype i = 0; i < hint.glyphs.size(); ++i) {
+            const double width =
+                std::max(L.capMinWidth, capMetrics.horizontalAdvance(hint.glyphs[i])) + 2 * L.capPaddingH;
+            const double height = capMetrics.height() + 2 * L.capPaddingV;
+            caps << QRectF(x, area.center().y() - height / 2, width, height);
+            x = caps.back().right() + (i + 1 < hint.glyphs.size() ? L.capSpacing : L.hintInnerSpacing);
+        }
+        x += labelMetrics.horizontalAdvance(hint.label) + L.hintSpacing;
+    }
+    return caps;
+}
+
 void SwitcherView::paintFooter(QPainter& p, const QRectF& area) {
     const auto& L = layout_;
     const QFont capFont = font(L.capFontSize, QFont::Medium);
     const QFont labelFont = font(L.hintLabelFontSize, QFont::Medium);
-    const QFontMetricsF capMetrics(capFont), labelMetrics(labelFont);
+    const QFontMetricsF labelMetrics(labelFont);
     const QColor capFill = faded(look_.border, 0.6);
-    double x = area.left();
+    const QList<QRectF> caps = footerCapRects();
+    qsizetype next = 0;
     for (const auto& hint : footerHints) {
-        for (qsizetype i = 0; i < hint.glyphs.size(); ++i) {
-            const QString& glyph = hint.glyphs[i];
-            const double width =
-                std::max(L.capMinWidth, capMetrics.horizontalAdvance(glyph)) + 2 * L.capPaddingH;
-            const double height = capMetrics.height() + 2 * L.capPaddingV;
-            const QRectF cap(x, area.center().y() - height / 2, width, height);
+        QRectF cap;
+        for (const QString& glyph : hint.glyphs) {
+            cap = caps[next++];
             p.setPen(Qt::NoPen);
             p.fillPath(td::roundedRect(cap, L.capRadius), capFill);
             p.setFont(capFont);
             p.setPen(look_.textSecondary);
             p.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, glyph);
-            x = cap.right() + (i + 1 < hint.glyphs.size() ? L.capSpacing : L.hintInnerSpacing);
         }
         p.setFont(labelFont);
         p.setPen(look_.textSecondary);
+        const double x = cap.right() + L.hintInnerSpacing;
         const double width = labelMetrics.horizontalAdvance(hint.label);
         p.drawText(QRectF(x, area.top(), width + 1, area.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, hint.label);
-        x += width + L.hintSpacing;
     }
 }
 

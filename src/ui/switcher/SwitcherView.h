@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -93,6 +94,8 @@ public:
     // Where the application's name and the key hints are drawn, in the view.
     QRectF headerRect() const { return headerRect_; }
     QRectF footerRect() const { return footerRect_; }
+    // Where the footer's key caps are, in the view.
+    QList<QRectF> footerCapRects() const;
     bool rowIsSelected(size_t index) const;
     EntranceAnimation::Frame entranceFrame() const;
 
