@@ -57,7 +57,7 @@ for _ in $(seq 1 100); do
 done
 
 # Nanoseconds on a CPU of every thread of the process.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 # Whether the program under test shows a window now (`probe` holds the search terms).
 shown() { xdotool search --onlyvisible $probe 2>/dev/null | grep -q .; }
 
