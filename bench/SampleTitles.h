@@ -113,8 +113,9 @@ inline std::vector<std::string> typedQueries() {
                                       "ber"),
                           std::string("\xD0\xBF\xD1\x80\xD0\xB8")})
         for (size_t n = 1; n <= q.size(); ++n)
-            if ((static_cast<unsigned char>(q[n - 1]) & 0xC0) != 0x80 &&
-                (n == q.size() || (static_cast<unsigned char>(q[n]) & 0xC0) != 0x80))
+            // A prefix ends on a whole code point where the next byte starts one (a
+            // continuation byte is 10xxxxxx), whatever its own last byte is.
+            if (n == q.size() || (static_cast<unsigned char>(q[n]) & 0xC0) != 0x80)
                 out.push_back(q.substr(0, n));
     return out;
 }

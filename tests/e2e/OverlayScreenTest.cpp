@@ -24,10 +24,12 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
+#include <tuple>
 
 using namespace ovrik;
 
@@ -288,6 +290,33 @@ protected:
                                    << r.card.name().toStdString();
     }
 
+    // The glyphs on the key caps: the colour they are drawn in, `ink`, reads at 4.5:1 on each cap
+    // as the screen shows it (the commonest colour of its rectangle), and the glyph's strongest
+    // pixel lies on the way from the cap to that colour, most of the way (a glyph of ten pixels
+    // has no stroke the full width of a pixel, so its own pixels fall short of its colour).
+    void expectCapsReadable(const QImage& image, const QList<QRect>& caps, const QColor& ink,
+                            const std::string& what) {
+        for (qsizetype i = 0; i < caps.size(); ++i) {
+            const std::string name = what + " key cap " + std::to_string(i);
+            const Reading r = readText(image, caps[i].adjusted(2, 1, -2, -1), caps[i]);
+            const QColor drawn = theme_drawing::over(ink, r.card);
+            EXPECT_GE(theme_drawing::contrastRatio(drawn, r.card), 4.5)
+                << name << ": " << drawn.name().toStdString() << " on " << r.card.name().toStdString();
+            double least = 1, most = 0;
+            for (auto [to, from, at] : {std::tuple{drawn.red(), r.card.red(), r.text.red()},
+                                        std::tuple{drawn.green(), r.card.green(), r.text.green()},
+                                        std::tuple{drawn.blue(), r.card.blue(), r.text.blue()}})
+                if (std::abs(to - from) > 24) {
+                    const double share = static_cast<double>(at - from) / (to - from);
+                    least = std::min(least, share);
+                    most = std::max(most, share);
+                }
+            EXPECT_GE(least, 0.5) << name << ": " << r.text.name().toStdString() << " drawn for "
+                                  << drawn.name().toStdString() << " on " << r.card.name().toStdString();
+            EXPECT_LE(most, 1.05) << name;
+        }
+    }
+
     test::XDesktop desk;
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
@@ -362,6 +391,10 @@ TEST_P(OverlayScreenTest, PaletteCardHidesWhatIsBehindAndItsTextReads) {
         const QRect footer = inPanel(view->footer(), view->footer()->rect().adjusted(0, 2, 0, 0));
         expectReadable(image, footer,
                        footer.adjusted(footer.width() * 6 / 10, 0, -footer.width() * 3 / 10, 0), "footer");
+        QList<QRect> caps;
+        for (const QRectF& cap : view->footer()->capRects())
+            caps << inPanel(view->footer(), cap.toAlignedRect());
+        expectCapsReadable(image, caps, view->look().textSecondary, "footer");
         panel.hideNow();
     }
 }
@@ -411,6 +444,107 @@ TEST_P(OverlayScreenTest, SwitcherCardHidesWhatIsBehindAndItsTextReads) {
             // The hints leave the footer's far end bare.
             const QRect footer = inPanel(view->footerRect());
             expectReadable(image, footer, footer.adjusted(footer.width() - 40, 0, 0, 0), "footer");
+            QList<QRect> caps;
+            for (const QRectF& cap : view->footerCapRects())
+                caps << inPanel(cap);
+            expectCapsReadable(image, caps, view->look().textSecondary, "footer");
+        }
+        overlay->teardown();
+        overlay.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_P(OverlayScreenTest, ListsThatOverflowDrawTheirScrollBarFromTheTheme) {
+    auto displays = std::make_shared<x11::X11Displays>(conn);
+    QtSwitcherOverlayHost host(rt, system, std::make_shared<x11::X11Compositor>(conn));
+    for (const Look* look : {&looks[3], &looks[4]}) { // a dark and a light preset
+        SCOPED_TRACE(look->name);
+        // The search switcher: 40 windows, more than its list shows.
+        auto paletteModel = std::make_shared<PaletteViewModel>();
+        paletteModel->setAppearance(appearanceOf(*look));
+        std::vector<PaletteItem> rows;
+        for (uint32_t i = 0; i < 40; ++i)
+            rows.push_back(paletteRows()[i % 5]), rows.back().id = i + 1;
+        paletteModel->setItems(rows);
+        paletteModel->setSelection(0);
+        auto* view = new PaletteView(paletteModel, {}, rt, system);
+        PalettePanel panel(paletteModel, view, nullptr, displays, x11::X11Compositor(conn).running());
+        panel.present(HUDPlacement::mouseScreen);
+        ASSERT_TRUE(waitFor([&] {
+            return panel.isVisible() && view->entranceFrame().opacity == 1 &&
+                   view->entranceFrame().scale == 1 && panel.windowOpacity() == 1;
+        }));
+        const double radius = 16 * paletteModel->appearance().scale;
+        const QImage image =
+            grabOverBackdrops(panel, radius, QStringLiteral("palette-overflow-%1").arg(look->name), false);
+        if (!image.isNull()) {
+            PaletteList* list = view->list();
+            const QRect knob = list->scrollKnob().translated(list->mapTo(&panel, QPoint(0, 0)));
+            ASSERT_FALSE(knob.isEmpty());
+            // No trough: down the bar's column, below the knob, the card shows as it does just left
+            // of the bar (up to the card's border, which the bar touches). The toolkit's own bar
+            // fills that column with its pale trough on every card.
+            const QRect bar(knob.left(), knob.bottom() + 1, knob.width() - 2,
+                            list->mapTo(&panel, QPoint(0, list->height())).y() - knob.bottom() - 1);
+            int unlikeCard = 0;
+            for (int y = bar.top(); y <= bar.bottom(); ++y)
+                for (int x = bar.left(); x <= bar.right(); ++x) {
+                    const QColor here = image.pixelColor(x, y), card = image.pixelColor(bar.left() - 6, y);
+                    const bool unlike =
+                        std::max({std::abs(here.red() - card.red()), std::abs(here.green() - card.green()),
+                                  std::abs(here.blue() - card.blue())}) > 6;
+                    unlikeCard += unlike;
+                }
+            EXPECT_EQ(unlikeCard, 0);
+            // The knob: the secondary text at half strength over the card below it.
+            const int x = knob.right() - 3;
+            QColor ink = view->look().textSecondary;
+            ink.setAlphaF(0.5);
+            const QColor expected = theme_drawing::over(ink, image.pixelColor(x, knob.bottom() + 4));
+            const QColor drawn = image.pixelColor(x, knob.bottom() - 4);
+            EXPECT_LE(
+                std::max({std::abs(drawn.red() - expected.red()), std::abs(drawn.green() - expected.green()),
+                          std::abs(drawn.blue() - expected.blue())}),
+                3)
+                << drawn.name().toStdString() << " for " << expected.name().toStdString();
+            QList<QRect> caps;
+            for (const QRectF& cap : view->footer()->capRects())
+                caps << cap.toAlignedRect().translated(view->footer()->mapTo(&panel, QPoint(0, 0)));
+            expectCapsReadable(image, caps, view->look().textSecondary, "search switcher footer");
+        }
+        panel.hideNow();
+
+        // The App Switcher: 60 windows, more than the screen's height holds.
+        auto model = std::make_shared<SwitcherViewModel>();
+        model->setAppearance(appearanceOf(*look));
+        model->setAppName("Terminal");
+        std::vector<SwitcherItem> items;
+        for (uint32_t i = 0; i < 60; ++i)
+            items.push_back({100 + i, "terminal " + std::to_string(i + 1)});
+        model->setItems(items);
+        model->setSelection(0);
+        auto overlay = host.makePanel(model);
+        overlay->present(HUDPlacement::mouseScreen);
+        SwitcherPanel* switcher = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = dynamic_cast<SwitcherPanel*>(w); p && p->isVisible())
+                    switcher = p;
+            return switcher && switcher->view() && switcher->windowOpacity() == 1 &&
+                   switcher->view()->entranceFrame().opacity == 1 &&
+                   switcher->view()->entranceFrame().scale == 1;
+        }));
+        SwitcherView* switcherView = switcher->view();
+        EXPECT_TRUE(switcherView->layout().needsScroll);
+        const QImage overlayImage =
+            grabOverBackdrops(*switcher, switcherView->layout().cardRadius,
+                              QStringLiteral("switcher-overflow-%1").arg(look->name), false);
+        if (!overlayImage.isNull()) {
+            QList<QRect> caps;
+            for (const QRectF& cap : switcherView->footerCapRects())
+                caps << cap.toAlignedRect().translated(switcherView->mapTo(switcher, QPoint(0, 0)));
+            expectCapsReadable(overlayImage, caps, switcherView->look().textSecondary, "App Switcher footer");
         }
         overlay->teardown();
         overlay.reset();

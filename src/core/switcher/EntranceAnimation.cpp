@@ -1,6 +1,7 @@
 #include "core/switcher/EntranceAnimation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ovrik {
 
@@ -9,6 +10,7 @@ void EntranceAnimation::setPresented(bool presented, platform::MonoTime now, boo
     to_ = presented ? 1 : 0;
     start_ = now;
     reduceMotion_ = reduceMotion;
+    cachedExtent_ = -1;
 }
 
 double EntranceAnimation::progressAt(platform::MonoTime now) const {
@@ -28,9 +30,44 @@ EntranceAnimation::Frame EntranceAnimation::frameAt(platform::MonoTime now) cons
     return {scale, std::clamp(p, 0.0, 1.0)};
 }
 
-bool EntranceAnimation::isAnimatingAt(platform::MonoTime now) const {
-    const double seconds = reduceMotion_ ? reducedMotionSeconds : motion_.spring.settlingTime();
-    return from_ != to_ && now < start_ + platform::seconds(seconds);
+EntranceAnimation::Frame EntranceAnimation::restFrame() const {
+    const double scale = reduceMotion_ ? 1.0 : motion_.hiddenScale + (1 - motion_.hiddenScale) * to_;
+    return {scale, to_};
+}
+
+double EntranceAnimation::visibleSeconds(double extent) const {
+    if (extent == cachedExtent_)
+        return cachedVisibleSeconds_;
+    constexpr double halfLevel = 0.5 / 255;
+    constexpr double halfPixel = 0.5;
+    constexpr double step = 0.001;
+    const Frame rest = restFrame();
+    auto visible = [&](Frame f) {
+        if (std::abs(f.opacity - rest.opacity) > halfLevel)
+            return true;
+        return std::max(f.opacity, rest.opacity) > 0 && std::abs(f.scale - rest.scale) * extent > halfPixel;
+    };
+    const double total = from_ == to_    ? 0
+                         : reduceMotion_ ? reducedMotionSeconds
+                                         : motion_.spring.settlingTime();
+    // Back from the end, the first visible frame is the last one.
+    double seconds = 0;
+    for (double t = total; t > 0; t -= step)
+        if (visible(frameAt(start_ + platform::seconds(t)))) {
+            seconds = std::min(total, t + step);
+            break;
+        }
+    cachedExtent_ = extent;
+    cachedVisibleSeconds_ = seconds;
+    return seconds;
+}
+
+EntranceAnimation::Frame EntranceAnimation::shownAt(platform::MonoTime now, double extent) const {
+    return isAnimatingAt(now, extent) ? frameAt(now) : restFrame();
+}
+
+bool EntranceAnimation::isAnimatingAt(platform::MonoTime now, double extent) const {
+    return now < start_ + platform::seconds(visibleSeconds(extent));
 }
 
 } // namespace ovrik

@@ -82,7 +82,7 @@ ResolvedTheme resolved(const Appearance& appearance) {
     r.selectionFilled = appearance.selectionFilled.value_or(t.selectionFilled);
     r.selectionGlow = appearance.selectionGlow.value_or(t.selectionGlow);
     r.transparency = appearance.transparency;
-    return r;
+    return r.withReadableSecondaryText();
 }
 
 } // namespace ovrik

@@ -1,8 +1,37 @@
 #include "core/theming/ResolvedTheme.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace ovrik {
+
+namespace {
+
+constexpr double minimumTextContrast = 4.5;
+
+// `ink` moved by twentieths toward white or black, whichever the first surface's own ink is,
+// until it reads at the least text contrast on each of `surfaces` (opaque colours); unchanged
+// when it already does.
+Color readableOn(const Color& ink, const std::vector<Color>& surfaces) {
+    auto reads = [&](const Color& c) {
+        return std::all_of(surfaces.begin(), surfaces.end(),
+                           [&](const Color& s) { return c.contrastRatio(s) >= minimumTextContrast; });
+    };
+    if (surfaces.empty() || reads(ink))
+        return ink;
+    const Color& under = surfaces.front();
+    const Color toward = under.contrastRatio(Color::white()) >= under.contrastRatio(Color::black())
+                             ? Color::white()
+                             : Color::black();
+    for (int step = 1; step < 20; ++step) {
+        const Color c = ink.blended(toward, step / 20.0);
+        if (reads(c))
+            return c;
+    }
+    return toward;
+}
+
+} // namespace
 
 bool ResolvedTheme::showsThroughBacking() const {
     return translucent || transparency > 0.001;
@@ -43,6 +72,22 @@ Color ResolvedTheme::selectionInk() const {
 
 Color ResolvedTheme::selectionInkSecondary() const {
     return selectionFilled ? accentText.withOpacity(0.8) : textSecondary;
+}
+
+Color ResolvedTheme::matchInk() const {
+    if (usesSystemGlass)
+        return accent; // the desktop's material is not known here
+    return readableOn(accent, {cardTop, cardBottom, selectionSlot()});
+}
+
+ResolvedTheme ResolvedTheme::withReadableSecondaryText() const {
+    ResolvedTheme r = *this;
+    if (usesSystemGlass)
+        return r;
+    const Color cap = keyCapFill();
+    r.textSecondary = readableOn(textSecondary, {cardTop, cardBottom, cardTop.blended(cap, cap.opacity()),
+                                                 cardBottom.blended(cap, cap.opacity()), selectionSlot()});
+    return r;
 }
 
 ResolvedTheme ResolvedTheme::adjustedForAccessibility(bool reduceTransparency, bool increaseContrast) const {

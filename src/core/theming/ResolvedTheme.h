@@ -42,6 +42,14 @@ struct ResolvedTheme {
     LinearGradient selectionSpecular() const;
     Color selectionInk() const;
     Color selectionInkSecondary() const;
+    // The fill of a key cap in the overlays' footers: the border colour, partly transparent.
+    Color keyCapFill() const { return border.withOpacity(0.6); }
+    // The colour of the characters a search matched: the accent, made to read on the card.
+    Color matchInk() const;
+    // A copy whose secondary text reads at the least text contrast on everything it is drawn on:
+    // the card's colours, a key cap over them and an outlined selection. Colours derived for
+    // the card alone can fall short on a key cap.
+    ResolvedTheme withReadableSecondaryText() const;
     // The look the overlay panel is forced to; absent: the desktop's.
     std::optional<ColorScheme> panelAppearance() const { return preferredScheme; }
 

@@ -54,34 +54,49 @@ QSize PaletteFooter::sizeHint() const {
     return QSize(static_cast<int>(640 * s), static_cast<int>(std::ceil(content + 20 * s)));
 }
 
+QList<QRectF> PaletteFooter::capRects() const {
+    const double s = scale_;
+    const double cy = height() / 2.0;
+    const QFontMetricsF cm(capFont(s)), lm(paletteFont(10.5 * s, QFont::Medium));
+    QList<QRectF> caps;
+    double x = 18 * s;
+    for (const auto& hint : kHints) {
+        for (int k = 0; k < hint.caps.size(); ++k) {
+            caps << QRectF(x, cy - capHeight(s) / 2, cm.horizontalAdvance(hint.caps[k]) + 10 * s,
+                           capHeight(s));
+            x = caps.back().right() + (k + 1 < hint.caps.size() ? 3 * s : 5 * s);
+        }
+        x += lm.horizontalAdvance(hint.label) + 1 + 14 * s;
+    }
+    return caps;
+}
+
 void PaletteFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double s = scale_;
     p.fillRect(QRectF(0, 0, width(), 1), look_.border);
-    const double cy = height() / 2.0;
-    double x = 18 * s;
     QColor capFill = look_.border;
     capFill.setAlphaF(capFill.alphaF() * 0.6f);
     const QFont cf = capFont(s), lf = paletteFont(10.5 * s, QFont::Medium);
-    QFontMetricsF cm(cf), lm(lf);
+    const QFontMetricsF lm(lf);
+    const QList<QRectF> caps = capRects();
+    qsizetype next = 0;
     for (const auto& hint : kHints) {
-        for (int k = 0; k < hint.caps.size(); ++k) {
-            const QString& cap = hint.caps[k];
-            QRectF box(x, cy - capHeight(s) / 2, cm.horizontalAdvance(cap) + 10 * s, capHeight(s));
+        QRectF box;
+        for (const QString& cap : hint.caps) {
+            box = caps[next++];
             QPainterPath path;
             path.addRoundedRect(box, 4 * s, 4 * s);
             p.fillPath(path, capFill);
             p.setFont(cf);
             p.setPen(look_.textSecondary);
             p.drawText(box, Qt::AlignCenter, cap);
-            x = box.right() + (k + 1 < hint.caps.size() ? 3 * s : 5 * s);
         }
         p.setFont(lf);
         p.setPen(look_.textSecondary);
-        QRectF label(x, 0, lm.horizontalAdvance(hint.label) + 1, height());
+        const QRectF label(box.right() + 5 * s, 0, lm.horizontalAdvance(hint.label) + 1, height());
         p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, hint.label);
-        x = label.right() + 14 * s;
     }
     p.setFont(paletteFont(11 * s, QFont::Medium));
     p.setPen(look_.textSecondary);

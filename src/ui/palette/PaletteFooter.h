@@ -2,6 +2,8 @@
 
 #include "ui/palette/PaletteLook.h"
 
+#include <QList>
+#include <QRectF>
 #include <QWidget>
 
 namespace ovrik {
@@ -15,6 +17,8 @@ public:
     void setCount(size_t count);
     QString countText() const { return QString::number(count_); }
     QSize sizeHint() const override;
+    // Where the key caps are, in the footer.
+    QList<QRectF> capRects() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/palette/HighlightRuns.h"
 #include "ui/palette/PaletteListAccessible.h"
+#include "ui/switcher/ThemeDrawing.h"
 
 #include <QIcon>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 #include <cmath>
 
@@ -59,6 +61,37 @@ QList<QTextLayout::FormatRange> elidedFormats(const std::vector<std::pair<int, i
 
 } // namespace
 
+// The list's scroll bar, drawn as the App Switcher's scroll indicator is, in the theme's colours:
+// a thin knob and no trough or arrows. The toolkit still places the knob and answers the mouse;
+// the list's style sheet gives it its width and takes the arrows away.
+class PaletteScrollBar : public QScrollBar {
+public:
+    explicit PaletteScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+    void setLook(const QColor& textSecondary, double scale) {
+        ink_ = textSecondary;
+        scale_ = scale;
+        update();
+    }
+    // Where the knob is, in the bar.
+    QRect knob() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect k = knob();
+        theme_drawing::paintScrollKnob(p, QRectF(0, k.top(), width(), k.height()), scale_, ink_);
+    }
+
+private:
+    QColor ink_;
+    double scale_ = 1;
+};
+
 PaletteList::PaletteList(std::shared_ptr<PaletteViewModel> model, std::function<void(int)> onPick,
                          QWidget* parent)
     : QAbstractScrollArea(parent), model_(std::move(model)), onPick_(std::move(onPick)) {
@@ -68,7 +101,8 @@ PaletteList::PaletteList(std::shared_ptr<PaletteViewModel> model, std::function<
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
+    scrollBar_ = new PaletteScrollBar(this);
+    setVerticalScrollBar(scrollBar_);
     scrollAnimation_ = new QPropertyAnimation(verticalScrollBar(), "value", this);
     scrollAnimation_->setDuration(120);
     scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -81,6 +115,17 @@ void PaletteList::setLook(const PaletteLook& look, double scale, bool truncateTi
     reduceMotion_ = reduceMotion;
     windowSymbols_.clear();
     setFixedHeight(static_cast<int>(std::lround(kListHeight * scale)));
+    // No trough and no arrows: the bar is its knob, wide enough to be taken with the pointer.
+    setStyleSheet(
+        QStringLiteral("QAbstractScrollArea { background: transparent; }"
+                       "QScrollBar:vertical { background: transparent; width: %1px; margin: 0; }"
+                       "QScrollBar::handle:vertical { min-height: %2px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                       " { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(std::lround(10 * scale))
+            .arg(std::lround(17 * scale)));
+    scrollBar_->setLook(look.textSecondary, scale);
     relayout();
 }
 
@@ -170,6 +215,12 @@ QString PaletteList::accessibleLabel(int i) const {
     if (item.windowTitle.empty())
         return app;
     return QString::fromStdString(text::sanitizeUtf8(item.windowTitle)) + QStringLiteral(", ") + app;
+}
+
+QRect PaletteList::scrollKnob() const {
+    if (scrollBar_->isHidden())
+        return {};
+    return scrollBar_->knob().translated(scrollBar_->mapTo(this, QPoint(0, 0)));
 }
 
 int PaletteList::verticalScrollBarValue() const {
@@ -408,7 +459,7 @@ void PaletteList::paintTitle(QPainter& p, const QRect& r, const PaletteItem& ite
     QTextOption option;
     option.setWrapMode(truncate_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setFormats(elidedFormats(ranges, static_cast<int>(title.size()), shown, look_.accent));
+    layout.setFormats(elidedFormats(ranges, static_cast<int>(title.size()), shown, look_.matchInk));
     layout.beginLayout();
     double y = 0;
     for (int lines = 0; lines < (truncate_ ? 1 : 2); ++lines) {

@@ -16,6 +16,8 @@ class QPropertyAnimation;
 
 namespace ovrik {
 
+class PaletteScrollBar;
+
 // The palette's list: one row per listed window, drawn only where visible, with the matched
 // characters of each title in the accent colour; or, with no rows, the loading or empty state.
 class PaletteList : public QAbstractScrollArea {
@@ -42,6 +44,8 @@ public:
     QString accessibleLabel(int i) const;
     const std::shared_ptr<PaletteViewModel>& model() const { return model_; }
     int verticalScrollBarValue() const;
+    // The scroll bar's knob in the list, empty while the rows fit.
+    QRect scrollKnob() const;
     void pick(int i) const;
 
 protected:
@@ -67,6 +71,7 @@ private:
     bool truncate_ = true, reduceMotion_ = false;
     std::vector<int> tops_, heights_;
     int contentHeight_ = 0;
+    PaletteScrollBar* scrollBar_ = nullptr;
     QPropertyAnimation* scrollAnimation_ = nullptr;
     QHash<QString, int> lineCache_;
     int lineCacheWidth_ = -1;

@@ -43,16 +43,18 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
     for (Color* c : {&t.cardTop, &t.cardBottom, &t.border, &t.accent, &t.accentEnd, &t.accentText, &t.text,
                      &t.textSecondary, &t.marker})
         *c = palette.resolve(*c);
-    if (t.usesSystemGlass) {
-        // The desktop's text colours are made for its own surfaces; on the material drawn in their
-        // place they must still read clearly, with room for what shows through it.
-        const auto [top, bottom] = theme_drawing::backingColors(look.drawsDark);
-        auto legible = [&](const Color& ink) {
-            return fromQColor(
-                theme_drawing::legibleInk(toQColor(ink), {top, bottom}, theme_drawing::kMaterialContrast));
+    if (t.usesSystemGlass || t.showsThroughBacking()) {
+        // The desktop's text colours are made for its own surfaces, the theme's for its opaque
+        // card; on the material drawn in their place, or a card that lets it show through, they
+        // must still read clearly, with room for what shows through.
+        const auto surfaces = theme_drawing::textSurfaces(toQColor(t.cardTop), toQColor(t.cardBottom),
+                                                          t.usesSystemGlass ? 0 : t.cardFillOpacity(),
+                                                          toQColor(t.border), look.drawsDark);
+        auto legible = [&](const Color& ink, const std::vector<QColor>& on) {
+            return fromQColor(theme_drawing::legibleInk(toQColor(ink), on, theme_drawing::kMaterialContrast));
         };
-        t.text = legible(t.text);
-        t.textSecondary = legible(t.textSecondary);
+        t.text = legible(t.text, {surfaces[0], surfaces[1]});
+        t.textSecondary = legible(t.textSecondary, surfaces);
     }
     look.theme = t;
     look.cardTop = toQColor(t.cardTop);
@@ -65,6 +67,7 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
     look.textSecondary = toQColor(t.textSecondary);
     look.selectionInk = toQColor(t.selectionInk());
     look.selectionInkSecondary = toQColor(t.selectionInkSecondary());
+    look.matchInk = toQColor(t.matchInk());
     return look;
 }
 

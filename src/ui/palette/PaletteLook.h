@@ -25,6 +25,7 @@ struct PaletteLook {
     ResolvedTheme theme;
     QColor cardTop, cardBottom, border, accent, accentEnd, accentText, text, textSecondary;
     QColor selectionInk, selectionInkSecondary;
+    QColor matchInk;        // the characters a search matched
     bool drawsDark = false; // the scheme the palette ends up in
     bool opaqueOnly = false;
 

@@ -25,7 +25,9 @@ int px(double v) {
 } // namespace
 
 // Draws the content scaled about its centre and faded, as the entrance has it at this frame.
-// Widgets cannot be scaled themselves, so the effect scales their rendering.
+// Widgets cannot be scaled themselves, so the effect scales a picture of them: taken once when
+// the entrance starts and again only when the content itself asks to be drawn anew, so that a
+// frame of the entrance only places the picture. At rest the content is drawn straight through.
 class PaletteEntranceEffect : public QGraphicsEffect {
 public:
     using QGraphicsEffect::QGraphicsEffect;
@@ -34,32 +36,46 @@ public:
         if (frame.scale == frame_.scale && frame.opacity == frame_.opacity)
             return;
         frame_ = frame;
+        frameOnly_ = true;
         update();
     }
+    // The content changed: the next frame takes a new picture.
+    void invalidate() { picture_ = QPixmap(); }
 
 protected:
     void draw(QPainter* painter) override {
+        // A paint this effect did not ask for comes from the content.
+        if (!frameOnly_)
+            picture_ = QPixmap();
+        frameOnly_ = false;
         if (frame_.opacity <= 0)
             return;
         if (frame_.scale == 1 && frame_.opacity >= 1) {
+            picture_ = QPixmap();
             drawSource(painter); // at rest: straight through, with nothing resampled
             return;
         }
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        const QRectF area(offset, QSizeF(pixmap.size()) / pixmap.devicePixelRatio());
+        if (picture_.isNull())
+            picture_ = sourcePixmap(Qt::LogicalCoordinates, &offset_, QGraphicsEffect::NoPad);
+        const QRectF area(offset_, picture_.deviceIndependentSize());
+        QTransform placement;
+        placement.translate(area.center().x(), area.center().y());
+        placement.scale(frame_.scale, frame_.scale);
+        placement.translate(-area.center().x(), -area.center().y());
+        placement.translate(offset_.x(), offset_.y());
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setOpacity(frame_.opacity);
-        painter->translate(area.center());
-        painter->scale(frame_.scale, frame_.scale);
-        painter->translate(-area.center());
-        painter->drawPixmap(offset, pixmap);
+        theme_drawing::drawPicture(*painter, picture_, placement);
         painter->restore();
     }
+    void sourceChanged(ChangeFlags) override { picture_ = QPixmap(); }
 
 private:
     EntranceAnimation::Frame frame_{1, 1};
+    bool frameOnly_ = false;
+    QPixmap picture_;
+    QPoint offset_;
 };
 
 PaletteView::PaletteView(std::shared_ptr<PaletteViewModel> model, PaletteViewCallbacks callbacks,
@@ -160,6 +176,8 @@ PaletteView::Card PaletteView::card() const {
 }
 
 void PaletteView::rebuildLook() {
+    effect_->invalidate();
+    card_ = QPixmap();
     look_ = PaletteLook::from(
         model_->appearance(), SystemPalette::from(*system_),
         {!callbacks_.isPreview, opaqueOnly_, system_->reduceTransparency(), system_->increaseContrast()});
@@ -188,6 +206,8 @@ void PaletteView::rebuildLook() {
 
 void PaletteView::onModelChanged(PaletteViewModel::Property property) {
     using P = PaletteViewModel::Property;
+    if (property != P::isPresented)
+        effect_->invalidate();
     switch (property) {
     case P::query:
         field_->setBoundText(model_->query());
@@ -223,8 +243,12 @@ void PaletteView::onModelChanged(PaletteViewModel::Property property) {
     }
 }
 
+double PaletteView::extent() const {
+    return std::hypot(content_->width(), content_->height()) / 2 * devicePixelRatioF();
+}
+
 EntranceAnimation::Frame PaletteView::entranceFrame() const {
-    return entrance_.frameAt(runtime_.clock().now());
+    return entrance_.shownAt(runtime_.clock().now(), extent());
 }
 
 void PaletteView::showFrame() {
@@ -237,7 +261,7 @@ void PaletteView::startFrames() {
         return;
     frames_ = runtime_.scheduleTimer(platform::seconds(1.0 / 60), true, platform::Duration::zero(), [this] {
         showFrame();
-        if (!entrance_.isAnimatingAt(runtime_.clock().now())) {
+        if (!entrance_.isAnimatingAt(runtime_.clock().now(), extent())) {
             frames_->invalidate();
             frames_.reset();
         }
@@ -246,6 +270,20 @@ void PaletteView::startFrames() {
 
 void PaletteView::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // The card is drawn once for its size, look and resolution, then shown as a picture: the
+    // entrance's frames repaint what lies under the content.
+    const double dpr = p.device()->devicePixelRatioF();
+    if (card_.isNull() || card_.devicePixelRatioF() != dpr || card_.size() != size() * dpr) {
+        card_ = QPixmap(size() * dpr);
+        card_.setDevicePixelRatio(dpr);
+        card_.fill(Qt::transparent);
+        QPainter q(&card_);
+        paintCard(q);
+    }
+    theme_drawing::drawPicture(p, card_);
+}
+
+void PaletteView::paintCard(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const auto& theme = look_.theme;
     const double radius = 16 * scale();

@@ -8,9 +8,12 @@
 #include "platform/SystemAppearance.h"
 #include "ui/palette/PaletteLook.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <memory>
+
+class QPainter;
 
 namespace ovrik {
 
@@ -56,11 +59,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintCard(QPainter& p) const;
     static void call(const std::function<void()>& action);
     void rebuildLook();
     void onModelChanged(PaletteViewModel::Property property);
     void startFrames();
     void showFrame();
+    // How far the content reaches from its centre, in device pixels.
+    double extent() const;
 
     std::shared_ptr<PaletteViewModel> model_;
     PaletteViewCallbacks callbacks_;
@@ -75,6 +81,7 @@ private:
     PaletteList* list_ = nullptr;
     PaletteFooter* footer_ = nullptr;
     PaletteEntranceEffect* effect_ = nullptr;
+    QPixmap card_;
     EntranceAnimation entrance_;
     platform::TimerPtr frames_;
     std::string shownQuery_;

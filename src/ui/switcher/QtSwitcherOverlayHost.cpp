@@ -54,13 +54,17 @@ private:
 
 std::shared_ptr<SwitcherOverlayPanel>
 QtSwitcherOverlayHost::makePanel(std::shared_ptr<SwitcherViewModel> model) {
+    if (!pictures_)
+        pictures_ = std::make_shared<SwitcherPictures>();
     return std::make_shared<QtOverlayPanel>(
-        new SwitcherPanel(std::move(model), runtime_, system_, compositor_->running()));
+        new SwitcherPanel(std::move(model), runtime_, system_, compositor_->running(), pictures_));
 }
 
 void QtSwitcherOverlayHost::layoutPreview(std::shared_ptr<SwitcherViewModel> model) {
     // Building the view once off screen loads fonts, symbols and styles before the first chord.
-    SwitcherPanel panel(std::move(model), runtime_, system_, compositor_->running());
+    if (!pictures_)
+        pictures_ = std::make_shared<SwitcherPictures>();
+    SwitcherPanel panel(std::move(model), runtime_, system_, compositor_->running(), pictures_);
     panel.ensurePolished();
     if (panel.view())
         panel.view()->grab();

@@ -9,6 +9,8 @@
 
 namespace ovrik {
 
+class SwitcherPictures;
+
 // The controller's overlay windows, as Qt switcher panels.
 class QtSwitcherOverlayHost : public SwitcherOverlayHost {
 public:
@@ -24,6 +26,8 @@ private:
     platform::Runtime& runtime_;
     std::shared_ptr<platform::SystemAppearance> system_;
     std::shared_ptr<platform::Compositor> compositor_;
+    // One overlay after another draws the same card: it is drawn once for them all.
+    std::shared_ptr<SwitcherPictures> pictures_;
 };
 
 } // namespace ovrik

@@ -41,13 +41,16 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
     l.showsThroughBacking = t.showsThroughBacking();
     l.cardTopLuminance = palette.resolve(t.cardTop).relativeLuminance();
     l.drawsDark = palette.isDark();
-    if (l.usesSystemGlass) {
-        // The desktop's text colours are made for its own surfaces; on the material drawn in their
-        // place they must still read clearly, with room for what shows through it.
-        const auto [top, bottom] = theme_drawing::backingColors(l.drawsDark);
-        l.text = theme_drawing::legibleInk(l.text, {top, bottom}, theme_drawing::kMaterialContrast);
+    if (l.usesSystemGlass || l.showsThroughBacking) {
+        // The desktop's text colours are made for its own surfaces, the theme's for its opaque
+        // card; on the material drawn in their place, or a card that lets it show through, they
+        // must still read clearly, with room for what shows through.
+        const auto surfaces = theme_drawing::textSurfaces(
+            l.cardTop, l.cardBottom, l.usesSystemGlass ? 0 : l.cardFillOpacity, l.border, l.drawsDark);
+        l.text =
+            theme_drawing::legibleInk(l.text, {surfaces[0], surfaces[1]}, theme_drawing::kMaterialContrast);
         l.textSecondary =
-            theme_drawing::legibleInk(l.textSecondary, {top, bottom}, theme_drawing::kMaterialContrast);
+            theme_drawing::legibleInk(l.textSecondary, surfaces, theme_drawing::kMaterialContrast);
         if (!l.selectionFilled)
             l.selectionInk = l.text;
     }

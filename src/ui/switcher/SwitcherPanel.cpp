@@ -7,7 +7,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
@@ -67,7 +66,8 @@ private:
 };
 
 SwitcherPanel::SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
-                             std::shared_ptr<platform::SystemAppearance> system, bool compositing)
+                             std::shared_ptr<platform::SystemAppearance> system, bool compositing,
+                             std::shared_ptr<SwitcherPictures> pictures)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
                            Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
@@ -79,6 +79,8 @@ SwitcherPanel::SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform:
     resize(360, 120);
     view_ = new SwitcherView(model_, runtime, system_, false, this);
     view_->setOpaqueOnly(!compositing_);
+    if (pictures)
+        view_->setPictures(std::move(pictures));
     view_->move(0, 0);
     surface_ = std::make_unique<Surface>(*this);
     presenter_ = SwitcherPanelPresenter::create(runtime, model_, *surface_);
@@ -125,6 +127,11 @@ void SwitcherPanel::syncAppearance() {
     const double scale = model_->appearance().scale;
     backingRadius_ = 18 * scale;
     backingVisible_ = view_ && view_->drawsBacking();
+    // The view fills the window and draws the backing under its card, so that a frame of its
+    // entrance paints the window once.
+    if (view_)
+        view_->setWindowBacking(
+            {backingVisible_, backingRadius_, !compositing_ || system_->reduceTransparency()});
     if (!compositing_ && view_) {
         // Nothing blends the rounded corners with what is behind: cut the window to the card.
         const QSize size = view_->sizeHint();
@@ -133,15 +140,6 @@ void SwitcherPanel::syncAppearance() {
                             .toPolygon()));
     }
     update();
-}
-
-void SwitcherPanel::paintEvent(QPaintEvent*) {
-    if (!backingVisible_ || !view_)
-        return;
-    QPainter p(this);
-    const bool dark = view_->look().drawsDark;
-    theme_drawing::paintBacking(p, QRectF(QPointF(0, 0), QSizeF(view_->sizeHint())), backingRadius_, dark,
-                                !compositing_ || system_->reduceTransparency());
 }
 
 } // namespace ovrik

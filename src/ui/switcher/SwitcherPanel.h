@@ -14,6 +14,7 @@
 namespace ovrik {
 
 class SwitcherView;
+class SwitcherPictures;
 
 // The window of the App Switcher overlay: frameless, above every window and on whichever
 // desktop is active, never focused, transparent to the mouse. One panel serves one
@@ -21,9 +22,10 @@ class SwitcherView;
 class SwitcherPanel : public QWidget {
 public:
     // `compositing`: whether a compositor runs now; without one the window is opaque and cut to
-    // the card.
+    // the card. `pictures`, when given, are shared with the panels of other presentations.
     SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
-                  std::shared_ptr<platform::SystemAppearance> system, bool compositing);
+                  std::shared_ptr<platform::SystemAppearance> system, bool compositing,
+                  std::shared_ptr<SwitcherPictures> pictures = nullptr);
     ~SwitcherPanel() override;
 
     // Sizes the card for the chosen screen, centres it there and fades it in.
@@ -39,9 +41,6 @@ public:
     SwitcherView* view() const { return view_; }
     bool backingVisible() const { return backingVisible_; }
     bool compositing() const { return compositing_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     class Surface;

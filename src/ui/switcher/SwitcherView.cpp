@@ -82,6 +82,32 @@ SwitcherView::SwitcherView(std::shared_ptr<SwitcherViewModel> model, platform::R
 SwitcherView::~SwitcherView() {
     if (frames_)
         frames_->invalidate();
+    if (!content_.isNull())
+        pictures_->handBack(std::move(content_));
+}
+
+QPixmap SwitcherPictures::card(const CardKey& key, const std::function<void(QPixmap&)>& draw) {
+    if (!key_ || !(*key_ == key)) {
+        card_ = blank(key.pixels, key.dpr);
+        draw(card_);
+        key_ = key;
+    }
+    return card_;
+}
+
+QPixmap SwitcherPictures::blank(QSize pixels, double dpr) {
+    // The last content's memory, when nothing else holds it, is written over rather than new
+    // memory taken and touched for the first time.
+    QPixmap picture = std::exchange(spare_, QPixmap());
+    if (picture.size() != pixels || !picture.isDetached())
+        picture = QPixmap(pixels);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+void SwitcherPictures::handBack(QPixmap&& content) {
+    spare_ = std::exchange(content, QPixmap());
 }
 
 void SwitcherView::setOpaqueOnly(bool opaqueOnly) {
@@ -111,7 +137,9 @@ void SwitcherView::modelChanged() {
         entrance_.setPresented(lastPresented_, now, reduceMotion);
         startFrames();
     }
-    relayout();
+    // The model tells of every write; the presentation flag alone moves only the entrance.
+    if (!(inputs_ == Inputs::of(*model_)))
+        relayout();
     if (model_->selection() != lastSelection_) {
         lastSelection_ = model_->selection();
         if (layout_.needsScroll)
@@ -119,7 +147,23 @@ void SwitcherView::modelChanged() {
     }
 }
 
+bool SwitcherView::Inputs::operator==(const Inputs& o) const {
+    const auto sameItem = [](const SwitcherItem& a, const SwitcherItem& b) {
+        return a.id == b.id && a.title == b.title;
+    };
+    return appName == o.appName && appIcon == o.appIcon && selection == o.selection &&
+           currentWindowId == o.currentWindowId && appearance == o.appearance &&
+           maxPanelHeight == o.maxPanelHeight &&
+           std::equal(items.begin(), items.end(), o.items.begin(), o.items.end(), sameItem);
+}
+
+SwitcherView::Inputs SwitcherView::Inputs::of(const SwitcherViewModel& m) {
+    return {m.appName(),         m.appIcon(),    m.items(),         m.selection(),
+            m.currentWindowId(), m.appearance(), m.maxPanelHeight()};
+}
+
 void SwitcherView::relayout() {
+    inputs_ = Inputs::of(*model_);
     const Appearance& appearance = model_->appearance();
     const double s = appearance.scale;
     look_ = SwitcherLook::resolve(appearance, *system_, !isPreview_, opaqueOnly_);
@@ -201,7 +245,20 @@ void SwitcherView::relayout() {
         revealSelection(false);
     }
     scrollOffset_ = std::clamp(scrollOffset_, 0.0, maxScrollOffset());
+    invalidate(true);
+}
+
+void SwitcherView::invalidate(bool card) {
+    if (card)
+        card_ = QPixmap();
+    if (!content_.isNull())
+        pictures_->handBack(std::move(content_));
+    content_ = QPixmap();
     update();
+}
+
+double SwitcherView::extent() const {
+    return std::hypot(size_.width(), size_.height()) / 2 * devicePixelRatioF();
 }
 
 double SwitcherView::maxScrollOffset() const {
@@ -229,7 +286,7 @@ void SwitcherView::revealSelection(bool animated) {
             Tween{from, to, runtime_.clock().now(), platform::seconds(0.12), CubicTimingCurve::easeOut()};
         startFrames();
     }
-    update();
+    invalidate(false);
 }
 
 void SwitcherView::startFrames() {
@@ -237,10 +294,15 @@ void SwitcherView::startFrames() {
         return;
     frames_ = runtime_.scheduleTimer(platform::seconds(1.0 / 60), true, platform::Duration::zero(), [this] {
         const platform::MonoTime now = runtime_.clock().now();
-        if (scrollTween_ && scrollTween_->finishedAt(now))
-            scrollTween_.reset();
-        update();
-        if (!scrollTween_ && !entrance_.isAnimatingAt(now)) {
+        // A scroll moves the rows within the content; the entrance only moves the content.
+        if (scrollTween_) {
+            if (scrollTween_->finishedAt(now))
+                scrollTween_.reset();
+            invalidate(false);
+        } else {
+            update();
+        }
+        if (!scrollTween_ && !entrance_.isAnimatingAt(now, extent())) {
             frames_->invalidate();
             frames_.reset();
         }
@@ -248,7 +310,7 @@ void SwitcherView::startFrames() {
 }
 
 EntranceAnimation::Frame SwitcherView::entranceFrame() const {
-    return entrance_.frameAt(runtime_.clock().now());
+    return entrance_.shownAt(runtime_.clock().now(), extent());
 }
 
 QRectF SwitcherView::rowRect(size_t index) const {
@@ -269,27 +331,83 @@ QString SwitcherView::rowAccessibleLabel(size_t index) const {
     return QString::fromStdString(rowAccessibilityLabel(model_->items()[index].title, rows_[index].current));
 }
 
+void SwitcherView::setWindowBacking(WindowBacking backing) {
+    windowBacking_ = backing;
+    // Every pixel of the window is the view's: nothing under it is painted again for a frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    invalidate(true);
+}
+
+void SwitcherView::setPictures(std::shared_ptr<SwitcherPictures> pictures) {
+    pictures_ = std::move(pictures);
+    invalidate(true);
+}
+
 void SwitcherView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     const QRectF cardRect(QPointF(0, 0), size_);
-    switch (card()) {
-    case Card::veil:
-        td::paintVeilCard(p, cardRect, layout_.cardRadius, layout_.scale, look_);
-        break;
-    case Card::themed:
-        td::paintThemedCard(p, cardRect, layout_.cardRadius, layout_.scale, look_);
-        break;
-    case Card::none:
-        break;
+    // Pictures at the resolution of what is painted on: the screen, or a preview's picture.
+    const double dpr = std::max(1.0, p.deviceTransform().map(QLineF(0, 0, 1, 0)).length());
+    const QSize pixels = (size_ * dpr).toSize() + QSize(1, 1);
+    auto painterOn = [](QPixmap& picture) {
+        auto q = std::make_unique<QPainter>(&picture);
+        q->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                          QPainter::SmoothPixmapTransform);
+        return q;
+    };
+    const bool underlay = windowBacking_ || card() != Card::none;
+    if (underlay && (card_.isNull() || card_.devicePixelRatioF() != dpr)) {
+        SwitcherPictures::CardKey key{pixels,
+                                      dpr,
+                                      static_cast<int>(card()),
+                                      layout_.cardRadius,
+                                      layout_.scale,
+                                      look_.cardTop,
+                                      look_.cardBottom,
+                                      look_.border,
+                                      look_.borderWidth,
+                                      look_.cardFillOpacity,
+                                      look_.cardTopLuminance,
+                                      windowBacking_ && windowBacking_->shown,
+                                      windowBacking_ ? windowBacking_->radius : 0,
+                                      windowBacking_ && windowBacking_->opaque,
+                                      look_.drawsDark};
+        card_ = pictures_->card(key, [&](QPixmap& picture) {
+            auto q = painterOn(picture);
+            if (key.backing)
+                td::paintBacking(*q, cardRect, key.backingRadius, look_.drawsDark, key.backingOpaque);
+            if (card() == Card::veil)
+                td::paintVeilCard(*q, cardRect, layout_.cardRadius, layout_.scale, look_);
+            else if (card() == Card::themed)
+                td::paintThemedCard(*q, cardRect, layout_.cardRadius, layout_.scale, look_);
+        });
+    }
+    if (underlay) {
+        // Where the view is its window, the card replaces what the last frame left.
+        if (windowBacking_)
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+        td::drawPicture(p, card_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     // Only the content takes part in the entrance.
     const auto frame = entranceFrame();
-    p.setOpacity(frame.opacity);
-    p.translate(cardRect.center());
-    p.scale(frame.scale, frame.scale);
-    p.translate(-cardRect.center());
-    paintContent(p);
+    if (frame.opacity <= 0)
+        return;
+    if (content_.isNull() || content_.devicePixelRatioF() != dpr) {
+        if (!content_.isNull())
+            pictures_->handBack(std::move(content_));
+        content_ = pictures_->blank(pixels, dpr);
+        paintContent(*painterOn(content_));
+    }
+    QTransform placement;
+    if (frame.scale != 1 || frame.opacity < 1) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(frame.opacity);
+        placement.translate(cardRect.center().x(), cardRect.center().y());
+        placement.scale(frame.scale, frame.scale);
+        placement.translate(-cardRect.center().x(), -cardRect.center().y());
+    }
+    td::drawPicture(p, content_, placement);
 }
 
 void SwitcherView::paintContent(QPainter& p) {
@@ -353,11 +471,8 @@ void SwitcherView::paintRows(QPainter& p) {
         const double track = rowsViewport_.height();
         const double knob = std::max(track * track / rowsContentHeight_, L.rowHeight / 2);
         const double top = rowsViewport_.top() + (track - knob) * (scrollOffset() / maxScrollOffset());
-        const double width = 3 * L.scale;
-        p.setPen(Qt::NoPen);
-        p.setBrush(faded(look_.textSecondary, 0.5));
-        p.drawRoundedRect(QRectF(rowsViewport_.right() - width - L.scale, top, width, knob), width / 2,
-                          width / 2);
+        td::paintScrollKnob(p, QRectF(rowsViewport_.left(), top, rowsViewport_.width(), knob), L.scale,
+                            look_.textSecondary);
     }
 }
 
@@ -428,33 +543,50 @@ void SwitcherView::paintEmptyState(QPainter& p) {
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("No windows"));
 }
 
+QList<QRectF> SwitcherView::footerCapRects() const {
+    const auto& L = layout_;
+    const QRectF& area = footerRect_;
+    const QFontMetricsF capMetrics(font(L.capFontSize, QFont::Medium)),
+        labelMetrics(font(L.hintLabelFontSize, QFont::Medium));
+    QList<QRectF> caps;
+    double x = area.left();
+    for (const auto& hint : footerHints) {
+        for (qsizetype i = 0; i < hint.glyphs.size(); ++i) {
+            const double width =
+                std::max(L.capMinWidth, capMetrics.horizontalAdvance(hint.glyphs[i])) + 2 * L.capPaddingH;
+            const double height = capMetrics.height() + 2 * L.capPaddingV;
+            caps << QRectF(x, area.center().y() - height / 2, width, height);
+            x = caps.back().right() + (i + 1 < hint.glyphs.size() ? L.capSpacing : L.hintInnerSpacing);
+        }
+        x += labelMetrics.horizontalAdvance(hint.label) + L.hintSpacing;
+    }
+    return caps;
+}
+
 void SwitcherView::paintFooter(QPainter& p, const QRectF& area) {
     const auto& L = layout_;
     const QFont capFont = font(L.capFontSize, QFont::Medium);
     const QFont labelFont = font(L.hintLabelFontSize, QFont::Medium);
-    const QFontMetricsF capMetrics(capFont), labelMetrics(labelFont);
+    const QFontMetricsF labelMetrics(labelFont);
     const QColor capFill = faded(look_.border, 0.6);
-    double x = area.left();
+    const QList<QRectF> caps = footerCapRects();
+    qsizetype next = 0;
     for (const auto& hint : footerHints) {
-        for (qsizetype i = 0; i < hint.glyphs.size(); ++i) {
-            const QString& glyph = hint.glyphs[i];
-            const double width =
-                std::max(L.capMinWidth, capMetrics.horizontalAdvance(glyph)) + 2 * L.capPaddingH;
-            const double height = capMetrics.height() + 2 * L.capPaddingV;
-            const QRectF cap(x, area.center().y() - height / 2, width, height);
+        QRectF cap;
+        for (const QString& glyph : hint.glyphs) {
+            cap = caps[next++];
             p.setPen(Qt::NoPen);
             p.fillPath(td::roundedRect(cap, L.capRadius), capFill);
             p.setFont(capFont);
             p.setPen(look_.textSecondary);
             p.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, glyph);
-            x = cap.right() + (i + 1 < hint.glyphs.size() ? L.capSpacing : L.hintInnerSpacing);
         }
         p.setFont(labelFont);
         p.setPen(look_.textSecondary);
+        const double x = cap.right() + L.hintInnerSpacing;
         const double width = labelMetrics.horizontalAdvance(hint.label);
         p.drawText(QRectF(x, area.top(), width + 1, area.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, hint.label);
-        x += width + L.hintSpacing;
     }
 }
 

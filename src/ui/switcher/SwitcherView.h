@@ -9,15 +9,49 @@
 #include "platform/SystemAppearance.h"
 #include "ui/switcher/SwitcherLook.h"
 
+#include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace ovrik {
+
+// What an overlay is drawn from, kept from one presentation to the next: the card with what lies
+// under it, drawn again only when its size or look changed, and the memory of the last content,
+// which the next content is drawn into.
+class SwitcherPictures {
+public:
+    struct CardKey {
+        QSize pixels;
+        double dpr = 1;
+        int card = 0;
+        double radius = 0, scale = 1;
+        QColor top, bottom, border;
+        double borderWidth = 0, fillOpacity = 1, topLuminance = 0;
+        bool backing = false;
+        double backingRadius = 0;
+        bool backingOpaque = false, dark = false;
+        bool operator==(const CardKey&) const = default;
+    };
+    // The card for `key`: the one kept, when it was drawn for the same key; else a new one,
+    // cleared and handed to `draw`.
+    QPixmap card(const CardKey& key, const std::function<void(QPixmap&)>& draw);
+    // A cleared picture of `pixels` at `dpr`.
+    QPixmap blank(QSize pixels, double dpr);
+    // A content no longer shown, whose memory the next one may take.
+    void handBack(QPixmap&& content);
+
+private:
+    std::optional<CardKey> key_;
+    QPixmap card_, spare_;
+};
 
 // The App Switcher overlay's card: the application's icon, name and window count, its windows
 // with the selection highlighted and the focused window marked, and the key hints. It draws only
@@ -35,6 +69,16 @@ public:
     QSize sizeHint() const override;
     // Without a compositor nothing translucent can be shown: the card is drawn opaque.
     void setOpaqueOnly(bool opaqueOnly);
+    // The view is the whole of an overlay window: it draws every pixel of it, the window's
+    // backing under the card included when it is shown.
+    struct WindowBacking {
+        bool shown = false;
+        double radius = 18;
+        bool opaque = false;
+    };
+    void setWindowBacking(WindowBacking backing);
+    // Pictures shared with the views of earlier and later presentations.
+    void setPictures(std::shared_ptr<SwitcherPictures> pictures);
 
     // What the view draws, for its host and its tests.
     const SwitcherLook& look() const { return look_; }
@@ -50,6 +94,8 @@ public:
     // Where the application's name and the key hints are drawn, in the view.
     QRectF headerRect() const { return headerRect_; }
     QRectF footerRect() const { return footerRect_; }
+    // Where the footer's key caps are, in the view.
+    QList<QRectF> footerCapRects() const;
     bool rowIsSelected(size_t index) const;
     EntranceAnimation::Frame entranceFrame() const;
 
@@ -65,11 +111,26 @@ private:
         bool current = false;
     };
 
+    // What the layout is made from.
+    struct Inputs {
+        std::string appName;
+        std::optional<platform::IconRef> appIcon;
+        std::vector<SwitcherItem> items;
+        int64_t selection = 0;
+        std::optional<uint32_t> currentWindowId;
+        Appearance appearance;
+        double maxPanelHeight = 0;
+        bool operator==(const Inputs& other) const;
+        static Inputs of(const SwitcherViewModel& model);
+    };
+
     void modelChanged();
     void relayout();
     void revealSelection(bool animated);
     void startFrames();
     double maxScrollOffset() const;
+    // How far the content reaches from its centre, in device pixels.
+    double extent() const;
 
     void paintContent(QPainter& p);
     void paintHeader(QPainter& p, const QRectF& area);
@@ -80,6 +141,8 @@ private:
     void paintFooter(QPainter& p, const QRectF& area);
 
     QFont font(double points, QFont::Weight weight) const;
+    // Drops what was drawn ahead: the card with it, or only the content.
+    void invalidate(bool card);
 
     std::shared_ptr<SwitcherViewModel> model_;
     platform::Runtime& runtime_;
@@ -89,6 +152,7 @@ private:
     Connection modelConnection_;
     std::unique_ptr<platform::SystemAppearance::Observation> systemObservation_;
 
+    Inputs inputs_;
     SwitcherLook look_;
     SwitcherLayout layout_;
     std::vector<Row> rows_;
@@ -104,6 +168,11 @@ private:
     double scrollOffset_ = 0;
     std::optional<Tween> scrollTween_;
     platform::TimerPtr frames_;
+    // The card and the content drawn once and shown as pictures, so that the entrance's frames
+    // only place them.
+    std::shared_ptr<SwitcherPictures> pictures_ = std::make_shared<SwitcherPictures>();
+    std::optional<WindowBacking> windowBacking_;
+    QPixmap card_, content_;
 };
 
 } // namespace ovrik

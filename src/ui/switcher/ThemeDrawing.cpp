@@ -157,6 +157,31 @@ void paintThemedCard(QPainter& p, const QRectF& rect, double radius, double scal
     p.restore();
 }
 
+void paintScrollKnob(QPainter& p, const QRectF& slot, double scale, const QColor& textSecondary) {
+    const double width = 3 * scale;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(textSecondary, 0.5));
+    p.drawRoundedRect(QRectF(slot.right() - width - scale, slot.top(), width, slot.height()), width / 2,
+                      width / 2);
+    p.restore();
+}
+
+void drawPicture(QPainter& p, const QPixmap& picture, const QTransform& placement) {
+    const QRectF area = placement.mapRect(QRectF(QPointF(0, 0), picture.deviceIndependentSize()));
+    const double dpr = std::max(1.0, p.deviceTransform().map(QLineF(0, 0, 1, 0)).length());
+    const int band = std::max(1, static_cast<int>(64 / dpr));
+    const QRect whole = area.toAlignedRect();
+    for (int y = whole.top(); y <= whole.bottom(); y += band) {
+        p.save();
+        p.setClipRect(QRect(whole.left(), y, whole.width(), band), Qt::IntersectClip);
+        p.setTransform(placement, true);
+        p.drawPixmap(QPointF(0, 0), picture);
+        p.restore();
+    }
+}
+
 std::pair<QColor, QColor> backingColors(bool dark) {
     return dark ? std::pair{QColor(44, 44, 48), QColor(30, 30, 33)}
                 : std::pair{QColor(246, 246, 248), QColor(232, 232, 236)};
@@ -181,13 +206,6 @@ double luminance(const QColor& c) {
     return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
 }
 
-QColor over(const QColor& ink, const QColor& background) {
-    const double a = ink.alphaF();
-    auto mix = [a](double f, double b) { return f * a + b * (1 - a); };
-    return QColor::fromRgbF(mix(ink.redF(), background.redF()), mix(ink.greenF(), background.greenF()),
-                            mix(ink.blueF(), background.blueF()));
-}
-
 double worstContrast(const QColor& ink, const std::vector<QColor>& backgrounds) {
     double worst = 21;
     for (const QColor& b : backgrounds)
@@ -196,6 +214,22 @@ double worstContrast(const QColor& ink, const std::vector<QColor>& backgrounds) 
 }
 
 } // namespace
+
+QColor over(const QColor& ink, const QColor& background) {
+    const double a = ink.alphaF();
+    auto mix = [a](double f, double b) { return f * a + b * (1 - a); };
+    return QColor::fromRgbF(mix(ink.redF(), background.redF()), mix(ink.greenF(), background.greenF()),
+                            mix(ink.blueF(), background.blueF()));
+}
+
+std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
+                                 const QColor& border, bool dark) {
+    const auto [top, bottom] = backingColors(dark);
+    const QColor a = over(withAlpha(cardTop, cardOpacity), top),
+                 b = over(withAlpha(cardBottom, cardOpacity), bottom);
+    const QColor cap = withAlpha(border, 0.6);
+    return {a, b, over(cap, a), over(cap, b)};
+}
 
 double contrastRatio(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);

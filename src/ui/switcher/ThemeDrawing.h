@@ -3,7 +3,9 @@
 #include "ui/switcher/SwitcherLook.h"
 
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRectF>
+#include <QTransform>
 
 #include <utility>
 #include <vector>
@@ -34,10 +36,28 @@ inline constexpr double kMaterialContrast = 5.5;
 // The two ends of that material's gradient, opaque.
 std::pair<QColor, QColor> backingColors(bool dark);
 
+// The opaque colours a card over the material shows where text is drawn: the two ends of the
+// card (at `cardOpacity` over the material's ends; with 0, the material itself) and a key cap
+// (the border at 0.6) over each. The first two are the card's own.
+std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
+                                 const QColor& border, bool dark);
+// `ink` at its opacity over the opaque `background`.
+QColor over(const QColor& ink, const QColor& background);
+
 // `ink` made to reach `minimum` contrast over each of `backgrounds` (opaque colours): first more
 // opaque, then, if that is not enough, moved toward black or white. Ink that already reaches it
 // is returned unchanged.
 QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, double minimum);
+// The thin scroll indicator of both overlays' lists: a rounded bar 3 × `scale` wide, inset by
+// `scale` from the right edge of `slot` and as tall as it, in the secondary text at half strength.
+void paintScrollKnob(QPainter& painter, const QRectF& slot, double scale, const QColor& textSecondary);
+
+// Draws `picture`, placed by `placement` (from the picture's coordinates to the painter's), clipped
+// to whole device pixels of the painter. The toolkit hands every blend of a hundred lines or more
+// to its thread pool; for a picture the size of an overlay, redrawn for each frame of an
+// animation, the hand-offs cost more than the blending, so it is drawn in bands of fewer lines.
+void drawPicture(QPainter& painter, const QPixmap& picture, const QTransform& placement = {});
+
 // WCAG contrast ratio between two opaque colours.
 double contrastRatio(const QColor& a, const QColor& b);
 

@@ -133,3 +133,44 @@ TEST(AppearanceTheme, OverridesApplyToPaintedThemes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppearanceTheme, EveryTextReadsOnWhatItIsDrawnOnInEveryPreset) {
+    // The card's two ends, a key cap over each and an outlined selection: what the overlays draw
+    // the primary and secondary text and the matched characters on.
+    for (ThemePreset preset : allCases<ThemePreset>()) {
+        if (!builtIn(preset))
+            continue;
+        SCOPED_TRACE(std::string(label(preset)));
+        const ResolvedTheme t = resolved(with(preset));
+        const Color cap = t.keyCapFill();
+        EXPECT_EQ(cap.opacity(), 0.6);
+        const Color surfaces[] = {t.cardTop, t.cardBottom, t.cardTop.blended(cap, 0.6),
+                                  t.cardBottom.blended(cap, 0.6), t.selectionSlot()};
+        for (const Color& on : surfaces) {
+            EXPECT_GE(t.textSecondary.contrastRatio(on), 4.5) << on.hexString();
+            EXPECT_GE(t.text.contrastRatio(on), 4.5) << on.hexString();
+        }
+        for (const Color& on : {t.cardTop, t.cardBottom, t.selectionSlot()})
+            EXPECT_GE(t.matchInk().contrastRatio(on), 4.5) << on.hexString();
+    }
+}
+
+TEST(AppearanceTheme, InksThatReadAreKeptAndOthersMoveNoFurtherThanTheyMust) {
+    // Tokyo Night's accent reads on its card; a custom theme whose secondary text reads on its
+    // key caps keeps it, and the theme's own repair is left as it was.
+    const ResolvedTheme tokyo = resolved(with(ThemePreset::tokyoNight));
+    EXPECT_EQ(tokyo.matchInk(), *Color::fromHex("#7AA2F7"));
+    ResolvedTheme plain = tokyo;
+    plain.border = plain.cardTop;
+    plain.textSecondary = Color::srgb(0.8, 0.8, 0.8);
+    EXPECT_EQ(plain.withReadableSecondaryText(), plain);
+    // Tokyo Night's secondary text (4.33:1 on a key cap) moves toward white, no further than it
+    // must.
+    const Color before = Theme::tokyoNight().legibilized().textSecondary;
+    EXPECT_GT(tokyo.textSecondary.relativeLuminance(), before.relativeLuminance());
+    EXPECT_LT(tokyo.textSecondary.contrastRatio(tokyo.cardTop.blended(tokyo.border, 0.6)), 5);
+}
+
+} // namespace

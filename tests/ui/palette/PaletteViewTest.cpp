@@ -215,6 +215,42 @@ TEST_F(PaletteViewTest, ClickPicksTheClickedRowAndSelectionScrollsIntoView) {
     EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
 
+TEST_F(PaletteViewTest, AListThatOverflowsShowsAThinKnobInTheThemesColoursAndNoTrough) {
+    std::vector<PaletteItem> many;
+    for (uint32_t i = 0; i < 25; ++i)
+        many.push_back(row(i + 1, "Window " + std::to_string(i), "App"));
+    model->setItems(many);
+    model->setPresented(true);
+    for (ThemePreset preset : {ThemePreset::tokyoNight, ThemePreset::catppuccinLatte}) {
+        SCOPED_TRACE(static_cast<int>(preset));
+        Appearance a;
+        a.themePreset = preset;
+        model->setAppearance(a);
+        PaletteView view(model, recorder.callbacks(true), *runtime, system);
+        const QImage image = view.grab().toImage();
+        saveRender(view, QStringLiteral("palette-overflow-%1").arg(static_cast<int>(preset)));
+        const QRect knob = view.list()->scrollKnob().translated(view.list()->mapTo(&view, QPoint(0, 0)));
+        ASSERT_FALSE(knob.isEmpty());
+        EXPECT_LE(knob.width(), 12);
+        // Down the bar's column, away from the knob, the card shows: the same colour as just left
+        // of the bar. In the knob, the secondary text at half strength over the card.
+        const int x = knob.right() - 2 - 1; // the knob's middle: 3 wide, 1 in from the edge
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+                   std::abs(a.blue() - b.blue()) <= 2;
+        };
+        for (int y = knob.bottom() + 4; y < knob.bottom() + 40; y += 6)
+            EXPECT_TRUE(near(image.pixelColor(x, y), image.pixelColor(knob.left() - 4, y))) << y;
+        const QColor card = image.pixelColor(x, knob.bottom() + 4);
+        QColor ink = view.look().textSecondary;
+        ink.setAlphaF(0.5);
+        const QColor expected = theme_drawing::over(ink, card);
+        const QColor drawn = image.pixelColor(x, knob.bottom() - 4);
+        EXPECT_TRUE(near(drawn, expected))
+            << drawn.name().toStdString() << " " << expected.name().toStdString();
+    }
+}
+
 TEST_F(PaletteViewTest, RowsAreButtonsForAssistiveTechnologies) {
     model->setItems(sampleRows());
     model->setSelection(1);

@@ -2,6 +2,7 @@
 #include "ui/switcher/SwitcherFixture.h"
 
 #include <QAccessible>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace ovrik {
@@ -202,7 +203,8 @@ TEST_F(SwitcherViewTest, TheContentSpringsInOrWithReduceMotionOnlyFades) {
     runtime->advanceSeconds(0.05);
     EXPECT_GT(view->entranceFrame().opacity, 0);
     EXPECT_LT(view->entranceFrame().opacity, 1);
-    runtime->advanceSeconds(1);
+    // The spring's last tenth of a second moves less than half a pixel: it is not drawn.
+    runtime->advanceSeconds(0.25);
     EXPECT_DOUBLE_EQ(view->entranceFrame().opacity, 1);
     EXPECT_DOUBLE_EQ(view->entranceFrame().scale, 1);
     EXPECT_EQ(runtime->pendingCount(), 0u); // the frames stop once it has settled
@@ -215,6 +217,34 @@ TEST_F(SwitcherViewTest, TheContentSpringsInOrWithReduceMotionOnlyFades) {
     EXPECT_DOUBLE_EQ(view->entranceFrame().scale, 1);
     runtime->advanceSeconds(0.12);
     EXPECT_DOUBLE_EQ(view->entranceFrame().opacity, 1);
+}
+
+TEST(SwitcherPictures, KeepTheCardForItsSizeAndLookAndReuseTheContentsMemory) {
+    SwitcherPictures pictures;
+    int draws = 0;
+    const auto draw = [&](QPixmap& picture) {
+        ++draws;
+        QPainter(&picture).fillRect(0, 0, 10, 10, Qt::red);
+    };
+    SwitcherPictures::CardKey key;
+    key.pixels = QSize(40, 30);
+    key.top = Qt::black;
+    const QPixmap first = pictures.card(key, draw);
+    EXPECT_EQ(pictures.card(key, draw).cacheKey(), first.cacheKey());
+    EXPECT_EQ(draws, 1);
+    key.top = Qt::white; // another look
+    EXPECT_EQ(pictures.card(key, draw).toImage().pixelColor(5, 5), QColor(Qt::red));
+    key.pixels = QSize(40, 31); // another size
+    pictures.card(key, draw);
+    EXPECT_EQ(draws, 3);
+
+    // A content handed back is the next one's memory, cleared.
+    QPixmap content = pictures.blank(QSize(40, 30), 2);
+    content.fill(Qt::blue);
+    pictures.handBack(std::move(content));
+    const QPixmap next = pictures.blank(QSize(40, 30), 2);
+    EXPECT_EQ(next.devicePixelRatio(), 2);
+    EXPECT_EQ(next.toImage().pixelColor(0, 0).alpha(), 0);
 }
 
 // Renders of the main states, for people to look at.

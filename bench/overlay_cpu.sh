@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The CPU time one held App Switcher overlay costs, against Debian's alttab on the same desktop
+# in the same run: a private Xvfb + openbox display with 20 xterm windows; each program in turn
+# is started, the chord is pressed and its modifier held for a second, then released, and the
+# process's CPU time (every thread's time on a CPU, from /proc) is read before the press and a
+# second after the release; the median over the repetitions is printed, since other work on the
+# machine makes single figures stray. The same for one opening of the search switcher (held open for a
+# second, closed with Escape). Several builds of the program can be measured side by side.
+# Usage: bench/overlay_cpu.sh [build-dir...]        (default: build)
+# Environment: OVRIK_BENCH_WINDOWS (20), OVRIK_BENCH_REPEATS (15), OVRIK_BENCH_HOLD_SECONDS (1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dirs=("$@")
+[ ${#dirs[@]} -gt 0 ] || dirs=(build)
+windows=${OVRIK_BENCH_WINDOWS:-20}
+repeats=${OVRIK_BENCH_REPEATS:-15}
+hold=${OVRIK_BENCH_HOLD_SECONDS:-1}
+settle=1
+for d in "${dirs[@]}"; do
+  [ -x "$d/src/ovrik" ] || { echo "overlay_cpu: no program at $d/src/ovrik (build it first)" >&2; exit 1; }
+done
+peer=$(command -v alttab || true)
+
+work=$(mktemp -d)
+pidfile=$work/xsession.pids
+running=
+xterm_pids=()
+cleanup() {
+  [ -n "$running" ] && kill "$running" 2>/dev/null || true
+  for pid in "${xterm_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -f "$pidfile" ] && kill $(cat "$pidfile") 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
+export XDG_CONFIG_HOME=$HOME/.config XDG_STATE_HOME=$HOME/.local/state
+export XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+mkdir -p "$XDG_CONFIG_HOME/ovrik" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
+{
+  "options": { "check-for-updates": false, "analytics-enabled": false },
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
+}
+JSON
+eval "export $(scripts/xsession "$pidfile")"
+sleep 1 # openbox answers before it manages windows mapped meanwhile
+
+for i in $(seq 1 "$windows"); do
+  xterm -T "terminal $i" -e sh -c "exec sleep 100000" 2>/dev/null &
+  xterm_pids+=($!)
+done
+for _ in $(seq 1 100); do
+  [ "$(wmctrl -l | grep -c 'terminal ')" -ge "$windows" ] && break
+  sleep 0.1
+done
+
+# Nanoseconds on a CPU of every thread of the process.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
+# Whether the program under test shows a window now (`probe` holds the search terms).
+shown() { xdotool search --onlyvisible $probe 2>/dev/null | grep -q .; }
+
+# Holds `modifier` after one press of `key`, releases it, and waits for the program to settle.
+hold_chord() {
+  xdotool keydown "$1"
+  sleep 0.05
+  xdotool key "$2"
+  sleep "$hold"
+  local seen=0
+  [ -z "${3:-}" ] || ! shown || seen=1
+  xdotool keyup "$1"
+  sleep "$settle"
+  [ -z "${3:-}" ] || [ $seen = 1 ]
+}
+
+open_palette() {
+  xdotool key ctrl+alt+space
+  sleep "$hold"
+  local seen=0
+  [ -z "${1:-}" ] || ! shown || seen=1
+  xdotool key Escape
+  sleep "$settle"
+  [ -z "${1:-}" ] || [ $seen = 1 ]
+}
+
+# The median milliseconds of CPU of one repetition of `action` (a function name and its key
+# arguments); the first runs, until one shows the overlay (a program just started may miss the
+# first chord), are not counted.
+measure() {
+  local pid=$1
+  shift
+  local tries=0
+  until "$@" check; do
+    tries=$((tries + 1))
+    [ $tries -lt 5 ] || { echo "overlay_cpu: no overlay was shown for $*" >&2; exit 1; }
+  done
+  local before after spent=()
+  for _ in $(seq 1 "$repeats"); do
+    before=$(cpu_ns "$pid")
+    "$@" ""
+    after=$(cpu_ns "$pid")
+    spent+=($((after - before)))
+  done
+  kill -0 "$pid" 2>/dev/null || { echo "overlay_cpu: the program ended early" >&2; exit 1; }
+  printf '%s\n' "${spent[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2e6 }'
+}
+
+wait_ready() {
+  for _ in $(seq 1 150); do
+    ls "$XDG_RUNTIME_DIR"/ovrik* >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 3
+}
+
+printf '%s windows, median CPU ms of %s overlays\n' "$windows" "$repeats"
+printf '%-36s %16s %16s\n' program "held overlay" "search opening"
+for d in "${dirs[@]}"; do
+  "$d/src/ovrik" >"$work/ovrik.log" 2>&1 &
+  running=$!
+  probe="--pid $running"
+  wait_ready
+  held=$(measure "$running" hold_chord alt t)
+  palette=$(measure "$running" open_palette)
+  printf '%-36s %16s %16s\n' "ovrik ($d)" "$held" "$palette"
+  kill "$running"
+  wait "$running" 2>/dev/null || true
+  running=
+done
+if [ -n "$peer" ]; then
+  # openbox keeps Alt+Tab for itself: the peer switches on Alt+grave.
+  "$peer" -w 1 -kk grave >"$work/alttab.log" 2>&1 &
+  running=$!
+  probe="--class alttab"
+  sleep 2
+  held=$(measure "$running" hold_chord alt grave)
+  printf '%-36s %16s %16s\n' "alttab" "$held" "-"
+  kill "$running"
+  running=
+else
+  echo "alttab is not installed (apt-get install alttab): no peer figure" >&2
+fi
