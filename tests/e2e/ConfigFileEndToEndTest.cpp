@@ -186,8 +186,9 @@ TEST_F(ConfigFileEndToEndTest, AnUnparsableHandEditIsKeptWhenTheSettingsWindowSa
         << R"({"applications": {"Terminal": {"bundle-id": "xterm", "shortcut": ["control", "option", "t"]}}})";
     program = runProgram();
     ASSERT_GT(program, 0);
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(home / "runtime/ovrik.sock"); },
-                                        std::chrono::seconds(15)));
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] { return fs::is_socket(test::XDesktop::instanceSocket(home / "runtime")); },
+        std::chrono::seconds(15)));
 
     // A new entry half typed and saved from an editor, which replaces the file.
     const std::string handEdit = R"({

@@ -21,9 +21,9 @@ TEST(QtUrlOpener, HandsTheAddressToTheOpenerAndKeepsItsOutputOutOfOurs) {
     const std::string bin = home.file("bin");
     const std::string received = home.file("received");
     std::filesystem::create_directories(bin);
-    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho opener-out; echo opener-err >&2\nprintf '%s|%s' \"$#\" \"$1\" > '"
-                                     << received << ".part' && mv '" << received << ".part' '" << received
-                                     << "'\n";
+    std::ofstream(bin + "/xdg-open")
+        << "#!/bin/sh\necho opener-out; echo opener-err >&2\nprintf '%s|%s' \"$#\" \"$1\" > '" << received
+        << ".part' && mv '" << received << ".part' '" << received << "'\n";
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
     const std::string savedPath = std::getenv("PATH");
     ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
