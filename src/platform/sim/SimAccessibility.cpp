@@ -190,7 +190,7 @@ int SimAccessibility::setAttributeValue(const AXElement& element, const std::str
     }
     if (attribute == "AXMain" || attribute == "AXFocused") {
         if (*b)
-            desktop_->focused_[w->pid] = w->number;
+            desktop_->focusLocked(*w);
         return AXErrorCode::success;
     }
     return AXErrorCode::attributeUnsupported;

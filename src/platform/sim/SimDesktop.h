@@ -149,7 +149,11 @@ public:
     void updateWindow(uint32_t number, const std::function<void(SimWindow&)>& change);
     std::optional<SimWindow> window(uint32_t number) const;
     std::optional<uint32_t> focusedWindow(int32_t pid) const;
+    // Sets the state quietly; the observers hear nothing.
     void setFocusedWindow(int32_t pid, std::optional<uint32_t> number);
+    // The user clicks into a window: it comes to the top of its desktop, its application becomes
+    // frontmost with it focused, and the observers hear of each change as the system tells them.
+    void click(uint32_t number);
     // Whether window queries can report frames.
     void setBoundsAvailable(bool available);
     SimSwitching& switching() { return switching_; }
@@ -192,6 +196,9 @@ private:
     void notifyLocked(const platform::AXElement& registeredOn, const std::string& name,
                       const platform::AXElement& subject);
     void windowGoneLocked(const SimWindow& w);
+    // Focus and front changes made through the platform, told to the observers when they change.
+    void focusLocked(const SimWindow& w);
+    void bringForwardLocked(int32_t pid);
     void applicationEventLocked(platform::ApplicationEvent event, int32_t pid);
     // Tells the desktop-change subscribers, on the main queue `after` from now.
     void spacesChangedLocked(Duration after = Duration::zero());
