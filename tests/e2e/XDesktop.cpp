@@ -260,4 +260,12 @@ void XDesktop::activate(xcb_window_t w) {
     run({"wmctrl", "-i", "-a", std::to_string(w)});
 }
 
+void XDesktop::place(xcb_window_t w, int x, int y) {
+    run({"xdotool", "windowmove", "--sync", std::to_string(w), std::to_string(x), std::to_string(y)});
+}
+
+void XDesktop::click(xcb_window_t w) {
+    run({"xdotool", "mousemove", "--sync", "--window", std::to_string(w), "20", "20", "click", "1"});
+}
+
 } // namespace ovrik::test

@@ -63,7 +63,12 @@ public:
     std::optional<uint32_t> desktopOf(xcb_window_t w);
     std::optional<std::string> title(xcb_window_t w);
     void setDesktop(unsigned desktop);
+    // Asks the window manager to activate the window (_NET_ACTIVE_WINDOW), as pagers do.
     void activate(xcb_window_t w);
+    // Moves the window's frame to (x, y) of the screen and waits until it is there.
+    void place(xcb_window_t w, int x, int y);
+    // Clicks into the window, near its top-left corner, with the pointer.
+    void click(xcb_window_t w);
 
     // Polls `done` every few milliseconds until it holds or `timeout` passes.
     static bool waitFor(const std::function<bool()>& done,
