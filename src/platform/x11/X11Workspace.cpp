@@ -81,6 +81,7 @@ void X11Workspace::clientsChanged() {
     if (conn_->isBroken())
         return;
     auto& n = *notices_;
+    const uint64_t reading = apps_->beginReading();
     auto list = ewmh::clientList(*conn_);
     std::set<xcb_window_t> listed(list.begin(), list.end());
     std::vector<xcb_window_t> gone, fresh;
@@ -92,7 +93,7 @@ void X11Workspace::clientsChanged() {
             fresh.push_back(w);
     for (auto w : gone)
         n.windows.erase(w);
-    apps_->retainListed(list);
+    apps_->retainListed(list, reading);
     for (const auto& f : apps_->probe(*conn_, fresh))
         if (f.exists)
             n.windows[f.window] = {f.app, f.normalOrDialog};
