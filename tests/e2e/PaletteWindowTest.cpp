@@ -123,16 +123,18 @@ std::optional<std::pair<int, int>> rootPosition(xcb_connection_t* c, xcb_window_
 
 TEST(PaletteWindowTest, OpensOnThePointersMonitorWhenTheMainOneIsNotAtTheRootsOrigin) {
     test::XDesktop desk;
-    MainMonitorOnTheRight monitors;
-    ASSERT_TRUE(monitors.ok());
     qt::QtRuntime rt;
     auto conn = x11::X11Connection::open(rt);
     ASSERT_TRUE(conn);
+    auto displays = std::make_shared<x11::X11Displays>(conn);
+    // The monitors change while the program runs, after it has looked at them.
+    EXPECT_EQ(displays->windowSystemOrigin().x, 0);
+    MainMonitorOnTheRight monitors;
+    ASSERT_TRUE(monitors.ok());
 
     auto model = std::make_shared<PaletteViewModel>();
     auto* view = new PaletteView(model, {}, rt, std::make_shared<qt::QtSystemAppearance>());
-    PalettePanel panel(model, view, nullptr, std::make_shared<x11::X11Displays>(conn),
-                       x11::X11Compositor(conn).running());
+    PalettePanel panel(model, view, nullptr, displays, x11::X11Compositor(conn).running());
     // Centred on the pointer's monitor, its top 18 % of the monitor's height below the monitor's top.
     struct Case {
         int pointerX;
