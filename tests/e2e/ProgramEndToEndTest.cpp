@@ -258,3 +258,32 @@ INSTANTIATE_TEST_SUITE_P(Ways, UsersOwnFocusTest, ::testing::Values(FocusBy::cli
                          [](const ::testing::TestParamInfo<FocusBy>& info) {
                              return info.param == FocusBy::click ? "ByClick" : "ByActivation";
                          });
+
+// The search switcher takes the keyboard without the window manager, and Escape gives it back to
+// the window that had it, also under managers that do not do so themselves (icewm, fluxbox and
+// xfwm4 leave it nowhere).
+TEST_F(ProgramEndToEndTest, SearchSwitcherGivesTheKeyboardBackOnEscape) {
+    writeConfig(R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "center-mouse-cursor": false },
+  "palette": { "enabled": true, "shortcut": ["control", "option", "p"] }
+})");
+    auto a = desk.spawnXterm("ovrik-giveback-a");
+    auto b = desk.spawnXterm("ovrik-giveback-b");
+    ASSERT_TRUE(startProgram());
+    for (auto w : {a.window, b.window}) {
+        desk.activate(w);
+        ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == w && desk.keyboardFocus() == w; }));
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        desk.xdotool({"key", "ctrl+alt+p"});
+        ASSERT_TRUE(desk.waitFor([&] {
+            return desk.showsWindowOf(program) && desk.keyboardFocus() != b.window;
+        })) << "the search switcher did not take the keyboard";
+        desk.xdotool({"key", "Escape"});
+        EXPECT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+        EXPECT_TRUE(desk.waitFor([&] { return desk.keyboardFocus() == b.window; }))
+            << "keyboard in " << desk.keyboardFocus().value_or(0) << ", not in " << b.window;
+        EXPECT_EQ(desk.activeWindow(), b.window);
+    }
+    EXPECT_TRUE(running());
+}

@@ -225,6 +225,13 @@ std::optional<xcb_window_t> XDesktop::activeWindow() {
     return v[0];
 }
 
+std::optional<xcb_window_t> XDesktop::keyboardFocus() {
+    auto r = x11::xcbReply(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    if (!r || r->focus == XCB_WINDOW_NONE || r->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return std::nullopt;
+    return r->focus;
+}
+
 xcb_window_t XDesktop::trayOwner() {
     const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
     if (!selection)

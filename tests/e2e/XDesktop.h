@@ -45,6 +45,10 @@ public:
     void moveToDesktop(xcb_window_t w, unsigned desktop);
     void makeSticky(xcb_window_t w);
     std::vector<xcb_window_t> clients() { return cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW); }
+    // The managed windows, bottom to top.
+    std::vector<xcb_window_t> stacking() {
+        return cardinals(root_, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    }
     bool isClient(xcb_window_t w);
     bool isHidden(xcb_window_t w);
     std::optional<uint32_t> pidOf(xcb_window_t w);
@@ -58,6 +62,8 @@ public:
 
     uint32_t currentDesktop();
     std::optional<xcb_window_t> activeWindow();
+    // The window that has the keyboard, as the X server has it (none for None or PointerRoot).
+    std::optional<xcb_window_t> keyboardFocus();
     // The window that holds the system tray selection of screen 0, or none.
     xcb_window_t trayOwner();
     std::optional<uint32_t> desktopOf(xcb_window_t w);

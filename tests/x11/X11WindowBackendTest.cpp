@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace ovrik;
+using namespace std::chrono_literals;
 using platform::AXElement;
 namespace err = platform::AXErrorCode;
 
@@ -141,13 +142,24 @@ TEST_F(X11WindowBackendTest, WorkspaceKnowsTheApplicationsBehindWindows) {
     for (auto& x : workspace.runningApplications("xterm"))
         xterms.push_back(x.pid);
     EXPECT_EQ(xterms, std::vector<int32_t>{xterm}) << "one application for both processes";
-    // Activating the application brings its front window, whichever process owns it.
+    // Activating the application brings back the window of it used last, whichever process owns
+    // it, even when another of its windows was raised above it since.
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
     desk.activate(b.window);
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }, 5s, pump));
     desk.activate(other.windows[0]);
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == other.windows[0]; }, 5s, pump));
+    // Some managers (fluxbox) ignore a client's raise and leave B on top: wait only where it works.
+    desk.xdotool({"windowraise", std::to_string(a.window)});
+    test::XDesktop::waitFor(
+        [&] {
+            auto stacking = desk.stacking();
+            auto at = [&](xcb_window_t w) { return std::find(stacking.begin(), stacking.end(), w); };
+            return at(a.window) != stacking.end() && at(a.window) > at(b.window);
+        },
+        1s);
     EXPECT_TRUE(workspace.activate(xterm));
-    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }, 5s, pump));
     EXPECT_FALSE(workspace.launch({"/nonexistent/program"}));
     EXPECT_TRUE(workspace.launch({"true"}));
 }
