@@ -92,6 +92,9 @@ TEST_F(X11WindowBackendTest, AccessibilitySeesTheCurrentDesktopAndTokensReachThe
     ASSERT_TRUE(found);
     EXPECT_EQ(ax.windowNumber(*found), far.window);
     EXPECT_FALSE(ax.elementFromRemoteToken(token(xterm, 2)));
+    // Token ids are positions in the window list, so a search knows where they end.
+    EXPECT_EQ(ax.remoteTokenLimit(xterm), 2u);
+    EXPECT_EQ(ax.remoteTokenLimit(xterm + 1000), 0u);
 
     AXElement el{xterm, a.window};
     auto multi = ax.copyMultipleAttributeValues(el, {"AXRole", "AXSubrole", "AXTitle", "AXMinimized"});

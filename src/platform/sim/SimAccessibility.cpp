@@ -258,6 +258,14 @@ std::optional<AXElement> SimAccessibility::elementFromRemoteToken(const platform
     return std::nullopt;
 }
 
+std::optional<uint64_t> SimAccessibility::remoteTokenLimit(int32_t pid) {
+    std::lock_guard lock(desktop_->mutex_);
+    if (!desktop_->tokenLimitKnown_)
+        return std::nullopt;
+    auto next = desktop_->nextTokenId_.find(pid);
+    return next == desktop_->nextTokenId_.end() ? 0 : next->second;
+}
+
 int SimAccessibility::setMessagingTimeout(const AXElement& element, float seconds) {
     std::lock_guard lock(desktop_->mutex_);
     char text[32];

@@ -434,6 +434,11 @@ void SimDesktop::setBoundsAvailable(bool available) {
     boundsAvailable_ = available;
 }
 
+void SimDesktop::setTokenLimitKnown(bool known) {
+    std::lock_guard lock(mutex_);
+    tokenLimitKnown_ = known;
+}
+
 uint64_t SimDesktop::tokenAttempts() const {
     std::lock_guard lock(mutex_);
     return tokenAttempts_;

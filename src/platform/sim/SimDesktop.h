@@ -173,6 +173,9 @@ public:
 
     // Remote-token attempts made so far.
     uint64_t tokenAttempts() const;
+    // Whether accessibility tells where a process's token ids end (as on X11, where they are
+    // positions in a list); by default it does not, and ids may lie anywhere.
+    void setTokenLimitKnown(bool known);
 
     // The element of a window, as accessibility names it.
     static platform::AXElement windowElement(int32_t pid, uint32_t number, uint8_t generation = 0);
@@ -241,6 +244,7 @@ private:
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> applicationHandlers_;
     std::vector<std::weak_ptr<std::function<void()>>> spaceHandlers_;
     uint64_t tokenAttempts_ = 0;
+    bool tokenLimitKnown_ = false;
 };
 
 } // namespace ovrik::sim
