@@ -225,6 +225,14 @@ std::optional<xcb_window_t> XDesktop::activeWindow() {
     return v[0];
 }
 
+XDesktop::Area XDesktop::workArea() {
+    auto v = cardinals(root_, "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    if (v.size() >= 4)
+        return {double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+    return {0, 0, double(screen->width_in_pixels), double(screen->height_in_pixels)};
+}
+
 std::optional<xcb_window_t> XDesktop::keyboardFocus() {
     auto r = x11::xcbReply(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
     if (!r || r->focus == XCB_WINDOW_NONE || r->focus == XCB_INPUT_FOCUS_POINTER_ROOT)

@@ -64,6 +64,12 @@ public:
     std::optional<xcb_window_t> activeWindow();
     // The window that has the keyboard, as the X server has it (none for None or PointerRoot).
     std::optional<xcb_window_t> keyboardFocus();
+    // The work area the window manager leaves beside its panels, in root coordinates (the whole
+    // root when it names none).
+    struct Area {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    Area workArea();
     // The window that holds the system tray selection of screen 0, or none.
     xcb_window_t trayOwner();
     std::optional<uint32_t> desktopOf(xcb_window_t w);
