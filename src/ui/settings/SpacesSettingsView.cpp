@@ -1,7 +1,9 @@
 #include "ui/settings/SpacesSettingsView.h"
 
+#include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/LiveSpaces.h"
 #include "core/settings/SettingsStore.h"
+#include "core/settings/UnavailableShortcuts.h"
 #include "core/theming/Color.h"
 #include "core/theming/DesignSystem.h"
 #include "ui/design/DesignPaint.h"
@@ -111,6 +113,9 @@ SpacesSettingsView::SpacesSettingsView(const PaneContext& context, QWidget* pare
         });
     }
     configConnection_ = services_.settings->configChanged.connect([this](const Config&) { rebuild(); });
+    if (services_.unavailableShortcuts)
+        unavailableConnection_ =
+            services_.unavailableShortcuts->unavailableShortcutsChanged.connect([this] { rebuild(); });
     refreshConnection_ = refreshRequested_.changed.connect([this](bool raised) {
         if (!raised)
             return;
@@ -283,11 +288,18 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
     }
     stack->addLayout(line);
 
-    if (auto conflict = SpaceShortcuts::conflict(*settings, position)) {
-        auto* note = makeWarning(QString::fromStdString(*conflict), true, row);
+    auto addNote = [&](const std::string& text) {
+        auto* note = makeWarning(QString::fromStdString(text), true, row);
         note->setObjectName(QStringLiteral("note"));
         stack->addWidget(note);
-    }
+    };
+    if (auto conflict = SpaceShortcuts::conflict(*settings, position))
+        addNote(*conflict);
+    // icewm, for one, keeps Control+Alt+digits for itself.
+    if (binding && services_.unavailableShortcuts &&
+        ApplicationShortcuts::isUnavailable(binding->shortcut, binding->enabled,
+                                            services_.unavailableShortcuts->unavailableShortcuts()))
+        addNote(ApplicationShortcuts::kUnavailableNote);
     return row;
 }
 

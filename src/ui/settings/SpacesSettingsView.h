@@ -82,6 +82,7 @@ private:
     Connection configConnection_;
     Connection refreshConnection_;
     Connection liveConnection_;
+    Connection unavailableConnection_;
 };
 
 } // namespace ovrik

@@ -1,4 +1,5 @@
 #include "core/settings/SettingsStore.h"
+#include "core/settings/UnavailableShortcuts.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/theming/Color.h"
@@ -282,6 +283,27 @@ TEST_F(BoundDesktopsPaneTest, ConflictsStalePositionsAndRemoval) {
     choose(pane->deleteConfirmation(), "Delete \u201CDesktop 7\u201D");
     EXPECT_EQ(pane->stalePositions(), Positions{});
     EXPECT_EQ(pane->sectionTitles(), QStringList{"Desktops"});
+}
+
+// A chord another program holds (icewm keeps Control+Alt+digits) is named beside its desktop,
+// and the note goes once the chord is free.
+TEST_F(BoundDesktopsPaneTest, AChordAnotherProgramHoldsIsNoted) {
+    struct HeldChords : UnavailableShortcuts {
+        std::vector<ParsedShortcut> held;
+        std::vector<ParsedShortcut> unavailableShortcuts() const override { return held; }
+    };
+    auto held = std::make_shared<HeldChords>();
+    held->held = {*ParsedShortcut::parse({"control", "option", "3"})};
+    fixture.services.unavailableShortcuts = held;
+    desktop->setDisplaySpaces(0, {11, 12, 13, 14, 15});
+    auto* pane = open();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->notes(3), (QStringList{"Also used by \u201CDesktop 4\u201D.",
+                                           "Another program already uses this shortcut"}));
+    EXPECT_EQ(pane->notes(1), QStringList{});
+    held->held.clear();
+    held->unavailableShortcutsChanged.emit();
+    EXPECT_EQ(pane->notes(3), QStringList{"Also used by \u201CDesktop 4\u201D."});
 }
 
 TEST_F(DesktopsPaneTest, RecordingOnAnUnboundDesktopBindsItAndTheSwitchTurnsItOff) {
