@@ -141,6 +141,7 @@ void X11Workspace::clientsChanged() {
             continue;
         }
         events.emplace_back(platform::ApplicationEvent::Terminated, it->second);
+        n.lastActive.erase(it->first);
         it = n.known.erase(it);
     }
     std::erase_if(n.handlers, [](auto& w) { return w.expired(); });
