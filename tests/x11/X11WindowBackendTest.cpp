@@ -263,6 +263,9 @@ TEST_F(X11WindowBackendTest, ABurstOfRetitlesIsHeardAsFewChangesEndingWithTheLas
     });
     ASSERT_EQ(result.error, err::success);
     ASSERT_EQ(result.observer->addNotification(win, "AXTitleChanged"), err::success);
+    // The subscription asks for the window's property changes on the backend's own connection; a
+    // round trip there makes sure the server has that before this test's connection retitles it.
+    x11::xcbReply(xcb_get_input_focus_reply(conn->xcb(), xcb_get_input_focus(conn->xcb()), nullptr));
 
     constexpr int kRetitles = 200;
     x11::XcbReply<xcb_intern_atom_reply_t> names[2] = {
