@@ -5,7 +5,6 @@
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/windows/ElementSearch.h"
-#include "core/windows/GlobalWindowEnumerator.h"
 #include "core/windows/WindowServer.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimDesktop.h"
@@ -65,8 +64,12 @@ BENCHMARK(BM_OpenToCompleteRows300Windows)->Unit(benchmark::kMicrosecond);
 // The scan as it was: every window of every desktop listed once per application.
 void BM_ListingPerApplication300Windows(benchmark::State& state) {
     Desktop d;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(GlobalWindowEnumerator::windows(*d.windowServer, d.pids).size());
+    for (auto _ : state) {
+        size_t rows = 0;
+        for (int32_t pid : d.pids)
+            rows += d.windowServer->windows(pid).value_or(std::vector<WindowServerWindow>{}).size();
+        benchmark::DoNotOptimize(rows);
+    }
 }
 BENCHMARK(BM_ListingPerApplication300Windows)->Unit(benchmark::kMicrosecond);
 

@@ -10,7 +10,6 @@
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/windows/ElementSearch.h"
-#include "core/windows/GlobalWindowEnumerator.h"
 #include "core/windows/WindowServer.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
@@ -87,7 +86,9 @@ void BM_PaletteOpenToCompleteRows(benchmark::State& state) {
     } else {
         // The scan as it was, once: every window of every desktop listed for each application.
         auto start = Clock::now();
-        size_t perApplication = GlobalWindowEnumerator::windows(*windowServer, pids).size();
+        size_t perApplication = 0;
+        for (int32_t pid : pids)
+            perApplication += windowServer->windows(pid).value_or(std::vector<WindowServerWindow>{}).size();
         state.counters["listing_per_application_ms"] =
             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.counters["listing_per_application_rows"] = static_cast<double>(perApplication);

@@ -123,6 +123,10 @@ public:
     virtual std::optional<uint32_t> windowNumber(const AXElement& element) = 0;
     // The element a remote token names, or nothing when there is none for that element id.
     virtual std::optional<AXElement> elementFromRemoteToken(const RemoteToken& token) = 0;
+    // The element id from which on no token of the process names anything, where the platform
+    // numbers its elements densely from 0 and knows how many there are; absent where ids may lie
+    // anywhere, and a search can only run out its time.
+    virtual std::optional<uint64_t> remoteTokenLimit(int32_t pid) = 0;
     // How long calls to this element's application wait for an answer.
     virtual int setMessagingTimeout(const AXElement& element, float seconds) = 0;
     // An observer of one process whose handler is called on the main queue.

@@ -23,10 +23,15 @@ inline constexpr uint64_t function = 0x800000;
 inline constexpr uint64_t chordMask = shift | control | option | command;
 } // namespace KeyFlags
 
+// The key code of a key that has no virtual key code (Print, Pause, Menu, the media keys). No
+// chord and no session key names it, yet the tap still decides whether it passes: a live switch
+// session keeps every key from the focused application.
+inline constexpr int64_t kNoVirtualKeyCode = -1;
+
 // One key-down as the session-wide tap sees it, before the focused application does.
 struct KeyEvent {
     // Virtual key code of the physical key, in the macOS numbering (49 Space, 53 Escape, 0 the
-    // A key, ...); a backend translates its own key codes.
+    // A key, ...); a backend translates its own key codes. kNoVirtualKeyCode when there is none.
     int64_t keyCode = 0;
     // The full modifier flags (KeyFlags bits, plus any other bits the backend reports).
     uint64_t flags = 0;

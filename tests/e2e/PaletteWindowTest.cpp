@@ -123,22 +123,31 @@ std::optional<std::pair<int, int>> rootPosition(xcb_connection_t* c, xcb_window_
 
 TEST(PaletteWindowTest, OpensOnThePointersMonitorWhenTheMainOneIsNotAtTheRootsOrigin) {
     test::XDesktop desk;
-    MainMonitorOnTheRight monitors;
-    ASSERT_TRUE(monitors.ok());
     qt::QtRuntime rt;
     auto conn = x11::X11Connection::open(rt);
     ASSERT_TRUE(conn);
+    auto displays = std::make_shared<x11::X11Displays>(conn);
+    // The monitors change while the program runs, after it has looked at them.
+    EXPECT_EQ(displays->windowSystemOrigin().x, 0);
+    MainMonitorOnTheRight monitors;
+    ASSERT_TRUE(monitors.ok());
 
     auto model = std::make_shared<PaletteViewModel>();
     auto* view = new PaletteView(model, {}, rt, std::make_shared<qt::QtSystemAppearance>());
-    PalettePanel panel(model, view, nullptr, std::make_shared<x11::X11Displays>(conn),
-                       x11::X11Compositor(conn).running());
-    // Centred on the pointer's monitor, its top 18 % of the monitor's height below the monitor's top.
+    PalettePanel panel(model, view, nullptr, displays, x11::X11Compositor(conn).running());
+    // Centred on the pointer's monitor, its top 18 % of the monitor's visible height below the
+    // visible part's top: what the window manager's panels (icewm's task bar, fluxbox's tool bar)
+    // leave of the monitor.
+    const auto work = desk.workArea();
+    auto visible = [&](double top, double height) {
+        const double from = std::max(top, work.y), to = std::min(top + height, work.y + work.height);
+        return from + 0.18 * (to - from);
+    };
     struct Case {
         int pointerX;
         double monitorMidX;
         double top;
-    } cases[] = {{400, 400, 0 + 0.18 * 1000}, {1200, 1200, 100 + 0.18 * 900}};
+    } cases[] = {{400, 400, visible(0, 1000)}, {1200, 1200, visible(100, 900)}};
     for (const auto& c : cases) {
         desk.xdotool({"mousemove", std::to_string(c.pointerX), "500"});
         panel.present(HUDPlacement::mouseScreen);

@@ -153,3 +153,138 @@ TEST_F(ProgramEndToEndTest, FirstChordPressedOnceTheProgramIsUpBringsTheApplicat
         << "the first chord did nothing; active window " << desk.activeWindow().value_or(0);
     EXPECT_TRUE(running());
 }
+
+namespace {
+
+enum class FocusBy { click, activation };
+
+// Between the program's own switches the user moves the focus by hand: by clicking into a
+// window, or through the window manager's activation request as pagers and launchers do.
+class UsersOwnFocusTest : public ProgramEndToEndTest, public ::testing::WithParamInterface<FocusBy> {
+protected:
+    bool goTo(xcb_window_t w) {
+        if (GetParam() == FocusBy::click)
+            desk.click(w);
+        else
+            desk.activate(w);
+        return desk.waitFor([&] { return desk.activeWindow() == w; });
+    }
+};
+
+} // namespace
+
+// Xterms A, B, C and D used in that order, then another application. Each chord starts from the
+// window the user used last, whatever the program brought forward before: a quick press, the
+// order a hold shows (read from where a second press lands) and the window the close key takes.
+TEST_P(UsersOwnFocusTest, ChordsStartFromTheWindowTheUserUsedLast) {
+    writeConfig(R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
+               "center-mouse-cursor": false, "hud-display-delay-ms": 100,
+               "actions": { "close-window": "w" } },
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
+})");
+    auto other = desk.spawnTestClient("ovrik-order-other", "OvrikOrderOther", {"ovrik-order-other"});
+    std::vector<test::XDesktop::Client> x;
+    for (const char* title : {"ovrik-order-a", "ovrik-order-b", "ovrik-order-c", "ovrik-order-d"})
+        x.push_back(desk.spawnXterm(title));
+    // Side by side, so that each click lands where it is aimed.
+    for (size_t i = 0; i < x.size(); ++i)
+        desk.place(x[i].window, 40 + static_cast<int>(i) * 380, 60);
+    desk.place(other.windows[0], 40, 500);
+    ASSERT_TRUE(startProgram());
+    // Up is not yet idle: a chord answered, and let go with Escape, says it has caught up. The
+    // window manager's focus reports carry no value, so a focus change it reads only after the
+    // next one is, rightly, a window the user never stayed on.
+    desk.xdotool({"keydown", "alt"});
+    desk.xdotool({"key", "t"});
+    ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }));
+    desk.xdotool({"key", "Escape"});
+    desk.xdotool({"keyup", "alt"});
+    ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+    const auto &a = x[0], &b = x[1], &c = x[2], &d = x[3];
+    const xcb_window_t elsewhere = other.windows[0];
+    for (auto w : {a.window, b.window, c.window, d.window, elsewhere})
+        ASSERT_TRUE(goTo(w));
+
+    auto lands = [&](const test::XDesktop::Client& on) {
+        return desk.waitFor([&] { return desk.activeWindow() == on.window; });
+    };
+    auto title = [&] {
+        auto active = desk.activeWindow();
+        for (auto& xterm : x)
+            if (active == xterm.window)
+                return "active: " + xterm.title;
+        return std::string(active == elsewhere ? "active: the other application" : "active: none");
+    };
+    auto quickPress = [&] { desk.xdotool({"key", "alt+t"}); };
+    // Holds the chord until the overlay shows, presses the keys, and lets go.
+    auto hold = [&](const std::vector<std::string>& keys) {
+        desk.xdotool({"keydown", "alt"});
+        desk.xdotool({"key", "t"});
+        bool shown = desk.waitFor([&] { return desk.showsWindowOf(program); });
+        for (auto& key : keys)
+            desk.xdotool({"key", key});
+        return shown;
+    };
+    auto letGo = [&] { desk.xdotool({"keyup", "alt"}); };
+
+    quickPress();
+    EXPECT_TRUE(lands(d)) << title();
+
+    ASSERT_TRUE(goTo(b.window));
+    ASSERT_TRUE(goTo(elsewhere));
+    quickPress();
+    EXPECT_TRUE(lands(b)) << "quick press: " << title();
+
+    // The overlay lists C, then B: a second press lands on B.
+    ASSERT_TRUE(goTo(c.window));
+    ASSERT_TRUE(goTo(elsewhere));
+    EXPECT_TRUE(hold({"t"}));
+    letGo();
+    EXPECT_TRUE(lands(b)) << "hold: " << title();
+
+    // The close key takes A, at the top of the list; B moves up and is brought forward.
+    ASSERT_TRUE(goTo(a.window));
+    ASSERT_TRUE(goTo(elsewhere));
+    EXPECT_TRUE(hold({"w"}));
+    EXPECT_TRUE(desk.waitFor([&] { return !desk.isClient(a.window); })) << "A is still open";
+    letGo();
+    EXPECT_TRUE(lands(b)) << "close key: " << title();
+    for (auto* kept : {&b, &c, &d})
+        EXPECT_TRUE(desk.isClient(kept->window)) << kept->title << " was closed";
+    EXPECT_TRUE(running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UsersOwnFocusTest, ::testing::Values(FocusBy::click, FocusBy::activation),
+                         [](const ::testing::TestParamInfo<FocusBy>& info) {
+                             return info.param == FocusBy::click ? "ByClick" : "ByActivation";
+                         });
+
+// The search switcher takes the keyboard without the window manager, and Escape gives it back to
+// the window that had it, also under managers that do not do so themselves (icewm, fluxbox and
+// xfwm4 leave it nowhere).
+TEST_F(ProgramEndToEndTest, SearchSwitcherGivesTheKeyboardBackOnEscape) {
+    writeConfig(R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "center-mouse-cursor": false },
+  "palette": { "enabled": true, "shortcut": ["control", "option", "p"] }
+})");
+    auto a = desk.spawnXterm("ovrik-giveback-a");
+    auto b = desk.spawnXterm("ovrik-giveback-b");
+    ASSERT_TRUE(startProgram());
+    for (auto w : {a.window, b.window}) {
+        desk.activate(w);
+        ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == w && desk.keyboardFocus() == w; }));
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        desk.xdotool({"key", "ctrl+alt+p"});
+        ASSERT_TRUE(desk.waitFor([&] {
+            return desk.showsWindowOf(program) && desk.keyboardFocus() != b.window;
+        })) << "the search switcher did not take the keyboard";
+        desk.xdotool({"key", "Escape"});
+        EXPECT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+        EXPECT_TRUE(desk.waitFor([&] { return desk.keyboardFocus() == b.window; }))
+            << "keyboard in " << desk.keyboardFocus().value_or(0) << ", not in " << b.window;
+        EXPECT_EQ(desk.activeWindow(), b.window);
+    }
+    EXPECT_TRUE(running());
+}

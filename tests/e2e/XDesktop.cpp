@@ -235,6 +235,21 @@ std::optional<xcb_window_t> XDesktop::activeWindow() {
     return v[0];
 }
 
+XDesktop::Area XDesktop::workArea() {
+    auto v = cardinals(root_, "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    if (v.size() >= 4)
+        return {double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+    return {0, 0, double(screen->width_in_pixels), double(screen->height_in_pixels)};
+}
+
+std::optional<xcb_window_t> XDesktop::keyboardFocus() {
+    auto r = x11::xcbReply(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    if (!r || r->focus == XCB_WINDOW_NONE || r->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return std::nullopt;
+    return r->focus;
+}
+
 xcb_window_t XDesktop::trayOwner() {
     const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
     if (!selection)
@@ -268,6 +283,14 @@ void XDesktop::setDesktop(unsigned desktop) {
 
 void XDesktop::activate(xcb_window_t w) {
     run({"wmctrl", "-i", "-a", std::to_string(w)});
+}
+
+void XDesktop::place(xcb_window_t w, int x, int y) {
+    run({"xdotool", "windowmove", "--sync", std::to_string(w), std::to_string(x), std::to_string(y)});
+}
+
+void XDesktop::click(xcb_window_t w) {
+    run({"xdotool", "mousemove", "--sync", "--window", std::to_string(w), "20", "20", "click", "1"});
 }
 
 } // namespace ovrik::test

@@ -46,6 +46,10 @@ public:
     void moveToDesktop(xcb_window_t w, unsigned desktop);
     void makeSticky(xcb_window_t w);
     std::vector<xcb_window_t> clients() { return cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW); }
+    // The managed windows, bottom to top.
+    std::vector<xcb_window_t> stacking() {
+        return cardinals(root_, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    }
     bool isClient(xcb_window_t w);
     bool isHidden(xcb_window_t w);
     std::optional<uint32_t> pidOf(xcb_window_t w);
@@ -59,12 +63,25 @@ public:
 
     uint32_t currentDesktop();
     std::optional<xcb_window_t> activeWindow();
+    // The window that has the keyboard, as the X server has it (none for None or PointerRoot).
+    std::optional<xcb_window_t> keyboardFocus();
+    // The work area the window manager leaves beside its panels, in root coordinates (the whole
+    // root when it names none).
+    struct Area {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    Area workArea();
     // The window that holds the system tray selection of screen 0, or none.
     xcb_window_t trayOwner();
     std::optional<uint32_t> desktopOf(xcb_window_t w);
     std::optional<std::string> title(xcb_window_t w);
     void setDesktop(unsigned desktop);
+    // Asks the window manager to activate the window (_NET_ACTIVE_WINDOW), as pagers do.
     void activate(xcb_window_t w);
+    // Moves the window's frame to (x, y) of the screen and waits until it is there.
+    void place(xcb_window_t w, int x, int y);
+    // Clicks into the window, near its top-left corner, with the pointer.
+    void click(xcb_window_t w);
 
     // Where the program started on this display listens, given its runtime folder.
     static std::filesystem::path instanceSocket(const std::filesystem::path& runtimeDir);

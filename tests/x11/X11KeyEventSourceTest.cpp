@@ -7,6 +7,7 @@
 #include "platform/qt/QtRuntime.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <functional>
 #include <gtest/gtest.h>
@@ -196,6 +197,45 @@ TEST_F(X11KeyEventSourceTest, ShiftAddedDuringASessionReversesTheStep) {
     EXPECT_TRUE(waitFor([&] { return delegate->releases == 1; }));
     desk.xdotool({"type", "z"});
     EXPECT_TRUE(waitFor([&] { return edit.text() == "z"; })) << "no modifier is left held";
+}
+
+namespace {
+// The keys other than modifiers a widget is given, as Qt names them.
+struct KeysSeen : QObject {
+    std::vector<int> keys;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress)
+            if (int key = static_cast<QKeyEvent*>(e)->key(); key < Qt::Key_Shift || key > Qt::Key_Alt)
+                keys.push_back(key);
+        return false;
+    }
+};
+} // namespace
+
+// Keys with no virtual key code (Print, Pause, Menu, the media keys) belong to a live session like
+// every other key: the focused window never sees them, and only a released chord gives it the
+// keyboard back.
+TEST_F(X11KeyEventSourceTest, KeysWithoutAKeyCodeAreKeptFromTheFocusedWindowDuringASession) {
+    KeysSeen seen;
+    edit.installEventFilter(&seen);
+    auto delegate = std::make_shared<SessionSteps>();
+    SystemShortcutTap tap(delegate, source);
+    auto chord = *ParsedShortcut::parse({"option", "t"});
+    tap.update(ShortcutMap{{chord, ShortcutBinding{"Terminal", "debian-xterm", chord}}});
+    ASSERT_TRUE(tap.start());
+    desk.xdotool({"keydown", "alt"});
+    desk.xdotool({"key", "t"});
+    ASSERT_TRUE(waitFor([&] { return delegate->active; }));
+    for (const char* key : {"Print", "Pause", "Menu", "XF86AudioPlay"})
+        desk.xdotool({"key", key});
+    desk.xdotool({"key", "Down"}); // behind them: once it is heard, so are they
+    ASSERT_TRUE(waitFor([&] { return delegate->steps.size() == 5; })) << delegate->steps.size();
+    desk.xdotool({"keyup", "alt"});
+    ASSERT_TRUE(waitFor([&] { return delegate->releases == 1; }));
+    desk.xdotool({"type", "z"});
+    ASSERT_TRUE(waitFor([&] { return edit.text() == "z"; }));
+    EXPECT_EQ(seen.keys, std::vector<int>{Qt::Key_Z});
+    edit.removeEventFilter(&seen);
 }
 
 // openbox binds Alt+Space to its window menu: that chord is refused and named as unavailable,

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace ovrik;
+using namespace std::chrono_literals;
 using platform::AXElement;
 namespace err = platform::AXErrorCode;
 
@@ -91,6 +92,9 @@ TEST_F(X11WindowBackendTest, AccessibilitySeesTheCurrentDesktopAndTokensReachThe
     ASSERT_TRUE(found);
     EXPECT_EQ(ax.windowNumber(*found), far.window);
     EXPECT_FALSE(ax.elementFromRemoteToken(token(xterm, 2)));
+    // Token ids are positions in the window list, so a search knows where they end.
+    EXPECT_EQ(ax.remoteTokenLimit(xterm), 2u);
+    EXPECT_EQ(ax.remoteTokenLimit(xterm + 1000), 0u);
 
     AXElement el{xterm, a.window};
     auto multi = ax.copyMultipleAttributeValues(el, {"AXRole", "AXSubrole", "AXTitle", "AXMinimized"});
@@ -141,13 +145,24 @@ TEST_F(X11WindowBackendTest, WorkspaceKnowsTheApplicationsBehindWindows) {
     for (auto& x : workspace.runningApplications("xterm"))
         xterms.push_back(x.pid);
     EXPECT_EQ(xterms, std::vector<int32_t>{xterm}) << "one application for both processes";
-    // Activating the application brings its front window, whichever process owns it.
+    // Activating the application brings back the window of it used last, whichever process owns
+    // it, even when another of its windows was raised above it since.
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
     desk.activate(b.window);
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }, 5s, pump));
     desk.activate(other.windows[0]);
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == other.windows[0]; }, 5s, pump));
+    // Some managers (fluxbox) ignore a client's raise and leave B on top: wait only where it works.
+    desk.xdotool({"windowraise", std::to_string(a.window)});
+    test::XDesktop::waitFor(
+        [&] {
+            auto stacking = desk.stacking();
+            auto at = [&](xcb_window_t w) { return std::find(stacking.begin(), stacking.end(), w); };
+            return at(a.window) != stacking.end() && at(a.window) > at(b.window);
+        },
+        1s);
     EXPECT_TRUE(workspace.activate(xterm));
-    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }, 5s, pump));
     EXPECT_FALSE(workspace.launch({"/nonexistent/program"}));
     EXPECT_TRUE(workspace.launch({"true"}));
 }
@@ -248,6 +263,9 @@ TEST_F(X11WindowBackendTest, ABurstOfRetitlesIsHeardAsFewChangesEndingWithTheLas
     });
     ASSERT_EQ(result.error, err::success);
     ASSERT_EQ(result.observer->addNotification(win, "AXTitleChanged"), err::success);
+    // The subscription asks for the window's property changes on the backend's own connection; a
+    // round trip there makes sure the server has that before this test's connection retitles it.
+    x11::xcbReply(xcb_get_input_focus_reply(conn->xcb(), xcb_get_input_focus(conn->xcb()), nullptr));
 
     constexpr int kRetitles = 200;
     x11::XcbReply<xcb_intern_atom_reply_t> names[2] = {

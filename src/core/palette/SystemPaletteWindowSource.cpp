@@ -1,5 +1,7 @@
 #include "core/palette/SystemPaletteWindowSource.h"
 
+#include "core/windows/GlobalWindowEnumerator.h"
+
 namespace ovrik {
 
 SystemPaletteWindowSource::SystemPaletteWindowSource(std::shared_ptr<platform::Workspace> workspace,
@@ -27,16 +29,9 @@ bool SystemPaletteWindowSource::activateApplication(int32_t pid) {
 }
 
 std::vector<PaletteWindow> SystemPaletteWindowSource::windows(const std::vector<int32_t>& pids) const {
-    // One listing of every desktop for all processes: listing once per process made an opening
-    // cost processes times windows.
     std::vector<PaletteWindow> out;
-    auto listed = windows_->windows(pids);
-    if (!listed) // a failed listing contributes nothing
-        return out;
-    for (int32_t pid : pids)
-        if (auto it = listed->find(pid); it != listed->end())
-            for (const auto& w : it->second)
-                out.push_back({w.id, pid, w.title, w.bounds});
+    for (auto& w : GlobalWindowEnumerator::windows(*windows_, pids))
+        out.push_back({w.id, w.pid, w.title, w.bounds});
     return out;
 }
 

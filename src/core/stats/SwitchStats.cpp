@@ -1,6 +1,8 @@
 #include "core/stats/SwitchStats.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace ovrik {
 
@@ -12,6 +14,35 @@ std::string displayName(std::string name) {
     if (name.size() > suffix.size() && name.ends_with(suffix))
         name.resize(name.size() - suffix.size());
     return name;
+}
+
+// A stored number as a count. The file is outside input: a value beyond what a count holds (a
+// total of 1e300, an unsigned 2^64 - 1) is taken as the largest or smallest count, never
+// converted with undefined or wrapped results.
+long long toCount(const nlohmann::json& v) {
+    constexpr auto most = std::numeric_limits<long long>::max();
+    constexpr auto least = std::numeric_limits<long long>::min();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<unsigned long long>();
+        return u > static_cast<unsigned long long>(most) ? most : static_cast<long long>(u);
+    }
+    if (v.is_number_integer())
+        return v.get<long long>();
+    const double d = v.get<double>();
+    if (std::isnan(d))
+        return 0;
+    // 2^63 is exactly representable; every double below it and at or above -2^63 converts.
+    if (d >= 0x1p63)
+        return most;
+    if (d < -0x1p63)
+        return least;
+    return static_cast<long long>(d);
+}
+
+// Counting on never overflows, however large the stored count was.
+void countOne(long long& n) {
+    if (n < std::numeric_limits<long long>::max())
+        ++n;
 }
 
 } // namespace
@@ -29,23 +60,21 @@ SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
                 valid = false;
                 break;
             }
-            loaded[id] = count.get<long long>();
+            loaded[id] = toCount(count);
         }
         if (valid)
             counts_ = std::move(loaded);
     }
-    if (auto stored = defaults_->value(totalKey); stored && stored->is_number()) {
-        total_ = stored->is_number_integer() ? stored->get<long long>()
-                                             : static_cast<long long>(stored->get<double>());
-    }
+    if (auto stored = defaults_->value(totalKey); stored && stored->is_number())
+        total_ = toCount(*stored);
 }
 
 void SwitchStats::record(const std::optional<std::string>& bundleId) {
     if (!bundleId || bundleId->empty())
         return;
-    ++counts_[*bundleId];
+    countOne(counts_[*bundleId]);
     countsChanged.emit(counts_);
-    ++total_;
+    countOne(total_);
     totalChanged.emit(total_);
     defaults_->setValue(countsKey, nlohmann::json(counts_));
     defaults_->setValue(totalKey, total_);

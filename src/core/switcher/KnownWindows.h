@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/support/Signal.h"
 #include "core/windows/Window.h"
 #include "core/windows/WindowRegistry.h"
 
-#include <memory>
-
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     virtual std::optional<uint32_t> focusedWindowId(int32_t pid) const = 0;
     // Refreshes the copy in the background.
     virtual void scheduleReconcile(int32_t pid, double budgetMs) = 0;
+    // Each focus change of a window of a tracked application, as the window system reports it.
+    [[nodiscard]] virtual Connection observeFocus(std::function<void(int32_t pid, uint32_t wid)> handler) = 0;
 };
 
 // The window registry's live copy.
@@ -36,6 +39,9 @@ public:
     }
     void scheduleReconcile(int32_t pid, double budgetMs) override {
         registry_->scheduleReconcile(pid, budgetMs);
+    }
+    Connection observeFocus(std::function<void(int32_t pid, uint32_t wid)> handler) override {
+        return registry_->observeFocus(std::move(handler));
     }
 
 private:

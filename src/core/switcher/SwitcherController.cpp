@@ -31,7 +31,14 @@ long count(const std::vector<Window>& windows) {
 
 std::shared_ptr<SwitcherController> SwitcherController::create(platform::Runtime& runtime,
                                                                Services services) {
-    return std::shared_ptr<SwitcherController>(new SwitcherController(runtime, std::move(services)));
+    std::shared_ptr<SwitcherController> self(new SwitcherController(runtime, std::move(services)));
+    if (self->services_.registry)
+        self->focusReports_ = self->services_.registry->observeFocus(
+            [weak = std::weak_ptr<SwitcherController>(self)](int32_t, uint32_t wid) {
+                if (auto controller = weak.lock())
+                    controller->focusReported(wid);
+            });
+    return self;
 }
 
 SwitcherController::SwitcherController(platform::Runtime& runtime, Services services)
@@ -156,11 +163,12 @@ void SwitcherController::finishResolve(uint64_t token, const ShortcutBinding& bi
     if (landing_ && landing_->pid == app.processIdentifier) {
         // A chord pressed right after a switch of ours starts from the window that switch
         // brings forward, even when the focus reports still show the one before it; once they
-        // show another window (it, or the user's own choice), or a moment after the activation
-        // has finished, they are right again. No focused window at all is the moment between
-        // desktops, not a choice.
-        const bool settled = (landing_->settledBy && runtime_.clock().now() >= *landing_->settledBy) ||
-                             (focusedId && focusedId != landing_->focusBefore);
+        // show another window (it, or the user's own choice), a moment after the activation
+        // has finished, or once it has had longer than any activation takes, they are right
+        // again. No focused window at all is the moment between desktops, not a choice.
+        const auto now = runtime_.clock().now();
+        const bool settled = (landing_->settledBy && now >= *landing_->settledBy) ||
+                             now >= landing_->expiresAt || (focusedId && focusedId != landing_->focusBefore);
         const bool listed = std::any_of(windows.begin(), windows.end(),
                                         [&](const Window& w) { return w.id == landing_->windowId; });
         if (settled) {
@@ -228,6 +236,13 @@ void SwitcherController::promoteInMRU(uint32_t id) {
     mru_.insert(mru_.begin(), id);
     if (mru_.size() > mruCapacity)
         mru_.resize(mruCapacity);
+}
+
+void SwitcherController::focusReported(uint32_t wid) {
+    promoteInMRU(wid);
+    // Our window has landed: from now on the reports say what the user sees.
+    if (landing_ && landing_->windowId == wid)
+        landing_.reset();
 }
 
 std::vector<Window> SwitcherController::orderByMRU(std::vector<Window> windows) const {
@@ -338,7 +353,12 @@ void SwitcherController::commitSelection(const Session& session) {
 void SwitcherController::commit(const Window& window, std::optional<uint32_t> reportedFocusId) {
     promoteInMRU(window.id);
     const uint64_t number = ++landings_;
-    landing_ = Landing{window.id, window.pid, reportedFocusId, number, std::nullopt};
+    landing_ = Landing{.windowId = window.id,
+                       .pid = window.pid,
+                       .focusBefore = reportedFocusId,
+                       .number = number,
+                       .settledBy = std::nullopt,
+                       .expiresAt = runtime_.clock().now() + platform::seconds(landingLimitSeconds)};
     std::optional<std::string> bundleId;
     if (auto running = services_.runningApplications->runningApplication(window.pid))
         bundleId = running->bundleId;

@@ -63,6 +63,9 @@ public:
     // How long after its activation has finished a window this controller brought forward still
     // counts as focused when the focus reports have not caught up with it.
     static constexpr double landingGraceSeconds = 0.25;
+    // Longer than any activation takes: a window not reported focused by then did not land (or
+    // the activation never told that it finished), and the focus reports are believed again.
+    static constexpr double landingLimitSeconds = 3;
     static constexpr int announcementPriority = 90;
     static constexpr SelectionSpring selectionSpring{};
 
@@ -118,6 +121,7 @@ private:
         uint64_t number = 0;
         // Set once the activation has finished.
         std::optional<platform::MonoTime> settledBy;
+        platform::MonoTime expiresAt;
     };
     struct Idle {};
     struct Resolving {
@@ -145,6 +149,8 @@ private:
     void finishResolve(uint64_t token, const ShortcutBinding& binding, const Application& app,
                        std::vector<Window> windows, std::optional<uint32_t> focusedId, bool confirmed);
     void promoteInMRU(uint32_t id);
+    // The window system reports a window focused: the user's own switches count as much as ours.
+    void focusReported(uint32_t wid);
     std::vector<Window> orderByMRU(std::vector<Window> windows) const;
     void schedulePresentation(int64_t milliseconds);
     void cancelPendingPresentation();
@@ -180,6 +186,7 @@ private:
     uint64_t resolveToken_ = 0;
     std::optional<Landing> landing_;
     uint64_t landings_ = 0;
+    Connection focusReports_;
     bool didPrewarmHUD_ = false;
 };
 

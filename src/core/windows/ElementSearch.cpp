@@ -45,6 +45,9 @@ template <class Match> void ElementSearch::searchTokens(int32_t pid, double budg
     platform::RemoteToken token = remoteToken(pid, 0);
     const auto start = clock_.now();
     const auto budgetNs = static_cast<uint64_t>(budgetMs * 1'000'000.0);
+    // Where the platform knows its ids end, the search ends there too: the budget is for ids that
+    // may lie anywhere, and spinning it out only holds the queue (a window that just closed).
+    const auto limit = accessibility_->remoteTokenLimit(pid);
     uint64_t elementId = 0;
     for (;;) {
         for (size_t i = 0; i < 8; ++i)
@@ -52,6 +55,8 @@ template <class Match> void ElementSearch::searchTokens(int32_t pid, double budg
         if (auto element = accessibility_->elementFromRemoteToken(token))
             if (match(*element))
                 return;
+        if (limit && elementId + 1 >= *limit)
+            return;
         auto elapsed = static_cast<uint64_t>(std::max<int64_t>(0, (clock_.now() - start).count()));
         if (elapsed > budgetNs)
             return;

@@ -12,7 +12,9 @@ namespace ovrik {
 
 // The windows of several applications at once, straight from the window-server listing: no
 // elements are attached or searched for, so the palette can afford a fresh list each time it
-// opens. Safe on any background queue.
+// opens. One listing of every desktop serves all the applications; when it fails, each
+// application is listed on its own, so that one application's failure costs that application
+// only. Safe on any background queue.
 struct GlobalWindowEnumerator {
     struct RawWindow {
         uint32_t id = 0;

@@ -275,15 +275,21 @@ std::optional<uint32_t> WindowRegistry::focusedWindowId(int32_t pid) const {
     return app ? app->focusedWindowId : std::nullopt;
 }
 
+Connection WindowRegistry::observeFocus(FocusHandler handler) {
+    return focusMoved_.connect(
+        [handler = std::move(handler)](const int32_t& pid, const uint32_t& wid) { handler(pid, wid); });
+}
+
 void WindowRegistry::focusChanged(int32_t pid, uint32_t wid) {
     auto* app = tracked(pid);
     if (!app)
         return;
-    auto it = app->windows.find(wid);
-    if (it == app->windows.end())
-        return;
-    app->focusedWindowId = wid;
-    it->second.focusOrder = ++focusCounter_;
+    if (auto it = app->windows.find(wid); it != app->windows.end()) {
+        app->focusedWindowId = wid;
+        it->second.focusOrder = ++focusCounter_;
+    }
+    // Told even for a window newer than the last discovery: it is still the one the user went to.
+    focusMoved_.emit(pid, wid);
 }
 
 void WindowRegistry::titleChanged(int32_t pid, uint32_t wid, const std::optional<std::string>& title) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/support/Signal.h"
 #include "core/windows/AppWindowObserver.h"
 #include "core/windows/SystemWindowFinder.h"
 #include "core/windows/Window.h"
@@ -8,6 +9,7 @@
 #include "platform/Workspace.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +70,10 @@ public:
     // budget of the last request.
     void scheduleReconcile(int32_t pid, double budgetMs);
 
+    // Every focus change of a tracked application, whether the window is held yet or not.
+    using FocusHandler = std::function<void(int32_t pid, uint32_t wid)>;
+    [[nodiscard]] Connection observeFocus(FocusHandler handler);
+
     // What the application observers report.
     void focusChanged(int32_t pid, uint32_t wid);
     void windowRemoved(int32_t pid, uint32_t wid);
@@ -124,6 +130,7 @@ private:
     std::map<int32_t, platform::WorkItemPtr> reconcileWork_;
     std::set<int32_t> reconcileInFlight_;
     std::map<int32_t, double> reconcilePending_;
+    Signal<int32_t, uint32_t> focusMoved_;
 };
 
 } // namespace ovrik

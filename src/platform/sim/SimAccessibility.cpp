@@ -190,7 +190,7 @@ int SimAccessibility::setAttributeValue(const AXElement& element, const std::str
     }
     if (attribute == "AXMain" || attribute == "AXFocused") {
         if (*b)
-            desktop_->focused_[w->pid] = w->number;
+            desktop_->focusLocked(*w);
         return AXErrorCode::success;
     }
     return AXErrorCode::attributeUnsupported;
@@ -256,6 +256,14 @@ std::optional<AXElement> SimAccessibility::elementFromRemoteToken(const platform
                 return SimDesktop::duplicateElement(w.pid, w.number);
         }
     return std::nullopt;
+}
+
+std::optional<uint64_t> SimAccessibility::remoteTokenLimit(int32_t pid) {
+    std::lock_guard lock(desktop_->mutex_);
+    if (!desktop_->tokenLimitKnown_)
+        return std::nullopt;
+    auto next = desktop_->nextTokenId_.find(pid);
+    return next == desktop_->nextTokenId_.end() ? 0 : next->second;
 }
 
 int SimAccessibility::setMessagingTimeout(const AXElement& element, float seconds) {

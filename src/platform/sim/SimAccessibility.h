@@ -34,6 +34,7 @@ public:
     int performAction(const platform::AXElement& element, const std::string& action) override;
     std::optional<uint32_t> windowNumber(const platform::AXElement& element) override;
     std::optional<platform::AXElement> elementFromRemoteToken(const platform::RemoteToken& token) override;
+    std::optional<uint64_t> remoteTokenLimit(int32_t pid) override;
     int setMessagingTimeout(const platform::AXElement& element, float seconds) override;
     // Failure points "createObserver" and "addNotification".
     platform::AXObserverResult createObserver(int32_t pid, platform::AXNotificationHandler handler) override;

@@ -402,9 +402,41 @@ void SimDesktop::setFocusedWindow(int32_t pid, std::optional<uint32_t> number) {
         focused_.erase(pid);
 }
 
+void SimDesktop::click(uint32_t number) {
+    std::lock_guard lock(mutex_);
+    auto w = findLocked(number);
+    if (!w)
+        return;
+    SimWindow clicked = *w;
+    std::erase_if(windows_, [number](const SimWindow& x) { return x.number == number; });
+    windows_.insert(windows_.begin(), clicked);
+    bringForwardLocked(clicked.pid);
+    focusLocked(clicked);
+}
+
+void SimDesktop::focusLocked(const SimWindow& w) {
+    auto it = focused_.find(w.pid);
+    if (it != focused_.end() && it->second == w.number)
+        return;
+    focused_[w.pid] = w.number;
+    notifyLocked({w.pid, 0}, "AXFocusedWindowChanged", windowElement(w.pid, w.number, w.generation));
+}
+
+void SimDesktop::bringForwardLocked(int32_t pid) {
+    if (frontmost_ == pid)
+        return;
+    frontmost_ = pid;
+    notifyLocked({pid, 0}, "AXApplicationActivated", {pid, 0});
+}
+
 void SimDesktop::setBoundsAvailable(bool available) {
     std::lock_guard lock(mutex_);
     boundsAvailable_ = available;
+}
+
+void SimDesktop::setTokenLimitKnown(bool known) {
+    std::lock_guard lock(mutex_);
+    tokenLimitKnown_ = known;
 }
 
 uint64_t SimDesktop::tokenAttempts() const {

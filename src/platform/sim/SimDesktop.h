@@ -149,7 +149,11 @@ public:
     void updateWindow(uint32_t number, const std::function<void(SimWindow&)>& change);
     std::optional<SimWindow> window(uint32_t number) const;
     std::optional<uint32_t> focusedWindow(int32_t pid) const;
+    // Sets the state quietly; the observers hear nothing.
     void setFocusedWindow(int32_t pid, std::optional<uint32_t> number);
+    // The user clicks into a window: it comes to the top of its desktop, its application becomes
+    // frontmost with it focused, and the observers hear of each change as the system tells them.
+    void click(uint32_t number);
     // Whether window queries can report frames.
     void setBoundsAvailable(bool available);
     SimSwitching& switching() { return switching_; }
@@ -169,6 +173,9 @@ public:
 
     // Remote-token attempts made so far.
     uint64_t tokenAttempts() const;
+    // Whether accessibility tells where a process's token ids end (as on X11, where they are
+    // positions in a list); by default it does not, and ids may lie anywhere.
+    void setTokenLimitKnown(bool known);
 
     // The element of a window, as accessibility names it.
     static platform::AXElement windowElement(int32_t pid, uint32_t number, uint8_t generation = 0);
@@ -192,6 +199,9 @@ private:
     void notifyLocked(const platform::AXElement& registeredOn, const std::string& name,
                       const platform::AXElement& subject);
     void windowGoneLocked(const SimWindow& w);
+    // Focus and front changes made through the platform, told to the observers when they change.
+    void focusLocked(const SimWindow& w);
+    void bringForwardLocked(int32_t pid);
     void applicationEventLocked(platform::ApplicationEvent event, int32_t pid);
     // Tells the desktop-change subscribers, on the main queue `after` from now.
     void spacesChangedLocked(Duration after = Duration::zero());
@@ -234,6 +244,7 @@ private:
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> applicationHandlers_;
     std::vector<std::weak_ptr<std::function<void()>>> spaceHandlers_;
     uint64_t tokenAttempts_ = 0;
+    bool tokenLimitKnown_ = false;
 };
 
 } // namespace ovrik::sim

@@ -106,7 +106,7 @@ bool SimWindowServer::setFrontProcess(platform::ProcessSerial process, uint32_t 
     desktop_->recordLocked(text);
     if (!desktop_->processLocked(pid))
         return false;
-    desktop_->frontmost_ = pid;
+    desktop_->bringForwardLocked(pid);
     const SimWindow* w = desktop_->findLocked(window);
     if (!w || w->pid != pid || !desktop_->switching_.raiseFollowsWindow)
         return true;

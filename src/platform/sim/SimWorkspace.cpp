@@ -39,7 +39,7 @@ bool SimWorkspace::activate(int32_t pid) {
     desktop_->recordLocked("activate pid=" + std::to_string(pid));
     if (desktop_->shouldFailLocked("activate") || !desktop_->processLocked(pid))
         return false;
-    desktop_->frontmost_ = pid;
+    desktop_->bringForwardLocked(pid);
     return true;
 }
 

@@ -23,6 +23,8 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
     auto prop = [&](xcb_window_t w, xcb_atom_t a, xcb_atom_t type, uint32_t len = 1024) {
         return xcb_get_property(x, 0, w, a, type, 0, len);
     };
+    if (windows.empty())
+        return {};
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (xcb_window_t w : windows) {
@@ -40,7 +42,8 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             xcb_translate_coordinates(x, w, c.root(), 0, 0),
         });
     }
-    const platform::Point shift = windows.empty() ? platform::Point{} : globalOrigin(c);
+    // Asked with the rest, so the monitors' current layout costs no round trip of its own.
+    const platform::Point shift = globalOrigin(c, requestGlobalOrigin(c));
     std::vector<WindowFacts> out;
     out.reserve(windows.size());
     for (size_t i = 0; i < windows.size(); ++i) {

@@ -292,4 +292,10 @@ std::optional<AXElement> X11Accessibility::elementFromRemoteToken(const platform
     return AXElement{pid, mine[id]};
 }
 
+std::optional<uint64_t> X11Accessibility::remoteTokenLimit(int32_t pid) {
+    if (conn_->isBroken())
+        return 0;
+    return windowsOfPid(pid).size();
+}
+
 } // namespace ovrik::x11

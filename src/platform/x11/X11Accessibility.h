@@ -42,6 +42,8 @@ public:
     int performAction(const platform::AXElement& element, const std::string& action) override;
     std::optional<uint32_t> windowNumber(const platform::AXElement& element) override;
     std::optional<platform::AXElement> elementFromRemoteToken(const platform::RemoteToken& token) override;
+    // Element ids are positions in the application's window list.
+    std::optional<uint64_t> remoteTokenLimit(int32_t pid) override;
     int setMessagingTimeout(const platform::AXElement&, float) override {
         return platform::AXErrorCode::success;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Ewmh.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace ovrik::x11 {
@@ -13,6 +14,7 @@ X11Applications::X11Applications(std::shared_ptr<platform::InstalledApplications
     : installed_(std::move(installed)), ownPid_(ownPid) {}
 
 std::vector<WindowFacts> X11Applications::clients(X11Connection& c, bool frontToBack) {
+    const uint64_t reading = beginReading();
     std::vector<xcb_window_t> list;
     if (frontToBack) {
         auto stacking = ewmh::clientListStacking(c);
@@ -21,18 +23,27 @@ std::vector<WindowFacts> X11Applications::clients(X11Connection& c, bool frontTo
     if (list.empty())
         list = ewmh::clientList(c);
     auto facts = probeWindows(c, list);
-    assign(facts, true);
+    assign(facts, reading, true);
     return facts;
 }
 
 std::vector<WindowFacts> X11Applications::probe(X11Connection& c, const std::vector<xcb_window_t>& windows) {
+    const uint64_t reading = beginReading();
     auto facts = probeWindows(c, windows);
-    assign(facts, false);
+    assign(facts, reading, false);
     return facts;
 }
 
-void X11Applications::assign(std::vector<WindowFacts>& facts, bool complete) {
+uint64_t X11Applications::beginReading() {
     std::lock_guard lock(mutex_);
+    return ++readings_;
+}
+
+void X11Applications::assign(std::vector<WindowFacts>& facts, uint64_t reading, bool complete) {
+    std::lock_guard lock(mutex_);
+    // A newer listing has already let go of what this one holds and it no longer did: closed
+    // since this one was read.
+    const bool overtaken = complete && reading < listed_;
     std::set<xcb_window_t> present;
     // Windows with a class first, so a window without one finds its process's application
     // whatever the listing's order.
@@ -40,26 +51,29 @@ void X11Applications::assign(std::vector<WindowFacts>& facts, bool complete) {
         for (auto& f : facts) {
             if (withClass == (f.wmClass.empty() && f.wmInstance.empty()))
                 continue;
-            f.app = f.exists ? place(f) : 0;
+            if (f.exists && overtaken && !windows_.count(f.window))
+                f.exists = false;
+            f.app = f.exists ? place(f, reading) : 0;
             if (f.exists)
                 present.insert(f.window);
         }
     if (!complete)
         return;
-    std::vector<xcb_window_t> gone;
-    for (const auto& [window, seen] : windows_)
-        if (!present.count(window))
-            gone.push_back(window);
-    for (auto w : gone)
-        forget(w);
+    listed_ = std::max(listed_, reading);
+    forgetUnseen(present, reading);
 }
 
-void X11Applications::retainListed(const std::vector<xcb_window_t>& clientList) {
+void X11Applications::retainListed(const std::vector<xcb_window_t>& clientList, uint64_t reading) {
     std::lock_guard lock(mutex_);
-    const std::set<xcb_window_t> listed(clientList.begin(), clientList.end());
+    listed_ = std::max(listed_, reading);
+    forgetUnseen({clientList.begin(), clientList.end()}, reading);
+}
+
+void X11Applications::forgetUnseen(const std::set<xcb_window_t>& present, uint64_t reading) {
+    // A window found by a reading that began after this one may be newer than its list.
     std::vector<xcb_window_t> gone;
     for (const auto& [window, seen] : windows_)
-        if (!listed.count(window))
+        if (!present.count(window) && seen.reading < reading)
             gone.push_back(window);
     for (auto w : gone)
         forget(w);
@@ -94,16 +108,18 @@ std::string X11Applications::keyOf(const WindowFacts& f, Identity& identity) con
     return "window:" + std::to_string(f.window);
 }
 
-int32_t X11Applications::place(const WindowFacts& f) {
+int32_t X11Applications::place(const WindowFacts& f, uint64_t reading) {
     if (auto it = windows_.find(f.window); it != windows_.end()) {
-        const Seen& seen = it->second;
-        if (seen.pid == f.pid && seen.wmClass == f.wmClass && seen.wmInstance == f.wmInstance)
+        Seen& seen = it->second;
+        if (seen.pid == f.pid && seen.wmClass == f.wmClass && seen.wmInstance == f.wmInstance) {
+            seen.reading = std::max(seen.reading, reading);
             return apps_.at(seen.key).id;
+        }
         forget(f.window); // its class changed: it may belong elsewhere now
     }
     Identity identity;
     std::string key = keyOf(f, identity);
-    windows_[f.window] = Seen{f.pid, f.wmClass, f.wmInstance, key};
+    windows_[f.window] = Seen{f.pid, f.wmClass, f.wmInstance, key, reading};
     auto [it, added] = apps_.try_emplace(key);
     App& app = it->second;
     if (added) {

@@ -46,12 +46,20 @@ public:
     std::vector<WindowFacts> clients(X11Connection& c, bool frontToBack);
     // The facts and applications of these windows, in the order asked.
     std::vector<WindowFacts> probe(X11Connection& c, const std::vector<xcb_window_t>& windows);
-    // Sets each existing window's application. `complete` says the facts are every client
-    // window there is, so the windows missing from them are gone.
-    void assign(std::vector<WindowFacts>& facts, bool complete);
-    // Lets go of the windows this client list no longer holds, and of applications left without
-    // one, as a complete listing would, without asking about the windows it holds.
-    void retainListed(const std::vector<xcb_window_t>& clientList);
+
+    // Several threads list and probe at once, and the one that read the server first may be the
+    // last to get here. Each reading therefore takes a number first, and what it found is
+    // weighed by it: a listing lets go only of the windows nothing read after it has seen, and
+    // a listing older than one already applied brings back none of the windows that one let go.
+    uint64_t beginReading();
+    // Sets each existing window's application, from facts read after `reading` began.
+    // `complete` says the facts are every client window there was, so the windows missing from
+    // them are gone.
+    void assign(std::vector<WindowFacts>& facts, uint64_t reading, bool complete);
+    // Lets go of the windows this client list, read after `reading` began, no longer holds, and
+    // of applications left without one, as a complete listing would, without asking about the
+    // windows it holds.
+    void retainListed(const std::vector<xcb_window_t>& clientList, uint64_t reading);
 
     // The names an application goes by; absent for an id not (or no longer) handed out.
     std::optional<Identity> identity(int32_t app) const;
@@ -62,6 +70,7 @@ private:
         uint32_t pid = 0;
         std::string wmClass, wmInstance;
         std::string key;
+        uint64_t reading = 0; // the latest reading that found it
     };
     struct App {
         int32_t id = 0;
@@ -69,13 +78,17 @@ private:
         std::set<xcb_window_t> windows;
     };
     std::string keyOf(const WindowFacts& f, Identity& identity) const;
-    int32_t place(const WindowFacts& f);
+    int32_t place(const WindowFacts& f, uint64_t reading);
     void forget(xcb_window_t window);
+    // Lets go of the windows not in `present` that no reading since `reading` has found.
+    void forgetUnseen(const std::set<xcb_window_t>& present, uint64_t reading);
 
     std::shared_ptr<platform::InstalledApplications> installed_;
     const int32_t ownPid_;
     mutable std::mutex mutex_;
     int32_t nextId_ = kFirstInstanceId;
+    uint64_t readings_ = 0;
+    uint64_t listed_ = 0; // the latest complete listing applied
     std::map<xcb_window_t, Seen> windows_;
     std::map<std::string, App> apps_;     // by key
     std::map<int32_t, std::string> keys_; // id -> key

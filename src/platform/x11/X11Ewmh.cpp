@@ -59,6 +59,13 @@ std::optional<xcb_window_t> activeWindow(X11Connection& c) {
     return v[0];
 }
 
+std::optional<xcb_window_t> inputFocus(X11Connection& c) {
+    auto r = xcbReply(xcb_get_input_focus_reply(c.xcb(), xcb_get_input_focus(c.xcb()), nullptr));
+    if (!r || r->focus == XCB_WINDOW_NONE || r->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return std::nullopt;
+    return r->focus;
+}
+
 uint32_t currentDesktop(X11Connection& c) {
     auto v = cardinals(c, c.root(), c.ewmh()->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
     return v.empty() ? 0 : v[0];
@@ -179,9 +186,36 @@ std::optional<std::string> windowManagerName(X11Connection& c) {
     return name ? *name : std::string();
 }
 
+namespace {
+// Whether the keyboard is in `w` or in a window inside it.
+bool keyboardWithin(X11Connection& c, xcb_window_t w) {
+    auto focus = inputFocus(c);
+    for (int depth = 0; focus && depth < 16; ++depth) {
+        if (*focus == w)
+            return true;
+        if (*focus == c.root())
+            return false;
+        auto tree = xcbReply(xcb_query_tree_reply(c.xcb(), xcb_query_tree(c.xcb(), *focus), nullptr));
+        if (!tree || tree->parent == XCB_WINDOW_NONE)
+            return false;
+        focus = tree->parent;
+    }
+    return false;
+}
+} // namespace
+
 void requestActivate(X11Connection& c, xcb_window_t w) {
     auto current = activeWindow(c).value_or(XCB_WINDOW_NONE);
     sendToRoot(c, w, c.ewmh()->_NET_ACTIVE_WINDOW, {kSourcePager, c.lastTimestamp(), current});
+    // A manager that takes the window for the active one already ignores the request, even when
+    // the keyboard has gone elsewhere behind its back: to a window it does not manage, such as
+    // the search switcher's, which takes the keyboard itself and leaves it nowhere when it goes
+    // (icewm, fluxbox and xfwm4 never give it back). The window is the one asked for: give it the
+    // keyboard directly.
+    if (current == w && !keyboardWithin(c, w)) {
+        xcb_set_input_focus(c.xcb(), XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+        c.flush();
+    }
 }
 
 void requestCurrentDesktop(X11Connection& c, uint32_t desktop) {

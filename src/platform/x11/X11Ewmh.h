@@ -26,6 +26,8 @@ struct WmClass {
 std::vector<xcb_window_t> clientListStacking(X11Connection& c);
 std::vector<xcb_window_t> clientList(X11Connection& c);
 std::optional<xcb_window_t> activeWindow(X11Connection& c);
+// The window that has the keyboard (core X, not the manager's word); none for None or PointerRoot.
+std::optional<xcb_window_t> inputFocus(X11Connection& c);
 uint32_t currentDesktop(X11Connection& c);
 uint32_t numberOfDesktops(X11Connection& c);
 std::vector<std::string> desktopNames(X11Connection& c);

@@ -267,9 +267,11 @@ private:
         bool underActiveGrab = activeGrab_;
         KeyVerdict verdict = KeyVerdict::pass;
         auto mac = keys::macKeyCode(k.detail);
-        if (enabled_ && mac && !keys::modifierFlagOfKey(*mac)) {
+        // A modifier is heard as a change of flags, never as a key-down.
+        const bool modifier = mac ? keys::modifierFlagOfKey(*mac) != 0 : impl_->isModifierKey(k.detail);
+        if (enabled_ && !modifier) {
             KeyEvent e;
-            e.keyCode = *mac;
+            e.keyCode = mac.value_or(platform::kNoVirtualKeyCode);
             e.flags = keys::flagsFromXState(k.state);
             e.charactersIgnoringModifiers =
                 impl_->characters(k.detail, (e.flags & platform::KeyFlags::shift) != 0);

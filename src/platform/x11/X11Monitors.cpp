@@ -2,9 +2,7 @@
 
 #include "platform/x11/XcbReply.h"
 
-#include <chrono>
-#include <mutex>
-#include <xcb/randr.h>
+#include <optional>
 
 namespace ovrik::x11 {
 
@@ -36,24 +34,29 @@ std::vector<Monitor> monitors(X11Connection& c) {
     return out;
 }
 
-platform::Point globalOrigin(X11Connection& c) {
-    static std::mutex m;
-    static std::chrono::steady_clock::time_point at{};
-    static platform::Point origin;
-    static const X11Connection* forConn = nullptr;
-    auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(m);
-        if (forConn == &c && now - at < std::chrono::seconds(1))
-            return origin;
+xcb_randr_get_monitors_cookie_t requestGlobalOrigin(X11Connection& c) {
+    return xcb_randr_get_monitors(c.xcb(), c.root(), 1);
+}
+
+platform::Point globalOrigin(X11Connection& c, xcb_randr_get_monitors_cookie_t request) {
+    auto reply = xcbReply(xcb_randr_get_monitors_reply(c.xcb(), request, nullptr));
+    if (!reply)
+        return {};
+    // The primary monitor, else the first, as monitors() orders them; none: the root's corner.
+    std::optional<platform::Point> first;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        const platform::Point corner{double(it.data->x), double(it.data->y)};
+        if (it.data->primary)
+            return corner;
+        if (!first)
+            first = corner;
     }
-    auto mons = monitors(c);
-    platform::Point o{mons.front().root.x, mons.front().root.y};
-    std::lock_guard lock(m);
-    origin = o;
-    at = now;
-    forConn = &c;
-    return o;
+    return first.value_or(platform::Point{});
+}
+
+platform::Point globalOrigin(X11Connection& c) {
+    return globalOrigin(c, requestGlobalOrigin(c));
 }
 
 } // namespace ovrik::x11

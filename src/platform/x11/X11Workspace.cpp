@@ -35,6 +35,9 @@ struct X11Workspace::Notices {
     std::map<int32_t, platform::RunningApplication> known;
     // The client windows as last listed, so a change costs a probe of the new windows only.
     std::map<xcb_window_t, Listed> windows;
+    // Each application's window that was active last: activating the application goes back to
+    // it, as the user left it.
+    std::map<int32_t, xcb_window_t> lastActive;
     bool listingDue = false;
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> handlers;
 };
@@ -46,7 +49,13 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<
         if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return;
         auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
-        if (p.window != conn_->root() || p.atom != conn_->ewmh()->_NET_CLIENT_LIST || notices_->listingDue)
+        if (p.window != conn_->root())
+            return;
+        if (p.atom == conn_->ewmh()->_NET_ACTIVE_WINDOW) {
+            activeChanged();
+            return;
+        }
+        if (p.atom != conn_->ewmh()->_NET_CLIENT_LIST || notices_->listingDue)
             return;
         // A program mapping many windows changes the list many times a frame: list once.
         notices_->listingDue = true;
@@ -76,6 +85,7 @@ void X11Workspace::clientsChanged() {
     if (conn_->isBroken())
         return;
     auto& n = *notices_;
+    const uint64_t reading = apps_->beginReading();
     auto list = ewmh::clientList(*conn_);
     std::set<xcb_window_t> listed(list.begin(), list.end());
     std::vector<xcb_window_t> gone, fresh;
@@ -87,7 +97,7 @@ void X11Workspace::clientsChanged() {
             fresh.push_back(w);
     for (auto w : gone)
         n.windows.erase(w);
-    apps_->retainListed(list);
+    apps_->retainListed(list, reading);
     for (const auto& f : apps_->probe(*conn_, fresh))
         if (f.exists)
             n.windows[f.window] = {f.app, f.normalOrDialog};
@@ -126,6 +136,7 @@ void X11Workspace::clientsChanged() {
             continue;
         }
         events.emplace_back(platform::ApplicationEvent::Terminated, it->second);
+        n.lastActive.erase(it->first);
         it = n.known.erase(it);
     }
     std::erase_if(n.handlers, [](auto& w) { return w.expired(); });
@@ -134,6 +145,22 @@ void X11Workspace::clientsChanged() {
         for (auto& w : handlers)
             if (auto h = w.lock())
                 (*h)(event, app);
+}
+
+void X11Workspace::activeChanged() {
+    auto active = conn_->isBroken() ? std::nullopt : ewmh::activeWindow(*conn_);
+    if (!active)
+        return;
+    auto& n = *notices_;
+    auto it = n.windows.find(*active);
+    if (it != n.windows.end()) {
+        n.lastActive[it->second.app] = *active;
+        return;
+    }
+    // Newer than the last listing.
+    const auto facts = apps_->probe(*conn_, {*active});
+    if (facts.front().exists && facts.front().app != 0)
+        n.lastActive[facts.front().app] = *active;
 }
 
 // Applications in the order their first window was seen from the front.
@@ -180,10 +207,28 @@ std::optional<platform::RunningApplication> X11Workspace::runningApplication(int
 }
 
 std::optional<platform::RunningApplication> X11Workspace::frontmostApplication() {
+    if (conn_->isBroken())
+        return std::nullopt;
+    // The keyboard in one of our own windows (the search switcher takes it without being managed)
+    // makes us frontmost, whatever the manager's active window says: openbox clears it then,
+    // fluxbox and xfwm4 leave the window that had the keyboard before.
+    if (auto focus = ewmh::inputFocus(*conn_);
+        focus && ewmh::windowPid(*conn_, *focus) == static_cast<uint32_t>(apps_->ownPid())) {
+        platform::RunningApplication self;
+        self.pid = apps_->ownPid();
+        if (auto identity = apps_->identity(self.pid)) {
+            self.bundleId = identity->bundleId;
+            self.localizedName = identity->localizedName;
+            self.icon = identity->icon;
+        }
+        self.activationPolicy = platform::ActivationPolicy::Accessory;
+        self.isActive = true;
+        return self;
+    }
     // Usually the active window alone answers: a normal window that names its class is enough to
     // show its application. Listing every client for it cost each search switcher opening a
     // probe of every window on the desktop.
-    if (auto active = conn_->isBroken() ? std::nullopt : ewmh::activeWindow(*conn_)) {
+    if (auto active = ewmh::activeWindow(*conn_)) {
         const auto listed = ewmh::clientList(*conn_);
         if (std::find(listed.begin(), listed.end(), *active) == listed.end())
             return std::nullopt;
@@ -210,12 +255,20 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
 bool X11Workspace::activate(int32_t pid) {
     if (conn_->isBroken())
         return false;
-    for (const auto& f : snapshot(*conn_, *apps_).frontToBack)
-        if (f.app == pid && f.normalOrDialog) {
-            ewmh::requestActivate(*conn_, f.window);
-            return true;
-        }
-    return false;
+    const auto windows = snapshot(*conn_, *apps_).frontToBack;
+    std::optional<xcb_window_t> chosen;
+    if (auto last = notices_->lastActive.find(pid); last != notices_->lastActive.end())
+        for (const auto& f : windows)
+            if (f.window == last->second && f.app == pid && f.normalOrDialog)
+                chosen = f.window;
+    // Else its front window.
+    for (const auto& f : windows)
+        if (!chosen && f.app == pid && f.normalOrDialog)
+            chosen = f.window;
+    if (!chosen)
+        return false;
+    ewmh::requestActivate(*conn_, *chosen);
+    return true;
 }
 
 void X11Workspace::terminate(int32_t pid) {

@@ -13,7 +13,8 @@ namespace ovrik::x11 {
 // Running applications on X11: the applications of the managed windows as X11Applications groups
 // them, named after their desktop entry (bundle identifier = desktop-entry id; the WM_CLASS
 // instance when no entry matches). A "pid" here is an application instance id; activating one
-// brings its front window forward, terminating one closes each of its windows.
+// brings back the window of it that was active last (else its front window), terminating one
+// closes each of its windows.
 class X11Workspace : public platform::Workspace {
 public:
     X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps);
@@ -34,6 +35,7 @@ private:
     static constexpr std::chrono::milliseconds kListingDelay{16};
     struct Notices;
     void clientsChanged();
+    void activeChanged();
     std::shared_ptr<X11Connection> conn_;
     std::shared_ptr<X11Applications> apps_;
     std::shared_ptr<Notices> notices_;

@@ -70,6 +70,26 @@ TEST(PaletteOnSimulatedDesktop, ListsWindowsOfEveryDesktopAndActivatesTheChosenO
     EXPECT_EQ(t.desktop->frontmost(), std::optional<int32_t>(200));
 }
 
+// A listing that fails costs only the applications it fails for: when the listing of every
+// desktop fails, each application is listed on its own, and the editor's own listing failing too
+// leaves the mail's window listed.
+TEST(PaletteOnSimulatedDesktop, AFailedListingCostsOnlyTheApplicationItFailsFor) {
+    test::SpacesTestDesktop t;
+    t.desktop->addProcess(200, "com.example.mail", "Mail");
+    t.desktop->addWindow(5, t.pid, 11, "Draft.txt");
+    t.desktop->addWindow(7, 200, 12, "Inbox");
+    auto host = std::make_shared<RecordingPanelHost>(t.workspace);
+    auto source = std::make_shared<SystemPaletteWindowSource>(t.workspace, t.windowServer, t.activator, 1);
+    auto palette = CommandPaletteController::create(
+        *t.rt, {.windows = source, .panels = host, .stats = nullptr, .reportUsage = {}});
+    t.desktop->injectFailure("queryWindows", 2);
+    palette->toggle(CommandPaletteConfig{}, false);
+    t.rt->runDue();
+    const auto& items = palette->model()->items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].windowTitle, "Inbox");
+}
+
 namespace {
 
 // 300 windows of 150 applications over the three desktops, each titled by its number.

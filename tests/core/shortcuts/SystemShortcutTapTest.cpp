@@ -110,6 +110,8 @@ TEST_F(ShortcutTapTest, KeyDownRulesApplyInOrder) {
         {"session takes its chord repeated", session | repeat, kT, "t", option | capsLock, swallow,
          "session 't' 17 90000"},
         {"session takes a key without character", session, 200, "", 0, swallow, "session none 200 0"},
+        {"session takes a key without key code", session, platform::kNoVirtualKeyCode, "", option, swallow,
+         "session none -1 80000"},
         {"session lets a key through", session | declines, kTab, "\t", 0, pass, "session '\t' 48 0"},
         {"recording passes a chord", recording, kT, "t", option, pass, ""},
         {"recording passes the search chord", recording, kSpace, " ", option, pass, ""},
@@ -123,6 +125,7 @@ TEST_F(ShortcutTapTest, KeyDownRulesApplyInOrder) {
         {"decomposed accent matches", none, 50, "E\u0301", option, swallow, "app Accents 50"},
         {"extra modifier", none, kT, "t", option | shift, pass, ""},
         {"no character", none, 200, "", option, pass, ""},
+        {"no key code", none, platform::kNoVirtualKeyCode, "", option, pass, ""},
         {"plain key", none, kA, "a", 0, pass, ""},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ovrik;
 using nlohmann::json;
 using platform::IconRef;
@@ -76,6 +78,8 @@ TEST_F(StatsTest, EveryRecordIsStoredAtOnceAndPublishedOnce) {
                                                    "total 3"}));
 }
 
+constexpr long long kMost = std::numeric_limits<long long>::max();
+
 TEST_F(StatsTest, LoadTakesTheCountersWholeOrNotAtAll) {
     struct Case {
         const char* name;
@@ -90,6 +94,13 @@ TEST_F(StatsTest, LoadTakesTheCountersWholeOrNotAtAll) {
         {"not a dictionary", json::array({1, 2}), json(4), {}, 4},
         {"missing", std::nullopt, std::nullopt, {}, 0},
         {"total not a number", json{{"a", 1}}, json("12"), {{"a", 1}}, 0},
+        // Numbers beyond what a count holds are held at its ends, never converted out of range.
+        {"fractional total", json{{"a", 1}}, json(12.9), {{"a", 1}}, 12},
+        {"total of 1e300", json{{"a", 1}}, json(1e300), {{"a", 1}}, kMost},
+        {"total of -1e300", json{{"a", 1}}, json(-1e300), {{"a", 1}}, std::numeric_limits<long long>::min()},
+        {"total of 2^63 as a number", json{{"a", 1}}, json(0x1p63), {{"a", 1}}, kMost},
+        {"unsigned total of 2^64 - 1", json{{"a", 1}}, json(~0ull), {{"a", 1}}, kMost},
+        {"unsigned count of 2^64 - 1", json{{"a", ~0ull}}, json(1), {{"a", kMost}}, 1},
     };
     for (const auto& c : cases) {
         defaults = std::make_shared<sim::SimUserDefaults>();
@@ -110,6 +121,16 @@ TEST_F(StatsTest, IgnoredCountersAreOverwrittenByTheNextRecord) {
     stats->record(std::string("c"));
     EXPECT_EQ(defaults->value(SwitchStats::countsKey), (json{{"c", 1}}));
     EXPECT_EQ(defaults->integer(SwitchStats::totalKey), 9);
+}
+
+TEST_F(StatsTest, CountingOnFromTheLargestCountStaysThere) {
+    defaults->setValue(SwitchStats::countsKey, json{{"a", kMost}});
+    defaults->setValue(SwitchStats::totalKey, 1e300);
+    auto stats = make();
+    stats->record(std::string("a"));
+    EXPECT_EQ(stats->counts().at("a"), kMost);
+    EXPECT_EQ(stats->total(), kMost);
+    EXPECT_EQ(defaults->integer(SwitchStats::totalKey), kMost);
 }
 
 TEST_F(StatsTest, TopAppsOrderAndLimit) {

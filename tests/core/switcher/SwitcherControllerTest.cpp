@@ -496,3 +496,141 @@ TEST(SwitcherController, QuickPressWhileASwitchLeavesNothingFocusedStartsFromThe
     t.settle();
     EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 1}));
 }
+
+// Editor windows A (1), B (2), C (3) and D (4) used in that order, then another application;
+// a quick press brings D forward. The user then goes to B and on to the other application,
+// by clicking or through an activation request to the window system. The next chord starts
+// from B, whatever the controller itself brought forward before.
+TEST(SwitcherController, TheUsersOwnFocusChangesBetweenSwitchesCount) {
+    enum class Way { click, activation };
+    enum class Press { quick, hold, closeKey };
+    struct Case {
+        const char* name;
+        Way way;
+        Press press;
+    };
+    const std::vector<Case> cases{
+        {"click, quick press", Way::click, Press::quick},
+        {"click, hold", Way::click, Press::hold},
+        {"click, close key", Way::click, Press::closeKey},
+        {"activation, quick press", Way::activation, Press::quick},
+        {"activation, hold", Way::activation, Press::hold},
+        {"activation, close key", Way::activation, Press::closeKey},
+    };
+    constexpr int32_t other = 300;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitcherTestDesktop t;
+        t.desktop->addProcess(other, "com.example.other", "Other");
+        t.desktop->addWindow(99, other, 11, "Other");
+        t.addWindows(4);
+        t.options().actions.closeWindow = "w";
+        auto registry = WindowRegistry::make(*t.rt, t.workspace, t.ax, t.finder);
+        registry->start();
+        registry->setTrackedBundleIds({"com.example.editor"});
+        t.settle();
+        auto controller = SwitcherController::create(
+            *t.rt, {.workspace = std::make_shared<SystemWorkspace>(t.workspace, t.installed),
+                    .runningApplications = t.workspace,
+                    .windowFinder = t.finder,
+                    .configStore = t.store,
+                    .registry = std::make_shared<RegistryKnownWindows>(registry),
+                    .activator = t.activator,
+                    .spaces = t.spaces,
+                    .overlays = t.overlays,
+                    .palette = t.palette,
+                    .stats = t.stats,
+                    .reportUsage = {}});
+        auto goTo = [&](int32_t pid, uint32_t wid) {
+            if (c.way == Way::click) {
+                t.desktop->click(wid);
+            } else {
+                // What a pager or a launcher asks of the window system.
+                t.server->setFrontProcess(static_cast<platform::ProcessSerial>(pid), wid, 0);
+                t.ax->setAttributeValue(sim::SimDesktop::windowElement(pid, wid), "AXMain", true);
+            }
+            t.settle();
+        };
+        auto rows = [&] {
+            std::vector<uint32_t> out;
+            for (auto& item : controller->viewModel()->items())
+                out.push_back(item.id);
+            return out;
+        };
+        for (uint32_t wid : {1u, 2u, 3u, 4u})
+            goTo(t.pid, wid);
+        goTo(other, 99);
+        controller->shortcutTriggered(t.editor, SwitcherTestDesktop::keyT);
+        controller->modifiersReleased();
+        t.settle();
+        ASSERT_EQ(t.activated().back(), 4u);
+
+        goTo(t.pid, 2);
+        goTo(other, 99);
+        t.desktop->clearJournal();
+        controller->shortcutTriggered(t.editor, SwitcherTestDesktop::keyT);
+        if (c.press == Press::quick) {
+            controller->modifiersReleased();
+            t.settle();
+            EXPECT_EQ(t.activated(), std::vector<uint32_t>{2});
+            continue;
+        }
+        t.settle();
+        ASSERT_EQ(controller->phase(), Phase::switching);
+        EXPECT_EQ(rows(), (std::vector<uint32_t>{2, 4, 3, 1}));
+        EXPECT_EQ(controller->viewModel()->selection(), 0);
+        if (c.press == Press::closeKey) {
+            EXPECT_TRUE(controller->sessionKeyDown("w", 13, 0x80000));
+            t.settle();
+            EXPECT_TRUE(t.journalHas("action AXPress close-button wid=2"));
+            EXPECT_EQ(rows(), (std::vector<uint32_t>{4, 3, 1}));
+        }
+        controller->modifiersReleased();
+        t.settle();
+        EXPECT_EQ(t.activated(), std::vector<uint32_t>{c.press == Press::hold ? 2u : 4u});
+    }
+}
+
+// An activation that never tells it finished and never lands leaves the focus reports in
+// charge once it has had longer than any activation takes.
+TEST(SwitcherController, ALandingThatNeverComesGivesWayToTheFocusReports) {
+    SwitcherTestDesktop t;
+    knowThreeWindowsOnTheFirst(t);
+    const std::string main = t.rt->main().label();
+    // The quick press's switch to W2 is asked for; its activation never runs.
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    ASSERT_EQ(t.controller->mru().front(), 2u);
+    // Only the main queue moves on, past the limit.
+    bool passed = false;
+    t.rt->main().asyncAfter(platform::seconds(SwitcherController::landingLimitSeconds),
+                            [&] { passed = true; });
+    while (!passed)
+        ASSERT_TRUE(t.rt->runNext(main));
+    // W1 is what the reports show, and is what the user sees: the press goes back from it.
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    t.settle();
+    EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 2}));
+}
+
+// Once the window system reports our window focused the reports are right again: a user who
+// then goes elsewhere is believed at once.
+TEST(SwitcherController, ALandedSwitchBelievesTheNextReports) {
+    SwitcherTestDesktop t;
+    knowThreeWindowsOnTheFirst(t);
+    const std::string main = t.rt->main().label();
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    t.registry->reportFocus(t.pid, 2);
+    // Straight back to W1 by hand, before the switch's activation has even told it finished.
+    t.registry->reportFocus(t.pid, 1);
+    t.press();
+    t.release();
+    t.rt->runNext(main);
+    t.settle();
+    EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 2}));
+}

@@ -97,6 +97,15 @@ struct StatedKnownWindows : KnownWindows {
         return it == focused.end() ? std::nullopt : std::optional(it->second);
     }
     void scheduleReconcile(int32_t pid, double) override { reconciles.push_back(pid); }
+    Connection observeFocus(std::function<void(int32_t, uint32_t)> handler) override {
+        return focusMoved.connect([handler](const int32_t& pid, const uint32_t& wid) { handler(pid, wid); });
+    }
+    // The window system reports a window of `pid` focused.
+    void reportFocus(int32_t pid, uint32_t wid) {
+        focused[pid] = wid;
+        focusMoved.emit(pid, wid);
+    }
+    Signal<int32_t, uint32_t> focusMoved;
 };
 
 struct RecordingPalette : SearchSwitcher {

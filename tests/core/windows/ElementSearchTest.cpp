@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace ovrik;
@@ -36,6 +37,41 @@ TEST(ElementSearch, SearchIsBoundedByTimeNotAttempts) {
         EXPECT_FALSE(t.elements->axElement(t.pid, 1, c.budgetMs));
         EXPECT_EQ(t.desktop->tokenAttempts(), c.attempts);
     }
+}
+
+// Where accessibility tells where a process's token ids end (X11), a search that cannot succeed
+// ends there instead of spinning out its budget: a window that just closed, a set with a window
+// the process no longer has, the whole brute-force sweep. Three windows: ids 0, 1 and 2.
+TEST(ElementSearch, WhereTheIdsEndTheSearchEndsToo) {
+    struct Case {
+        const char* name;
+        std::function<void(ElementSearch&, int32_t)> search;
+    };
+    const std::vector<Case> cases{
+        {"one window", [](ElementSearch& e, int32_t pid) { EXPECT_FALSE(e.axElement(pid, 9, 1000)); }},
+        {"a set",
+         [](ElementSearch& e, int32_t pid) {
+             EXPECT_EQ(e.axElements(pid, {2, 9}, 1000).size(), 1u);
+         }},
+        {"brute force",
+         [](ElementSearch& e, int32_t pid) { EXPECT_EQ(e.bruteForceWindowElements(pid).size(), 3u); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WindowsTestDesktop t;
+        for (uint32_t n = 1; n <= 3; ++n)
+            t.desktop->addWindow(n, t.pid, 12, "W");
+        t.desktop->setTokenLimitKnown(true);
+        const auto start = t.rt->now();
+        c.search(*t.elements, t.pid);
+        EXPECT_EQ(t.desktop->tokenAttempts(), 3u);
+        EXPECT_LT(t.elapsedMs(start), 10);
+    }
+    // A process without windows: the first attempt, and no more.
+    test::WindowsTestDesktop t;
+    t.desktop->setTokenLimitKnown(true);
+    EXPECT_FALSE(t.elements->axElement(t.pid, 1, 350));
+    EXPECT_EQ(t.desktop->tokenAttempts(), 1u);
 }
 
 TEST(ElementSearch, SetSearchStopsOnceEverythingIsFound) {

@@ -74,16 +74,34 @@ TEST(GlobalWindowEnumerator, GroupsByProcessInTheGivenOrderKeepingDuplicates) {
     ASSERT_EQ(viewer.size(), 2u); // the small untitled window is not listed
     EXPECT_TRUE(std::find(viewer.begin(), viewer.end(), Listed{4, 200, std::nullopt, true}) != viewer.end());
 
+    const int listings = e.desktop->callCount("queryWindows");
     EXPECT_EQ(e.list({100, 200, 100}), concat({editor, viewer, editor}));
+    EXPECT_EQ(e.desktop->callCount("queryWindows"), listings + 1) << "one listing serves them all";
     EXPECT_EQ(e.list({300}), std::vector<Listed>{}); // panels above level 0 only
     EXPECT_EQ(e.list({}), std::vector<Listed>{});
 }
 
+// One listing serves every process; when it fails each is listed on its own, and a process whose
+// own listing fails too is the only one left out.
 TEST(GlobalWindowEnumerator, SkipsAProcessWhoseListingFails) {
+    struct Case {
+        const char* name;
+        int failures; // listings that fail, in the order they are asked for
+        bool viewerListed;
+    };
+    for (auto c : {Case{"all at once fails: each on its own", 1, true},
+                   Case{"and then the viewer's own fails", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        Enumerator e;
+        auto editor = e.group(100);
+        auto viewer = e.group(200);
+        e.desktop->injectFailure("queryWindows", c.failures);
+        EXPECT_EQ(e.list({200, 100}), c.viewerListed ? concat({viewer, editor}) : editor);
+    }
+    // Nothing listed at all: every process left out, nothing thrown.
     Enumerator e;
-    auto editor = e.group(100);
-    e.desktop->injectFailure("queryWindows"); // the next listing, the viewer's, fails
-    EXPECT_EQ(e.list({200, 100}), editor);
+    e.desktop->injectFailure("queryWindows", -1);
+    EXPECT_EQ(e.list({200, 100}), std::vector<Listed>{});
 }
 
 TEST(GlobalWindowEnumerator, LeavesBoundsOutWhenTheServerCannotGiveThem) {

@@ -228,6 +228,23 @@ TEST_F(WindowRegistryTest, FocusOrdersMostRecentFirstThenTheRestByNumber) {
     EXPECT_EQ(registry->focusedWindowId(pid), 7u);
 }
 
+// Whoever orders windows by use hears every focus change of a tracked application, also of a
+// window newer than the last discovery; untracked applications stay unheard.
+TEST_F(WindowRegistryTest, FocusChangesAreToldToTheirListeners) {
+    t.desktop->addWindow(3, pid, 11, "W");
+    trackEditor();
+    std::vector<std::pair<int32_t, uint32_t>> told;
+    auto listening = registry->observeFocus([&](int32_t p, uint32_t w) { told.emplace_back(p, w); });
+    notifyApp("AXFocusedWindowChanged", 3);
+    t.rt->runDue();
+    registry->focusChanged(pid, 42);
+    registry->focusChanged(pid + 1, 5);
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, uint32_t>>{{pid, 3}, {pid, 42}}));
+    listening.disconnect();
+    registry->focusChanged(pid, 3);
+    EXPECT_EQ(told.size(), 2u);
+}
+
 TEST_F(WindowRegistryTest, TitleAndMinimizeNoticesUpdateTheCopyWithoutADiscovery) {
     t.desktop->addWindow(1, pid, 11, "One");
     t.desktop->addWindow(2, pid, 11, "Two");
