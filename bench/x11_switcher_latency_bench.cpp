@@ -3,7 +3,10 @@
 // being mapped, with no presentation delay; and from the modifier release reaching the tap to
 // _NET_ACTIVE_WINDOW naming the chosen window on the same desktop. Each iteration is one
 // press-hold-release cycle driven by xdotool; the medians and 90th percentiles are reported as
-// counters. The keys themselves are typed outside the timed spans.
+// counters. The keys themselves are typed outside the timed spans. With OVRIK_BENCH_FOREIGN_WINDOWS
+// set, one more client first maps that many windows of another application over the four
+// desktops, so that the figures show what the rest of a busy desktop adds to a switch.
+#include "WindowHolders.h"
 #include "core/activation/WindowActivator.h"
 #include "core/apps/SystemWorkspace.h"
 #include "core/shortcuts/SystemShortcutTap.h"
@@ -88,10 +91,19 @@ struct Probe {
         auto r = x11::xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
         return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
     }
+    std::vector<xcb_window_t> clients() {
+        auto r = x11::xcbReply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, intern("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1 << 16),
+            nullptr));
+        if (!r)
+            return {};
+        auto* ws = static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
+        return {ws, ws + xcb_get_property_value_length(r.get()) / 4};
+    }
     std::optional<xcb_window_t> windowOf(pid_t pid) {
         auto list = intern("_NET_CLIENT_LIST"), pidAtom = intern("_NET_WM_PID");
-        auto r = x11::xcbReply(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1024), nullptr));
+        auto r = x11::xcbReply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr));
         std::optional<xcb_window_t> found;
         if (r) {
             auto* ws = static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
@@ -186,6 +198,21 @@ double percentile(std::vector<double> v, double p) {
     return v[static_cast<size_t>(p * double(v.size() - 1))];
 }
 
+std::string self;
+
+size_t foreignWindows() {
+    const char* set = std::getenv("OVRIK_BENCH_FOREIGN_WINDOWS");
+    return set ? static_cast<size_t>(std::max(0L, std::atol(set))) : 0;
+}
+
+// The helper: the foreign windows, one client and one application, spread over the desktops.
+int holdForeignWindows() {
+    std::vector<bench::HeldWindow> windows;
+    for (size_t i = 0; i < foreignWindows(); ++i)
+        windows.push_back({"foreign " + std::to_string(i), static_cast<uint32_t>(i % 4)});
+    return bench::holdWindows("foreign", "Foreign", windows);
+}
+
 void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
     qt::QtRuntime rt;
     auto conn = x11::X11Connection::open(rt);
@@ -194,6 +221,15 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
         return;
     }
     Probe probe;
+    bench::WindowHolders foreign;
+    if (const size_t n = foreignWindows()) {
+        const size_t before = probe.clients().size();
+        foreign.start(self, {"--hold-foreign-windows"});
+        if (!waitFor([&] { return probe.clients().size() >= before + n; }, std::chrono::seconds(120))) {
+            state.SkipWithError("the foreign windows did not all appear");
+            return;
+        }
+    }
     auto apps = std::make_shared<x11::X11Applications>(nullptr);
     auto server = std::make_shared<x11::X11WindowServer>(conn, apps);
     auto ax = std::make_shared<x11::X11Accessibility>(conn, apps);
@@ -294,6 +330,9 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--hold-foreign-windows") == 0)
+        return holdForeignWindows();
+    self = argv[0];
     QApplication app(argc, argv);
     // A few hundred cycles by default; OVRIK_BENCH_CYCLES for a quicker look.
     const char* cycles = std::getenv("OVRIK_BENCH_CYCLES");
