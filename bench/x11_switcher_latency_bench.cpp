@@ -230,10 +230,10 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
             return;
         }
     }
-    auto apps = std::make_shared<x11::X11Applications>(nullptr);
-    auto server = std::make_shared<x11::X11WindowServer>(conn, apps);
-    auto ax = std::make_shared<x11::X11Accessibility>(conn, apps);
-    auto workspace = std::make_shared<x11::X11Workspace>(conn, apps);
+    auto table = x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    auto server = std::make_shared<x11::X11WindowServer>(table);
+    auto ax = std::make_shared<x11::X11Accessibility>(table);
+    auto workspace = std::make_shared<x11::X11Workspace>(table);
     auto displays = std::make_shared<x11::X11Displays>(conn);
     auto elements = std::make_shared<ElementSearch>(ax, rt.clock());
     auto finder =

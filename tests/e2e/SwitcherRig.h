@@ -76,14 +76,14 @@ public:
     bool idle() { return !controller->isSessionActive(); }
     // No activation is running or scheduled.
     bool settled() { return idle() && activator.use_count() == idleUses_; }
-    int32_t appOf(xcb_window_t w) { return apps->probe(*conn, {w}).at(0).app; }
+    int32_t appOf(xcb_window_t w) { return table->facts(*table->clients(), {w}).at(0).app; }
     static void pump();
     static bool waitFor(const std::function<bool()>& f,
                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn;
-    std::shared_ptr<x11::X11Applications> apps;
+    std::shared_ptr<x11::X11WindowTable> table;
     std::shared_ptr<x11::X11WindowServer> server;
     std::shared_ptr<x11::X11Accessibility> ax;
     std::shared_ptr<x11::X11Workspace> workspace;

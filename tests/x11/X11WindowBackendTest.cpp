@@ -27,12 +27,13 @@ protected:
     test::XDesktop desk;
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
-    std::shared_ptr<x11::X11Applications> apps = std::make_shared<x11::X11Applications>(nullptr);
-    x11::X11WindowServer server{conn, apps};
-    x11::X11Accessibility ax{conn, apps};
-    x11::X11Workspace workspace{conn, apps};
+    std::shared_ptr<x11::X11WindowTable> table =
+        x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    x11::X11WindowServer server{table};
+    x11::X11Accessibility ax{table};
+    x11::X11Workspace workspace{table};
 
-    int32_t appOf(xcb_window_t w) { return apps->probe(*conn, {w}).at(0).app; }
+    int32_t appOf(xcb_window_t w) { return table->facts(*table->clients(), {w}).at(0).app; }
 };
 
 template <class T> bool contains(const std::vector<T>& v, const T& x) {

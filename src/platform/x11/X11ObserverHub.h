@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
-#include "platform/x11/X11Applications.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11WindowTable.h"
 
 #include <chrono>
 #include <map>
@@ -21,15 +20,15 @@ namespace ovrik::x11 {
 // (X11Applications). Everything runs on the main queue.
 //
 // Bursts are coalesced into frames: a client list that changes many times (a program mapping
-// hundreds of windows) is read once per frame, probing only the windows new to it, and a
-// window retitled many times a frame is "AXTitleChanged" once, so the cost follows what the
-// observers can use rather than what the clients do.
+// hundreds of windows) is read once per frame, from the window table, and a window retitled many
+// times a frame is "AXTitleChanged" once, so the cost follows what the observers can use rather
+// than what the clients do. A window whose class or process changes moves to its new application
+// as if it had gone from the old one and appeared in the new.
 class X11ObserverHub : public std::enable_shared_from_this<X11ObserverHub> {
 public:
     static constexpr std::chrono::milliseconds kFrame{16};
 
-    static std::shared_ptr<X11ObserverHub> create(std::shared_ptr<X11Connection> conn,
-                                                  std::shared_ptr<X11Applications> apps);
+    static std::shared_ptr<X11ObserverHub> create(std::shared_ptr<X11WindowTable> table);
     ~X11ObserverHub();
 
     platform::AXObserverResult createObserver(int32_t pid, platform::AXNotificationHandler handler);
@@ -37,8 +36,8 @@ public:
     class Observer;
 
 private:
-    X11ObserverHub(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
-        : conn_(std::move(conn)), apps_(std::move(apps)) {}
+    explicit X11ObserverHub(std::shared_ptr<X11WindowTable> table)
+        : table_(std::move(table)), conn_(table_->connection()) {}
     void start();
     void onEvent(const xcb_generic_event_t& ev);
     void refreshClients();
@@ -55,8 +54,8 @@ private:
         int32_t pid = 0;
         bool hidden = false;
     };
+    std::shared_ptr<X11WindowTable> table_;
     std::shared_ptr<X11Connection> conn_;
-    std::shared_ptr<X11Applications> apps_;
     int handlerId_ = 0;
     std::map<uint32_t, Client> clients_;
     std::optional<uint32_t> active_;
