@@ -43,6 +43,9 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
     for (Color* c : {&t.cardTop, &t.cardBottom, &t.border, &t.accent, &t.accentEnd, &t.accentText, &t.text,
                      &t.textSecondary, &t.marker})
         *c = palette.resolve(*c);
+    // The selection's text, read again in the look the palette is drawn in, which a preview takes
+    // from its host.
+    t = t.withReadableSelection(palette);
     if (t.usesSystemGlass || t.showsThroughBacking()) {
         // The desktop's text colours are made for its own surfaces, the theme's for its opaque
         // card; on the material drawn in their place, or a card that lets it show through, they

@@ -10,11 +10,14 @@ namespace ovrik {
 
 SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform::SystemAppearance& system,
                                    bool forceScheme, bool opaqueOnly) {
-    const ResolvedTheme t =
+    const ResolvedTheme adjusted =
         resolved(appearance)
             .adjustedForAccessibility(system.reduceTransparency() || opaqueOnly, system.increaseContrast());
     const SystemPalette palette =
-        SystemPalette::from(system).inScheme(forceScheme ? t.preferredScheme : std::nullopt);
+        SystemPalette::from(system).inScheme(forceScheme ? adjusted.preferredScheme : std::nullopt);
+    // The selection's text, read again in the look the overlay is drawn in, which a preview takes
+    // from its host.
+    const ResolvedTheme t = adjusted.withReadableSelection(palette);
     auto q = [&](const Color& c) { return toQColor(c, palette); };
 
     SwitcherLook l;
