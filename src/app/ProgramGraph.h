@@ -2,12 +2,12 @@
 
 // Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
 #include "app/AppSwitching.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shell/AppDelegate.h"
-#include "core/shell/UpdateChecker.h"
-#include "core/shell/UpdatePresenter.h"
 #include "core/stats/SwitchStats.h"
+#include "core/updates/UpdateChecker.h"
+#include "core/updates/UpdatePresenter.h"
 #include "platform/LogSink.h"
 #include "platform/SystemAppearance.h"
 #include "platform/qt/QtRuntime.h"

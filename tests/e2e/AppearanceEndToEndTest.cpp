@@ -5,7 +5,7 @@
 #include "core/apps/SystemWorkspace.h"
 #include "core/config/FileConfigStore.h"
 #include "core/config/JsonParser.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "core/spaces/SpaceManager.h"

@@ -1,7 +1,7 @@
 // The Desktops pane on a real desktop: it lists openbox's desktops and follows switches and
 // desktops coming and going that wmctrl asks of the window manager, and a chord recorded in it is
 // grabbed and switches desktops as soon as it is saved.
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "core/shortcuts/SystemShortcutTap.h"

@@ -2,7 +2,7 @@
 // menu and by the controller, moved to the desktop the user is on, brought back from the
 // minimised state, and a switch flipped in a pane reaching the configuration file and the
 // configuration the switching engine reads.
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "e2e/SettingsWindowRig.h"
 #include "e2e/XDesktop.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/config/FileConfigStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsServices.h"
-#include "core/settings/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "platform/linux/PosixFileSystem.h"

@@ -2,7 +2,7 @@
 // Shortcuts pane through the session-wide tap, which stands aside while a chord is recorded, and
 // a recorded chord is grabbed and heard as soon as it is saved.
 #include "core//config/ConfigCodec.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "core/shortcuts/SystemShortcutTap.h"

@@ -1,7 +1,7 @@
 #include "ui/settings/AppSwitcherBehaviorView.h"
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/BehaviorOptions.h"
-#include "core/settings/SettingsStore.h"
 #include "ui/design/GradientSlider.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"

@@ -1,9 +1,9 @@
 #include "ui/settings/SearchSwitchSettingsView.h"
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/BehaviorOptions.h"
 #include "core/settings/SearchSwitchOptions.h"
-#include "core/settings/SettingsStore.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/GradientSwitch.h"

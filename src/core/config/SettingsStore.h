@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/ConfigStore.h"
-#include "core/settings/Binding.h"
+#include "core/support/Binding.h"
 #include "core/support/Signal.h"
 #include "platform/FileSystem.h"
 #include "platform/Runtime.h"

@@ -1,4 +1,4 @@
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 
 #include "core/config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
