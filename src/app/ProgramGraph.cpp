@@ -117,8 +117,8 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     registry_ = WindowRegistry::make(runtime, running, accessibility, finder);
 
     auto makeController = [&runtime, running, windows, activator, ownPid, displays, appearance = appearance_,
-                           workspace, finder, configStore, registry = registry_, spaces, stats = stats_,
-                           compositor] {
+                           workspace, finder, settings = settings_, registry = registry_, spaces,
+                           stats = stats_, compositor] {
         auto palette = CommandPaletteController::create(
             runtime,
             {.windows = std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
@@ -131,7 +131,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
             {.workspace = workspace,
              .runningApplications = running,
              .windowFinder = finder,
-             .configStore = configStore,
+             .settings = settings,
              .registry = std::make_shared<RegistryKnownWindows>(registry),
              .activator = activator,
              .spaces = spaces,

@@ -89,7 +89,7 @@ protected:
             runtime, {.workspace = std::make_shared<SystemWorkspace>(workspace, nullptr),
                       .runningApplications = workspace,
                       .windowFinder = finder,
-                      .configStore = configStore,
+                      .settings = settings,
                       .registry = nullptr,
                       .activator = activator,
                       .spaces = spaces,

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ShortcutBinding xterm{"XTerm", "xterm", *ParsedShortcut::parse({"option", "t"})};
         ShortcutBinding multi{"Multi", "ovrik-multi", *ParsedShortcut::parse({"option", "w"})};
-        rig.store->config.options.actions = {"x", "m", "q"};
+        rig.store->edit([](Config& c) { c.options.actions = {"x", "m", "q"}; });
         ASSERT_TRUE(rig.start(ShortcutMap{{xterm.shortcut, xterm}, {multi.shortcut, multi}}));
         desk.setDesktop(0);
     }

@@ -75,7 +75,7 @@ protected:
     }
     // The configuration file as it is on disk.
     Config saved() {
-        auto text = rig.files->read(settings->configStore()->fileURL());
+        auto text = rig.files->read(settings->fileURL());
         return text ? ConfigCodec::decode(*text).value_or(Config{}) : Config{};
     }
 

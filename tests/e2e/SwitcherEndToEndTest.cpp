@@ -27,7 +27,7 @@ protected:
 
     test::XDesktop desk;
     test::SwitcherRig rig;
-    std::shared_ptr<test::HeldStore>& store = rig.store;
+    std::shared_ptr<test::InMemoryConfigStore>& store = rig.store;
     std::shared_ptr<test::WidgetOverlays>& overlays = rig.overlays;
     std::shared_ptr<SwitcherController>& controller = rig.controller;
     std::unique_ptr<SystemShortcutTap>& tap = rig.tap;
@@ -49,7 +49,7 @@ TEST_F(SwitcherEndToEndTest, QuickPressActivatesTheBoundWindow) {
 }
 
 TEST_F(SwitcherEndToEndTest, HeldChordShowsTheOverlayAndReleaseActivatesOnTheWindowsDesktop) {
-    store->config.options.alwaysShowSwitcher = true;
+    store->edit([](Config& c) { c.options.alwaysShowSwitcher = true; });
     auto term = desk.spawnXterm("ovrik-switch-far", 2);
     desk.setDesktop(0);
     ASSERT_TRUE(waitFor([&] { return desk.currentDesktop() == 0u; }));
@@ -66,7 +66,7 @@ TEST_F(SwitcherEndToEndTest, HeldChordShowsTheOverlayAndReleaseActivatesOnTheWin
 }
 
 TEST_F(SwitcherEndToEndTest, EscapeCancelsWithoutActivating) {
-    store->config.options.alwaysShowSwitcher = true;
+    store->edit([](Config& c) { c.options.alwaysShowSwitcher = true; });
     auto term = desk.spawnXterm("ovrik-switch-escape", 1);
     desk.setDesktop(0);
     ASSERT_TRUE(waitFor([&] { return desk.currentDesktop() == 0u; }));

@@ -46,13 +46,15 @@ SwitcherRig::SwitcherRig(bool withRegistry) : conn(x11::X11Connection::open(rt))
     activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
     if (withRegistry)
         registry = WindowRegistry::make(rt, workspace, ax, finder);
-    store->config.options.centerMouseCursor = false;
-    store->config.options.hudDisplayDelayMs = 0;
+    store->edit([](Config& c) {
+        c.options.centerMouseCursor = false;
+        c.options.hudDisplayDelayMs = 0;
+    });
     controller = SwitcherController::create(
         rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, nullptr),
              .runningApplications = workspace,
              .windowFinder = finder,
-             .configStore = store,
+             .settings = settings,
              .registry = registry ? std::make_shared<RegistryKnownWindows>(registry) : nullptr,
              .activator = activator,
              .spaces = spaces,

@@ -18,7 +18,7 @@ namespace {
 class FileConfigStoreOnDiskTest : public testing::Test {
 protected:
     void SetUp() override {
-        store->onChange = [this](const Config& c) { changes.push_back(c); };
+        listening = store->changed.connect([this](const Config& c) { changes.push_back(c); });
     }
 
     // Runs the program's main loop until `done` holds or ten seconds have passed.
@@ -36,6 +36,7 @@ protected:
     std::shared_ptr<FileConfigStore> store = std::make_shared<FileConfigStore>(
         runtime, fs, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
     std::vector<Config> changes;
+    Connection listening;
 };
 
 } // namespace
