@@ -4,6 +4,7 @@
 // application whatever process owns it.
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "e2e/SwitcherRig.h"
+#include "support/EventLoop.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -14,6 +15,8 @@
 using namespace ovrik;
 
 namespace {
+
+using test::waitFor;
 
 class ApplicationSwitchTest : public ::testing::Test {
 protected:
@@ -26,7 +29,6 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(rig.stop()); }
 
-    static bool waitFor(const std::function<bool()>& f) { return test::SwitcherRig::waitFor(f); }
     void focus(xcb_window_t w) {
         desk.activate(w);
         ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == w; }));

@@ -8,6 +8,7 @@
 #include "e2e/XDesktop.h"
 #include "platform/sim/SimUserDefaults.h"
 #include "platform/x11/X11OwnWindows.h"
+#include "support/EventLoop.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/menu/StatusMenu.h"
 #include "ui/menu/TrayShellUi.h"
@@ -32,9 +33,7 @@
 namespace ovrik {
 namespace {
 
-bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return test::SettingsWindowRig::waitFor(f, timeout);
-}
+using test::waitFor;
 
 class SettingsWindowEndToEndTest : public testing::Test {
 protected:

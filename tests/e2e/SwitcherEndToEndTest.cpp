@@ -2,6 +2,7 @@
 // window services and the activator over the X11 backends, and an overlay window that is mapped
 // while a session shows it.
 #include "e2e/SwitcherRig.h"
+#include "support/EventLoop.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 using namespace ovrik;
 
 namespace {
+
+using test::pump;
+using test::waitFor;
 
 class SwitcherEndToEndTest : public ::testing::Test {
 protected:
@@ -20,8 +24,6 @@ protected:
         desk.setDesktop(0);
     }
     void TearDown() override { EXPECT_TRUE(rig.stop()); }
-    static bool waitFor(const std::function<bool()>& f) { return test::SwitcherRig::waitFor(f); }
-    static void pump() { test::SwitcherRig::pump(); }
     bool overlayMapped() { return rig.overlayMapped(); }
     bool idle() { return rig.idle(); }
 

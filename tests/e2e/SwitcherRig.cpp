@@ -5,7 +5,8 @@
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/XcbReply.h"
 
-#include <QCoreApplication>
+#include "support/EventLoop.h"
+
 #include <set>
 #include <stdexcept>
 #include <unistd.h>
@@ -117,14 +118,6 @@ std::vector<uint32_t> SwitcherRig::rows() {
 int64_t SwitcherRig::selection() {
     auto vm = controller->viewModel();
     return vm ? vm->selection() : -1;
-}
-
-void SwitcherRig::pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool SwitcherRig::waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout) {
-    return XDesktop::waitFor(f, timeout, pump);
 }
 
 } // namespace ovrik::test

@@ -61,9 +61,6 @@ public:
     // No activation is running or scheduled.
     bool settled() { return idle() && activator.use_count() == idleUses_; }
     int32_t appOf(xcb_window_t w) { return apps->probe(*conn, {w}).at(0).app; }
-    static void pump();
-    static bool waitFor(const std::function<bool()>& f,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn;
