@@ -7,6 +7,7 @@
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XcbReply.h"
+#include "support/EventLoop.h"
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PalettePanel.h"
@@ -35,13 +36,7 @@ using namespace ovrik;
 
 namespace {
 
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return test::XDesktop::waitFor(done, timeout, pump);
-}
+using test::waitFor;
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     auto r = x11::xcbReply(xcb_intern_atom_reply(
