@@ -40,8 +40,9 @@ void showPickerValue(QComboBox& picker, int value);
 // `pick`: a pane sets `refreshing` while it shows the model's values (showEnumValue), and a value
 // shown then is not written back.
 template <class E>
-QComboBox* addEnumPickerRow(SettingsCard& card, const QString& label, const std::vector<EnumChoice<E>>& choices,
-                            const bool& refreshing, std::type_identity_t<std::function<void(E)>> pick) {
+QComboBox* addEnumPickerRow(SettingsCard& card, const QString& label,
+                            const std::vector<EnumChoice<E>>& choices, const bool& refreshing,
+                            std::type_identity_t<std::function<void(E)>> pick) {
     std::vector<EnumChoice<int>> entries;
     for (const auto& choice : choices)
         entries.push_back({static_cast<int>(choice.value), choice.text, choice.icon});
@@ -51,8 +52,9 @@ QComboBox* addEnumPickerRow(SettingsCard& card, const QString& label, const std:
 
 // As above, the pick written through `binding`.
 template <class E>
-QComboBox* addEnumPickerRow(SettingsCard& card, const QString& label, const std::vector<EnumChoice<E>>& choices,
-                            const bool& refreshing, Binding<E> binding) {
+QComboBox* addEnumPickerRow(SettingsCard& card, const QString& label,
+                            const std::vector<EnumChoice<E>>& choices, const bool& refreshing,
+                            Binding<E> binding) {
     return addEnumPickerRow<E>(card, label, choices, refreshing,
                                [binding = std::move(binding)](E value) { binding.set(value); });
 }
