@@ -248,7 +248,7 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
     auto controller = SwitcherController::create(rt, {std::make_shared<SystemWorkspace>(workspace, nullptr),
                                                       workspace,
                                                       finder,
-                                                      store,
+                                                      std::make_shared<SettingsStore>(store, nullptr),
                                                       nullptr,
                                                       activator,
                                                       spaces,

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as the body of the update manifest, which comes from the network, through
 // the update check, and checks what it may conclude: a version is offered only when newer than
 // the running one, and a release page is only ever an https address.
-#include "core/shell/UpdateChecker.h"
+#include "core/updates/UpdateChecker.h"
 #include "platform/sim/SimHttpClient.h"
 #include "platform/sim/SimRuntime.h"
 

@@ -73,13 +73,47 @@ ProgramGraph::CloseAtEnd::~CloseAtEnd() {
     connection->close();
 }
 
+// What one part of the graph hands to the parts built after it, while the graph is built. Each
+// part keeps what it uses; nothing here outlives the constructor.
+struct ProgramGraph::Parts {
+    // The desktop, over the X connection.
+    std::shared_ptr<x11::X11KeyEventSource> keys;
+    std::shared_ptr<linux_::DesktopEntryIndex> installed;
+    std::shared_ptr<x11::X11Accessibility> accessibility;
+    std::shared_ptr<x11::X11WindowServer> windowServer;
+    std::shared_ptr<x11::X11Displays> displays;
+    std::shared_ptr<x11::X11Workspace> running;
+    std::shared_ptr<x11::X11Compositor> compositor;
+    // The program's own files and the services of the session.
+    std::shared_ptr<linux_::PosixFileSystem> files;
+    std::shared_ptr<linux_::JsonUserDefaults> defaults;
+    std::shared_ptr<qt::QtHttpClient> http;
+    std::shared_ptr<qt::QtUrlOpener> opener;
+    std::shared_ptr<SpaceManager> spaces;
+    std::shared_ptr<linux_::AutostartLoginItems> loginItems;
+    std::shared_ptr<LaunchAtLogin> launchAtLogin;
+    // The settings window reaches the delegate, which is made last, through this slot.
+    std::shared_ptr<std::weak_ptr<AppDelegate>> delegateSlot = std::make_shared<std::weak_ptr<AppDelegate>>();
+};
+
 ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11Connection> connection)
     : inputs_(inputs), appearance_(std::make_shared<qt::QtSystemAppearance>()),
       // Colours named after the system's follow the desktop's palette as it changes.
       paletteFollower_(SystemPalette::follow(appearance_)),
       connection_(std::move(connection)), closeAtEnd_{connection_} {
-    auto& runtime = inputs.runtime;
-    auto keys = x11::X11KeyEventSource::create(connection_, inputs.log);
+    Parts parts;
+    buildDesktop(parts);
+    buildConfiguration(parts);
+    installReporting(parts);
+    buildSwitching(parts);
+    buildUpdates(parts);
+    buildLoginItem(parts);
+    buildSettingsWindow(parts);
+    buildDelegate(parts);
+}
+
+void ProgramGraph::buildDesktop(Parts& parts) {
+    auto keys = x11::X11KeyEventSource::create(connection_, inputs_.log);
     auto installed = std::make_shared<linux_::DesktopEntryIndex>();
     // One table of the client windows, grouped into applications one way, so every backend
     // numbers them alike and none asks the server about every window.
@@ -91,24 +125,52 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     auto displays = std::make_shared<x11::X11Displays>(connection_);
     auto running = std::make_shared<x11::X11Workspace>(clients);
     auto compositor = std::make_shared<x11::X11Compositor>(connection_);
+    parts.keys = keys;
+    parts.installed = installed;
+    parts.accessibility = accessibility;
+    parts.windowServer = windowServer;
+    parts.displays = displays;
+    parts.running = running;
+    parts.compositor = compositor;
+}
 
+void ProgramGraph::buildConfiguration(Parts& parts) {
+    auto& runtime = inputs_.runtime;
+    auto installed = parts.installed;
     SymbolCatalog::addDataDirectories(linux_::XdgDirectories::current().dataDirs);
     auto files = std::make_shared<linux_::PosixFileSystem>();
-    auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs.log);
+    auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs_.log);
     const std::string configHome = linux_::XdgDirectories::current().configHome;
     auto configStore = std::make_shared<FileConfigStore>(
         runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime),
         configHome.empty() ? "" : configHome + "/ovrik");
     settings_ = std::make_shared<SettingsStore>(configStore, files);
     stats_ = std::make_shared<SwitchStats>(defaults, installed);
+    parts.files = files;
+    parts.defaults = defaults;
+}
 
+void ProgramGraph::installReporting(Parts& parts) {
+    auto& runtime = inputs_.runtime;
     auto http = std::make_shared<qt::QtHttpClient>();
     auto opener = std::make_shared<qt::QtUrlOpener>();
     Telemetry::install(
         std::make_shared<linux_::LinuxCrashReporter>(linux_::LinuxCrashReporter::defaultFolder(), http),
         AnalyticsClient::create(runtime, http, build::kAnalyticsEndpoint),
         {build::kVersion, "", build::kCrashEndpoint, build::kAnalyticsAppId});
+    parts.http = http;
+    parts.opener = opener;
+}
 
+void ProgramGraph::buildSwitching(Parts& parts) {
+    auto& runtime = inputs_.runtime;
+    auto keys = parts.keys;
+    auto accessibility = parts.accessibility;
+    auto windowServer = parts.windowServer;
+    auto displays = parts.displays;
+    auto running = parts.running;
+    auto compositor = parts.compositor;
+    auto installed = parts.installed;
     const int32_t ownPid = static_cast<int32_t>(::getpid());
     auto elements = std::make_shared<ElementSearch>(accessibility, runtime.clock());
     auto windows = std::make_shared<WindowServer>(windowServer, elements);
@@ -120,8 +182,8 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
     registry_ = WindowRegistry::make(runtime, running, accessibility, finder);
 
     auto makeController = [&runtime, running, windows, activator, ownPid, displays, appearance = appearance_,
-                           workspace, finder, configStore, registry = registry_, spaces, stats = stats_,
-                           compositor] {
+                           workspace, finder, settings = settings_, registry = registry_, spaces,
+                           stats = stats_, compositor] {
         auto palette = CommandPaletteController::create(
             runtime,
             {.windows = std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
@@ -134,7 +196,7 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
             {.workspace = workspace,
              .runningApplications = running,
              .windowFinder = finder,
-             .configStore = configStore,
+             .settings = settings,
              .registry = std::make_shared<RegistryKnownWindows>(registry),
              .activator = activator,
              .spaces = spaces,
@@ -144,7 +206,14 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
              .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::switcherShown); }});
     };
     switching_ = std::make_shared<AppSwitching>(makeController, keys, registry_);
+    parts.spaces = spaces;
+}
 
+void ProgramGraph::buildUpdates(Parts& parts) {
+    auto& runtime = inputs_.runtime;
+    auto http = parts.http;
+    auto defaults = parts.defaults;
+    auto opener = parts.opener;
     updater_ = std::make_shared<UpdateChecker>(
         runtime, http, defaults,
         UpdateChecker::Environment{build::kVersion, build::kUpdateManifestUrl, "",
@@ -158,6 +227,9 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
             .ui = std::make_shared<ui::QtUpdatePresenterUi>(std::string_view(build::kFeedbackEmail) != ""),
             .checksAllowed = [settings = settings_] { return settings->config().options.checkForUpdates; },
             .appVersion = build::kVersion});
+}
+
+void ProgramGraph::buildLoginItem(Parts& parts) {
     // Started from its build folder, the program still has launch at login start the installed one.
     std::error_code noExe;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", noExe);
@@ -165,12 +237,21 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
         noExe ? std::string()
               : linux_::AutostartLoginItems::programToStart(executable.string(), build::kBuildDir));
     auto launchAtLogin = std::make_shared<LaunchAtLogin>(loginItems);
+    parts.loginItems = loginItems;
+    parts.launchAtLogin = launchAtLogin;
+}
 
-    auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
-
-    // ---- The settings window: the panes' services, built here once, and its controller. ----
-    // The delegate is made below; the settings window reaches it through this slot.
-    auto delegateSlot = std::make_shared<std::weak_ptr<AppDelegate>>();
+// The settings window: the panes' services, built here once, and its controller.
+void ProgramGraph::buildSettingsWindow(Parts& parts) {
+    auto& runtime = inputs_.runtime;
+    auto accessibility = parts.accessibility;
+    auto installed = parts.installed;
+    auto running = parts.running;
+    auto spaces = parts.spaces;
+    auto opener = parts.opener;
+    auto loginItems = parts.loginItems;
+    auto defaults = parts.defaults;
+    auto delegateSlot = parts.delegateSlot;
     SettingsServices settingsServices{
         .settings = settings_,
         .stats = stats_,
@@ -209,8 +290,14 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
         if (auto controller = weakSettings.lock())
             controller->show();
     });
-    // ---- end of the settings window ----
+}
 
+void ProgramGraph::buildDelegate(Parts& parts) {
+    auto& runtime = inputs_.runtime;
+    auto accessibility = parts.accessibility;
+    auto launchAtLogin = parts.launchAtLogin;
+    auto opener = parts.opener;
+    auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
     auto updates = updates_;
     auto updater = updater_;
     delegate_ = AppDelegate::create(
@@ -228,9 +315,9 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
                      .stop = [updates] { updates->stop(); }},
          .launcher = std::make_shared<linux_::PosixProcessLauncher>(),
          .openUrl = [opener](const std::string& url) { return opener->open(url); },
-         .terminate = inputs.quit,
+         .terminate = inputs_.quit,
          .settingsWindow = settingsWindow_});
-    *delegateSlot = delegate_;
+    *parts.delegateSlot = delegate_;
     updates_->onCheckFinished = [weak = std::weak_ptr(delegate_)] {
         if (auto d = weak.lock())
             d->updateStatusItem();

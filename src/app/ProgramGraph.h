@@ -2,12 +2,12 @@
 
 // Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
 #include "app/AppSwitching.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shell/AppDelegate.h"
-#include "core/shell/UpdateChecker.h"
-#include "core/shell/UpdatePresenter.h"
 #include "core/stats/SwitchStats.h"
+#include "core/updates/UpdateChecker.h"
+#include "core/updates/UpdatePresenter.h"
 #include "platform/LogSink.h"
 #include "platform/SystemAppearance.h"
 #include "platform/qt/QtRuntime.h"
@@ -54,7 +54,26 @@ public:
     SettingsWindowController& settingsWindow() { return *settingsWindow_; }
 
 private:
+    // Builds the parts below, in this order.
     ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11Connection> connection);
+
+    struct Parts;
+    // The X11 backends of the platform interfaces, and whether a window manager runs.
+    void buildDesktop(Parts& parts);
+    // The program's files and defaults, the configuration and settings store, the switch counts.
+    void buildConfiguration(Parts& parts);
+    // HTTP, the URL opener, and the crash and usage reporting installed process-wide.
+    void installReporting(Parts& parts);
+    // The window services, the registry, and the switching controller with its tap.
+    void buildSwitching(Parts& parts);
+    // The daily update check and its presentation.
+    void buildUpdates(Parts& parts);
+    // Launch at login.
+    void buildLoginItem(Parts& parts);
+    // The settings window's services and controller, and the shortcut that opens it.
+    void buildSettingsWindow(Parts& parts);
+    // The application delegate over all of the above.
+    void buildDelegate(Parts& parts);
 
     struct CloseAtEnd {
         std::shared_ptr<x11::X11Connection> connection;

@@ -9,8 +9,8 @@
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "support/EventLoop.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +18,8 @@
 using namespace ovrik;
 
 namespace {
+
+using test::waitFor;
 
 class ActivationTest : public ::testing::Test {
 protected:
@@ -39,9 +41,6 @@ protected:
         // runtime it runs on must outlive it. Main-queue work still waiting (the pointer follows a
         // desktop switch a moment later) goes with the runtime.
         EXPECT_TRUE(waitFor([&] { return !activator || activator.use_count() == 1; }));
-    }
-    static bool waitFor(const std::function<bool()>& f) {
-        return test::XDesktop::waitFor(f, std::chrono::seconds(5), [] { QCoreApplication::processEvents(); });
     }
     std::optional<Window> listed(uint32_t wid) {
         auto live = finder->liveWindows(table->facts(*table->clients(), {wid}).at(0).app,

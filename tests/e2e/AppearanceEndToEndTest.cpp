@@ -5,7 +5,7 @@
 #include "core/apps/SystemWorkspace.h"
 #include "core/config/FileConfigStore.h"
 #include "core/config/JsonParser.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "core/spaces/SpaceManager.h"
@@ -25,6 +25,7 @@
 #include "platform/x11/X11OwnWindows.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "support/EventLoop.h"
 #include "support/TempHome.h"
 #include "ui/settings/AppearanceSettingsView.h"
 #include "ui/settings/SettingsView.h"
@@ -45,12 +46,8 @@
 namespace ovrik {
 namespace {
 
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return test::XDesktop::waitFor(f, timeout, pump);
-}
+using test::pump;
+using test::waitFor;
 
 // The overlay on screen: the one switcher view that is shown (a preview's never is).
 SwitcherView* shownOverlay() {
@@ -89,7 +86,7 @@ protected:
             runtime, {.workspace = std::make_shared<SystemWorkspace>(workspace, nullptr),
                       .runningApplications = workspace,
                       .windowFinder = finder,
-                      .configStore = configStore,
+                      .settings = settings,
                       .registry = nullptr,
                       .activator = activator,
                       .spaces = spaces,

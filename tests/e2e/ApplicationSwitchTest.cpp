@@ -4,6 +4,7 @@
 // application whatever process owns it.
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "e2e/SwitcherRig.h"
+#include "support/EventLoop.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -15,18 +16,19 @@ using namespace ovrik;
 
 namespace {
 
+using test::waitFor;
+
 class ApplicationSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ShortcutBinding xterm{"XTerm", "xterm", *ParsedShortcut::parse({"option", "t"})};
         ShortcutBinding multi{"Multi", "ovrik-multi", *ParsedShortcut::parse({"option", "w"})};
-        rig.store->config.options.actions = {"x", "m", "q"};
+        rig.store->edit([](Config& c) { c.options.actions = {"x", "m", "q"}; });
         ASSERT_TRUE(rig.start(ShortcutMap{{xterm.shortcut, xterm}, {multi.shortcut, multi}}));
         desk.setDesktop(0);
     }
     void TearDown() override { EXPECT_TRUE(rig.stop()); }
 
-    static bool waitFor(const std::function<bool()>& f) { return test::SwitcherRig::waitFor(f); }
     void focus(xcb_window_t w) {
         desk.activate(w);
         ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == w; }));

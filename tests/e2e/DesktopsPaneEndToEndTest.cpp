@@ -1,7 +1,7 @@
 // The Desktops pane on a real desktop: it lists openbox's desktops and follows switches and
 // desktops coming and going that wmctrl asks of the window manager, and a chord recorded in it is
 // grabbed and switches desktops as soon as it is saved.
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "core/shortcuts/SystemShortcutTap.h"
@@ -16,6 +16,7 @@
 #include "platform/x11/X11SpaceNotices.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "support/EventLoop.h"
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
@@ -93,7 +94,7 @@ protected:
         };
 
         rig.controller->show(std::string("desktops"));
-        ASSERT_TRUE(rig.waitFor(
+        ASSERT_TRUE(test::waitFor(
             [&] { return rig.view && rig.view->isVisible() && desk.activeWindow() == rig.windowId(); }));
         pane = dynamic_cast<SpacesSettingsView*>(rig.view->shell()->paneView());
         ASSERT_NE(pane, nullptr);
@@ -127,38 +128,38 @@ protected:
 };
 
 TEST_F(DesktopsPaneEndToEndTest, TheListFollowsTheWindowManagersDesktops) {
-    ASSERT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(4); }));
+    ASSERT_TRUE(test::waitFor([&] { return showsOpenboxDesktops(4); }));
     EXPECT_EQ(pane->footerText(), "4 desktops right now.");
 
     ASSERT_EQ(test::XDesktop::run({"wmctrl", "-s", "2"}), 0);
-    ASSERT_TRUE(rig.waitFor([&] { return desk.currentDesktop() == 2; }));
-    EXPECT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(4); }));
+    ASSERT_TRUE(test::waitFor([&] { return desk.currentDesktop() == 2; }));
+    EXPECT_TRUE(test::waitFor([&] { return showsOpenboxDesktops(4); }));
 
     ASSERT_EQ(test::XDesktop::run({"wmctrl", "-n", "6"}), 0);
-    EXPECT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(6); }));
+    EXPECT_TRUE(test::waitFor([&] { return showsOpenboxDesktops(6); }));
     EXPECT_EQ(pane->footerText(), "6 desktops right now.");
 
     // Losing the shown desktop moves openbox to another one; the mark follows.
     ASSERT_EQ(test::XDesktop::run({"wmctrl", "-n", "2"}), 0);
-    EXPECT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(2); }));
+    EXPECT_TRUE(test::waitFor([&] { return showsOpenboxDesktops(2); }));
     EXPECT_EQ(pane->footerText(), "2 desktops right now.");
 }
 
 TEST_F(DesktopsPaneEndToEndTest, AChordRecordedInThePaneSwitchesDesktopsAtOnce) {
-    ASSERT_TRUE(rig.waitFor([&] { return pane->recorder(3) != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return pane->recorder(3) != nullptr; }));
     rig.click(pane->recorder(3)->control());
-    ASSERT_TRUE(rig.waitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return pane->recorder(3) && pane->recorder(3)->look() == InlineShortcutEditor::Look::recording;
     }));
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+3"});
-    ASSERT_TRUE(rig.waitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return settings->config().spaces == std::vector<SpaceBinding>{{3, {"control", "option", "3"}, true}};
     }));
     EXPECT_EQ(desk.currentDesktop(), 0u) << "a chord typed while recording is only recorded";
 
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+3"});
-    EXPECT_TRUE(rig.waitFor([&] { return desk.currentDesktop() == 2; }));
-    EXPECT_TRUE(rig.waitFor([&] { return showsOpenboxDesktops(4); }));
+    EXPECT_TRUE(test::waitFor([&] { return desk.currentDesktop() == 2; }));
+    EXPECT_TRUE(test::waitFor([&] { return showsOpenboxDesktops(4); }));
 }
 
 } // namespace

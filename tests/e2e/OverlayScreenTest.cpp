@@ -7,6 +7,7 @@
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XcbReply.h"
+#include "support/EventLoop.h"
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PalettePanel.h"
@@ -35,13 +36,7 @@ using namespace ovrik;
 
 namespace {
 
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return test::XDesktop::waitFor(done, timeout, pump);
-}
+using test::waitFor;
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     auto r = x11::xcbReply(xcb_intern_atom_reply(
@@ -184,6 +179,7 @@ struct Look {
     HUDTheme scheme;
     std::optional<bool> dark; // the scheme the card must show; none: the desktop's
     bool translucent;         // the look lets a little of what is behind through, where it can
+    bool filled = false;      // the selection is filled even where the preset outlines it
 };
 
 const Look looks[] = {
@@ -193,12 +189,15 @@ const Look looks[] = {
     {"tokyo-night", ThemePreset::tokyoNight, HUDTheme::system, true, false},
     {"catppuccin-latte", ThemePreset::catppuccinLatte, HUDTheme::system, false, false},
     {"frostglass", ThemePreset::frostglass, HUDTheme::system, true, true},
+    {"catppuccin-latte-filled", ThemePreset::catppuccinLatte, HUDTheme::system, false, false, true},
 };
 
 Appearance appearanceOf(const Look& look) {
     Appearance a = Appearance::defaultValue();
     a.themePreset = look.preset;
     a.theme = look.scheme;
+    if (look.filled)
+        a.selectionFilled = true;
     return a;
 }
 
@@ -288,6 +287,26 @@ protected:
         const Reading r = readText(image, region, bareCard);
         EXPECT_GE(r.contrast, 4.5) << what << ": " << r.text.name().toStdString() << " on "
                                    << r.card.name().toStdString();
+    }
+
+    // A filled selection: along the selected row's top edge, where its highlight is brightest,
+    // and its bottom edge, where the gradient is bare, the screen shows the gradient from one end
+    // to the other; the colour its text is drawn in reads at 4.5:1 on all of it.
+    void expectSelectionCarries(const QImage& image, const QRect& row, double radius, const QColor& ink,
+                                const std::string& what) {
+        double least = 21;
+        QColor worst;
+        for (int y : {row.top() + 2, row.bottom() - 2})
+            for (int x = row.left() + static_cast<int>(radius) + 2; x <= row.right() - radius - 2; ++x) {
+                const QColor under = image.pixelColor(x, y);
+                const double contrast = theme_drawing::contrastRatio(theme_drawing::over(ink, under), under);
+                if (contrast < least) {
+                    least = contrast;
+                    worst = under;
+                }
+            }
+        EXPECT_GE(least, 4.5) << what << ": " << ink.name(QColor::HexArgb).toStdString() << " on "
+                              << worst.name().toStdString();
     }
 
     // The glyphs on the key caps: the colour they are drawn in, `ink`, reads at 4.5:1 on each cap
@@ -386,6 +405,14 @@ TEST_P(OverlayScreenTest, PaletteCardHidesWhatIsBehindAndItsTextReads) {
             expectReadable(image, row.adjusted(12 + 26 + 10, 0, 0, 0),
                            row.adjusted(row.width() - 60, 0, 0, 0), "row " + std::to_string(i));
         }
+        if (view->look().selectionFilled()) {
+            const QRect selected = inPanel(
+                list->viewport(), list->rowRect(0).translated(0, -list->verticalScrollBar()->value()));
+            const double radius = 9 * model->appearance().scale;
+            expectSelectionCarries(image, selected, radius, view->look().selectionInk, "selected title");
+            expectSelectionCarries(image, selected, radius, view->look().selectionInkSecondary,
+                                   "selected application name");
+        }
         // The key hints' labels and the count, below the footer's hairline; the card between
         // the hints and the count is bare.
         const QRect footer = inPanel(view->footer(), view->footer()->rect().adjusted(0, 2, 0, 0));
@@ -441,6 +468,9 @@ TEST_P(OverlayScreenTest, SwitcherCardHidesWhatIsBehindAndItsTextReads) {
                 expectReadable(image, row.adjusted(30, 0, 0, 0), row.adjusted(row.width() - 60, 0, 0, 0),
                                "row " + std::to_string(i));
             }
+            if (view->look().selectionFilled)
+                expectSelectionCarries(image, inPanel(view->rowRect(0)), view->layout().rowRadius,
+                                       view->look().selectionInk, "selected title");
             // The hints leave the footer's far end bare.
             const QRect footer = inPanel(view->footerRect());
             expectReadable(image, footer, footer.adjusted(footer.width() - 40, 0, 0, 0), "footer");

@@ -7,11 +7,11 @@
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XcbReply.h"
+#include "support/EventLoop.h"
 #include "ui/palette/PalettePanel.h"
 #include "ui/palette/PaletteSearchField.h"
 #include "ui/palette/PaletteView.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,13 +24,7 @@ using namespace ovrik;
 
 namespace {
 
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitFor(const std::function<bool()>& done) {
-    return test::XDesktop::waitFor(done, std::chrono::seconds(5), pump);
-}
+using test::waitFor;
 
 // What `wmctrl -l` prints: one line per window the manager lists.
 std::string windowList() {

@@ -5,6 +5,7 @@
 #include "e2e/XDesktop.h"
 #include "platform/linux/StderrLogSink.h"
 #include "platform/qt/QtRuntime.h"
+#include "support/EventLoop.h"
 #include "support/TempHome.h"
 #include "ui/settings/SettingsWindowView.h"
 
@@ -17,12 +18,7 @@
 namespace ovrik {
 namespace {
 
-void pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return test::XDesktop::waitFor(f, timeout, pump);
-}
+using test::waitFor;
 
 QWidget* settingsView() {
     for (QWidget* w : QApplication::topLevelWidgets())

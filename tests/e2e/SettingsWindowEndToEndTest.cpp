@@ -2,12 +2,13 @@
 // menu and by the controller, moved to the desktop the user is on, brought back from the
 // minimised state, and a switch flipped in a pane reaching the configuration file and the
 // configuration the switching engine reads.
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "e2e/SettingsWindowRig.h"
 #include "e2e/XDesktop.h"
 #include "platform/sim/SimUserDefaults.h"
 #include "platform/x11/X11OwnWindows.h"
+#include "support/EventLoop.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/menu/StatusMenu.h"
 #include "ui/menu/TrayShellUi.h"
@@ -32,9 +33,7 @@
 namespace ovrik {
 namespace {
 
-bool waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return test::SettingsWindowRig::waitFor(f, timeout);
-}
+using test::waitFor;
 
 class SettingsWindowEndToEndTest : public testing::Test {
 protected:

@@ -10,7 +10,7 @@
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11OwnWindows.h"
 
-#include <QCoreApplication>
+#include "support/EventLoop.h"
 
 namespace ovrik::test {
 
@@ -63,14 +63,6 @@ void SettingsWindowRig::close() {
 void SettingsWindowRig::click(QWidget* w) {
     const QPoint at = w->mapToGlobal(w->rect().center());
     XDesktop::run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-}
-
-void SettingsWindowRig::pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool SettingsWindowRig::waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout) {
-    return XDesktop::waitFor(f, timeout, pump);
 }
 
 } // namespace ovrik::test

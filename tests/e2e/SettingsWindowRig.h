@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/config/FileConfigStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsServices.h"
-#include "core/settings/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "platform/linux/PosixFileSystem.h"
@@ -39,9 +39,6 @@ public:
     // click, so there is nothing to wait for in between (and xdotool's --sync would wait for a
     // move that never comes when the pointer is already there).
     static void click(QWidget* w);
-    static void pump();
-    static bool waitFor(const std::function<bool()>& f,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     qt::QtRuntime runtime;
     std::shared_ptr<x11::X11Connection> connection = x11::X11Connection::open(runtime);

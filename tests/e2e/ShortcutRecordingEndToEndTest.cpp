@@ -2,12 +2,13 @@
 // Shortcuts pane through the session-wide tap, which stands aside while a chord is recorded, and
 // a recorded chord is grabbed and heard as soon as it is saved.
 #include "core//config/ConfigCodec.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "e2e/SettingsWindowRig.h"
 #include "e2e/XDesktop.h"
+#include "support/EventLoop.h"
 #include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/SettingsView.h"
@@ -64,7 +65,7 @@ protected:
         settings->onConfigChanged = [this](const Config& config) { rig.tap->update(chordsOf(config)); };
 
         rig.controller->show(std::string("shortcuts"));
-        ASSERT_TRUE(rig.waitFor(
+        ASSERT_TRUE(test::waitFor(
             [&] { return rig.view && rig.view->isVisible() && desk.activeWindow() == rig.windowId(); }));
         pane = dynamic_cast<ApplicationsSettingsView*>(rig.view->shell()->paneView());
         ASSERT_NE(pane, nullptr);
@@ -75,7 +76,7 @@ protected:
     }
     // The configuration file as it is on disk.
     Config saved() {
-        auto text = rig.files->read(settings->configStore()->fileURL());
+        auto text = rig.files->read(settings->fileURL());
         return text ? ConfigCodec::decode(*text).value_or(Config{}) : Config{};
     }
 
@@ -89,35 +90,35 @@ protected:
 TEST_F(ShortcutRecordingEndToEndTest, ABoundChordTypedWhileRecordingIsRecordedNotPerformed) {
     // Outside a recording the bound chord is performed.
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+j"});
-    ASSERT_TRUE(rig.waitFor([&] { return delegate->performed == std::vector<std::string>{"Alpha"}; }));
+    ASSERT_TRUE(test::waitFor([&] { return delegate->performed == std::vector<std::string>{"Alpha"}; }));
 
     rig.click(pane->recorder("Beta")->control());
-    ASSERT_TRUE(rig.waitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return pane->recorder("Beta") &&
                pane->recorder("Beta")->look() == InlineShortcutEditor::Look::recording;
     }));
     EXPECT_TRUE(ShortcutRecording::isActive);
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+j"});
-    ASSERT_TRUE(rig.waitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return settings->config().applications.at("Beta").shortcut == Tokens{"control", "option", "j"};
     }));
     EXPECT_EQ(delegate->performed, std::vector<std::string>{"Alpha"});
     EXPECT_FALSE(ShortcutRecording::isActive);
     // Both rows now note the shared chord.
     EXPECT_TRUE(
-        rig.waitFor([&] { return pane->notes("Alpha") == QStringList{"Also used by \u201CBeta\u201D."}; }));
+        test::waitFor([&] { return pane->notes("Alpha") == QStringList{"Also used by \u201CBeta\u201D."}; }));
 }
 
 TEST_F(ShortcutRecordingEndToEndTest, ARecordedChordIsSavedAndWorksAtOnce) {
     rig.click(pane->recorder("Beta")->control());
-    ASSERT_TRUE(rig.waitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return pane->recorder("Beta") &&
                pane->recorder("Beta")->look() == InlineShortcutEditor::Look::recording;
     }));
     // A bare key only asks for a modifier; then the chord.
     desk.xdotool({"key", "--clearmodifiers", "l"});
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+l"});
-    ASSERT_TRUE(rig.waitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return settings->config().applications.at("Beta").shortcut == Tokens{"control", "option", "l"};
     }));
     EXPECT_TRUE(delegate->performed.empty());
@@ -126,10 +127,10 @@ TEST_F(ShortcutRecordingEndToEndTest, ARecordedChordIsSavedAndWorksAtOnce) {
 
     // The new chord is heard at once; the old one is free again.
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+l"});
-    EXPECT_TRUE(rig.waitFor([&] { return delegate->performed == std::vector<std::string>{"Beta"}; }));
+    EXPECT_TRUE(test::waitFor([&] { return delegate->performed == std::vector<std::string>{"Beta"}; }));
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+k"});
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+j"});
-    EXPECT_TRUE(rig.waitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
         return delegate->performed == std::vector<std::string>{"Beta", "Alpha"};
     }));
 }

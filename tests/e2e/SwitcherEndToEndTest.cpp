@@ -2,6 +2,7 @@
 // window services and the activator over the X11 backends, and an overlay window that is mapped
 // while a session shows it.
 #include "e2e/SwitcherRig.h"
+#include "support/EventLoop.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 using namespace ovrik;
 
 namespace {
+
+using test::pump;
+using test::waitFor;
 
 class SwitcherEndToEndTest : public ::testing::Test {
 protected:
@@ -20,14 +24,12 @@ protected:
         desk.setDesktop(0);
     }
     void TearDown() override { EXPECT_TRUE(rig.stop()); }
-    static bool waitFor(const std::function<bool()>& f) { return test::SwitcherRig::waitFor(f); }
-    static void pump() { test::SwitcherRig::pump(); }
     bool overlayMapped() { return rig.overlayMapped(); }
     bool idle() { return rig.idle(); }
 
     test::XDesktop desk;
     test::SwitcherRig rig;
-    std::shared_ptr<test::HeldStore>& store = rig.store;
+    std::shared_ptr<test::InMemoryConfigStore>& store = rig.store;
     std::shared_ptr<test::WidgetOverlays>& overlays = rig.overlays;
     std::shared_ptr<SwitcherController>& controller = rig.controller;
     std::unique_ptr<SystemShortcutTap>& tap = rig.tap;
@@ -49,7 +51,7 @@ TEST_F(SwitcherEndToEndTest, QuickPressActivatesTheBoundWindow) {
 }
 
 TEST_F(SwitcherEndToEndTest, HeldChordShowsTheOverlayAndReleaseActivatesOnTheWindowsDesktop) {
-    store->config.options.alwaysShowSwitcher = true;
+    store->edit([](Config& c) { c.options.alwaysShowSwitcher = true; });
     auto term = desk.spawnXterm("ovrik-switch-far", 2);
     desk.setDesktop(0);
     ASSERT_TRUE(waitFor([&] { return desk.currentDesktop() == 0u; }));
@@ -66,7 +68,7 @@ TEST_F(SwitcherEndToEndTest, HeldChordShowsTheOverlayAndReleaseActivatesOnTheWin
 }
 
 TEST_F(SwitcherEndToEndTest, EscapeCancelsWithoutActivating) {
-    store->config.options.alwaysShowSwitcher = true;
+    store->edit([](Config& c) { c.options.alwaysShowSwitcher = true; });
     auto term = desk.spawnXterm("ovrik-switch-escape", 1);
     desk.setDesktop(0);
     ASSERT_TRUE(waitFor([&] { return desk.currentDesktop() == 0u; }));

@@ -5,7 +5,8 @@
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/XcbReply.h"
 
-#include <QCoreApplication>
+#include "support/EventLoop.h"
+
 #include <set>
 #include <stdexcept>
 #include <unistd.h>
@@ -46,13 +47,15 @@ SwitcherRig::SwitcherRig(bool withRegistry) : conn(x11::X11Connection::open(rt))
     activator = WindowActivator::make(rt, server, displays, workspace, elements, spaces);
     if (withRegistry)
         registry = WindowRegistry::make(rt, workspace, ax, finder);
-    store->config.options.centerMouseCursor = false;
-    store->config.options.hudDisplayDelayMs = 0;
+    store->edit([](Config& c) {
+        c.options.centerMouseCursor = false;
+        c.options.hudDisplayDelayMs = 0;
+    });
     controller = SwitcherController::create(
         rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, nullptr),
              .runningApplications = workspace,
              .windowFinder = finder,
-             .configStore = store,
+             .settings = settings,
              .registry = registry ? std::make_shared<RegistryKnownWindows>(registry) : nullptr,
              .activator = activator,
              .spaces = spaces,
@@ -115,14 +118,6 @@ std::vector<uint32_t> SwitcherRig::rows() {
 int64_t SwitcherRig::selection() {
     auto vm = controller->viewModel();
     return vm ? vm->selection() : -1;
-}
-
-void SwitcherRig::pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool SwitcherRig::waitFor(const std::function<bool()>& f, std::chrono::milliseconds timeout) {
-    return XDesktop::waitFor(f, timeout, pump);
 }
 
 } // namespace ovrik::test

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/activation/WindowActivator.h"
-#include "core/config/ConfigStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/switcher/SwitcherController.h"
@@ -10,10 +10,11 @@
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
-#include "platform/x11/X11Applications.h"
+#include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
+#include "support/InMemoryConfigStore.h"
 
 #include <QWidget>
 #include <memory>
@@ -39,23 +40,6 @@ struct WidgetOverlays : SwitcherOverlayHost {
     bool assistiveTechnologyActive() const override { return false; }
 };
 
-// A configuration held in memory, as the test sets it.
-struct HeldStore : ConfigStore {
-    Config config;
-    std::string path = "/dev/null";
-    Config current() const override { return config; }
-    const std::string& fileURL() const override { return path; }
-    bool fileExists() const override { return false; }
-    void reload() override {}
-    bool save(const Config& c) override {
-        config = c;
-        return true;
-    }
-    bool createDefaultIfMissing() override { return false; }
-    void startWatching() override {}
-    void stopWatching() override {}
-};
-
 // The App Switcher over the X11 backends and the real keyboard tap, wired as the program wires
 // it, with the overlay replaced by a plain window whose mapping the tests can see.
 class SwitcherRig {
@@ -77,9 +61,6 @@ public:
     // No activation is running or scheduled.
     bool settled() { return idle() && activator.use_count() == idleUses_; }
     int32_t appOf(xcb_window_t w) { return table->facts(*table->clients(), {w}).at(0).app; }
-    static void pump();
-    static bool waitFor(const std::function<bool()>& f,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn;
@@ -94,7 +75,8 @@ public:
     std::shared_ptr<SpaceManager> spaces;
     std::shared_ptr<WindowActivator> activator;
     std::shared_ptr<WindowRegistry> registry;
-    std::shared_ptr<HeldStore> store = std::make_shared<HeldStore>();
+    std::shared_ptr<InMemoryConfigStore> store = std::make_shared<InMemoryConfigStore>("/dev/null");
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>(store, nullptr);
     std::shared_ptr<WidgetOverlays> overlays = std::make_shared<WidgetOverlays>();
     std::shared_ptr<SwitcherController> controller;
     std::unique_ptr<SystemShortcutTap> tap;

@@ -1,9 +1,10 @@
 // The status item on a real desktop with a tray host: the icon docks and its menu holds the rows.
 #include "e2e/XDesktop.h"
 #include "platform/x11/XcbReply.h"
+#include "support/EventLoop.h"
 #include "ui/menu/StatusMenu.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -56,31 +57,26 @@ protected:
         }
         return XCB_NONE;
     }
-    static void pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
 };
 
 TEST_F(TrayMenuTest, IconDocksAndAClickOpensTheRows) {
     StatusMenu menu("1.0.0");
     menu.refresh({false, 2, std::nullopt});
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-                                        std::chrono::seconds(5), pump));
+    ASSERT_TRUE(test::waitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
     // Docked once the tray host has taken the icon's window in: before that Qt reports the
     // window where it was made, and a click aimed there misses it once it moves into the tray.
     QRect icon;
     xcb_window_t iconWindow = XCB_NONE;
-    ASSERT_TRUE(test::XDesktop::waitFor(
-        [&] {
-            icon = menu.trayIcon()->geometry();
-            iconWindow = dockedIconWindow(icon.size());
-            return iconWindow != XCB_NONE;
-        },
-        std::chrono::seconds(5), pump));
+    ASSERT_TRUE(test::waitFor([&] {
+        icon = menu.trayIcon()->geometry();
+        iconWindow = dockedIconWindow(icon.size());
+        return iconWindow != XCB_NONE;
+    }));
     EXPECT_GT(icon.width(), 0);
     // The pointer is moved relative to the icon's window, wherever the tray host put it.
     desk.xdotool({"mousemove", "--window", std::to_string(iconWindow), std::to_string(icon.width() / 2),
                   std::to_string(icon.height() / 2), "click", "1"});
-    ASSERT_TRUE(
-        test::XDesktop::waitFor([&] { return menu.menu()->isVisible(); }, std::chrono::seconds(5), pump));
+    ASSERT_TRUE(test::waitFor([&] { return menu.menu()->isVisible(); }));
     QStringList rows;
     for (auto* a : menu.menu()->actions())
         if (!a->isSeparator() && a->isEnabled())

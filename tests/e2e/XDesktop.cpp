@@ -3,6 +3,7 @@
 #include "platform/linux/DisplayName.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/x11/XcbReply.h"
+#include "support/EventLoop.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -75,16 +75,7 @@ std::filesystem::path XDesktop::instanceSocket(const std::filesystem::path& runt
 
 bool XDesktop::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                        const std::function<void()>& pump) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pump)
-            pump();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return pollUntil(done, timeout, pump);
 }
 
 xcb_atom_t XDesktop::atom(const char* name) {

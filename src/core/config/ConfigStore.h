@@ -2,18 +2,17 @@
 
 #include "core/config/Config.h"
 #include "core/config/ConfigFileStatus.h"
+#include "core/support/Signal.h"
 
-#include <functional>
 #include <string>
 
 namespace ovrik {
 
 // Owns the configuration in force and the file it lives in. Shared by reference; used on the
-// main thread only.
+// main thread only. The program reads and edits it through the settings store alone, which
+// listens to both signals below; anything else that wants to hear changes connects beside it.
 class ConfigStore {
 public:
-    using ChangeHandler = std::function<void(const Config&)>;
-
     virtual ~ConfigStore() = default;
 
     // A copy of the configuration in force.
@@ -44,10 +43,10 @@ public:
     // The user has read where the last copy went.
     virtual void forgetKeptCopy() {}
 
-    // Called with the new configuration, after it was adopted, whenever the one in force changes.
-    ChangeHandler onChange;
-    // Called whenever fileStatus() changes.
-    std::function<void()> onFileStatusChange;
+    // Emitted with the new configuration, after it was adopted, whenever the one in force changes.
+    Signal<Config> changed;
+    // Emitted whenever fileStatus() changes.
+    Signal<> fileStatusChanged;
 };
 
 } // namespace ovrik

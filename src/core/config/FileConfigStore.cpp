@@ -63,14 +63,12 @@ bool FileConfigStore::fileExists() const {
 }
 
 void FileConfigStore::adopt(const Config& config) {
-    bool changed = !(config == config_);
-    config_ = config;
-    if (!changed || !onChange)
+    if (config == config_)
         return;
-    // Copies, so a listener that replaces itself or saves again does not pull them from under us.
-    auto handler = onChange;
-    Config adopted = config_;
-    handler(adopted);
+    config_ = config;
+    // A copy, so a listener that saves again does not pull it from under the others.
+    const Config adopted = config_;
+    changed.emit(adopted);
 }
 
 bool FileConfigStore::save(const Config& config) {
@@ -167,8 +165,7 @@ void FileConfigStore::setStatus(ConfigFileStatus status) {
     if (status == status_)
         return;
     status_ = std::move(status);
-    if (auto handler = onFileStatusChange)
-        handler();
+    fileStatusChanged.emit();
 }
 
 void FileConfigStore::forgetKeptCopy() {

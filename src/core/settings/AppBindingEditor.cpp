@@ -1,6 +1,6 @@
 #include "core/settings/AppBindingEditor.h"
 
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/shortcuts/ParsedShortcut.h"
 #include "core/text/Text.h"
 #include "platform/Workspace.h"

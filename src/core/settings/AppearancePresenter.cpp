@@ -1,6 +1,6 @@
 #include "core/settings/AppearancePresenter.h"
 
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/theming/AppearanceTheme.h"
 #include "core/theming/ThemePresets.h"
 #include "platform/Clipboard.h"

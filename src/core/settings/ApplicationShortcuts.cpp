@@ -1,6 +1,6 @@
 #include "core/settings/ApplicationShortcuts.h"
 
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 
 #include <algorithm>
 

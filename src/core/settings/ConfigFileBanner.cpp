@@ -1,7 +1,7 @@
 #include "core/settings/ConfigFileBanner.h"
 
 #include "core/config/FileConfigStore.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsTexts.h"
 
 namespace ovrik {

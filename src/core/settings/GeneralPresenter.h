@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsServices.h"
-#include "core/settings/SettingsStore.h"
-#include "core/shell/UpdateChecker.h"
 #include "core/support/Signal.h"
 #include "core/theming/Color.h"
+#include "core/updates/UpdateChecker.h"
 #include "platform/LoginItems.h"
 #include "platform/Runtime.h"
 

@@ -1,7 +1,7 @@
 #include "core/settings/HomePresenter.h"
 
 #include "core/apps/Permissions.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsTexts.h"
 #include "core/shortcuts/ParsedShortcut.h"
 

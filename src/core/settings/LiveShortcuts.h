@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 
 #include <optional>
 #include <string>

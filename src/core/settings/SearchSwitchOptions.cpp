@@ -1,6 +1,6 @@
 #include "core/settings/SearchSwitchOptions.h"
 
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "platform/InstalledApplications.h"
 
 #include <algorithm>

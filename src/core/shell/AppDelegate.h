@@ -2,7 +2,7 @@
 
 #include "core/apps/Permissions.h"
 #include "core/config/Config.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsWindowController.h"
 #include "core/shell/PermissionPolling.h"
 #include "core/shell/ShellUi.h"

@@ -57,7 +57,7 @@ void SwitcherController::onMain(std::function<void(SwitcherController&)> work) {
 }
 
 Options SwitcherController::options() const {
-    return services_.configStore->current().options;
+    return services_.settings->config().options;
 }
 
 const SwitcherController::Session* SwitcherController::currentSession() const {
@@ -413,7 +413,7 @@ bool SwitcherController::isPaletteOpen() const {
 void SwitcherController::paletteToggleTriggered() {
     if (!services_.palette)
         return;
-    auto config = services_.configStore->current();
+    auto config = services_.settings->config();
     if (services_.palette->isOpen())
         services_.palette->dismiss();
     else
@@ -422,7 +422,7 @@ void SwitcherController::paletteToggleTriggered() {
 
 void SwitcherController::prewarmPalette() {
     if (services_.palette)
-        services_.palette->prewarm(services_.configStore->current().palette);
+        services_.palette->prewarm(services_.settings->config().palette);
 }
 
 void SwitcherController::prewarmHUD() {

@@ -2,7 +2,7 @@
 
 #include "core/apps/Application.h"
 #include "core/apps/Workspace.h"
-#include "core/config/ConfigStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/shortcuts/ShortcutTapDelegate.h"
 #include "core/switcher/KnownWindows.h"
 #include "core/switcher/SearchSwitcher.h"
@@ -45,8 +45,8 @@ public:
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<platform::Workspace> runningApplications; // front process, bundle of a pid
         std::shared_ptr<SystemWindowFinder> windowFinder;
-        std::shared_ptr<ConfigStore> configStore;
-        std::shared_ptr<KnownWindows> registry; // none: every chord scans
+        std::shared_ptr<const SettingsStore> settings; // the configuration in force, read at each use
+        std::shared_ptr<KnownWindows> registry;        // none: every chord scans
         std::shared_ptr<WindowActivator> activator;
         std::shared_ptr<SpaceManager> spaces;
         std::shared_ptr<SwitcherOverlayHost> overlays;

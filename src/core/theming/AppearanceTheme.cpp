@@ -1,6 +1,7 @@
 #include "core/theming/AppearanceTheme.h"
 
 #include "core/theming/DesignSystem.h"
+#include "core/theming/SystemPalette.h"
 #include "core/theming/ThemePresets.h"
 
 namespace ovrik {
@@ -35,7 +36,8 @@ ResolvedTheme followSystem(const Appearance& appearance) {
     r.selectionFilled = true;
     r.selectionGlow = false;
     r.transparency = appearance.transparency;
-    return r;
+    // The tint's gradient, read in the look the overlay is drawn in, must carry its text.
+    return r.withReadableSelection(SystemPalette::current().inScheme(r.preferredScheme));
 }
 
 } // namespace
@@ -82,7 +84,7 @@ ResolvedTheme resolved(const Appearance& appearance) {
     r.selectionFilled = appearance.selectionFilled.value_or(t.selectionFilled);
     r.selectionGlow = appearance.selectionGlow.value_or(t.selectionGlow);
     r.transparency = appearance.transparency;
-    return r.withReadableSecondaryText();
+    return r.withReadableSecondaryText().withReadableSelection(SystemPalette::current());
 }
 
 } // namespace ovrik

@@ -9,6 +9,8 @@
 
 namespace ovrik {
 
+class SystemPalette;
+
 // A theme as an overlay draws it: the configured appearance with its overrides applied and its
 // colours made legible.
 struct ResolvedTheme {
@@ -28,6 +30,9 @@ struct ResolvedTheme {
     bool selectionFilled = false;
     bool selectionGlow = true;
     double transparency = 0; // how much of the card's fill is taken away (0...0.7)
+    // The opacity of the accent text that a filled selection's secondary line is drawn at: 0.8,
+    // or more where that would not read.
+    double selectionInkSecondaryOpacity = 0.8;
 
     bool operator==(const ResolvedTheme&) const = default;
 
@@ -50,6 +55,13 @@ struct ResolvedTheme {
     // the card's colours, a key cap over them and an outlined selection. Colours derived for
     // the card alone can fall short on a key cap.
     ResolvedTheme withReadableSecondaryText() const;
+    // A copy whose text on a filled selection reads at the least text contrast on both ends of
+    // the selection gradient, bare and under the top of its specular highlight: the accent text
+    // as it is when it reads; else moved toward white or black, no further than it must; else
+    // white or black, with the gradient's ends darkened or lightened as little as that ink needs.
+    // The secondary line's opacity rises from 0.8 as far as it must. System colours are read in
+    // `palette`, the look the selection is drawn in; colours left alone keep their kind.
+    ResolvedTheme withReadableSelection(const SystemPalette& palette) const;
     // The look the overlay panel is forced to; absent: the desktop's.
     std::optional<ColorScheme> panelAppearance() const { return preferredScheme; }
 

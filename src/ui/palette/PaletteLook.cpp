@@ -43,6 +43,10 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
     for (Color* c : {&t.cardTop, &t.cardBottom, &t.border, &t.accent, &t.accentEnd, &t.accentText, &t.text,
                      &t.textSecondary, &t.marker})
         *c = palette.resolve(*c);
+    // The selection's text, read again in the look the palette is drawn in, which a preview takes
+    // from its host.
+    t = t.withReadableSelection(palette);
+    Color matchInk = t.matchInk();
     if (t.usesSystemGlass || t.showsThroughBacking()) {
         // The desktop's text colours are made for its own surfaces, the theme's for its opaque
         // card; on the material drawn in their place, or a card that lets it show through, they
@@ -55,6 +59,11 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
         };
         t.text = legible(t.text, {surfaces[0], surfaces[1]});
         t.textSecondary = legible(t.textSecondary, surfaces);
+        // Matched characters are drawn on the card, and, on an outlined selection, on its slot.
+        std::vector<QColor> under{surfaces[0], surfaces[1]};
+        if (!t.selectionFilled)
+            under.push_back(toQColor(t.selectionSlot()));
+        matchInk = legible(matchInk, under);
     }
     look.theme = t;
     look.cardTop = toQColor(t.cardTop);
@@ -67,7 +76,7 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
     look.textSecondary = toQColor(t.textSecondary);
     look.selectionInk = toQColor(t.selectionInk());
     look.selectionInkSecondary = toQColor(t.selectionInkSecondary());
-    look.matchInk = toQColor(t.matchInk());
+    look.matchInk = toQColor(matchInk);
     return look;
 }
 

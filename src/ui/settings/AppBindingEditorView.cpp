@@ -1,7 +1,7 @@
 #include "ui/settings/AppBindingEditorView.h"
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsServices.h"
-#include "core/settings/SettingsStore.h"
 #include "core/theming/Color.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"

@@ -1,16 +1,15 @@
 #include "ui/settings/AppSwitcherBehaviorView.h"
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/BehaviorOptions.h"
-#include "core/settings/SettingsStore.h"
 #include "ui/design/GradientSlider.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
-#include "ui/design/WheelGuard.h"
 #include "ui/settings/PaneWidgets.h"
 
-#include <QComboBox>
+#include "ui/settings/EnumPickerRow.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -81,18 +80,13 @@ AppSwitcherBehaviorView::AppSwitcherBehaviorView(const PaneContext& context, QWi
     });
     connect(slider_, &QSlider::sliderReleased, this, [this] { refresh(); });
 
-    placement_ = new QComboBox;
-    WheelGuard::install(placement_);
-    for (HUDPlacement p : kPlacements)
-        placement_->addItem(QString::fromUtf8(BehaviorOptions::placementLabel(p).data()),
-                            static_cast<int>(p));
-    placement_->setAccessibleName("Show on");
-    auto placementBinding = settings_->optionBinding(&Options::hudPlacement);
-    connect(placement_, &QComboBox::currentIndexChanged, this, [this, placementBinding](int index) {
-        if (!refreshing_ && index >= 0)
-            placementBinding.set(static_cast<HUDPlacement>(placement_->itemData(index).toInt()));
-    });
-    card->addLabeledRow("Show on", placement_);
+    placement_ =
+        addEnumPickerRow(*card, "Show on",
+                         enumChoices(kPlacements,
+                                     [](HUDPlacement p) {
+                                         return QString::fromUtf8(BehaviorOptions::placementLabel(p).data());
+                                     }),
+                         refreshing_, settings_->optionBinding(&Options::hudPlacement));
 
     addCard(card);
     changed_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
@@ -108,7 +102,7 @@ void AppSwitcherBehaviorView::refresh() {
         slider_->setValue(BehaviorOptions::sliderPosition(options.hudDisplayDelayMs));
     delayText_->setFullText(
         QString::fromStdString(BehaviorOptions::delayDescription(options.hudDisplayDelayMs)));
-    placement_->setCurrentIndex(placement_->findData(static_cast<int>(options.hudPlacement)));
+    showEnumValue(*placement_, options.hudPlacement);
     refreshing_ = false;
 }
 

@@ -10,13 +10,12 @@
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
-#include "ui/design/WheelGuard.h"
 #include "ui/settings/AppearancePreview.h"
 #include "ui/settings/ColorRow.h"
 #include "ui/settings/PaneWidgets.h"
 #include "ui/settings/ThemeSwatchCard.h"
 
-#include <QComboBox>
+#include "ui/settings/EnumPickerRow.h"
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -299,28 +298,16 @@ ThemeSwatchCard* AppearanceSettingsView::swatch(ThemePreset preset) const {
 
 void AppearanceSettingsView::buildFollowSystemCard() {
     followCard_ = new SettingsCard(QString("Follow System"));
-    schemePicker_ = new QComboBox;
-    WheelGuard::install(schemePicker_);
-    schemePicker_->setAccessibleName("Color scheme");
-    for (auto [theme, text] : {std::pair{HUDTheme::system, "System"}, std::pair{HUDTheme::light, "Light"},
-                               std::pair{HUDTheme::dark, "Dark"}})
-        schemePicker_->addItem(text, static_cast<int>(theme));
-    connect(schemePicker_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!refreshing_ && index >= 0)
-            presenter_->setColorScheme(static_cast<HUDTheme>(schemePicker_->itemData(index).toInt()));
-    });
-    followCard_->addLabeledRow("Color scheme", schemePicker_);
+    schemePicker_ = addEnumPickerRow<HUDTheme>(
+        *followCard_, "Color scheme",
+        {{HUDTheme::system, "System"}, {HUDTheme::light, "Light"}, {HUDTheme::dark, "Dark"}}, refreshing_,
+        [this](HUDTheme theme) { presenter_->setColorScheme(theme); });
 
-    tintPicker_ = new QComboBox;
-    WheelGuard::install(tintPicker_);
-    tintPicker_->setAccessibleName("Selection color");
+    std::vector<EnumChoice<HUDTint>> tints;
     for (HUDTint tint : allCases<HUDTint>())
-        tintPicker_->addItem(tintIcon(tint), qs(label(tint)), static_cast<int>(tint));
-    connect(tintPicker_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!refreshing_ && index >= 0)
-            presenter_->setSelectionColor(static_cast<HUDTint>(tintPicker_->itemData(index).toInt()));
-    });
-    followCard_->addLabeledRow("Selection color", tintPicker_);
+        tints.push_back({tint, qs(label(tint)), tintIcon(tint)});
+    tintPicker_ = addEnumPickerRow(*followCard_, "Selection color", tints, refreshing_,
+                                   [this](HUDTint tint) { presenter_->setSelectionColor(tint); });
 }
 
 void AppearanceSettingsView::buildColorsCard() {
@@ -477,8 +464,8 @@ void AppearanceSettingsView::refresh() {
     }
 
     followCard_->setVisible(p.showsFollowSystemCard());
-    schemePicker_->setCurrentIndex(schemePicker_->findData(static_cast<int>(a.theme)));
-    tintPicker_->setCurrentIndex(tintPicker_->findData(static_cast<int>(a.accent)));
+    showEnumValue(*schemePicker_, a.theme);
+    showEnumValue(*tintPicker_, a.accent);
 
     colorsCard_->setVisible(p.showsColorsCard());
     for (size_t i = 0; i < colorRows_.size(); ++i)

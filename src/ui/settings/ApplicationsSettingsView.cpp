@@ -1,8 +1,8 @@
 #include "ui/settings/ApplicationsSettingsView.h"
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/AppBindingEditor.h"
 #include "core/settings/ApplicationShortcuts.h"
-#include "core/settings/SettingsStore.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "core/theming/Color.h"
 #include "ui/design/GradientButton.h"

@@ -1,6 +1,6 @@
 #include "ui/settings/ConfigFileBannerView.h"
 
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
 #include "ui/design/PaneParts.h"

@@ -1,8 +1,8 @@
 #include "ui/settings/HelpView.h"
 
 #include "core/config/CommandPaletteConfig.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/LiveShortcuts.h"
-#include "core/settings/SettingsStore.h"
 #include "core/shortcuts/ParsedShortcut.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/KeyCapView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/settings/Binding.h"
 #include "core/settings/ShortcutCapture.h"
+#include "core/support/Binding.h"
 #include "core/support/Signal.h"
 
 #include <QWidget>

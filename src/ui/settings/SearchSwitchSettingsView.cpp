@@ -1,22 +1,21 @@
 #include "ui/settings/SearchSwitchSettingsView.h"
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/BehaviorOptions.h"
 #include "core/settings/SearchSwitchOptions.h"
-#include "core/settings/SettingsStore.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
-#include "ui/design/WheelGuard.h"
 #include "ui/settings/AppIconProvider.h"
 #include "ui/settings/DesktopEntryPicker.h"
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
 
-#include <QComboBox>
+#include "ui/settings/EnumPickerRow.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -71,17 +70,10 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     // A chord another program holds never reaches us: said beside it.
     unavailable_ = makeWarning(QString::fromUtf8(ApplicationShortcuts::kUnavailableNote), true);
     switching->addRow(unavailable_);
-    placement_ = new QComboBox;
-    WheelGuard::install(placement_);
-    placement_->setAccessibleName(QStringLiteral("Show on"));
-    for (HUDPlacement p : kPlacements)
-        placement_->addItem(qs(BehaviorOptions::placementLabel(p)), static_cast<int>(p));
-    auto placementBinding = settings_->paletteBinding(&CommandPaletteConfig::placement);
-    connect(placement_, &QComboBox::currentIndexChanged, this, [this, placementBinding](int index) {
-        if (!refreshing_ && index >= 0)
-            placementBinding.set(static_cast<HUDPlacement>(placement_->itemData(index).toInt()));
-    });
-    switching->addLabeledRow(QStringLiteral("Show on"), placement_);
+    placement_ = addEnumPickerRow(
+        *switching, QStringLiteral("Show on"),
+        enumChoices(kPlacements, [](HUDPlacement p) { return qs(BehaviorOptions::placementLabel(p)); }),
+        refreshing_, settings_->paletteBinding(&CommandPaletteConfig::placement));
     switching->setFooter(QStringLiteral(
         "Press the shortcut to open a searchable list of every window across all apps: type to filter, "
         "\u2191\u2193 to move, \u23CE to switch, esc to close."));
@@ -89,28 +81,14 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
 
     // Results
     auto* results = new SettingsCard(QStringLiteral("Results"));
-    order_ = new QComboBox;
-    WheelGuard::install(order_);
-    order_->setAccessibleName(QStringLiteral("Order"));
-    for (auto o : kOrders)
-        order_->addItem(qs(SearchSwitchOptions::sortOrderLabel(o)), static_cast<int>(o));
-    auto orderBinding = settings_->paletteBinding(&CommandPaletteConfig::sortOrder);
-    connect(order_, &QComboBox::currentIndexChanged, this, [this, orderBinding](int index) {
-        if (!refreshing_ && index >= 0)
-            orderBinding.set(static_cast<PaletteSortOrder>(order_->itemData(index).toInt()));
-    });
-    results->addLabeledRow(QStringLiteral("Order"), order_);
-    match_ = new QComboBox;
-    WheelGuard::install(match_);
-    match_->setAccessibleName(QStringLiteral("Match"));
-    for (auto s : kScopes)
-        match_->addItem(qs(SearchSwitchOptions::matchScopeLabel(s)), static_cast<int>(s));
-    auto matchBinding = settings_->paletteBinding(&CommandPaletteConfig::matchScope);
-    connect(match_, &QComboBox::currentIndexChanged, this, [this, matchBinding](int index) {
-        if (!refreshing_ && index >= 0)
-            matchBinding.set(static_cast<PaletteMatchScope>(match_->itemData(index).toInt()));
-    });
-    results->addLabeledRow(QStringLiteral("Match"), match_);
+    order_ = addEnumPickerRow(
+        *results, QStringLiteral("Order"),
+        enumChoices(kOrders, [](PaletteSortOrder o) { return qs(SearchSwitchOptions::sortOrderLabel(o)); }),
+        refreshing_, settings_->paletteBinding(&CommandPaletteConfig::sortOrder));
+    match_ = addEnumPickerRow(
+        *results, QStringLiteral("Match"),
+        enumChoices(kScopes, [](PaletteMatchScope s) { return qs(SearchSwitchOptions::matchScopeLabel(s)); }),
+        refreshing_, settings_->paletteBinding(&CommandPaletteConfig::matchScope));
     auto* stepper = new QWidget;
     auto* stepperRow = new QHBoxLayout(stepper);
     stepperRow->setContentsMargins(0, 0, 0, 0);
@@ -202,9 +180,9 @@ void SearchSwitchSettingsView::refresh() {
     const CommandPaletteConfig& palette = settings_->config().palette;
     enabled_->setChecked(palette.enabled);
     recorder_->refresh();
-    placement_->setCurrentIndex(placement_->findData(static_cast<int>(palette.placement)));
-    order_->setCurrentIndex(order_->findData(static_cast<int>(palette.sortOrder)));
-    match_->setCurrentIndex(match_->findData(static_cast<int>(palette.matchScope)));
+    showEnumValue(*placement_, palette.placement);
+    showEnumValue(*order_, palette.sortOrder);
+    showEnumValue(*match_, palette.matchScope);
     limit_->setText(QString::fromStdString(SearchSwitchOptions::limitLabel(palette.maxResults)));
     up_->setEnabled(palette.maxResults < SearchSwitchOptions::kLimitMax);
     down_->setEnabled(palette.maxResults > SearchSwitchOptions::kLimitMin);

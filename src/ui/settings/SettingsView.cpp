@@ -1,7 +1,7 @@
 #include "ui/settings/SettingsView.h"
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsLayout.h"
-#include "core/settings/SettingsStore.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"

@@ -1,8 +1,8 @@
 #include "ui/settings/SpacesSettingsView.h"
 
+#include "core/config/SettingsStore.h"
 #include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/LiveSpaces.h"
-#include "core/settings/SettingsStore.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "core/theming/Color.h"
 #include "core/theming/DesignSystem.h"

@@ -6,15 +6,20 @@
 #include "ui/design/ThemeColor.h"
 #include "ui/switcher/ThemeDrawing.h"
 
+#include <vector>
+
 namespace ovrik {
 
 SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform::SystemAppearance& system,
                                    bool forceScheme, bool opaqueOnly) {
-    const ResolvedTheme t =
+    const ResolvedTheme adjusted =
         resolved(appearance)
             .adjustedForAccessibility(system.reduceTransparency() || opaqueOnly, system.increaseContrast());
     const SystemPalette palette =
-        SystemPalette::from(system).inScheme(forceScheme ? t.preferredScheme : std::nullopt);
+        SystemPalette::from(system).inScheme(forceScheme ? adjusted.preferredScheme : std::nullopt);
+    // The selection's text, read again in the look the overlay is drawn in, which a preview takes
+    // from its host.
+    const ResolvedTheme t = adjusted.withReadableSelection(palette);
     auto q = [&](const Color& c) { return toQColor(c, palette); };
 
     SwitcherLook l;
@@ -41,6 +46,10 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
     l.showsThroughBacking = t.showsThroughBacking();
     l.cardTopLuminance = palette.resolve(t.cardTop).relativeLuminance();
     l.drawsDark = palette.isDark();
+    // What the header's chip is drawn over: the card's two ends, under the sheen at the top of an
+    // opaque card.
+    std::vector<QColor> header;
+    double least = theme_drawing::kTextContrast;
     if (l.usesSystemGlass || l.showsThroughBacking) {
         // The desktop's text colours are made for its own surfaces, the theme's for its opaque
         // card; on the material drawn in their place, or a card that lets it show through, they
@@ -53,9 +62,16 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
             theme_drawing::legibleInk(l.textSecondary, surfaces, theme_drawing::kMaterialContrast);
         if (!l.selectionFilled)
             l.selectionInk = l.text;
+        header = {surfaces[0], surfaces[1]};
+        least = theme_drawing::kMaterialContrast;
+    } else {
+        const double sheen = theme_drawing::sheenOpacity(l.cardTopLuminance);
+        header = {l.cardTop, l.cardBottom, theme_drawing::withWhiteAdded(l.cardTop, sheen),
+                  theme_drawing::withWhiteAdded(l.cardBottom, sheen)};
     }
     l.chip = {q(Color::system(SystemColor::secondaryText)), q(Color::system(SystemColor::accent)),
               q(Color::system(SystemColor::orange))};
+    l.chip.secondary = theme_drawing::legibleChipInk(l.chip, header, least);
     return l;
 }
 

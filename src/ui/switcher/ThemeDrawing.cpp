@@ -149,12 +149,22 @@ void paintThemedCard(QPainter& p, const QRectF& rect, double radius, double scal
     p.fillPath(shape, diagonal(rect, look.cardTop, look.cardBottom));
     strokeInside(p, rect, radius, look.borderWidth * scale, borderGradient(rect, look));
     QLinearGradient sheen(rect.topLeft(), QPointF(rect.left(), rect.center().y()));
-    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, std::clamp((1 - look.cardTopLuminance) * 0.1, 0.0, 1.0)));
+    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, sheenOpacity(look.cardTopLuminance)));
     sheen.setColorAt(1, Qt::transparent);
     sheen.setSpread(QGradient::PadSpread);
     p.setCompositionMode(QPainter::CompositionMode_Plus);
     p.fillPath(shape, sheen);
     p.restore();
+}
+
+double sheenOpacity(double cardTopLuminance) {
+    return std::clamp((1 - cardTopLuminance) * 0.1, 0.0, 1.0);
+}
+
+QColor withWhiteAdded(const QColor& under, double opacity) {
+    const QColor c = under.toRgb();
+    auto up = [opacity](double v) { return std::min(1.0, v + opacity); };
+    return QColor::fromRgbF(up(c.redF()), up(c.greenF()), up(c.blueF()));
 }
 
 void paintScrollKnob(QPainter& p, const QRectF& slot, double scale, const QColor& textSecondary) {
@@ -259,6 +269,22 @@ QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, dou
             return c;
     }
     return c;
+}
+
+QColor legibleChipInk(const Chip::Palette& chip, const std::vector<QColor>& backgrounds, double minimum) {
+    // A darker ink darkens its capsule too, so the capsule is taken again from each new ink until
+    // the ink reads on its own capsule.
+    Chip::Palette p = chip;
+    for (int round = 0; round < 8; ++round) {
+        std::vector<QColor> capsule;
+        for (const QColor& b : backgrounds)
+            capsule.push_back(over(Chip::fill(Chip::Style::neutral, p), b));
+        const QColor next = legibleInk(chip.secondary, capsule, minimum);
+        if (next == p.secondary)
+            break;
+        p.secondary = next;
+    }
+    return p.secondary;
 }
 
 } // namespace ovrik::theme_drawing

@@ -30,8 +30,10 @@ void paintThemedCard(QPainter& painter, const QRectF& rect, double radius, doubl
 // The material behind a card drawn by the system: a dark or light frosted fill, opaque when
 // nothing can composite it.
 void paintBacking(QPainter& painter, const QRectF& rect, double radius, bool dark, bool opaque);
-// The least contrast of text on that material: the reading threshold of 4.5 with a margin for
-// the windows that show through it.
+// The least contrast of text on what it is drawn on.
+inline constexpr double kTextContrast = 4.5;
+// The least contrast of text on that material: the reading threshold with a margin for the
+// windows that show through it.
 inline constexpr double kMaterialContrast = 5.5;
 // The two ends of that material's gradient, opaque.
 std::pair<QColor, QColor> backingColors(bool dark);
@@ -48,6 +50,13 @@ QColor over(const QColor& ink, const QColor& background);
 // opaque, then, if that is not enough, moved toward black or white. Ink that already reaches it
 // is returned unchanged.
 QColor legibleInk(const QColor& ink, const std::vector<QColor>& backgrounds, double minimum);
+// The neutral chip's ink (`chip.secondary`) made to reach `minimum` on its capsule, a fill of that
+// same ink, over each of `backgrounds` (opaque colours); unchanged when it already does.
+QColor legibleChipInk(const Chip::Palette& chip, const std::vector<QColor>& backgrounds, double minimum);
+// How much white the sheen of an opaque card adds at its top: more the darker the top.
+double sheenOpacity(double cardTopLuminance);
+// `under` with white at `opacity` added, as the plus-lighter blend draws it.
+QColor withWhiteAdded(const QColor& under, double opacity);
 // The thin scroll indicator of both overlays' lists: a rounded bar 3 × `scale` wide, inset by
 // `scale` from the right edge of `slot` and as tall as it, in the secondary text at half strength.
 void paintScrollKnob(QPainter& painter, const QRectF& slot, double scale, const QColor& textSecondary);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/UpdatePresenterUi.h"
+#include "core/updates/UpdatePresenterUi.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ui/updates/WhatsNewView.h"
 
-#include "core/shell/Changelog.h"
+#include "core/updates/Changelog.h"
 #include "ui/design/TextStyles.h"
 
 #include <QFrame>

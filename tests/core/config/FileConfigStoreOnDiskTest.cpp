@@ -3,10 +3,9 @@
 #include "platform/linux/InotifyDirectoryWatcher.h"
 #include "platform/linux/PosixFileSystem.h"
 #include "platform/qt/QtRuntime.h"
+#include "support/EventLoop.h"
 #include "support/TempHome.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,16 +17,7 @@ namespace {
 class FileConfigStoreOnDiskTest : public testing::Test {
 protected:
     void SetUp() override {
-        store->onChange = [this](const Config& c) { changes.push_back(c); };
-    }
-
-    // Runs the program's main loop until `done` holds or ten seconds have passed.
-    bool runUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
+        listening = store->changed.connect([this](const Config& c) { changes.push_back(c); });
     }
 
     test::TempHome home;
@@ -36,6 +26,7 @@ protected:
     std::shared_ptr<FileConfigStore> store = std::make_shared<FileConfigStore>(
         runtime, fs, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
     std::vector<Config> changes;
+    Connection listening;
 };
 
 } // namespace
@@ -60,7 +51,7 @@ TEST_F(FileConfigStoreOnDiskTest, AnEditByHandIsPickedUp) {
         std::ofstream out(store->fileURL(), std::ios::trunc);
         out << R"({"options": {"hud-display-delay-ms": 450}, "spaces": [{"position": 2, "shortcut": ["control", "2"]}]})";
     }
-    ASSERT_TRUE(runUntil([&] { return !changes.empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !changes.empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(store->current().options.hudDisplayDelayMs, 450);
     ASSERT_EQ(store->current().spaces.size(), 1u);
     store->stopWatching();

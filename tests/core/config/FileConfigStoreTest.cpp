@@ -22,10 +22,10 @@ class FileConfigStoreTest : public testing::Test {
 protected:
     void SetUp() override {
         Log::setSink(log);
-        store->onChange = [this](const Config& c) {
+        listening = store->changed.connect([this](const Config& c) {
             changes.push_back(c);
             currentInsideCallback.push_back(store->current());
-        };
+        });
     }
     void TearDown() override { Log::setSink(nullptr); }
 
@@ -65,6 +65,7 @@ protected:
     std::shared_ptr<sim::CapturingLogSink> log = std::make_shared<sim::CapturingLogSink>();
     std::vector<Config> changes;
     std::vector<Config> currentInsideCallback;
+    Connection listening;
 };
 
 } // namespace
@@ -150,7 +151,7 @@ TEST_F(FileConfigStoreTest, AFailedSaveLogsAndKeepsTheConfigurationInForce) {
     for (const auto& c : cases) {
         fs = std::make_shared<sim::SimFileSystem>();
         store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
-        store->onChange = [this](const Config& cfg) { changes.push_back(cfg); };
+        listening = store->changed.connect([this](const Config& cfg) { changes.push_back(cfg); });
         ASSERT_TRUE(store->save(withDelay(1)));
         changes.clear();
         log->clear();
@@ -379,15 +380,17 @@ TEST_F(FileConfigStoreTest, APendingReloadDoesNotOutliveTheStore) {
     EXPECT_TRUE(changes.empty());
 }
 
-TEST_F(FileConfigStoreTest, AListenerThatReplacesItselfIsSafe) {
+TEST_F(FileConfigStoreTest, AListenerThatDisconnectsItselfIsSafeAndTheOthersStillHear) {
     int calls = 0;
-    store->onChange = [&](const Config&) {
+    Connection once;
+    once = store->changed.connect([&](const Config&) {
         ++calls;
-        store->onChange = nullptr;
-    };
+        once.disconnect();
+    });
     ASSERT_TRUE(store->save(withDelay(1)));
     ASSERT_TRUE(store->save(withDelay(2)));
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(changes, (std::vector<Config>{withDelay(1), withDelay(2)}));
 }
 
 TEST_F(FileConfigStoreTest, AnEditIsReadOffTheMainQueueAndALateReadingIsDropped) {
@@ -587,7 +590,7 @@ TEST_F(FileConfigStoreTest, AFileThatCannotBeKeptIsNotReplaced) {
 TEST_F(FileConfigStoreTest, TheStatusSaysWhatIsWrongWithTheFileOnDiskUntilItIsNot) {
     using Problem = ConfigFileStatus::Problem;
     int notices = 0;
-    store->onFileStatusChange = [&] { ++notices; };
+    auto noticing = store->fileStatusChanged.connect([&] { ++notices; });
     startedAndWatching();
 
     editByHand("{\n  \"options\": {\n    \"hud-display-delay-ms\": 10,\n  }\n}");

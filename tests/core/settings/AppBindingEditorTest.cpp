@@ -1,5 +1,5 @@
 #include "core/settings/AppBindingEditor.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "platform/sim/SimInstalledApplications.h"
 #include "platform/sim/SimWorkspace.h"
 

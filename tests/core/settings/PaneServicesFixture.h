@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/apps/SystemPermissions.h"
-#include "core/shell/UpdateChecker.h"
 #include "core/stats/SwitchStats.h"
+#include "core/updates/UpdateChecker.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimClipboard.h"
 #include "platform/sim/SimDesktop.h"

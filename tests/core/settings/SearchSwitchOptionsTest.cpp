@@ -1,5 +1,5 @@
 #include "core/settings/SearchSwitchOptions.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 
 #include "ui/settings/SettingsFixture.h"
 

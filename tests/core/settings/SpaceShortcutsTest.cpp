@@ -2,7 +2,7 @@
 
 #include "core/config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 #include "platform/sim/SimDirectoryWatcher.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimRuntime.h"

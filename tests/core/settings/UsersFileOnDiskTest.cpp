@@ -3,9 +3,9 @@
 // (the reload it would make is called where it would happen); everything else is the program's.
 #include "core/config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/ConfigFileBanner.h"
 #include "core/settings/GeneralPresenter.h"
-#include "core/settings/SettingsStore.h"
 #include "core/support/Log.h"
 #include "platform/linux/PosixFileSystem.h"
 #include "platform/sim/CapturingLogSink.h"

@@ -54,12 +54,12 @@ struct StartedProgram : test::SpacesTestDesktop {
             std::make_shared<FileConfigStore>(*rt, fs, std::make_shared<sim::SimDirectoryWatcher>(*rt, fs));
         auto settings = std::make_shared<SettingsStore>(store, fs);
         auto installed = std::make_shared<sim::SimInstalledApplications>();
-        auto makeController = [this, store, installed] {
+        auto makeController = [this, settings, installed] {
             return SwitcherController::create(
                 *rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, installed),
                       .runningApplications = workspace,
                       .windowFinder = finder,
-                      .configStore = store,
+                      .settings = settings,
                       .registry = std::make_shared<RegistryKnownWindows>(registry),
                       .activator = activator,
                       .spaces = spaces,

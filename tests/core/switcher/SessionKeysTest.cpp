@@ -53,7 +53,7 @@ namespace {
 // A live session of the editor's windows 1..n with the overlay shown at once.
 void startShown(SwitcherTestDesktop& t, uint32_t windows) {
     t.addWindows(windows);
-    t.options().hudDisplayDelayMs = 0;
+    t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
     t.press();
     t.settle();
     ASSERT_EQ(t.controller->phase(), Phase::switching);
@@ -82,7 +82,7 @@ TEST(SwitcherSessionKeys, CyclingWrapsAround) {
 TEST(SwitcherSessionKeys, KeysWhileResolvingAreSwallowed) {
     SwitcherTestDesktop t;
     t.addWindows(3);
-    t.options().hudDisplayDelayMs = 0;
+    t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
     t.press();
     t.key(48);
     t.key(36, "\r");
@@ -151,9 +151,11 @@ TEST(SwitcherSessionKeys, CloseAndMinimizeRescanKeepingTheRow) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         SwitcherTestDesktop t;
-        t.options().actions = {"W", "m", std::nullopt};
-        t.options().includeMinimizedWindows = c.includeMinimized;
-        t.options().alwaysShowSwitcher = true;
+        t.setOptions([&](Options& o) {
+            o.actions = {"W", "m", std::nullopt};
+            o.includeMinimizedWindows = c.includeMinimized;
+            o.alwaysShowSwitcher = true;
+        });
         startShown(t, c.windows);
         for (int i = 0; i < c.downs; ++i)
             t.key(125);
@@ -169,7 +171,7 @@ TEST(SwitcherSessionKeys, CloseAndMinimizeRescanKeepingTheRow) {
 
 TEST(SwitcherSessionKeys, ActionDuringTheDelayPresentsTheRefreshedList) {
     SwitcherTestDesktop t;
-    t.options().actions.closeWindow = "w";
+    t.setOptions([&](Options& o) { o.actions.closeWindow = "w"; });
     t.addWindows(3);
     t.press();
     t.rt->runDue();
@@ -183,7 +185,7 @@ TEST(SwitcherSessionKeys, ActionDuringTheDelayPresentsTheRefreshedList) {
 
 TEST(SwitcherSessionKeys, RefreshForAnEndedSessionIsDropped) {
     SwitcherTestDesktop t;
-    t.options().actions.closeWindow = "w";
+    t.setOptions([&](Options& o) { o.actions.closeWindow = "w"; });
     startShown(t, 3);
     t.key(13, "w");
     t.key(53); // Escape before the re-scan returns
@@ -196,7 +198,7 @@ TEST(SwitcherSessionKeys, RefreshForAnEndedSessionIsDropped) {
 
 TEST(SwitcherSessionKeys, QuitAsksTheApplicationAndFadesOut) {
     SwitcherTestDesktop t;
-    t.options().actions.quitApp = "q";
+    t.setOptions([&](Options& o) { o.actions.quitApp = "q"; });
     startShown(t, 3);
     t.key(12, "q");
     EXPECT_EQ(t.controller->phase(), Phase::idle);
@@ -229,7 +231,7 @@ TEST(SwitcherSessionKeys, AnnouncementForAssistiveTechnologies) {
             w.propertyTitle.reset();
             w.axTitle.reset();
         });
-        t.options().hudDisplayDelayMs = c.delayMs;
+        t.setOptions([&](Options& o) { o.hudDisplayDelayMs = c.delayMs; });
         t.press();
         t.rt->runDue();
         t.key(48);

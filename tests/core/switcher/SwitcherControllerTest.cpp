@@ -80,8 +80,10 @@ TEST(SwitcherController, ResolutionOutcomes) {
         SwitcherTestDesktop t;
         if (!c.running)
             t.desktop->exitProcess(t.pid);
-        t.options().launchApplication = c.launchOption;
-        t.options().alwaysShowSwitcher = c.alwaysShow;
+        t.setOptions([&](Options& o) {
+            o.launchApplication = c.launchOption;
+            o.alwaysShowSwitcher = c.alwaysShow;
+        });
         t.addWindows(c.windows);
         t.desktop->addProcess(300, "com.example.other", "Other"); // the desktop is never empty
         t.desktop->addWindow(99, 300, 11, "Other");
@@ -130,12 +132,14 @@ TEST(SwitcherController, SelectionAtResolution) {
         t.addWindows(c.windows);
         if (!c.active)
             t.desktop->setFrontmost(std::nullopt);
-        t.options().alwaysShowSwitcher = c.alwaysShow;
-        t.options().hudDisplayDelayMs = 0;
+        t.setOptions([&](Options& o) {
+            o.alwaysShowSwitcher = c.alwaysShow;
+            o.hudDisplayDelayMs = 0;
+        });
         if (c.focused == 9u) { // minimised, and minimised windows are left out
             t.desktop->addWindow(9, t.pid, 11, "Nine");
             t.desktop->updateWindow(9, [](sim::SimWindow& w) { w.minimized = true; });
-            t.options().includeMinimizedWindows = false;
+            t.setOptions([&](Options& o) { o.includeMinimizedWindows = false; });
         }
         t.desktop->setFocusedWindow(t.pid, c.focused);
         t.press();
@@ -162,7 +166,7 @@ TEST(SwitcherController, QuickPressAndReleaseGoesBackToThePreviousWindow) {
     EXPECT_EQ(t.overlays->panels, 0);
     // The next press offers the two known windows first, newest first, then the rest as listed.
     t.desktop->setFocusedWindow(t.pid, 1);
-    t.options().hudDisplayDelayMs = 0;
+    t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
     t.press();
     t.settle();
     EXPECT_EQ(t.rows(), (std::vector<uint32_t>{1, 3, 2, 4, 5}));
@@ -174,7 +178,7 @@ TEST(SwitcherController, RegistryHitSkipsTheScanAndAsksForARefresh) {
     t.addWindows(2);
     t.registry->known[t.pid] = {Window(7, t.pid, "Seven", std::nullopt, std::nullopt),
                                 Window(8, t.pid, "Eight", std::nullopt, std::nullopt)};
-    t.options().hudDisplayDelayMs = 0;
+    t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
     t.press();
     t.rt->runDue();
     EXPECT_EQ(t.controller->phase(), Phase::switching);
@@ -203,7 +207,7 @@ TEST(SwitcherController, PresentationDelay) {
         SCOPED_TRACE(c.name);
         SwitcherTestDesktop t;
         t.addWindows(3);
-        t.options().hudDisplayDelayMs = c.delayMs;
+        t.setOptions([&](Options& o) { o.hudDisplayDelayMs = c.delayMs; });
         t.press();
         t.rt->runDue(); // resolution, scan and result
         t.rt->advanceSeconds(c.releaseAfter);
@@ -224,7 +228,7 @@ TEST(SwitcherController, PresentationDelay) {
 TEST(SwitcherController, ReleaseWhileResolvingCommitsWithoutOverlay) {
     SwitcherTestDesktop t;
     t.addWindows(3);
-    t.options().hudDisplayDelayMs = 0;
+    t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
     t.press();
     t.release();
     EXPECT_EQ(t.controller->phase(), Phase::resolving);
@@ -249,7 +253,7 @@ TEST(SwitcherController, LateScanNeverReachesALaterChord) {
         t.desktop->addProcess(200, "com.example.viewer", "Viewer");
         t.desktop->addWindow(21, 200, 11, "V1");
         t.desktop->addWindow(22, 200, 11, "V2");
-        t.options().hudDisplayDelayMs = 0;
+        t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
         t.press();
         t.rt->runNext("main"); // resolution: the scan is queued
         t.key(53);             // Escape while resolving
@@ -287,7 +291,7 @@ TEST(SwitcherController, MostRecentUseKeepsTheNewest128) {
 TEST(SwitcherController, AFadingOverlayLeavesANewerOneAlone) {
     SwitcherTestDesktop t;
     t.addWindows(3);
-    t.options().hudDisplayDelayMs = 0;
+    t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
     t.press();
     t.settle();
     t.key(53); // Escape: the first overlay fades out
@@ -381,7 +385,7 @@ TEST(SwitcherController, DrivesTheSearchSwitchersOwnController) {
         *t.rt, {.workspace = std::make_shared<SystemWorkspace>(t.workspace, t.installed),
                 .runningApplications = t.workspace,
                 .windowFinder = t.finder,
-                .configStore = t.store,
+                .settings = t.settings,
                 .registry = t.registry,
                 .activator = t.activator,
                 .spaces = t.spaces,
@@ -410,12 +414,12 @@ TEST(SwitcherController, TheRegistrysCopyAnswersAChordWithoutAScan) {
     registry->start();
     registry->setTrackedBundleIds({"com.example.editor"});
     t.settle();
-    t.options().hudDisplayDelayMs = 0;
+    t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
     auto controller = SwitcherController::create(
         *t.rt, {.workspace = std::make_shared<SystemWorkspace>(t.workspace, t.installed),
                 .runningApplications = t.workspace,
                 .windowFinder = t.finder,
-                .configStore = t.store,
+                .settings = t.settings,
                 .registry = std::make_shared<RegistryKnownWindows>(registry),
                 .activator = t.activator,
                 .spaces = t.spaces,
@@ -524,7 +528,7 @@ TEST(SwitcherController, TheUsersOwnFocusChangesBetweenSwitchesCount) {
         t.desktop->addProcess(other, "com.example.other", "Other");
         t.desktop->addWindow(99, other, 11, "Other");
         t.addWindows(4);
-        t.options().actions.closeWindow = "w";
+        t.setOptions([&](Options& o) { o.actions.closeWindow = "w"; });
         auto registry = WindowRegistry::make(*t.rt, t.workspace, t.ax, t.finder);
         registry->start();
         registry->setTrackedBundleIds({"com.example.editor"});
@@ -533,7 +537,7 @@ TEST(SwitcherController, TheUsersOwnFocusChangesBetweenSwitchesCount) {
             *t.rt, {.workspace = std::make_shared<SystemWorkspace>(t.workspace, t.installed),
                     .runningApplications = t.workspace,
                     .windowFinder = t.finder,
-                    .configStore = t.store,
+                    .settings = t.settings,
                     .registry = std::make_shared<RegistryKnownWindows>(registry),
                     .activator = t.activator,
                     .spaces = t.spaces,

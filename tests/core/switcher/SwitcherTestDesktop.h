@@ -3,11 +3,12 @@
 #include "core/spaces/SpacesTestDesktop.h"
 
 #include "core/apps/SystemWorkspace.h"
-#include "core/config/ConfigStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/stats/SwitchStats.h"
 #include "core/switcher/SwitcherController.h"
 #include "platform/sim/SimInstalledApplications.h"
 #include "platform/sim/SimUserDefaults.h"
+#include "support/InMemoryConfigStore.h"
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,23 +17,6 @@
 #include <vector>
 
 namespace ovrik::test {
-
-// The configuration in force, as the test sets it.
-struct HeldConfigStore : ConfigStore {
-    Config config;
-    std::string path = "/config.json";
-    Config current() const override { return config; }
-    const std::string& fileURL() const override { return path; }
-    bool fileExists() const override { return true; }
-    void reload() override {}
-    bool save(const Config& c) override {
-        config = c;
-        return true;
-    }
-    bool createDefaultIfMissing() override { return false; }
-    void startWatching() override {}
-    void stopWatching() override {}
-};
 
 // Overlay windows that write what is done to them into one shared list ("present 1 mouse-screen",
 // "teardown 1", "dismiss 1", "announce Untitled, 3 of 7 @90 1"); a dismissal's completion is held
@@ -128,7 +112,9 @@ struct RecordingPalette : SearchSwitcher {
 struct SwitcherTestDesktop : SpacesTestDesktop {
     std::shared_ptr<sim::SimInstalledApplications> installed =
         std::make_shared<sim::SimInstalledApplications>();
-    std::shared_ptr<HeldConfigStore> store = std::make_shared<HeldConfigStore>();
+    std::shared_ptr<InMemoryConfigStore> store = std::make_shared<InMemoryConfigStore>();
+    // No backups are made here, so no file system serves them.
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>(store, nullptr);
     std::shared_ptr<RecordingOverlays> overlays = std::make_shared<RecordingOverlays>();
     std::shared_ptr<StatedKnownWindows> registry = std::make_shared<StatedKnownWindows>();
     std::shared_ptr<RecordingPalette> palette = std::make_shared<RecordingPalette>();
@@ -150,12 +136,12 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
                         "",
                         false,
                         false});
-        store->config.options.centerMouseCursor = false;
+        setOptions([](Options& o) { o.centerMouseCursor = false; });
         controller = SwitcherController::create(
             *rt, {.workspace = std::make_shared<SystemWorkspace>(workspace, installed),
                   .runningApplications = workspace,
                   .windowFinder = finder,
-                  .configStore = store,
+                  .settings = settings,
                   .registry = registry,
                   .activator = activator,
                   .spaces = spaces,
@@ -165,7 +151,10 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
                   .reportUsage = [this](const std::string& e) { usage.push_back(e); }});
     }
 
-    Options& options() { return store->config.options; }
+    // Changes the options in force, as an edit of the configuration file would.
+    void setOptions(const std::function<void(Options&)>& change) {
+        store->edit([&](Config& c) { change(c.options); });
+    }
     // Windows 1..n of the editor on the current desktop, titled "W1".."Wn", listed in that order
     // (window 1 in front).
     void addWindows(uint32_t n) {

@@ -1,5 +1,6 @@
 #include "core/theming/ResolvedTheme.h"
 #include "core/theming/ColorPrinting.h"
+#include "core/theming/SystemPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,50 @@ TEST(ResolvedTheme, SelectionBackgroundRecipe) {
             for (const auto& shadow : s.shadows)
                 EXPECT_EQ(shadow, (SelectionBackground::Shadow{Color::clear(), 0}));
         }
+    }
+}
+
+TEST(ResolvedTheme, TextOnAFilledSelectionIsRepairedByItsInkBeforeItsGradient) {
+    // The gradient's ends and the ink; what the repair may change of them.
+    struct Case {
+        const char* what;
+        bool filled;
+        Color accent, accentEnd, ink;
+        enum { nothing, inkLighter, inkBlack } expected;
+    };
+    const Color navy = Color::srgb(0.1, 0.1, 0.3), violet = Color::srgb(0.15, 0.1, 0.35);
+    const Color sand = Color::srgb(0.9, 0.8, 0.3), cream = Color::srgb(0.95, 0.9, 0.5);
+    for (const auto& c : {
+             Case{"an outlined selection draws no text on the gradient", false, sand, cream, Color::white(),
+                  Case::nothing},
+             Case{"white reads on a dark gradient", true, navy, violet, Color::white(), Case::nothing},
+             Case{"a pale grey is made paler, not white", true, navy, violet, Color::srgb(0.75, 0.75, 0.75),
+                  Case::inkLighter},
+             Case{"white on a light gradient turns black", true, sand, cream, Color::white(), Case::inkBlack},
+         }) {
+        SCOPED_TRACE(c.what);
+        ResolvedTheme r = painted(false, 0);
+        r.selectionFilled = c.filled;
+        r.accent = c.accent;
+        r.accentEnd = c.accentEnd;
+        r.accentText = c.ink;
+        const ResolvedTheme repaired = r.withReadableSelection(SystemPalette());
+        EXPECT_EQ(repaired.accent, r.accent);
+        EXPECT_EQ(repaired.accentEnd, r.accentEnd);
+        switch (c.expected) {
+        case Case::nothing:
+            EXPECT_EQ(repaired, r);
+            break;
+        case Case::inkLighter:
+            EXPECT_GT(repaired.accentText.relativeLuminance(), c.ink.relativeLuminance());
+            EXPECT_LT(repaired.accentText.relativeLuminance(), 0.9);
+            break;
+        case Case::inkBlack:
+            EXPECT_EQ(repaired.accentText, Color::black());
+            break;
+        }
+        // The overlays repair again in the look they draw in: a repaired theme stays as it is.
+        EXPECT_EQ(repaired.withReadableSelection(SystemPalette()), repaired);
     }
 }
 

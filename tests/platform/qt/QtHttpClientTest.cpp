@@ -2,7 +2,7 @@
 #ifdef QT_NETWORK_LIB
 
 // Before any Qt header: Qt's "emit" keyword macro would eat Signal::emit.
-#include "core/shell/UpdateChecker.h"
+#include "core/updates/UpdateChecker.h"
 
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/gui/QtHttpClient.h"

@@ -1,4 +1,6 @@
+#include "core/design/DesignMetrics.h"
 #include "core/theming/DesignSystem.h"
+#include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/KeyCapView.h"
@@ -6,6 +8,8 @@
 #include "ui/design/PaneParts.h"
 #include "ui/design/RenderToPng.h"
 #include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
+#include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
 
 #include <QFrame>
@@ -14,6 +18,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace ovrik {
 namespace {
@@ -88,36 +95,135 @@ TEST(DesignKit, EmptyStateMessageStaysNarrow) {
     EXPECT_LE(empty.findChild<QLabel*>("message")->width(), 320);
 }
 
+// The pixel of the rendered `page` at `point` of `widget`, a child of the page.
+QColor pixelOf(const QImage& image, const QWidget& page, const QWidget& widget, QPointF point) {
+    const QPointF at = QPointF(widget.mapTo(&page, QPoint(0, 0))) + point;
+    const double scale = image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>(at.x() * scale), static_cast<int>(at.y() * scale));
+}
+
+int distance(const QColor& a, const QColor& b) {
+    return std::max(
+        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// Whether every channel of `pixel` lies between the gradient's stops, as any colour painted
+// with it does.
+bool paintedWith(const QColor& pixel, const LinearGradient& gradient) {
+    constexpr int slack = 3;
+    auto within = [&](int (QColor::*channel)() const) {
+        int low = 255, high = 0;
+        for (const auto& stop : gradient.stops) {
+            const int value = (toQColor(stop.color).*channel)();
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        const int value = (pixel.*channel)();
+        return value >= low - slack && value <= high + slack;
+    };
+    return within(&QColor::red) && within(&QColor::green) && within(&QColor::blue);
+}
+
+// `top`, translucent, over the opaque `base`.
+QColor over(const QColor& top, const QColor& base) {
+    const double a = top.alphaF();
+    auto mix = [&](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), base.redF())),
+                            static_cast<float>(mix(top.greenF(), base.greenF())),
+                            static_cast<float>(mix(top.blueF(), base.blueF())));
+}
+
 TEST(DesignKit, HeaderTilesCardAndButtonsRender) {
     QWidget page;
     page.setFixedWidth(520);
     auto* column = new QVBoxLayout(&page);
-    column->addWidget(new PaneHeader("keyboard.fill", Color::system(SystemColor::blue), "Shortcuts",
-                                     "Applications you jump to with a chord."));
+    auto* header = new PaneHeader("keyboard.fill", Color::system(SystemColor::blue), "Shortcuts",
+                                  "Applications you jump to with a chord.");
+    column->addWidget(header);
     auto* tiles = new QHBoxLayout;
-    tiles->addWidget(new BrandTile(30));
-    tiles->addWidget(new BrandTile(44));
-    tiles->addWidget(new AccentTile("keyboard.fill", Color::system(SystemColor::blue), 40));
-    tiles->addWidget(new AccentTile("keyboard.fill", Color::system(SystemColor::purple), 26));
+    auto* brandSmall = new BrandTile(30);
+    auto* brandLarge = new BrandTile(44);
+    auto* blueTile = new AccentTile("keyboard.fill", Color::system(SystemColor::blue), 40);
+    auto* purpleTile = new AccentTile("keyboard.fill", Color::system(SystemColor::purple), 26);
+    tiles->addWidget(brandSmall);
+    tiles->addWidget(brandLarge);
+    tiles->addWidget(blueTile);
+    tiles->addWidget(purpleTile);
     tiles->addStretch(1);
     column->addLayout(tiles);
     auto* card = new SettingsCard(QString("General"));
-    card->addToggleRow("Launch at login")->setChecked(true);
-    card->addToggleRow("Show window count");
+    auto* on = card->addToggleRow("Launch at login");
+    on->setChecked(true);
+    auto* off = card->addToggleRow("Show window count");
     card->addLabeledRow("Theme", new QLabel("Follow System"));
     card->addButtonRow("Export Settings…");
     card->setFooter("Settings are stored in the configuration file.");
     column->addWidget(card);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new GradientButton("Primary"));
-    buttons->addWidget(new GradientButton("Secondary", GradientButton::Style::secondary));
+    auto* primary = new GradientButton("Primary");
+    auto* secondary = new GradientButton("Secondary", GradientButton::Style::secondary);
     auto* disabled = new GradientButton("Disabled", GradientButton::Style::secondary);
     disabled->setEnabled(false);
+    buttons->addWidget(primary);
+    buttons->addWidget(secondary);
     buttons->addWidget(disabled);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    test::renderToPng(page, "design_kit");
+    const QImage image = test::renderToPng(page, "design_kit");
     EXPECT_EQ(card->rowCount(), 4);
+    const QColor window = page.palette().color(QPalette::Window);
+
+    // Tiles: their fill in the band above the centred glyph (a tile starts a tenth of its side in).
+    auto tileFill = [&](const QWidget& tile, double side) {
+        return pixelOf(image, page, tile, QPointF(side * 0.1 + side * 0.5, side * 0.1 + side * 0.12));
+    };
+    const auto& brand = DesignSystem::Gradients::brand();
+    EXPECT_TRUE(paintedWith(tileFill(*brandSmall, 30), brand))
+        << tileFill(*brandSmall, 30).name().toStdString();
+    EXPECT_TRUE(paintedWith(tileFill(*brandLarge, 44), brand));
+    EXPECT_TRUE(paintedWith(tileFill(*blueTile, 40), DesignPaint::derived(Color::system(SystemColor::blue))));
+    EXPECT_TRUE(
+        paintedWith(tileFill(*purpleTile, 26), DesignPaint::derived(Color::system(SystemColor::purple))));
+
+    // The header: its accent tile, and the title drawn in the primary text colour.
+    auto* headerTile = header->findChild<AccentTile*>();
+    ASSERT_NE(headerTile, nullptr);
+    EXPECT_TRUE(
+        paintedWith(tileFill(*headerTile, 44), DesignPaint::derived(Color::system(SystemColor::blue))));
+    auto* title = header->findChildren<QLabel*>().value(0);
+    ASSERT_NE(title, nullptr);
+    int inked = 0;
+    for (int y = 0; y < title->height(); ++y)
+        for (int x = 0; x < title->width(); ++x)
+            inked += distance(pixelOf(image, page, *title, QPointF(x, y)), TextStyles::primary()) < 40;
+    EXPECT_GT(inked, 20) << "the title's strokes";
+
+    // The card: its neutral fill in the rows' margin, the switch that is on in the control
+    // gradient, the one that is off not.
+    const QColor cardFill = pixelOf(image, page, *card->card(), QPointF(4, card->card()->height() / 2.0));
+    EXPECT_LE(distance(cardFill, over(toQColor(DesignSystem::Colors::fill()), window)), 2)
+        << cardFill.name().toStdString();
+    EXPECT_GT(distance(cardFill, window), 8);
+    const auto& control = DesignSystem::Gradients::control();
+    // The track beside the knob: its leading end when on, its trailing end when off.
+    const auto track = DesignMetrics::toggleSwitch(DesignMetrics::ControlSize::regular);
+    auto trackEnd = [&](const QWidget& toggle, bool trailing) {
+        const double left = (toggle.width() - track.trackWidth) / 2;
+        return pixelOf(image, page, toggle,
+                       QPointF(trailing ? left + track.trackWidth - 5 : left + 5, toggle.height() / 2.0));
+    };
+    EXPECT_TRUE(paintedWith(trackEnd(*on, false), control)) << trackEnd(*on, false).name().toStdString();
+    EXPECT_FALSE(paintedWith(trackEnd(*off, true), control));
+    EXPECT_GT(distance(trackEnd(*off, true), cardFill), 8);
+
+    // Buttons: the primary one filled with the control gradient; the secondary ones tinted with
+    // it, less so when disabled.
+    auto buttonFill = [&](const QWidget& button) {
+        return pixelOf(image, page, button, QPointF(4, button.height() / 2.0));
+    };
+    EXPECT_TRUE(paintedWith(buttonFill(*primary), control)) << buttonFill(*primary).name().toStdString();
+    EXPECT_GT(distance(buttonFill(*secondary), window), 8);
+    EXPECT_LT(distance(buttonFill(*disabled), window), distance(buttonFill(*secondary), window));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "core/config/SettingsStore.h"
 #include "core/settings/ApplicationShortcuts.h"
-#include "core/settings/SettingsStore.h"
 #include "core/settings/SpaceShortcuts.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "core/shortcuts/ShortcutRecording.h"

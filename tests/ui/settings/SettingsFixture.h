@@ -2,8 +2,8 @@
 
 #include "core/config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsServices.h"
-#include "core/settings/SettingsStore.h"
 #include "platform/sim/SimDirectoryWatcher.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimRuntime.h"

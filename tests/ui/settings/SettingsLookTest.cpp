@@ -3,13 +3,13 @@
 // readable on its background, and a scroll extent that ends with the content. Each view is also
 // written to out/settings/ for people to look at.
 #include "core/apps/SystemPermissions.h"
+#include "core/config/SettingsStore.h"
 #include "core/settings/SettingsLayout.h"
-#include "core/settings/SettingsStore.h"
-#include "core/shell/UpdateChecker.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/stats/SwitchStats.h"
 #include "core/theming/DesignSystem.h"
 #include "core/theming/SystemPalette.h"
+#include "core/updates/UpdateChecker.h"
 #include "core/windows/ElementSearch.h"
 #include "platform/qt/gui/QtSystemAppearance.h"
 #include "platform/sim/SimAccessibility.h"

@@ -1,5 +1,5 @@
+#include "core/config/SettingsStore.h"
 #include "core/settings/AppBindingEditor.h"
-#include "core/settings/SettingsStore.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "core/shortcuts/ShortcutRecording.h"
 #include "platform/sim/SimInstalledApplications.h"

@@ -1,5 +1,5 @@
 #include "ui/updates/WhatsNewView.h"
-#include "core/shell/Changelog.h"
+#include "core/updates/Changelog.h"
 
 #include <QApplication>
 #include <QDir>

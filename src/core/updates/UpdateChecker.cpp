@@ -1,4 +1,4 @@
-#include "core/shell/UpdateChecker.h"
+#include "core/updates/UpdateChecker.h"
 
 #include "core/support/Log.h"
 

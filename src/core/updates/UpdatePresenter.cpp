@@ -1,7 +1,7 @@
-#include "core/shell/UpdatePresenter.h"
+#include "core/updates/UpdatePresenter.h"
 
-#include "core/shell/Changelog.h"
 #include "core/support/Log.h"
+#include "core/updates/Changelog.h"
 
 namespace ovrik {
 

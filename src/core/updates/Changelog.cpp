@@ -1,4 +1,4 @@
-#include "core/shell/Changelog.h"
+#include "core/updates/Changelog.h"
 
 namespace ovrik {
 

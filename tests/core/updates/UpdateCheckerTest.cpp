@@ -1,4 +1,4 @@
-#include "core/shell/UpdateChecker.h"
+#include "core/updates/UpdateChecker.h"
 #include "platform/sim/SimHttpClient.h"
 #include "platform/sim/SimRuntime.h"
 #include "platform/sim/SimUserDefaults.h"

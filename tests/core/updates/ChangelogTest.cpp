@@ -1,5 +1,5 @@
-#include "core/shell/Changelog.h"
-#include "core/shell/UpdateChecker.h"
+#include "core/updates/Changelog.h"
+#include "core/updates/UpdateChecker.h"
 
 #include <BuildInfo.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/shell/UpdatePresenter.h"
-#include "core/shell/Changelog.h"
+#include "core/updates/UpdatePresenter.h"
+#include "core/updates/Changelog.h"
 #include "platform/sim/SimHttpClient.h"
 #include "platform/sim/SimRuntime.h"
 #include "platform/sim/SimUrlOpener.h"

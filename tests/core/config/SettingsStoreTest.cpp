@@ -1,4 +1,4 @@
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 
 #include "core/config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
@@ -161,6 +161,25 @@ TEST_F(SettingsTest, HandEditsReachTheViewsAndTheCallback) {
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(store->sortedApplications().size(), 1u);
     EXPECT_EQ(published, 1);
+}
+
+TEST_F(SettingsTest, OtherListenersOfTheFileStoreLeaveItInStepAndItStopsListeningWhenGone) {
+    start();
+    std::vector<Config> heardBeside;
+    auto beside = fileStore->changed.connect([&](const Config& c) { heardBeside.push_back(c); });
+    const Config edited = withApps({{"Files", app("org.example.Files", {"cmd", "f"})}});
+    fs->writeAtomically(store->fileURL(), *ConfigCodec::encode(edited));
+    runtime->advanceSeconds(1);
+    EXPECT_EQ(store->config(), edited);
+    EXPECT_EQ(delivered, std::vector<Config>{edited});
+    EXPECT_EQ(heardBeside, std::vector<Config>{edited});
+
+    const size_t listeners = fileStore->changed.slotCount();
+    store.reset();
+    EXPECT_EQ(fileStore->changed.slotCount(), listeners - 1);
+    fs->writeAtomically(fileStore->fileURL(), *ConfigCodec::encode(Config{}));
+    runtime->advanceSeconds(1);
+    EXPECT_EQ(heardBeside.size(), 2u);
 }
 
 TEST_F(SettingsTest, ApplicationEdits) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/shell/UpdateChecker.h"
-#include "core/shell/UpdatePresenterUi.h"
+#include "core/updates/UpdateChecker.h"
+#include "core/updates/UpdatePresenterUi.h"
 #include "platform/Runtime.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "core/settings/SettingsStore.h"
+#include "core/config/SettingsStore.h"
 
 #include "core/config/ConfigCodec.h"
 #include "core/config/FileConfigStore.h"
@@ -36,15 +36,9 @@ SettingsStore::SettingsStore(std::shared_ptr<ConfigStore> configStore,
     configStore_->createDefaultIfMissing();
     configStore_->reload();
     config_ = configStore_->current();
-    std::weak_ptr<SettingsStore*> alive = alive_;
-    configStore_->onChange = [alive](const Config& config) {
-        if (auto self = alive.lock())
-            (*self)->adopt(config);
-    };
-    configStore_->onFileStatusChange = [alive] {
-        if (auto self = alive.lock())
-            (*self)->fileStatusChanged.emit();
-    };
+    // The connections end with this store.
+    storeChanged_ = configStore_->changed.connect([this](const Config& config) { adopt(config); });
+    storeFileStatusChanged_ = configStore_->fileStatusChanged.connect([this] { fileStatusChanged.emit(); });
     configStore_->startWatching();
 }
 

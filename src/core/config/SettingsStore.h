@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/ConfigStore.h"
-#include "core/settings/Binding.h"
+#include "core/support/Binding.h"
 #include "core/support/Signal.h"
 #include "platform/FileSystem.h"
 #include "platform/Runtime.h"
@@ -38,8 +38,8 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    const std::shared_ptr<ConfigStore>& configStore() const { return configStore_; }
-    // The adopted configuration.
+    // The adopted configuration: what every part of the program reads, never the configuration
+    // store behind it.
     const Config& config() const { return config_; }
     // Publishes each adopted configuration to the views.
     Signal<Config> configChanged;
@@ -154,8 +154,10 @@ private:
     std::shared_ptr<platform::FileSystem> fileSystem_;
     Config config_;
     platform::QueuePtr importQueue_;
-    // Late callbacks (the store's change handler, the bindings) hold this weakly.
+    // Late callbacks (the bindings, an import's adoption) hold this weakly.
     std::shared_ptr<SettingsStore*> alive_;
+    Connection storeChanged_;
+    Connection storeFileStatusChanged_;
 };
 
 } // namespace ovrik
