@@ -20,7 +20,7 @@
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/theming/SystemPalette.h"
 #include "core/windows/ElementSearch.h"
-#include "core/windows/WindowServer.h"
+#include "core/windows/WindowServerWindows.h"
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/gui/QtSystemAppearance.h"

@@ -10,7 +10,7 @@
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
 #include "core/windows/ElementSearch.h"
-#include "core/windows/WindowServer.h"
+#include "core/windows/WindowServerWindows.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"

@@ -22,7 +22,7 @@
 #include "core/windows/ElementSearch.h"
 #include "core/windows/SystemWindowFinder.h"
 #include "core/windows/WindowRegistry.h"
-#include "core/windows/WindowServer.h"
+#include "core/windows/WindowServerWindows.h"
 #include "platform/linux/AutostartLoginItems.h"
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/InotifyDirectoryWatcher.h"

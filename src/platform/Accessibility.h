@@ -25,7 +25,12 @@ struct AXElement {
     auto operator<=>(const AXElement&) const = default;
 };
 
-// The error codes the callers tell apart; every other non-zero code is just a failure.
+// The error codes the callers tell apart; every other non-zero code is just a failure. The values
+// are those of the accessibility service the program was first written for, so that logs read the
+// same on every desktop. X11Accessibility answers with them: cannotComplete when the display
+// connection broke, invalidElement for a window that went or is not the application's,
+// attributeUnsupported and actionUnsupported for what EWMH cannot do, noValue for a property the
+// window does not have; it never answers notTrusted, since trust on X11 is the display opening.
 namespace AXErrorCode {
 inline constexpr int success = 0;
 inline constexpr int failure = -25200;
@@ -58,6 +63,8 @@ struct AXMultipleCopyResult {
 // of windows on other desktops can be found without the application's window list: bytes 0-3 the
 // pid and 12-19 the element id (both little-endian), bytes 8-11 6F 63 6F 63. Searches count the
 // element id up from 0; every window of the process, on any desktop, must be reachable that way.
+// On X11 the element id is the window's position in the application's client list (oldest first)
+// and the marker is not checked.
 using RemoteToken = std::array<uint8_t, 20>;
 
 // Where the fields of a RemoteToken are.

@@ -23,9 +23,9 @@ struct ManagedDisplay {
 struct WindowRecord {
     int32_t pid = 0;
     int32_t level = 0;
-    uint64_t spaceTypeMask = 0; // kOnFullscreenSpaceBit
-    uint64_t attributes = 0;    // kOrderedInAttribute
-    uint64_t tags = 0;          // kOrderedInTag (when the attribute says nothing)
+    uint64_t spaceTypeMask = 0; // kOnFullscreenSpaceBit; on X11 from _NET_WM_STATE_FULLSCREEN
+    uint64_t attributes = 0;    // kOrderedInAttribute; on X11 every managed client has it
+    uint64_t tags = 0;          // kOrderedInTag (when the attribute says nothing); 0 on X11
     uint32_t number = 0;
     uint32_t parent = 0; // 0 for a top-level window
     std::optional<std::string> title;
@@ -36,16 +36,21 @@ struct WindowRecord {
 inline constexpr uint64_t kOnFullscreenSpaceBit = 0x20;
 // The window is ordered in: shown, or minimised but still managed.
 inline constexpr uint64_t kOrderedInAttribute = 0x2;
+// The same fact as a tag bit, for servers whose attribute says nothing; X11 never sets it, since
+// being listed in _NET_CLIENT_LIST already sets the attribute.
 inline constexpr uint64_t kOrderedInTag = uint64_t(1) << 58;
 
-// A process as the window server names it when bringing it forward.
+// A process as the window server names it when bringing it forward. On X11 it is the application
+// instance id itself.
 using ProcessSerial = uint64_t;
 
-// The 256 bytes of an event record posted to a process.
+// The 256 bytes of an event record posted to a process. X11 delivers none (see keyWindowRecord).
 using EventRecord = std::array<uint8_t, 256>;
 
 // The record that makes a window key: where its fields are and what they hold. The window's
-// number is little-endian; every byte not named here is zero.
+// number is little-endian; every byte not named here is zero. These offsets are the layout the
+// program's first window server expected; X11 has no such record, its activation request already
+// focuses the window, so the X11 backend only checks that the application still has a window.
 namespace keyWindowRecord {
 inline constexpr size_t kTypeAt = 0x04;
 inline constexpr uint8_t kType = 0xF8;
@@ -92,7 +97,8 @@ public:
     // Delivers an event record to the process. The records posted make a window key (see
     // keyWindowRecord): the first send, then the second.
     virtual bool postEventRecord(ProcessSerial process, const EventRecord& record) = 0;
-    // Records the process as the one in front when the desktop is shown next.
+    // Records the process as the one in front when the desktop is shown next. On X11 the window
+    // manager remembers each desktop's focus by itself; the call only checks the application.
     virtual bool setSpaceFrontProcess(uint64_t space, ProcessSerial process) = 0;
 };
 

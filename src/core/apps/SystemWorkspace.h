@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/apps/Workspace.h"
+#include "core/apps/WorkspaceService.h"
 #include "platform/InstalledApplications.h"
 #include "platform/Workspace.h"
 

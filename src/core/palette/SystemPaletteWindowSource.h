@@ -2,7 +2,7 @@
 
 #include "core/activation/WindowActivator.h"
 #include "core/palette/PaletteServices.h"
-#include "core/windows/WindowServer.h"
+#include "core/windows/WindowServerWindows.h"
 #include "platform/Workspace.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/apps/Application.h"
-#include "core/apps/Workspace.h"
+#include "core/apps/WorkspaceService.h"
 #include "core/config/SettingsStore.h"
 #include "core/shortcuts/ShortcutTapDelegate.h"
 #include "core/switcher/KnownWindows.h"

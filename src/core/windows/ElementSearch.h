@@ -48,7 +48,9 @@ public:
     std::optional<std::string> copyStringAttribute(const platform::AXElement& element,
                                                    const std::string& attribute);
 
-    // Switches an application's manual accessibility on, once per process until forgotten.
+    // Switches an application's manual accessibility on, once per process until forgotten: an
+    // application attribute that asks some toolkits to expose windows they otherwise keep from
+    // accessibility. X11 needs none and answers that the attribute is unsupported.
     // True when it did so now.
     bool enableManualAccessibility(int32_t pid);
     void forgetManualAccessibility(int32_t pid);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/windows/WindowServer.h"
+#include "core/windows/WindowServerWindows.h"
 #include "platform/Geometry.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "core/windows/ElementSearch.h"
 #include "core/windows/WindowFinder.h"
-#include "core/windows/WindowServer.h"
+#include "core/windows/WindowServerWindows.h"
 #include "platform/Accessibility.h"
 
 #include <memory>

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-// The core speaks the key codes and modifier bits of the original platform: codes name physical
-// key positions (ANSI layout), independent of the keyboard layout. X11 key codes are physical
-// too (evdev code + 8), so the two map one to one by position.
+// The core speaks macOS virtual key codes (0x00 is the key where an ANSI keyboard has A, 0x31 the
+// space bar) and macOS event-flag bits, as the configuration file stores them: codes name physical
+// key positions, independent of the keyboard layout. X11 key codes are physical too (evdev code +
+// 8), so the two map one to one by position.
 namespace ovrik::x11::keys {
 
 std::optional<uint16_t> macKeyCode(uint8_t xKeycode);

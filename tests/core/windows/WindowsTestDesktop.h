@@ -2,7 +2,7 @@
 
 #include "core/windows/ElementSearch.h"
 #include "core/windows/SystemWindowFinder.h"
-#include "core/windows/WindowServer.h"
+#include "core/windows/WindowServerWindows.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimWindowServer.h"

@@ -1,4 +1,4 @@
-#include "core/windows/WindowServer.h"
+#include "core/windows/WindowServerWindows.h"
 
 #include <cmath>
 
