@@ -10,9 +10,9 @@
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
-#include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11WindowServer.h"
+#include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Workspace.h"
 #include "support/InMemoryConfigStore.h"
 

@@ -6,6 +6,7 @@
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XcbReply.h"
+#include "support/EventLoop.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -209,6 +210,34 @@ TEST_F(X11WindowBackendTest, ObserversHearWindowsComeGoChangeAndTakeFocus) {
     EXPECT_FALSE(heardOf("AXWindowCreated", other.windows[0]));
     desk.kill(a);
     EXPECT_TRUE(waitHeard("AXUIElementDestroyed", a.window));
+}
+
+// The active window moving on before its change is read (a busy main thread, activations in
+// quick succession) still tells of each window the keyboard went to, in order: the window
+// registry orders the App Switcher by them.
+TEST_F(X11WindowBackendTest, ObserversHearEachWindowTheFocusPassedThroughInOrder) {
+    auto a = desk.spawnXterm("ovrik-trail-a", 0);
+    auto b = desk.spawnXterm("ovrik-trail-b", 0);
+    auto c = desk.spawnXterm("ovrik-trail-c", 0);
+    const int32_t xterm = appOf(a.window);
+    std::vector<uint64_t> focused;
+    auto result = ax.createObserver(xterm, [&](const AXElement& e, const std::string& n) {
+        if (n == "AXFocusedWindowChanged")
+            focused.push_back(e.ref);
+    });
+    ASSERT_EQ(result.error, err::success);
+    ASSERT_EQ(result.observer->addNotification({xterm, 0}, "AXFocusedWindowChanged"), err::success);
+    desk.activate(a.window);
+    ASSERT_TRUE(test::waitFor([&] { return !focused.empty() && focused.back() == a.window; }));
+    focused.clear();
+
+    // Nothing here runs the event loop until both activations are done.
+    for (auto w : {b.window, c.window}) {
+        desk.activate(w);
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == w; }));
+    }
+    ASSERT_TRUE(test::waitFor([&] { return !focused.empty() && focused.back() == c.window; }));
+    EXPECT_EQ(focused, (std::vector<uint64_t>{b.window, c.window}));
 }
 
 TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplications) {

@@ -166,7 +166,35 @@ void X11ObserverHub::runFrame() {
     }
 }
 
+void X11ObserverHub::focusMoved(std::optional<uint32_t> active) {
+    if (active == active_)
+        return;
+    active_ = active;
+    if (!active || !clients_.count(*active))
+        return;
+    int32_t pid = clients_[*active].pid;
+    if (pid <= 0)
+        return;
+    deliver(pid, {pid, 0}, {pid, *active}, "AXFocusedWindowChanged");
+    if (pid != activePid_) {
+        activePid_ = pid;
+        deliver(pid, {pid, 0}, {pid, 0}, "AXApplicationActivated");
+    }
+}
+
 void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
+    // The manager's active window changes faster than it can be read: a window active for a
+    // moment is gone from it by then. The keyboard's trail, heard in the server's order ahead of
+    // the property's change, tells each window the user passed through.
+    if (auto focused = X11WindowTable::focusTakenBy(ev)) {
+        // The newly focused window may be one the frame has not listed yet; one the manager does
+        // not list is left to its word.
+        if (!clients_.count(*focused))
+            settleClients();
+        if (clients_.count(*focused))
+            focusMoved(focused);
+        return;
+    }
     if ((ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
     auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
@@ -178,20 +206,7 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
         } else if (p.atom == e->_NET_ACTIVE_WINDOW) {
             // The newly active window may be one the frame has not listed yet.
             settleClients();
-            auto active = table_->clients()->active;
-            if (active == active_)
-                return;
-            active_ = active;
-            if (!active || !clients_.count(*active))
-                return;
-            int32_t pid = clients_[*active].pid;
-            if (pid <= 0)
-                return;
-            deliver(pid, {pid, 0}, {pid, *active}, "AXFocusedWindowChanged");
-            if (pid != activePid_) {
-                activePid_ = pid;
-                deliver(pid, {pid, 0}, {pid, 0}, "AXApplicationActivated");
-            }
+            focusMoved(table_->clients()->active);
         }
         return;
     }

@@ -14,7 +14,8 @@ namespace ovrik::x11 {
 // Turns the window manager's property changes into the accessibility notifications observers
 // subscribe to: a client appearing in _NET_CLIENT_LIST is "AXWindowCreated" (on the application
 // element), one leaving it "AXUIElementDestroyed" (on the window), _NET_ACTIVE_WINDOW moving is
-// "AXFocusedWindowChanged" (with the new window) and, when the application changed,
+// "AXFocusedWindowChanged" (with the new window; each window the keyboard went to on the way,
+// from the clients' focus events, is told in order too) and, when the application changed,
 // "AXApplicationActivated"; a client's title changing is "AXTitleChanged", its hidden state
 // "AXWindowMiniaturized" or "AXWindowDeminiaturized". Observers are per application instance id
 // (X11Applications). Everything runs on the main queue.
@@ -47,6 +48,8 @@ private:
     void runFrame();
     void settleClients();
     bool knowClient(uint32_t window, int32_t pid);
+    // Tells the newly active window's application, once per change.
+    void focusMoved(std::optional<uint32_t> active);
     void deliver(int32_t pid, const platform::AXElement& subscribedOn, const platform::AXElement& about,
                  const std::string& notification);
 

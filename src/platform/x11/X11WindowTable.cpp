@@ -12,7 +12,8 @@ namespace {
 
 // The client lists hold up to this many windows.
 constexpr uint32_t kMaxClients = 1u << 16;
-constexpr uint32_t kClientMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr uint32_t kClientMask =
+    XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
 
 // A request whose failure (the window went meanwhile) nobody needs to hear of.
 void quietly(xcb_connection_t* c, xcb_void_cookie_t cookie) {
@@ -72,6 +73,22 @@ std::optional<platform::Rect> X11WindowTable::Clients::globalFrame(const WindowF
     r.x -= origin.x;
     r.y -= origin.y;
     return r;
+}
+
+std::optional<xcb_window_t> X11WindowTable::focusTakenBy(const xcb_generic_event_t& ev) {
+    if ((ev.response_type & 0x7f) != XCB_FOCUS_IN)
+        return std::nullopt;
+    auto& f = reinterpret_cast<const xcb_focus_in_event_t&>(ev);
+    // A grab moves the keyboard for a while without moving the focus; focus moved while a grab
+    // lasts (WhileGrabbed) is real.
+    if (f.mode == XCB_NOTIFY_MODE_GRAB || f.mode == XCB_NOTIFY_MODE_UNGRAB)
+        return std::nullopt;
+    // Pointer: the focus is PointerRoot and the pointer is in this window. Virtual and
+    // nonlinear-virtual: the focus went to one of the client's own windows, so it is the client's.
+    if (f.detail == XCB_NOTIFY_DETAIL_POINTER || f.detail == XCB_NOTIFY_DETAIL_POINTER_ROOT ||
+        f.detail == XCB_NOTIFY_DETAIL_NONE)
+        return std::nullopt;
+    return f.event;
 }
 
 std::shared_ptr<X11WindowTable> X11WindowTable::create(std::shared_ptr<X11Connection> conn,

@@ -20,7 +20,7 @@ namespace ovrik::x11 {
 // costs requests only when it appears or changes. Shared by every X11 backend; any thread.
 //
 // How it keeps from lying:
-// - A client is subscribed to (property and structure changes) in the same flight of requests
+// - A client is subscribed to (property, structure and focus changes) in the same flight of requests
 //   that first reads it, ahead of the reads: any change after the read is heard of.
 // - Events are heard on the connection's reader thread as they arrive, whatever the main thread
 //   is doing. A property that matters, a move or a resize marks the window, and the next reading
@@ -68,6 +68,13 @@ public:
     // The facts of these windows, in the order asked: a client's from `clients`, any other
     // window's asked of the server (`exists` false when it is gone).
     std::vector<WindowFacts> facts(const Clients& clients, const std::vector<xcb_window_t>& windows);
+
+    // The client a FocusIn event says took the keyboard (itself or one of its own windows), none
+    // for focus that does not move between clients: a keyboard grab beginning or ending, or the
+    // window under the pointer while the focus follows it. The clients are subscribed to focus
+    // changes, so every window the keyboard went to is heard of, in order, however quickly the
+    // manager's active window moves on before it is read.
+    static std::optional<xcb_window_t> focusTakenBy(const xcb_generic_event_t& ev);
 
     const std::shared_ptr<X11Connection>& connection() const { return conn_; }
     const std::shared_ptr<X11Applications>& applications() const { return apps_; }

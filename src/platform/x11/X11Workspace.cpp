@@ -23,12 +23,20 @@ X11Workspace::X11Workspace(std::shared_ptr<X11WindowTable> table)
       notices_(std::make_shared<Notices>()) {
     std::weak_ptr<Notices> alive = notices_;
     handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
-        if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        if (!alive.lock())
+            return;
+        // Each window the keyboard went to, also those the manager's active window passed
+        // before it was read.
+        if (auto focused = X11WindowTable::focusTakenBy(ev)) {
+            activeChanged(focused);
+            return;
+        }
+        if ((ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return;
         auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
         const bool root = p.window == conn_->root();
         if (root && p.atom == conn_->ewmh()->_NET_ACTIVE_WINDOW) {
-            activeChanged();
+            activeChanged(std::nullopt);
             return;
         }
         // The client list changing, or a window naming its class or process late, which may
@@ -106,14 +114,15 @@ void X11Workspace::clientsChanged() {
                 (*h)(event, app);
 }
 
-void X11Workspace::activeChanged() {
+void X11Workspace::activeChanged(std::optional<xcb_window_t> focused) {
     if (conn_->isBroken())
         return;
     const auto clients = table_->clients();
-    if (!clients->active)
+    const auto active = focused ? focused : clients->active;
+    if (!active)
         return;
     auto& n = *notices_;
-    if (const WindowFacts* f = clients->find(*clients->active); f && f->app != 0)
+    if (const WindowFacts* f = clients->find(*active); f && f->app != 0)
         n.lastActive[f->app] = f->window;
 }
 

@@ -35,7 +35,8 @@ private:
     static constexpr std::chrono::milliseconds kListingDelay{16};
     struct Notices;
     void clientsChanged();
-    void activeChanged();
+    // The window the keyboard went to, else the manager's active window, is its application's last.
+    void activeChanged(std::optional<xcb_window_t> focused);
     std::vector<platform::RunningApplication> runningApplications(const X11WindowTable::Clients& clients);
     std::shared_ptr<X11WindowTable> table_;
     std::shared_ptr<X11Connection> conn_;
