@@ -100,6 +100,20 @@ struct Probe {
         auto* ws = static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
         return {ws, ws + xcb_get_property_value_length(r.get()) / 4};
     }
+    // How many clients name `pid` as theirs, all asked at once.
+    size_t countOf(pid_t pid) {
+        const auto pidAtom = intern("_NET_WM_PID");
+        std::vector<xcb_get_property_cookie_t> cookies;
+        for (xcb_window_t w : clients())
+            cookies.push_back(xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
+        size_t n = 0;
+        for (auto cookie : cookies) {
+            auto p = x11::xcbReply(xcb_get_property_reply(c, cookie, nullptr));
+            n += p && xcb_get_property_value_length(p.get()) >= 4 &&
+                 *static_cast<uint32_t*>(xcb_get_property_value(p.get())) == static_cast<uint32_t>(pid);
+        }
+        return n;
+    }
     std::optional<xcb_window_t> windowOf(pid_t pid) {
         auto list = intern("_NET_CLIENT_LIST"), pidAtom = intern("_NET_WM_PID");
         auto r = x11::xcbReply(xcb_get_property_reply(
@@ -223,9 +237,10 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
     Probe probe;
     bench::WindowHolders foreign;
     if (const size_t n = foreignWindows()) {
-        const size_t before = probe.clients().size();
+        // Counted by their process: the windows of an earlier run's helper may still be going.
         foreign.start(self, {"--hold-foreign-windows"});
-        if (!waitFor([&] { return probe.clients().size() >= before + n; }, std::chrono::seconds(120))) {
+        if (foreign.pids().empty() ||
+            !waitFor([&] { return probe.countOf(foreign.pids().front()) >= n; }, std::chrono::seconds(120))) {
             state.SkipWithError("the foreign windows did not all appear");
             return;
         }
