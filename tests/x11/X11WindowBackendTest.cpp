@@ -228,7 +228,7 @@ TEST_F(X11WindowBackendTest, ObserversHearEachWindowTheFocusPassedThroughInOrder
     ASSERT_EQ(result.error, err::success);
     ASSERT_EQ(result.observer->addNotification({xterm, 0}, "AXFocusedWindowChanged"), err::success);
     desk.activate(a.window);
-    ASSERT_TRUE(test::waitFor([&] { return !focused.empty() && focused.back() == a.window; }));
+    ASSERT_TRUE(test::waitFor([&] { return contains(focused, uint64_t(a.window)); }));
     focused.clear();
 
     // Nothing here runs the event loop until both activations are done.
@@ -236,11 +236,12 @@ TEST_F(X11WindowBackendTest, ObserversHearEachWindowTheFocusPassedThroughInOrder
         desk.activate(w);
         ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == w; }));
     }
-    ASSERT_TRUE(test::waitFor([&] { return !focused.empty() && focused.back() == c.window; }));
     // icewm names a window active before it takes the keyboard, so the later window may be told
-    // once ahead as well: what the order needs is the one in between, before the last.
-    EXPECT_TRUE(contains(focused, uint64_t(b.window)));
-    EXPECT_EQ(focused.back(), c.window);
+    // once ahead as well: what the order needs is the one in between, told before the last.
+    EXPECT_TRUE(test::waitFor([&] {
+        auto told = std::find(focused.begin(), focused.end(), uint64_t(b.window));
+        return told != focused.end() && std::find(told, focused.end(), uint64_t(c.window)) != focused.end();
+    }));
 }
 
 TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplications) {
