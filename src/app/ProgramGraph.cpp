@@ -312,6 +312,7 @@ void ProgramGraph::buildDelegate(Parts& parts) {
                      .openLatestRelease = [updates] { updates->openLatestRelease(); },
                      .presentWhatsNewIfUpdated = [updates] { updates->presentWhatsNewIfUpdated(); },
                      .availableVersion = [updater] { return updater->availableVersionForPassiveUI(); },
+                     .canCheck = [updater] { return updater->canCheck(); },
                      .stop = [updates] { updates->stop(); }},
          .launcher = std::make_shared<linux_::PosixProcessLauncher>(),
          .openUrl = [opener](const std::string& url) { return opener->open(url); },

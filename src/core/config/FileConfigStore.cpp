@@ -215,7 +215,9 @@ void FileConfigStore::apply(const Reading& reading) {
         setStatus(std::move(next));
         return;
     case Reading::Outcome::unreadable:
-        Log::config.info("no config file at %{public}s; keeping current config", fileURL_);
+        // The file is there: saying it is missing would send the user looking in the wrong place.
+        Log::config.error("could not read config file at %{public}s (%{public}s); keeping current config",
+                          fileURL_, reading.ioError);
         next.problem = Problem::unreadable;
         next.detail = reading.ioError;
         setStatus(std::move(next));

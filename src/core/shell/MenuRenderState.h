@@ -14,6 +14,8 @@ struct MenuRenderState {
     std::optional<std::string> availableUpdate;
     // Chords another program holds, by the names the configuration gives them ("⌥Space").
     std::vector<std::string> unavailableShortcuts{};
+    // False in a build that has no address to ask for updates: the menu then offers no check.
+    bool checksForUpdates = true;
 
     bool operator==(const MenuRenderState&) const = default;
 };

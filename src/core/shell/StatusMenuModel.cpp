@@ -12,7 +12,9 @@ std::vector<MenuRow> StatusMenuModel::rows(const MenuRenderState& state) {
         out.push_back({"Update Available (" + *state.availableUpdate + ")\u2026",
                        MenuCommand::openLatestRelease, "", "arrow.up.circle", true});
     out.push_back({"Settings\u2026", MenuCommand::openSettings, ",", "gearshape", false});
-    out.push_back({"Check for Updates\u2026", MenuCommand::checkForUpdates, "", "arrow.down.circle", false});
+    if (state.checksForUpdates)
+        out.push_back(
+            {"Check for Updates\u2026", MenuCommand::checkForUpdates, "", "arrow.down.circle", false});
     out.push_back({"Open Config File", MenuCommand::openConfigFile, "", "doc.text", false});
     out.push_back({"Reload Config", MenuCommand::reloadConfig, "r", "arrow.clockwise", true});
     out.push_back({"Quit Ovrik", MenuCommand::quit, "q", "power", false});

@@ -197,12 +197,14 @@ TEST_F(FileConfigStoreTest, AFileThatCannotBeReadOrDecodedLeavesEverythingAsItWa
         {[&] { editByHand("[]"); },
          "failed to decode config: the top-level value is not a JSON object; keeping current config",
          platform::LogLevel::Error},
-        {[&] { fs->setPermissions(kFile, 0200); }, "no config file at " + kFile + "; keeping current config",
-         platform::LogLevel::Info},
+        {[&] { fs->setPermissions(kFile, 0200); },
+         "could not read config file at " + kFile + " (Permission denied); keeping current config",
+         platform::LogLevel::Error},
         {[&] { fs->remove(kFile); }, "no config file at " + kFile + "; keeping current config",
          platform::LogLevel::Info},
         {[&] { fs->remove(kFile), fs->createDirectories(kFile); },
-         "no config file at " + kFile + "; keeping current config", platform::LogLevel::Info},
+         "could not read config file at " + kFile + " (Is a directory); keeping current config",
+         platform::LogLevel::Error},
     };
     for (const auto& c : cases) {
         c.arrange();

@@ -51,6 +51,7 @@ protected:
             .openLatestRelease = [this] { journal->push_back("updates.openRelease"); },
             .presentWhatsNewIfUpdated = [this] { journal->push_back("updates.whatsNew"); },
             .availableVersion = [this] { return availableUpdate; },
+            .canCheck = [this] { return canCheckForUpdates; },
             .stop = [this] { journal->push_back("updates.stop"); }};
         delegate = AppDelegate::create(*runtime,
                                        {.settings = settings,
@@ -101,6 +102,7 @@ protected:
     std::vector<std::string> opened;
     std::vector<bool> launchAtLogin;
     std::optional<std::string> availableUpdate;
+    bool canCheckForUpdates = true;
     std::shared_ptr<sim::SimProcessLauncher> launcher = std::make_shared<sim::SimProcessLauncher>();
     std::shared_ptr<sim::CapturingLogSink> logs = std::make_shared<sim::CapturingLogSink>();
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
@@ -389,6 +391,16 @@ TEST_F(AppDelegateTest, UpdatesAreScheduledAtLaunchAndOnEveryConfigurationAndOff
     ui->actions.openLatestRelease();
     EXPECT_EQ(count("updates.check"), 1);
     EXPECT_EQ(count("updates.openRelease"), 1);
+}
+
+TEST_F(AppDelegateTest, ABuildThatCannotAskForUpdatesRendersAMenuWithoutTheCheck) {
+    canCheckForUpdates = false;
+    ax->setTrusted(true);
+    make(quiet());
+    delegate->applicationDidFinishLaunching();
+    runtime->advance(PermissionPolling::kDeferredStartDelay);
+    ASSERT_FALSE(ui->rendered.empty());
+    EXPECT_FALSE(ui->rendered.back().checksForUpdates);
 }
 
 TEST_F(AppDelegateTest, ADesktopSwitchReenablesTheArmedTap) {

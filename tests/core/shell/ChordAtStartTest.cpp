@@ -80,6 +80,7 @@ struct StartedProgram : test::SpacesTestDesktop {
                               .openLatestRelease = noop,
                               .presentWhatsNewIfUpdated = noop,
                               .availableVersion = [] { return std::optional<std::string>(); },
+                              .canCheck = [] { return true; },
                               .stop = noop},
                   .launcher = std::make_shared<sim::SimProcessLauncher>(),
                   .openUrl = [](const std::string&) { return true; },

@@ -74,6 +74,14 @@ TEST(StatusMenuModel, RowsCarryTheirCommandsKeysAndSymbols) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST(StatusMenuModel, ABuildThatCannotAskForUpdatesOffersNoCheck) {
+    MenuRenderState state{true, 1, std::nullopt};
+    state.checksForUpdates = false;
+    EXPECT_EQ(
+        titlesWithSeparators(StatusMenuModel::rows(state)),
+        (std::vector<std::string>{"Settings…", "Open Config File", "Reload Config", "---", "Quit Ovrik"}));
+}
+
 TEST(StatusMenuModel, RebuildsOnlyWhenTheStateChanges) {
     StatusMenuModel model;
     EXPECT_FALSE(model.lastRenderedState());
