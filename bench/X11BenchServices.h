@@ -29,12 +29,13 @@ struct X11WindowServices {
     // `installed` may be null: applications are then grouped without desktop entries.
     X11WindowServices(qt::QtRuntime& rt, const std::shared_ptr<x11::X11Connection>& conn,
                       std::shared_ptr<platform::InstalledApplications> installed) {
-        auto apps = std::make_shared<x11::X11Applications>(std::move(installed));
+        auto table =
+            x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(std::move(installed)));
         auto elements =
-            std::make_shared<ElementSearch>(std::make_shared<x11::X11Accessibility>(conn, apps), rt.clock());
-        workspace = std::make_shared<x11::X11Workspace>(conn, apps);
+            std::make_shared<ElementSearch>(std::make_shared<x11::X11Accessibility>(table), rt.clock());
+        workspace = std::make_shared<x11::X11Workspace>(table);
         windowServer =
-            std::make_shared<WindowServer>(std::make_shared<x11::X11WindowServer>(conn, apps), elements);
+            std::make_shared<WindowServer>(std::make_shared<x11::X11WindowServer>(table), elements);
         source = std::make_shared<SystemPaletteWindowSource>(workspace, windowServer, nullptr, getpid());
     }
 };

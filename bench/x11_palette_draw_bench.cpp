@@ -1,13 +1,14 @@
 // The search switcher opened and drawn on a real desktop (run it on the Xvfb + openbox session
-// that scripts/xsession starts): 150 helper processes, each its own X client, hold two windows
-// each over the four desktops, 300 in all, with titles of the kinds a desktop shows; a third of
-// the helpers are XTerm windows (an installed application with an icon), the others each an
-// application of its own. The palette is the program's: its controller over the X11 backends and
-// the Qt panel host, warmed up as at launch. One iteration opens it, as its chord does, and times
+// that scripts/xsession starts): helper processes, each its own X client, hold OVRIK_BENCH_WINDOWS
+// windows (300 unless set) over the four desktops, two each up to 150 helpers and shared among
+// 150 beyond (the X server takes a few hundred clients), with titles of the kinds a desktop
+// shows; a third of the helpers are XTerm windows (an installed application with an icon), the
+// others each an application of its own. The palette is the program's: its controller over the X11 backends
+// and the Qt panel host, warmed up as at launch. One iteration opens it, as its chord does, and times
 //   first_frame: from the opening to the end of the first frame that draws its list, with the
 //                rows known then (those of the previous opening, or the loading state);
 //   complete:    from the opening to the end of the first frame drawn after this opening's
-//                window scan has landed, with all 300 rows;
+//                window scan has landed, with all the rows;
 //   scan_landed: from the opening to the scan's rows reaching the list (for comparison);
 // then closes it. A frame ends when the event that painted the list (and flushed the window to
 // the display) returns. The very first opening is reported apart; the counters give the median,
@@ -39,6 +40,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -50,17 +52,23 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kProcesses = 150;
-constexpr int kWindowsEach = 2;
-constexpr size_t kWindows = kProcesses * kWindowsEach;
+// The windows held in all, from the environment (the helpers read it too).
+size_t windowCount() {
+    const char* set = std::getenv("OVRIK_BENCH_WINDOWS");
+    const long n = set ? std::atol(set) : 300;
+    return static_cast<size_t>(std::max(2L, n));
+}
+size_t helperCount() {
+    return std::min<size_t>(150, (windowCount() + 1) / 2);
+}
 
-// Helper number `index`: its two windows, on desktops index and index + 1 (modulo 4).
+// Helper number `index`: its share of the windows, the k-th on desktop index + k (modulo 4).
 int holdWindows(int index) {
-    static const auto titles = bench::sampleTitles(kWindows);
+    const size_t total = windowCount(), helpers = helperCount(), i = static_cast<size_t>(index);
+    const auto titles = bench::sampleTitles(total);
     std::vector<bench::HeldWindow> windows;
-    for (int k = 0; k < kWindowsEach; ++k)
-        windows.push_back(
-            {titles[static_cast<size_t>(index * kWindowsEach + k)], static_cast<uint32_t>((index + k) % 4)});
+    for (size_t w = i * total / helpers, k = 0; w < (i + 1) * total / helpers; ++w, ++k)
+        windows.push_back({titles[w], static_cast<uint32_t>((i + k) % 4)});
     if (index % 3 == 0)
         return bench::holdWindows("xterm", "XTerm", windows);
     const std::string pid = std::to_string(getpid());
@@ -168,8 +176,9 @@ void BM_PaletteOpenToRowsDrawn(benchmark::State& state) {
                                              appearance, std::make_shared<x11::X11Compositor>(conn));
     auto palette = CommandPaletteController::create(rt, {source, panels, nullptr, {}});
 
+    const size_t total = windowCount();
     bench::WindowHolders helpers;
-    for (int i = 0; i < kProcesses; ++i)
+    for (size_t i = 0; i < helperCount(); ++i)
         helpers.start(self, {"--hold-windows", std::to_string(i)});
     // The XTerm helpers make one application whatever their processes: count by application.
     auto listed = [&] {
@@ -179,7 +188,7 @@ void BM_PaletteOpenToRowsDrawn(benchmark::State& state) {
                 ids.push_back(app.pid);
         return source->windows(ids).size();
     };
-    if (!waitFor([&] { return listed() >= kWindows; }, std::chrono::seconds(60))) {
+    if (!waitFor([&] { return listed() >= total; }, std::chrono::seconds(60))) {
         state.SkipWithError("the helpers' windows did not all appear");
         return;
     }
@@ -212,7 +221,7 @@ void BM_PaletteOpenToRowsDrawn(benchmark::State& state) {
             round.firstFrame = t;
             round.firstFrameRows = model.items().size();
         }
-        if (round.landed && !round.complete && model.items().size() >= kWindows)
+        if (round.landed && !round.complete && model.items().size() >= total)
             round.complete = t;
     };
 
@@ -263,7 +272,8 @@ int main(int argc, char** argv) {
     self = argv[0];
     FrameWatch app(argc, argv);
     frames = &app;
-    benchmark::RegisterBenchmark("PaletteOpenToRowsDrawn300Windows", BM_PaletteOpenToRowsDrawn)
+    const std::string name = "PaletteOpenToRowsDrawn" + std::to_string(windowCount()) + "Windows";
+    benchmark::RegisterBenchmark(name.c_str(), BM_PaletteOpenToRowsDrawn)
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

@@ -3,7 +3,10 @@
 // being mapped, with no presentation delay; and from the modifier release reaching the tap to
 // _NET_ACTIVE_WINDOW naming the chosen window on the same desktop. Each iteration is one
 // press-hold-release cycle driven by xdotool; the medians and 90th percentiles are reported as
-// counters. The keys themselves are typed outside the timed spans.
+// counters. The keys themselves are typed outside the timed spans. With OVRIK_BENCH_FOREIGN_WINDOWS
+// set, one more client first maps that many windows of another application over the four
+// desktops, so that the figures show what the rest of a busy desktop adds to a switch.
+#include "WindowHolders.h"
 #include "core/activation/WindowActivator.h"
 #include "core/apps/SystemWorkspace.h"
 #include "core/shortcuts/SystemShortcutTap.h"
@@ -88,10 +91,33 @@ struct Probe {
         auto r = x11::xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
         return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
     }
+    std::vector<xcb_window_t> clients() {
+        auto r = x11::xcbReply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, intern("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1 << 16),
+            nullptr));
+        if (!r)
+            return {};
+        auto* ws = static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
+        return {ws, ws + xcb_get_property_value_length(r.get()) / 4};
+    }
+    // How many clients name `pid` as theirs, all asked at once.
+    size_t countOf(pid_t pid) {
+        const auto pidAtom = intern("_NET_WM_PID");
+        std::vector<xcb_get_property_cookie_t> cookies;
+        for (xcb_window_t w : clients())
+            cookies.push_back(xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
+        size_t n = 0;
+        for (auto cookie : cookies) {
+            auto p = x11::xcbReply(xcb_get_property_reply(c, cookie, nullptr));
+            n += p && xcb_get_property_value_length(p.get()) >= 4 &&
+                 *static_cast<uint32_t*>(xcb_get_property_value(p.get())) == static_cast<uint32_t>(pid);
+        }
+        return n;
+    }
     std::optional<xcb_window_t> windowOf(pid_t pid) {
         auto list = intern("_NET_CLIENT_LIST"), pidAtom = intern("_NET_WM_PID");
-        auto r = x11::xcbReply(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1024), nullptr));
+        auto r = x11::xcbReply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr));
         std::optional<xcb_window_t> found;
         if (r) {
             auto* ws = static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
@@ -186,6 +212,21 @@ double percentile(std::vector<double> v, double p) {
     return v[static_cast<size_t>(p * double(v.size() - 1))];
 }
 
+std::string self;
+
+size_t foreignWindows() {
+    const char* set = std::getenv("OVRIK_BENCH_FOREIGN_WINDOWS");
+    return set ? static_cast<size_t>(std::max(0L, std::atol(set))) : 0;
+}
+
+// The helper: the foreign windows, one client and one application, spread over the desktops.
+int holdForeignWindows() {
+    std::vector<bench::HeldWindow> windows;
+    for (size_t i = 0; i < foreignWindows(); ++i)
+        windows.push_back({"foreign " + std::to_string(i), static_cast<uint32_t>(i % 4)});
+    return bench::holdWindows("foreign", "Foreign", windows);
+}
+
 void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
     qt::QtRuntime rt;
     auto conn = x11::X11Connection::open(rt);
@@ -194,10 +235,20 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
         return;
     }
     Probe probe;
-    auto apps = std::make_shared<x11::X11Applications>(nullptr);
-    auto server = std::make_shared<x11::X11WindowServer>(conn, apps);
-    auto ax = std::make_shared<x11::X11Accessibility>(conn, apps);
-    auto workspace = std::make_shared<x11::X11Workspace>(conn, apps);
+    bench::WindowHolders foreign;
+    if (const size_t n = foreignWindows()) {
+        // Counted by their process: the windows of an earlier run's helper may still be going.
+        foreign.start(self, {"--hold-foreign-windows"});
+        if (foreign.pids().empty() ||
+            !waitFor([&] { return probe.countOf(foreign.pids().front()) >= n; }, std::chrono::seconds(120))) {
+            state.SkipWithError("the foreign windows did not all appear");
+            return;
+        }
+    }
+    auto table = x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    auto server = std::make_shared<x11::X11WindowServer>(table);
+    auto ax = std::make_shared<x11::X11Accessibility>(table);
+    auto workspace = std::make_shared<x11::X11Workspace>(table);
     auto displays = std::make_shared<x11::X11Displays>(conn);
     auto elements = std::make_shared<ElementSearch>(ax, rt.clock());
     auto finder =
@@ -294,6 +345,9 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--hold-foreign-windows") == 0)
+        return holdForeignWindows();
+    self = argv[0];
     QApplication app(argc, argv);
     // A few hundred cycles by default; OVRIK_BENCH_CYCLES for a quicker look.
     const char* cycles = std::getenv("OVRIK_BENCH_CYCLES");

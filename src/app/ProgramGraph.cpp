@@ -45,6 +45,7 @@
 #include "platform/x11/X11OwnWindows.h"
 #include "platform/x11/X11SpaceNotices.h"
 #include "platform/x11/X11WindowServer.h"
+#include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Workspace.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/menu/TrayShellUi.h"
@@ -114,13 +115,15 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
 void ProgramGraph::buildDesktop(Parts& parts) {
     auto keys = x11::X11KeyEventSource::create(connection_, inputs_.log);
     auto installed = std::make_shared<linux_::DesktopEntryIndex>();
-    // One grouping of windows into applications, so every backend numbers them alike.
-    auto applications = std::make_shared<x11::X11Applications>(installed);
-    auto accessibility = std::make_shared<x11::X11Accessibility>(connection_, applications);
+    // One table of the client windows, grouped into applications one way, so every backend
+    // numbers them alike and none asks the server about every window.
+    auto clients =
+        x11::X11WindowTable::create(connection_, std::make_shared<x11::X11Applications>(installed));
+    auto accessibility = std::make_shared<x11::X11Accessibility>(clients);
     windowManagerPresent_ = [accessibility] { return accessibility->isProcessTrusted(); };
-    auto windowServer = std::make_shared<x11::X11WindowServer>(connection_, applications);
+    auto windowServer = std::make_shared<x11::X11WindowServer>(clients);
     auto displays = std::make_shared<x11::X11Displays>(connection_);
-    auto running = std::make_shared<x11::X11Workspace>(connection_, applications);
+    auto running = std::make_shared<x11::X11Workspace>(clients);
     auto compositor = std::make_shared<x11::X11Compositor>(connection_);
     parts.keys = keys;
     parts.installed = installed;

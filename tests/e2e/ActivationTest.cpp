@@ -25,9 +25,10 @@ class ActivationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(conn);
-        server = std::make_shared<x11::X11WindowServer>(conn, apps);
-        ax = std::make_shared<x11::X11Accessibility>(conn, apps);
-        workspace = std::make_shared<x11::X11Workspace>(conn, apps);
+        table = x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+        server = std::make_shared<x11::X11WindowServer>(table);
+        ax = std::make_shared<x11::X11Accessibility>(table);
+        workspace = std::make_shared<x11::X11Workspace>(table);
         displays = std::make_shared<x11::X11Displays>(conn);
         elements = std::make_shared<ElementSearch>(ax, rt.clock());
         finder = std::make_shared<SystemWindowFinder>(ax, std::make_shared<WindowServer>(server, elements),
@@ -42,8 +43,8 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !activator || activator.use_count() == 1; }));
     }
     std::optional<Window> listed(uint32_t wid) {
-        auto live =
-            finder->liveWindows(apps->probe(*conn, {wid}).at(0).app, SystemWindowFinder::interactiveBudgetMs);
+        auto live = finder->liveWindows(table->facts(*table->clients(), {wid}).at(0).app,
+                                        SystemWindowFinder::interactiveBudgetMs);
         for (auto& w : live.windows)
             if (w.id == wid)
                 return w;
@@ -53,7 +54,7 @@ protected:
     test::XDesktop desk;
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
-    std::shared_ptr<x11::X11Applications> apps = std::make_shared<x11::X11Applications>(nullptr);
+    std::shared_ptr<x11::X11WindowTable> table;
     std::shared_ptr<x11::X11WindowServer> server;
     std::shared_ptr<x11::X11Accessibility> ax;
     std::shared_ptr<x11::X11Workspace> workspace;

@@ -71,10 +71,10 @@ protected:
             c.options.appearance.themePreset = ThemePreset::followSystem;
         });
 
-        apps = std::make_shared<x11::X11Applications>(nullptr);
-        auto server = std::make_shared<x11::X11WindowServer>(connection, apps);
-        auto ax = std::make_shared<x11::X11Accessibility>(connection, apps);
-        auto workspace = std::make_shared<x11::X11Workspace>(connection, apps);
+        auto table = x11::X11WindowTable::create(connection, std::make_shared<x11::X11Applications>(nullptr));
+        auto server = std::make_shared<x11::X11WindowServer>(table);
+        auto ax = std::make_shared<x11::X11Accessibility>(table);
+        auto workspace = std::make_shared<x11::X11Workspace>(table);
         auto displays = std::make_shared<x11::X11Displays>(connection);
         auto elements = std::make_shared<ElementSearch>(ax, runtime.clock());
         auto windows = std::make_shared<WindowServer>(server, elements);
@@ -152,7 +152,6 @@ protected:
     std::shared_ptr<platform::SystemAppearance> desktopLook = std::make_shared<qt::QtSystemAppearance>();
     std::shared_ptr<FileConfigStore> configStore;
     std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<x11::X11Applications> apps;
     std::shared_ptr<WindowActivator> activator;
     std::shared_ptr<SwitcherController> controller;
     std::unique_ptr<SystemShortcutTap> tap;

@@ -71,15 +71,15 @@ protected:
         });
         auto& connection = rig.connection;
         auto& runtime = rig.runtime;
-        auto applications =
-            std::make_shared<x11::X11Applications>(std::make_shared<linux_::DesktopEntryIndex>());
-        auto accessibility = std::make_shared<x11::X11Accessibility>(connection, applications);
-        spaces =
-            std::make_shared<SpaceManager>(std::make_shared<x11::X11WindowServer>(connection, applications),
-                                           std::make_shared<x11::X11Displays>(connection),
-                                           std::make_shared<x11::X11Workspace>(connection, applications),
-                                           std::make_shared<ElementSearch>(accessibility, runtime.clock()),
-                                           runtime.clock(), static_cast<int32_t>(::getpid()));
+        auto table = x11::X11WindowTable::create(
+            connection,
+            std::make_shared<x11::X11Applications>(std::make_shared<linux_::DesktopEntryIndex>()));
+        auto accessibility = std::make_shared<x11::X11Accessibility>(table);
+        spaces = std::make_shared<SpaceManager>(
+            std::make_shared<x11::X11WindowServer>(table), std::make_shared<x11::X11Displays>(connection),
+            std::make_shared<x11::X11Workspace>(table),
+            std::make_shared<ElementSearch>(accessibility, runtime.clock()), runtime.clock(),
+            static_cast<int32_t>(::getpid()));
         rig.services.desktops = spaces;
         rig.services.runtime = &runtime;
         rig.services.spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection);

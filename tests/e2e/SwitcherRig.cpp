@@ -35,10 +35,10 @@ std::shared_ptr<SwitcherOverlayPanel> WidgetOverlays::makePanel(std::shared_ptr<
 SwitcherRig::SwitcherRig(bool withRegistry) : conn(x11::X11Connection::open(rt)) {
     if (!conn)
         throw std::runtime_error("cannot open the display");
-    apps = std::make_shared<x11::X11Applications>(nullptr);
-    server = std::make_shared<x11::X11WindowServer>(conn, apps);
-    ax = std::make_shared<x11::X11Accessibility>(conn, apps);
-    workspace = std::make_shared<x11::X11Workspace>(conn, apps);
+    table = x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    server = std::make_shared<x11::X11WindowServer>(table);
+    ax = std::make_shared<x11::X11Accessibility>(table);
+    workspace = std::make_shared<x11::X11Workspace>(table);
     displays = std::make_shared<x11::X11Displays>(conn);
     elements = std::make_shared<ElementSearch>(ax, rt.clock());
     windows = std::make_shared<WindowServer>(server, elements);

@@ -10,9 +10,9 @@
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
-#include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11WindowServer.h"
+#include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Workspace.h"
 #include "support/InMemoryConfigStore.h"
 
@@ -60,11 +60,11 @@ public:
     bool idle() { return !controller->isSessionActive(); }
     // No activation is running or scheduled.
     bool settled() { return idle() && activator.use_count() == idleUses_; }
-    int32_t appOf(xcb_window_t w) { return apps->probe(*conn, {w}).at(0).app; }
+    int32_t appOf(xcb_window_t w) { return table->facts(*table->clients(), {w}).at(0).app; }
 
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn;
-    std::shared_ptr<x11::X11Applications> apps;
+    std::shared_ptr<x11::X11WindowTable> table;
     std::shared_ptr<x11::X11WindowServer> server;
     std::shared_ptr<x11::X11Accessibility> ax;
     std::shared_ptr<x11::X11Workspace> workspace;

@@ -86,6 +86,8 @@ public:
     // Where the program started on this display listens, given its runtime folder.
     static std::filesystem::path instanceSocket(const std::filesystem::path& runtimeDir);
 
+    xcb_atom_t atom(const char* name);
+
     // Polls `done` every few milliseconds until it holds or `timeout` passes.
     static bool waitFor(const std::function<bool()>& done,
                         std::chrono::milliseconds timeout = std::chrono::seconds(5),
@@ -97,7 +99,6 @@ private:
         return rest;
     }
     std::vector<uint32_t> cardinals(xcb_window_t w, const char* prop, xcb_atom_t type);
-    xcb_atom_t atom(const char* name);
 
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XcbReply.h"
+#include "support/EventLoop.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -27,12 +28,13 @@ protected:
     test::XDesktop desk;
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
-    std::shared_ptr<x11::X11Applications> apps = std::make_shared<x11::X11Applications>(nullptr);
-    x11::X11WindowServer server{conn, apps};
-    x11::X11Accessibility ax{conn, apps};
-    x11::X11Workspace workspace{conn, apps};
+    std::shared_ptr<x11::X11WindowTable> table =
+        x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    x11::X11WindowServer server{table};
+    x11::X11Accessibility ax{table};
+    x11::X11Workspace workspace{table};
 
-    int32_t appOf(xcb_window_t w) { return apps->probe(*conn, {w}).at(0).app; }
+    int32_t appOf(xcb_window_t w) { return table->facts(*table->clients(), {w}).at(0).app; }
 };
 
 template <class T> bool contains(const std::vector<T>& v, const T& x) {
@@ -208,6 +210,38 @@ TEST_F(X11WindowBackendTest, ObserversHearWindowsComeGoChangeAndTakeFocus) {
     EXPECT_FALSE(heardOf("AXWindowCreated", other.windows[0]));
     desk.kill(a);
     EXPECT_TRUE(waitHeard("AXUIElementDestroyed", a.window));
+}
+
+// The active window moving on before its change is read (a busy main thread, activations in
+// quick succession) still tells of each window the keyboard went to, in order: the window
+// registry orders the App Switcher by them.
+TEST_F(X11WindowBackendTest, ObserversHearEachWindowTheFocusPassedThroughInOrder) {
+    auto a = desk.spawnXterm("ovrik-trail-a", 0);
+    auto b = desk.spawnXterm("ovrik-trail-b", 0);
+    auto c = desk.spawnXterm("ovrik-trail-c", 0);
+    const int32_t xterm = appOf(a.window);
+    std::vector<uint64_t> focused;
+    auto result = ax.createObserver(xterm, [&](const AXElement& e, const std::string& n) {
+        if (n == "AXFocusedWindowChanged")
+            focused.push_back(e.ref);
+    });
+    ASSERT_EQ(result.error, err::success);
+    ASSERT_EQ(result.observer->addNotification({xterm, 0}, "AXFocusedWindowChanged"), err::success);
+    desk.activate(a.window);
+    ASSERT_TRUE(test::waitFor([&] { return contains(focused, uint64_t(a.window)); }));
+    focused.clear();
+
+    // Nothing here runs the event loop until both activations are done.
+    for (auto w : {b.window, c.window}) {
+        desk.activate(w);
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == w; }));
+    }
+    // icewm names a window active before it takes the keyboard, so the later window may be told
+    // once ahead as well: what the order needs is the one in between, told before the last.
+    EXPECT_TRUE(test::waitFor([&] {
+        auto told = std::find(focused.begin(), focused.end(), uint64_t(b.window));
+        return told != focused.end() && std::find(told, focused.end(), uint64_t(c.window)) != focused.end();
+    }));
 }
 
 TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplications) {

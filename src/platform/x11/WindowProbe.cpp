@@ -2,7 +2,6 @@
 
 #include "platform/x11/PropertyReply.h"
 #include "platform/x11/X11Ewmh.h"
-#include "platform/x11/X11Monitors.h"
 #include "platform/x11/XcbReply.h"
 
 namespace ovrik::x11 {
@@ -42,8 +41,6 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             xcb_translate_coordinates(x, w, c.root(), 0, 0),
         });
     }
-    // Asked with the rest, so the monitors' current layout costs no round trip of its own.
-    const platform::Point shift = globalOrigin(c, requestGlobalOrigin(c));
     std::vector<WindowFacts> out;
     out.reserve(windows.size());
     for (size_t i = 0; i < windows.size(); ++i) {
@@ -107,8 +104,6 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
                 r.width += v[0] + v[1];
                 r.height += v[2] + v[3];
             }
-            r.x -= shift.x;
-            r.y -= shift.y;
             f.frame = r;
         }
         out.push_back(std::move(f));

@@ -25,9 +25,11 @@ struct WindowFacts {
     std::optional<std::string> title;
     std::string wmClass;                 // class part of WM_CLASS
     std::string wmInstance;              // instance part
-    std::optional<platform::Rect> frame; // global display space, the manager's frame included
+    std::optional<platform::Rect> frame; // root coordinates, the manager's frame included
 };
 
+// Asks about each window with every request sent before the first reply is awaited. A window
+// that is gone answers with `exists` false.
 std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_window_t>& windows);
 
 } // namespace ovrik::x11

@@ -1,6 +1,5 @@
 #include "platform/x11/X11Accessibility.h"
 
-#include "platform/x11/WindowProbe.h"
 #include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11Monitors.h"
 
@@ -34,8 +33,8 @@ void settle(const std::function<bool()>& done) {
 }
 } // namespace
 
-X11Accessibility::X11Accessibility(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
-    : conn_(std::move(conn)), apps_(std::move(apps)), hub_(X11ObserverHub::create(conn_, apps_)) {
+X11Accessibility::X11Accessibility(std::shared_ptr<X11WindowTable> table)
+    : table_(std::move(table)), conn_(table_->connection()), hub_(X11ObserverHub::create(table_)) {
     handlerId_ = conn_->addEventHandler([this](const xcb_generic_event_t& ev) { onEvent(ev); });
     conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
@@ -75,8 +74,8 @@ bool X11Accessibility::isProcessTrusted() {
 }
 
 bool X11Accessibility::ownsWindow(int32_t pid, uint32_t window) {
-    auto facts = apps_->probe(*conn_, {window});
-    return !facts.empty() && facts[0].exists && facts[0].app == pid;
+    const auto facts = table_->facts(*table_->clients(), {window});
+    return facts.front().exists && facts.front().app == pid;
 }
 
 std::vector<uint32_t> X11Accessibility::windowsOfPid(int32_t pid) {
@@ -89,9 +88,9 @@ std::vector<uint32_t> X11Accessibility::windowsOfPid(int32_t pid) {
     }
     std::vector<uint32_t> mine;
     // Mapping order: oldest first, stable across calls.
-    for (const auto& f : apps_->clients(*conn_, false))
-        if (f.exists && f.app == pid)
-            mine.push_back(f.window);
+    for (const auto& f : table_->clients()->mappingOrder)
+        if (f->app == pid)
+            mine.push_back(f->window);
     std::lock_guard lock(cacheMutex_);
     byPid_[pid] = {now, mine};
     return mine;
@@ -103,36 +102,40 @@ AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& el, const std
     if (el.ref == 0) { // the application
         if (attr == "AXRole")
             return ok(std::string("AXApplication"));
+        const auto clients = table_->clients();
         if (attr == "AXWindows") {
-            uint32_t current = ewmh::currentDesktop(*conn_);
+            const uint32_t current = clients->currentDesktop;
             std::vector<AXElement> out;
-            for (const auto& f : apps_->clients(*conn_, true)) {
-                if (!f.exists || f.app != el.pid)
+            for (const auto& f : clients->frontToBack) {
+                if (f->app != el.pid)
                     continue;
-                uint32_t d = f.desktop.value_or(current);
+                uint32_t d = f->desktop.value_or(current);
                 if (d == current || d == ewmh::kAllDesktops)
-                    out.push_back({el.pid, f.window});
+                    out.push_back({el.pid, f->window});
             }
             return ok(out);
         }
-        if (attr == "AXFocusedWindow" || attr == "AXMainWindow") {
-            auto active = ewmh::activeWindow(*conn_);
-            if (active && ownsWindow(el.pid, *active))
+        if (attr == "AXFocusedWindow" || attr == "AXMainWindow" || attr == "AXFrontmost") {
+            const auto active = clients->active;
+            bool mine = false;
+            if (active) {
+                const auto facts = table_->facts(*clients, {*active});
+                mine = facts.front().exists && facts.front().app == el.pid;
+            }
+            if (attr == "AXFrontmost")
+                return ok(mine);
+            if (mine)
                 return ok(AXElement{el.pid, *active});
             return fail(err::noValue);
-        }
-        if (attr == "AXFrontmost") {
-            auto active = ewmh::activeWindow(*conn_);
-            return ok(active && ownsWindow(el.pid, *active));
         }
         return fail(err::attributeUnsupported);
     }
     uint32_t window = static_cast<uint32_t>(el.ref & 0xFFFFFFFFu);
     bool closeButton = (el.ref & kCloseButtonBit) != 0;
-    auto facts = apps_->probe(*conn_, {window});
-    if (facts.empty() || !facts[0].exists || facts[0].app != el.pid)
+    const auto clients = table_->clients();
+    const WindowFacts f = table_->facts(*clients, {window}).front();
+    if (!f.exists || f.app != el.pid)
         return fail(err::invalidElement);
-    const WindowFacts& f = facts[0];
     if (closeButton) {
         if (attr == "AXRole")
             return ok(std::string("AXButton"));
@@ -152,9 +155,10 @@ AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& el, const std
     if (attr == "AXFullScreen")
         return ok(f.fullscreen);
     if (attr == "AXPosition") {
-        if (!f.frame)
+        const auto frame = clients->globalFrame(f);
+        if (!frame)
             return fail(err::noValue);
-        return ok(platform::Point{f.frame->x, f.frame->y});
+        return ok(platform::Point{frame->x, frame->y});
     }
     if (attr == "AXSize") {
         if (!f.frame)
@@ -164,7 +168,7 @@ AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& el, const std
     if (attr == "AXCloseButton")
         return ok(AXElement{el.pid, window | kCloseButtonBit});
     if (attr == "AXMain" || attr == "AXFocused")
-        return ok(ewmh::activeWindow(*conn_) == window);
+        return ok(clients->active == window);
     return fail(err::attributeUnsupported);
 }
 
@@ -188,11 +192,10 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
     const bool* flag = std::get_if<bool>(&value);
     if (el.ref == 0) {
         if (attr == "AXFrontmost" && flag && *flag) {
-            auto mine = windowsOfPid(el.pid);
-            auto stacking = ewmh::clientListStacking(*conn_);
-            for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
-                if (std::find(mine.begin(), mine.end(), *it) != mine.end()) {
-                    ewmh::requestActivate(*conn_, *it);
+            // Its front window.
+            for (const auto& f : table_->clients()->frontToBack)
+                if (f->app == el.pid) {
+                    ewmh::requestActivate(*conn_, f->window);
                     return err::success;
                 }
             return err::cannotComplete;

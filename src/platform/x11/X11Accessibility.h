@@ -1,9 +1,8 @@
 #pragma once
 
 #include "platform/Accessibility.h"
-#include "platform/x11/X11Applications.h"
-#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ObserverHub.h"
+#include "platform/x11/X11WindowTable.h"
 
 #include <chrono>
 #include <map>
@@ -20,7 +19,7 @@ namespace ovrik::x11 {
 class X11Accessibility : public platform::Accessibility {
 public:
     // Observers are fed by the connection's events, so create this on the main thread.
-    X11Accessibility(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps);
+    explicit X11Accessibility(std::shared_ptr<X11WindowTable> table);
     ~X11Accessibility() override;
     X11Accessibility(const X11Accessibility&) = delete;
     X11Accessibility& operator=(const X11Accessibility&) = delete;
@@ -58,8 +57,8 @@ private:
     bool ownsWindow(int32_t pid, uint32_t window);
     void onEvent(const xcb_generic_event_t& ev);
 
+    std::shared_ptr<X11WindowTable> table_;
     std::shared_ptr<X11Connection> conn_;
-    std::shared_ptr<X11Applications> apps_;
     std::shared_ptr<X11ObserverHub> hub_;
     int handlerId_ = 0;
     // Whether a window manager runs, asked again only once the root's check window property

@@ -1,7 +1,5 @@
 #include "platform/x11/X11Applications.h"
 
-#include "platform/x11/X11Ewmh.h"
-
 #include <algorithm>
 #include <unistd.h>
 
@@ -12,27 +10,6 @@ X11Applications::X11Applications(std::shared_ptr<platform::InstalledApplications
 
 X11Applications::X11Applications(std::shared_ptr<platform::InstalledApplications> installed, int32_t ownPid)
     : installed_(std::move(installed)), ownPid_(ownPid) {}
-
-std::vector<WindowFacts> X11Applications::clients(X11Connection& c, bool frontToBack) {
-    const uint64_t reading = beginReading();
-    std::vector<xcb_window_t> list;
-    if (frontToBack) {
-        auto stacking = ewmh::clientListStacking(c);
-        list.assign(stacking.rbegin(), stacking.rend());
-    }
-    if (list.empty())
-        list = ewmh::clientList(c);
-    auto facts = probeWindows(c, list);
-    assign(facts, reading, true);
-    return facts;
-}
-
-std::vector<WindowFacts> X11Applications::probe(X11Connection& c, const std::vector<xcb_window_t>& windows) {
-    const uint64_t reading = beginReading();
-    auto facts = probeWindows(c, windows);
-    assign(facts, reading, false);
-    return facts;
-}
 
 uint64_t X11Applications::beginReading() {
     std::lock_guard lock(mutex_);

@@ -40,17 +40,11 @@ public:
     explicit X11Applications(std::shared_ptr<platform::InstalledApplications> installed);
     X11Applications(std::shared_ptr<platform::InstalledApplications> installed, int32_t ownPid);
 
-    // Every managed client window with its facts and application, front to back when
-    // `frontToBack`, else in mapping order (oldest first). Windows the listing no longer holds are
-    // let go, and so are applications left without a window.
-    std::vector<WindowFacts> clients(X11Connection& c, bool frontToBack);
-    // The facts and applications of these windows, in the order asked.
-    std::vector<WindowFacts> probe(X11Connection& c, const std::vector<xcb_window_t>& windows);
-
-    // Several threads list and probe at once, and the one that read the server first may be the
-    // last to get here. Each reading therefore takes a number first, and what it found is
-    // weighed by it: a listing lets go only of the windows nothing read after it has seen, and
-    // a listing older than one already applied brings back none of the windows that one let go.
+    // Windows are read from the server elsewhere (X11WindowTable) and brought here. Readings may
+    // overlap, and the one that read the server first may be the last to get here. Each reading
+    // therefore takes a number first, and what it found is weighed by it: a listing lets go only
+    // of the windows nothing read after it has seen, and a listing older than one already applied
+    // brings back none of the windows that one let go.
     uint64_t beginReading();
     // Sets each existing window's application, from facts read after `reading` began.
     // `complete` says the facts are every client window there was, so the windows missing from

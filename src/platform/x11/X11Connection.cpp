@@ -80,6 +80,18 @@ void X11Connection::removeEventHandler(int id) {
     handlers_.erase(id);
 }
 
+int X11Connection::addEventWatcher(EventWatcher watcher) {
+    std::lock_guard lock(watcherMutex_);
+    int id = nextWatcher_++;
+    watchers_[id] = std::move(watcher);
+    return id;
+}
+
+void X11Connection::removeEventWatcher(int id) {
+    std::lock_guard lock(watcherMutex_);
+    watchers_.erase(id);
+}
+
 void X11Connection::selectInput(xcb_window_t window, uint32_t mask) {
     auto cookie = xcb_get_window_attributes(conn_, window);
     auto r = xcbReply(xcb_get_window_attributes_reply(conn_, cookie, nullptr));
@@ -122,11 +134,25 @@ void X11Connection::readEvents() {
         // Whatever the same read brought goes over in one task: a busy client's events then
         // cost the main thread one wake-up, not one each.
         auto batch = std::make_shared<std::vector<XcbReply<xcb_generic_event_t>>>();
-        batch->push_back(std::move(ev));
+        auto take = [&](XcbReply<xcb_generic_event_t> e) {
+            if (auto t = timeOf(*e); t != XCB_CURRENT_TIME)
+                lastTimestamp_ = t;
+            bool claimed = false;
+            {
+                std::lock_guard lock(watcherMutex_);
+                for (auto& [id, watch] : watchers_)
+                    claimed = watch(*e) || claimed;
+            }
+            if (!claimed)
+                batch->push_back(std::move(e));
+        };
+        take(std::move(ev));
         while (xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_))
-            batch->emplace_back(more);
+            take(XcbReply<xcb_generic_event_t>(more));
         if (closing_)
             return;
+        if (batch->empty())
+            continue;
         std::weak_ptr<X11Connection> weak = weak_from_this();
         runtime_.main().async([weak, batch] {
             for (auto& e : *batch)
@@ -137,8 +163,6 @@ void X11Connection::readEvents() {
 }
 
 void X11Connection::dispatch(const xcb_generic_event_t& ev) {
-    if (auto t = timeOf(ev); t != XCB_CURRENT_TIME)
-        lastTimestamp_ = t;
     // Copy: a handler may add or remove handlers.
     auto handlers = handlers_;
     for (auto& [id, h] : handlers)

@@ -41,8 +41,10 @@ public:
     xcb_atom_t atom(const std::string& name);
     void flush() { xcb_flush(conn_); }
 
-    // True once the server connection broke; every request then fails quietly.
-    bool isBroken() const { return broken_.load() || xcb_connection_has_error(conn_) != 0; }
+    // True once the server connection broke or was closed; every request then fails quietly.
+    bool isBroken() const {
+        return broken_.load() || closing_.load() || xcb_connection_has_error(conn_) != 0;
+    }
     // Called once on the main queue when the connection breaks.
     void setOnBroken(std::function<void()> f) { onBroken_ = std::move(f); }
 
@@ -50,6 +52,15 @@ public:
     // Handlers run on the main queue for every event, in registration order.
     int addEventHandler(EventHandler handler);
     void removeEventHandler(int id);
+
+    // Watchers run on the event reader's thread for every event as it is read, in the server's
+    // order and before the event goes to the main queue, whatever the main thread is busy with:
+    // for state that other threads read and that must have heard every event the server sent
+    // before a given moment. A watcher answering true keeps the event from the main queue (it
+    // asked for it alone). Keep them short; they may not make requests that wait for a reply.
+    using EventWatcher = std::function<bool(const xcb_generic_event_t&)>;
+    int addEventWatcher(EventWatcher watcher);
+    void removeEventWatcher(int id);
 
     // Adds to the event mask of a window we do not own (keeps what we asked for before).
     void selectInput(xcb_window_t window, uint32_t mask);
@@ -71,6 +82,9 @@ private:
     std::map<std::string, xcb_atom_t> atoms_;
     std::map<int, EventHandler> handlers_;
     int nextHandler_ = 1;
+    std::mutex watcherMutex_;
+    std::map<int, EventWatcher> watchers_;
+    int nextWatcher_ = 1;
     std::function<void()> onBroken_;
     std::atomic<bool> broken_{false};
     std::atomic<bool> closing_{false};

@@ -1,6 +1,5 @@
 #include "platform/x11/X11ObserverHub.h"
 
-#include "platform/x11/WindowProbe.h"
 #include "platform/x11/X11Ewmh.h"
 
 #include <algorithm>
@@ -47,9 +46,8 @@ private:
     std::set<std::pair<uint64_t, std::string>> subscriptions_;
 };
 
-std::shared_ptr<X11ObserverHub> X11ObserverHub::create(std::shared_ptr<X11Connection> conn,
-                                                       std::shared_ptr<X11Applications> apps) {
-    std::shared_ptr<X11ObserverHub> hub(new X11ObserverHub(std::move(conn), std::move(apps)));
+std::shared_ptr<X11ObserverHub> X11ObserverHub::create(std::shared_ptr<X11WindowTable> table) {
+    std::shared_ptr<X11ObserverHub> hub(new X11ObserverHub(std::move(table)));
     hub->start();
     return hub;
 }
@@ -64,12 +62,11 @@ void X11ObserverHub::start() {
         if (auto self = weak.lock())
             self->onEvent(ev);
     });
-    conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    // The table listens to the root and the clients for us.
     refreshClients();
-    active_ = ewmh::activeWindow(*conn_);
+    active_ = table_->clients()->active;
     if (active_ && clients_.count(*active_))
         activePid_ = clients_[*active_].pid;
-    conn_->flush();
 }
 
 platform::AXObserverResult X11ObserverHub::createObserver(int32_t pid,
@@ -96,46 +93,38 @@ void X11ObserverHub::deliver(int32_t pid, const AXElement& subscribedOn, const A
 bool X11ObserverHub::knowClient(uint32_t window, int32_t pid) {
     if (auto it = clients_.find(window); it != clients_.end())
         return it->second.pid == pid;
-    // Newer than the last client-list change we processed: ask the server.
-    auto facts = apps_->probe(*conn_, {window});
-    if (facts.empty() || !facts[0].exists || facts[0].app != pid)
+    // Newer than the last client-list change we processed: ask the table.
+    const auto clients = table_->clients();
+    const auto facts = table_->facts(*clients, {window});
+    if (!facts.front().exists || facts.front().app != pid)
         return false;
-    clients_[window] = {pid, facts[0].hidden};
-    conn_->selectInput(window, XCB_EVENT_MASK_PROPERTY_CHANGE);
-    conn_->flush();
+    clients_[window] = {pid, facts.front().hidden};
+    // Not a managed client, so not one the table listens to.
+    if (!clients->find(window)) {
+        conn_->selectInput(window, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        conn_->flush();
+    }
     return true;
 }
 
 void X11ObserverHub::refreshClients() {
     clientsStale_ = false;
-    auto list = ewmh::clientList(*conn_);
-    std::set<uint32_t> listed(list.begin(), list.end());
-    std::vector<xcb_window_t> fresh;
-    for (uint32_t w : list)
-        if (!clients_.count(w))
-            fresh.push_back(w);
+    const auto clients = table_->clients();
+    std::vector<uint32_t> added;
     std::vector<std::pair<uint32_t, Client>> removed;
     for (auto it = clients_.begin(); it != clients_.end();) {
-        if (listed.count(it->first)) {
+        const WindowFacts* f = clients->find(it->first);
+        if (f && f->app == it->second.pid) {
             ++it;
             continue;
         }
+        // Gone, or moved to another application: the old one lost it.
         removed.emplace_back(it->first, it->second);
         it = clients_.erase(it);
     }
-    // Only the windows new to us are asked about; the others' facts arrive as property changes.
-    std::vector<uint32_t> added;
-    if (!fresh.empty()) {
-        for (const auto& f : apps_->probe(*conn_, fresh)) {
-            if (!f.exists)
-                continue;
-            clients_[f.window] = Client{f.app, f.hidden};
-            added.push_back(f.window);
-            // Title and state changes of the client come to us from now on.
-            conn_->selectInput(f.window, XCB_EVENT_MASK_PROPERTY_CHANGE);
-        }
-        conn_->flush();
-    }
+    for (const auto& f : clients->mappingOrder)
+        if (clients_.try_emplace(f->window, Client{f->app, f->hidden}).second)
+            added.push_back(f->window);
     for (uint32_t w : added) {
         int32_t pid = clients_[w].pid;
         if (pid > 0)
@@ -177,7 +166,35 @@ void X11ObserverHub::runFrame() {
     }
 }
 
+void X11ObserverHub::focusMoved(std::optional<uint32_t> active) {
+    if (active == active_)
+        return;
+    active_ = active;
+    if (!active || !clients_.count(*active))
+        return;
+    int32_t pid = clients_[*active].pid;
+    if (pid <= 0)
+        return;
+    deliver(pid, {pid, 0}, {pid, *active}, "AXFocusedWindowChanged");
+    if (pid != activePid_) {
+        activePid_ = pid;
+        deliver(pid, {pid, 0}, {pid, 0}, "AXApplicationActivated");
+    }
+}
+
 void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
+    // The manager's active window changes faster than it can be read: a window active for a
+    // moment is gone from it by then. The keyboard's trail, heard in the server's order ahead of
+    // the property's change, tells each window the user passed through.
+    if (auto focused = X11WindowTable::focusTakenBy(ev)) {
+        // The newly focused window may be one the frame has not listed yet; one the manager does
+        // not list is left to its word.
+        if (!clients_.count(*focused))
+            settleClients();
+        if (clients_.count(*focused))
+            focusMoved(focused);
+        return;
+    }
     if ((ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
     auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
@@ -189,41 +206,34 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
         } else if (p.atom == e->_NET_ACTIVE_WINDOW) {
             // The newly active window may be one the frame has not listed yet.
             settleClients();
-            auto active = ewmh::activeWindow(*conn_);
-            if (active == active_)
-                return;
-            active_ = active;
-            if (!active || !clients_.count(*active))
-                return;
-            int32_t pid = clients_[*active].pid;
-            if (pid <= 0)
-                return;
-            deliver(pid, {pid, 0}, {pid, *active}, "AXFocusedWindowChanged");
-            if (pid != activePid_) {
-                activePid_ = pid;
-                deliver(pid, {pid, 0}, {pid, 0}, "AXApplicationActivated");
-            }
+            focusMoved(table_->clients()->active);
         }
         return;
     }
     auto it = clients_.find(p.window);
     if (it == clients_.end() || it->second.pid <= 0)
         return;
-    int32_t pid = it->second.pid;
-    AXElement el{pid, p.window};
     if (p.atom == e->_NET_WM_NAME || p.atom == XCB_ATOM_WM_NAME) {
         retitled_.insert(p.window);
+        scheduleFrame();
+    } else if (p.atom == XCB_ATOM_WM_CLASS || p.atom == e->_NET_WM_PID) {
+        // It may belong to another application now.
+        clientsStale_ = true;
         scheduleFrame();
     } else if (p.atom == e->_NET_WM_STATE) {
         settleClients();
         it = clients_.find(p.window);
         if (it == clients_.end())
             return;
-        bool hidden = ewmh::hasState(*conn_, p.window, e->_NET_WM_STATE_HIDDEN);
+        const auto facts = table_->facts(*table_->clients(), {p.window});
+        const bool hidden = facts.front().exists && facts.front().hidden;
         if (hidden == it->second.hidden)
             return;
         it->second.hidden = hidden;
-        deliver(pid, el, el, hidden ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+        // The frame may have moved it to another application.
+        const AXElement now{it->second.pid, p.window};
+        if (now.pid > 0)
+            deliver(now.pid, now, now, hidden ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
     }
 }
 

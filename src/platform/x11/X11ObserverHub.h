@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
-#include "platform/x11/X11Applications.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11WindowTable.h"
 
 #include <chrono>
 #include <map>
@@ -15,21 +14,22 @@ namespace ovrik::x11 {
 // Turns the window manager's property changes into the accessibility notifications observers
 // subscribe to: a client appearing in _NET_CLIENT_LIST is "AXWindowCreated" (on the application
 // element), one leaving it "AXUIElementDestroyed" (on the window), _NET_ACTIVE_WINDOW moving is
-// "AXFocusedWindowChanged" (with the new window) and, when the application changed,
+// "AXFocusedWindowChanged" (with the new window; each window the keyboard went to on the way,
+// from the clients' focus events, is told in order too) and, when the application changed,
 // "AXApplicationActivated"; a client's title changing is "AXTitleChanged", its hidden state
 // "AXWindowMiniaturized" or "AXWindowDeminiaturized". Observers are per application instance id
 // (X11Applications). Everything runs on the main queue.
 //
 // Bursts are coalesced into frames: a client list that changes many times (a program mapping
-// hundreds of windows) is read once per frame, probing only the windows new to it, and a
-// window retitled many times a frame is "AXTitleChanged" once, so the cost follows what the
-// observers can use rather than what the clients do.
+// hundreds of windows) is read once per frame, from the window table, and a window retitled many
+// times a frame is "AXTitleChanged" once, so the cost follows what the observers can use rather
+// than what the clients do. A window whose class or process changes moves to its new application
+// as if it had gone from the old one and appeared in the new.
 class X11ObserverHub : public std::enable_shared_from_this<X11ObserverHub> {
 public:
     static constexpr std::chrono::milliseconds kFrame{16};
 
-    static std::shared_ptr<X11ObserverHub> create(std::shared_ptr<X11Connection> conn,
-                                                  std::shared_ptr<X11Applications> apps);
+    static std::shared_ptr<X11ObserverHub> create(std::shared_ptr<X11WindowTable> table);
     ~X11ObserverHub();
 
     platform::AXObserverResult createObserver(int32_t pid, platform::AXNotificationHandler handler);
@@ -37,8 +37,8 @@ public:
     class Observer;
 
 private:
-    X11ObserverHub(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
-        : conn_(std::move(conn)), apps_(std::move(apps)) {}
+    explicit X11ObserverHub(std::shared_ptr<X11WindowTable> table)
+        : table_(std::move(table)), conn_(table_->connection()) {}
     void start();
     void onEvent(const xcb_generic_event_t& ev);
     void refreshClients();
@@ -48,6 +48,8 @@ private:
     void runFrame();
     void settleClients();
     bool knowClient(uint32_t window, int32_t pid);
+    // Tells the newly active window's application, once per change.
+    void focusMoved(std::optional<uint32_t> active);
     void deliver(int32_t pid, const platform::AXElement& subscribedOn, const platform::AXElement& about,
                  const std::string& notification);
 
@@ -55,8 +57,8 @@ private:
         int32_t pid = 0;
         bool hidden = false;
     };
+    std::shared_ptr<X11WindowTable> table_;
     std::shared_ptr<X11Connection> conn_;
-    std::shared_ptr<X11Applications> apps_;
     int handlerId_ = 0;
     std::map<uint32_t, Client> clients_;
     std::optional<uint32_t> active_;

@@ -1,8 +1,6 @@
 #include "platform/x11/X11WindowServer.h"
 
-#include "platform/x11/WindowProbe.h"
 #include "platform/x11/X11Ewmh.h"
-#include "platform/x11/XcbReply.h"
 
 #include <algorithm>
 #include <set>
@@ -14,8 +12,7 @@ std::vector<platform::ManagedDisplay> X11WindowServer::managedDisplaySpaces() {
         return {};
     platform::ManagedDisplay d;
     d.identifier = kDisplayIdentifier;
-    uint32_t n = ewmh::numberOfDesktops(*conn_);
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = 0, n = ewmh::numberOfDesktops(*conn_); i < n; ++i)
         d.spaces.push_back(spaceOfDesktop(i));
     return {d};
 }
@@ -23,26 +20,15 @@ std::vector<platform::ManagedDisplay> X11WindowServer::managedDisplaySpaces() {
 std::optional<std::vector<uint32_t>> X11WindowServer::windowsOnSpaces(const std::vector<uint64_t>& spaces) {
     if (conn_->isBroken())
         return std::nullopt;
-    auto stacking = ewmh::clientListStacking(*conn_);
-    if (stacking.empty())
-        stacking = ewmh::clientList(*conn_);
-    std::set<uint64_t> wanted(spaces.begin(), spaces.end());
-    // Stacking order is bottom to top; the server's order is front to back.
-    std::vector<xcb_window_t> front(stacking.rbegin(), stacking.rend());
-    std::vector<xcb_get_property_cookie_t> cookies;
-    for (auto w : front)
-        cookies.push_back(
-            xcb_get_property(conn_->xcb(), 0, w, conn_->ewmh()->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 0, 1));
+    const auto clients = table_->clients();
+    const std::set<uint64_t> wanted(spaces.begin(), spaces.end());
+    // The server's order is front to back.
     std::vector<uint32_t> out;
-    for (size_t i = 0; i < front.size(); ++i) {
-        auto r = xcbReply(xcb_get_property_reply(conn_->xcb(), cookies[i], nullptr));
-        std::optional<uint32_t> desk;
-        if (r && r->format == 32 && xcb_get_property_value_length(r.get()) >= 4)
-            desk = *static_cast<uint32_t*>(xcb_get_property_value(r.get()));
+    for (const auto& f : clients->frontToBack) {
         // A window on every desktop is listed once; one with no desktop yet is taken as current.
-        uint32_t d = desk.value_or(ewmh::currentDesktop(*conn_));
+        const uint32_t d = f->desktop.value_or(clients->currentDesktop);
         if (d == ewmh::kAllDesktops || wanted.count(spaceOfDesktop(d)))
-            out.push_back(front[i]);
+            out.push_back(f->window);
     }
     return out;
 }
@@ -51,20 +37,32 @@ std::optional<std::vector<platform::WindowRecord>>
 X11WindowServer::queryWindows(const std::vector<uint32_t>& numbers) {
     if (conn_->isBroken())
         return std::nullopt;
+    const auto clients = table_->clients();
+    // Clients come from the table; any other window is asked about, all of them at once.
+    std::vector<xcb_window_t> others;
+    for (uint32_t n : numbers)
+        if (!clients->find(n))
+            others.push_back(n);
+    const std::vector<WindowFacts> asked = table_->facts(*clients, others);
     std::vector<platform::WindowRecord> out;
-    for (const WindowFacts& f : apps_->probe(*conn_, {numbers.begin(), numbers.end()})) {
-        if (!f.exists)
+    out.reserve(numbers.size());
+    size_t nextAsked = 0;
+    for (uint32_t n : numbers) {
+        const WindowFacts* f = clients->find(n);
+        if (!f)
+            f = &asked[nextAsked++];
+        if (!f->exists)
             continue; // closed since it was listed
         platform::WindowRecord r;
-        r.pid = f.app;
+        r.pid = f->app;
         // Docks, desktops, menus, toolbars and the like are not windows one switches to.
-        r.level = f.normalOrDialog ? 0 : 3;
-        r.spaceTypeMask = f.fullscreen ? platform::kOnFullscreenSpaceBit : 0;
+        r.level = f->normalOrDialog ? 0 : 3;
+        r.spaceTypeMask = f->fullscreen ? platform::kOnFullscreenSpaceBit : 0;
         r.attributes = platform::kOrderedInAttribute; // managed: ordered in, minimized or not
-        r.number = f.window;
-        r.parent = f.transientFor;
-        r.title = f.title;
-        r.bounds = f.frame;
+        r.number = f->window;
+        r.parent = f->transientFor;
+        r.title = f->title;
+        r.bounds = clients->globalFrame(*f);
         out.push_back(std::move(r));
     }
     return out;
@@ -73,7 +71,8 @@ X11WindowServer::queryWindows(const std::vector<uint32_t>& numbers) {
 std::optional<std::string> X11WindowServer::windowTitleProperty(uint32_t number) {
     if (conn_->isBroken())
         return std::nullopt;
-    return ewmh::windowTitle(*conn_, number);
+    const auto clients = table_->clients();
+    return table_->facts(*clients, {number}).front().title;
 }
 
 uint64_t X11WindowServer::currentSpace(const std::string& display) {
@@ -88,50 +87,58 @@ int X11WindowServer::spaceType(uint64_t) {
 }
 
 std::optional<std::vector<uint64_t>> X11WindowServer::spacesForWindow(uint32_t number) {
-    if (conn_->isBroken() || !ewmh::windowExists(*conn_, number))
+    if (conn_->isBroken())
         return std::nullopt;
-    uint32_t current = ewmh::currentDesktop(*conn_);
-    auto d = ewmh::windowDesktop(*conn_, number).value_or(current);
+    const auto clients = table_->clients();
+    const WindowFacts f = table_->facts(*clients, {number}).front();
+    if (!f.exists)
+        return std::nullopt;
+    const uint32_t current = clients->currentDesktop;
+    const uint32_t d = f.desktop.value_or(current);
     if (d != ewmh::kAllDesktops)
         return std::vector<uint64_t>{spaceOfDesktop(d)};
     // A window on every desktop is at home where the user is: callers go to the first desktop
     // listed, and must not leave the current one for it.
     std::vector<uint64_t> all{spaceOfDesktop(current)};
-    for (uint32_t i = 0, n = ewmh::numberOfDesktops(*conn_); i < n; ++i)
+    for (uint32_t i = 0; i < clients->desktops; ++i)
         if (i != current)
             all.push_back(spaceOfDesktop(i));
     return all;
 }
 
 // An application is known to the window server as long as it has a managed window.
+bool X11WindowServer::hasWindows(int32_t app) {
+    const auto clients = table_->clients();
+    return std::any_of(clients->frontToBack.begin(), clients->frontToBack.end(),
+                       [app](const auto& f) { return f->app == app; });
+}
+
 std::optional<platform::ProcessSerial> X11WindowServer::processForPid(int32_t pid) {
-    if (conn_->isBroken() || pid <= 0)
+    if (conn_->isBroken() || pid <= 0 || !hasWindows(pid))
         return std::nullopt;
-    for (const auto& f : apps_->clients(*conn_, false))
-        if (f.app == pid)
-            return static_cast<platform::ProcessSerial>(pid);
-    return std::nullopt;
+    return static_cast<platform::ProcessSerial>(pid);
 }
 
 bool X11WindowServer::setFrontProcess(platform::ProcessSerial process, uint32_t window, uint32_t) {
     if (conn_->isBroken())
         return false;
     const auto app = static_cast<int32_t>(process);
+    const auto clients = table_->clients();
     if (window == 0) {
-        for (const auto& f : apps_->clients(*conn_, true))
-            if (f.app == app && f.normalOrDialog) {
-                window = f.window;
+        for (const auto& f : clients->frontToBack)
+            if (f->app == app && f->normalOrDialog) {
+                window = f->window;
                 break;
             }
         if (window == 0)
             return false;
     }
-    auto facts = apps_->probe(*conn_, {window});
-    if (facts.empty() || !facts[0].exists || facts[0].app != app)
+    const WindowFacts f = table_->facts(*clients, {window}).front();
+    if (!f.exists || f.app != app)
         return false;
     // The window manager does not follow an activation to another desktop: go there first.
-    if (auto d = facts[0].desktop; d && *d != ewmh::kAllDesktops && *d != ewmh::currentDesktop(*conn_))
-        ewmh::requestCurrentDesktop(*conn_, *d);
+    if (f.desktop && *f.desktop != ewmh::kAllDesktops && *f.desktop != clients->currentDesktop)
+        ewmh::requestCurrentDesktop(*conn_, *f.desktop);
     ewmh::requestActivate(*conn_, window);
     return true;
 }

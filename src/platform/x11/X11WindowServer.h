@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/WindowServer.h"
-#include "platform/x11/X11Applications.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11WindowTable.h"
 
 #include <memory>
 
@@ -12,11 +11,12 @@ namespace ovrik::x11 {
 // monitor (desktop n is space n + 1), the managed client windows, and their facts as records.
 // Normal and dialog windows have level 0; every managed window counts as ordered in, minimized
 // ones included; a dialog's parent is the window it is transient for. A record's pid, and a
-// process serial, is the instance id of the window's application (X11Applications).
+// process serial, is the instance id of the window's application (X11Applications). Windows are
+// read from the window table, so a listing costs the same round trips however many there are.
 class X11WindowServer : public platform::WindowServer {
 public:
-    X11WindowServer(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
-        : conn_(std::move(conn)), apps_(std::move(apps)) {}
+    explicit X11WindowServer(std::shared_ptr<X11WindowTable> table)
+        : table_(std::move(table)), conn_(table_->connection()) {}
 
     static uint64_t spaceOfDesktop(uint32_t desktop) { return uint64_t(desktop) + 1; }
     static uint32_t desktopOfSpace(uint64_t space) { return static_cast<uint32_t>(space - 1); }
@@ -37,8 +37,10 @@ public:
     bool setSpaceFrontProcess(uint64_t space, platform::ProcessSerial process) override;
 
 private:
+    bool hasWindows(int32_t app);
+
+    std::shared_ptr<X11WindowTable> table_;
     std::shared_ptr<X11Connection> conn_;
-    std::shared_ptr<X11Applications> apps_;
 };
 
 } // namespace ovrik::x11

@@ -1,7 +1,6 @@
 #include "platform/x11/X11Workspace.h"
 
 #include "platform/linux/PosixProcessLauncher.h"
-#include "platform/x11/WindowProbe.h"
 #include "platform/x11/X11Ewmh.h"
 
 #include <algorithm>
@@ -10,31 +9,8 @@
 
 namespace ovrik::x11 {
 
-namespace {
-
-struct Snapshot {
-    std::vector<WindowFacts> frontToBack;
-    std::optional<xcb_window_t> active;
-};
-
-Snapshot snapshot(X11Connection& c, X11Applications& apps) {
-    Snapshot s;
-    s.frontToBack = apps.clients(c, true);
-    std::erase_if(s.frontToBack, [](const WindowFacts& f) { return !f.exists; });
-    s.active = ewmh::activeWindow(c);
-    return s;
-}
-
-} // namespace
-
 struct X11Workspace::Notices {
-    struct Listed {
-        int32_t app = 0;
-        bool normal = false;
-    };
     std::map<int32_t, platform::RunningApplication> known;
-    // The client windows as last listed, so a change costs a probe of the new windows only.
-    std::map<xcb_window_t, Listed> windows;
     // Each application's window that was active last: activating the application goes back to
     // it, as the user left it.
     std::map<int32_t, xcb_window_t> lastActive;
@@ -42,20 +18,32 @@ struct X11Workspace::Notices {
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> handlers;
 };
 
-X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps)
-    : conn_(std::move(conn)), apps_(std::move(apps)), notices_(std::make_shared<Notices>()) {
+X11Workspace::X11Workspace(std::shared_ptr<X11WindowTable> table)
+    : table_(std::move(table)), conn_(table_->connection()), apps_(table_->applications()),
+      notices_(std::make_shared<Notices>()) {
     std::weak_ptr<Notices> alive = notices_;
     handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
-        if (!alive.lock() || (ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        if (!alive.lock())
             return;
-        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
-        if (p.window != conn_->root())
-            return;
-        if (p.atom == conn_->ewmh()->_NET_ACTIVE_WINDOW) {
-            activeChanged();
+        // Each window the keyboard went to, also those the manager's active window passed
+        // before it was read.
+        if (auto focused = X11WindowTable::focusTakenBy(ev)) {
+            activeChanged(focused);
             return;
         }
-        if (p.atom != conn_->ewmh()->_NET_CLIENT_LIST || notices_->listingDue)
+        if ((ev.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return;
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
+        const bool root = p.window == conn_->root();
+        if (root && p.atom == conn_->ewmh()->_NET_ACTIVE_WINDOW) {
+            activeChanged(std::nullopt);
+            return;
+        }
+        // The client list changing, or a window naming its class or process late, which may
+        // make it another application's.
+        const bool regroup = root ? p.atom == conn_->ewmh()->_NET_CLIENT_LIST
+                                  : p.atom == XCB_ATOM_WM_CLASS || p.atom == conn_->ewmh()->_NET_WM_PID;
+        if (!regroup || notices_->listingDue)
             return;
         // A program mapping many windows changes the list many times a frame: list once.
         notices_->listingDue = true;
@@ -66,8 +54,7 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<
             clientsChanged();
         });
     });
-    conn_->selectInput(conn_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
-    // Nobody listens yet: this only learns what runs.
+    // The table listens to the root for us. Nobody listens here yet: this only learns what runs.
     clientsChanged();
 }
 
@@ -85,48 +72,28 @@ void X11Workspace::clientsChanged() {
     if (conn_->isBroken())
         return;
     auto& n = *notices_;
-    const uint64_t reading = apps_->beginReading();
-    auto list = ewmh::clientList(*conn_);
-    std::set<xcb_window_t> listed(list.begin(), list.end());
-    std::vector<xcb_window_t> gone, fresh;
-    for (auto& [w, listedWindow] : n.windows)
-        if (!listed.count(w))
-            gone.push_back(w);
-    for (auto w : list)
-        if (!n.windows.count(w))
-            fresh.push_back(w);
-    for (auto w : gone)
-        n.windows.erase(w);
-    apps_->retainListed(list, reading);
-    for (const auto& f : apps_->probe(*conn_, fresh))
-        if (f.exists)
-            n.windows[f.window] = {f.app, f.normalOrDialog};
-
+    const auto clients = table_->clients();
     // An application shows once it has a normal window; helpers with only panels wait.
     std::set<int32_t> now;
-    for (auto& [w, listedWindow] : n.windows)
-        if (listedWindow.normal)
-            now.insert(listedWindow.app);
+    for (const auto& f : clients->mappingOrder)
+        if (f->normalOrDialog)
+            now.insert(f->app);
+    const WindowFacts* active = clients->active ? clients->find(*clients->active) : nullptr;
+    const int32_t activeApp = active ? active->app : 0;
     std::vector<std::pair<platform::ApplicationEvent, platform::RunningApplication>> events;
-    std::optional<int32_t> activeApp;
     for (int32_t app : now) {
         if (n.known.count(app))
             continue;
         auto identity = apps_->identity(app);
         if (!identity)
             continue;
-        if (!activeApp) {
-            auto active = ewmh::activeWindow(*conn_);
-            auto it = active ? n.windows.find(*active) : n.windows.end();
-            activeApp = it == n.windows.end() ? 0 : it->second.app;
-        }
         platform::RunningApplication a;
         a.pid = app;
         a.bundleId = identity->bundleId;
         a.localizedName = identity->localizedName;
         a.icon = identity->icon;
         a.activationPolicy = platform::ActivationPolicy::Regular;
-        a.isActive = *activeApp == app;
+        a.isActive = activeApp == app;
         n.known[app] = a;
         events.emplace_back(platform::ApplicationEvent::Launched, std::move(a));
     }
@@ -147,47 +114,46 @@ void X11Workspace::clientsChanged() {
                 (*h)(event, app);
 }
 
-void X11Workspace::activeChanged() {
-    auto active = conn_->isBroken() ? std::nullopt : ewmh::activeWindow(*conn_);
+void X11Workspace::activeChanged(std::optional<xcb_window_t> focused) {
+    if (conn_->isBroken())
+        return;
+    const auto clients = table_->clients();
+    const auto active = focused ? focused : clients->active;
     if (!active)
         return;
     auto& n = *notices_;
-    auto it = n.windows.find(*active);
-    if (it != n.windows.end()) {
-        n.lastActive[it->second.app] = *active;
-        return;
-    }
-    // Newer than the last listing.
-    const auto facts = apps_->probe(*conn_, {*active});
-    if (facts.front().exists && facts.front().app != 0)
-        n.lastActive[facts.front().app] = *active;
+    if (const WindowFacts* f = clients->find(*active); f && f->app != 0)
+        n.lastActive[f->app] = f->window;
 }
 
 // Applications in the order their first window was seen from the front.
 std::vector<platform::RunningApplication> X11Workspace::runningApplications() {
-    std::vector<platform::RunningApplication> out;
     if (conn_->isBroken())
-        return out;
-    Snapshot s = snapshot(*conn_, *apps_);
+        return {};
+    return runningApplications(*table_->clients());
+}
+
+std::vector<platform::RunningApplication>
+X11Workspace::runningApplications(const X11WindowTable::Clients& clients) {
+    std::vector<platform::RunningApplication> out;
     int32_t activeApp = 0;
-    for (const auto& f : s.frontToBack)
-        if (s.active == f.window)
-            activeApp = f.app;
+    if (const WindowFacts* f = clients.active ? clients.find(*clients.active) : nullptr)
+        activeApp = f->app;
     std::set<int32_t> seen;
-    for (const auto& f : s.frontToBack) {
+    for (const auto& f : clients.frontToBack) {
         // An application shows once it has a normal window; helpers with only panels wait.
-        if (!f.normalOrDialog || !seen.insert(f.app).second)
+        if (!f->normalOrDialog || !seen.insert(f->app).second)
             continue;
-        auto identity = apps_->identity(f.app);
+        auto identity = apps_->identity(f->app);
         if (!identity)
             continue; // let go by a newer listing in the meantime
         platform::RunningApplication app;
-        app.pid = f.app;
+        app.pid = f->app;
         app.bundleId = identity->bundleId;
         app.localizedName = identity->localizedName;
         app.icon = identity->icon;
         app.activationPolicy = platform::ActivationPolicy::Regular;
-        app.isActive = activeApp == f.app;
+        app.isActive = activeApp == f->app;
         out.push_back(std::move(app));
     }
     return out;
@@ -225,28 +191,11 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
         self.isActive = true;
         return self;
     }
-    // Usually the active window alone answers: a normal window that names its class is enough to
-    // show its application. Listing every client for it cost each search switcher opening a
-    // probe of every window on the desktop.
-    if (auto active = ewmh::activeWindow(*conn_)) {
-        const auto listed = ewmh::clientList(*conn_);
-        if (std::find(listed.begin(), listed.end(), *active) == listed.end())
-            return std::nullopt;
-        const auto facts = apps_->probe(*conn_, {*active});
-        const WindowFacts& f = facts.front();
-        if (f.exists && f.normalOrDialog && !(f.wmClass.empty() && f.wmInstance.empty()))
-            if (auto identity = apps_->identity(f.app)) {
-                platform::RunningApplication app;
-                app.pid = f.app;
-                app.bundleId = identity->bundleId;
-                app.localizedName = identity->localizedName;
-                app.icon = identity->icon;
-                app.activationPolicy = platform::ActivationPolicy::Regular;
-                app.isActive = true;
-                return app;
-            }
-    }
-    for (auto& a : runningApplications())
+    const auto clients = table_->clients();
+    // An active window the manager does not list is none of the applications'.
+    if (clients->active && !clients->find(*clients->active))
+        return std::nullopt;
+    for (auto& a : runningApplications(*clients))
         if (a.isActive)
             return a;
     return std::nullopt;
@@ -255,16 +204,15 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
 bool X11Workspace::activate(int32_t pid) {
     if (conn_->isBroken())
         return false;
-    const auto windows = snapshot(*conn_, *apps_).frontToBack;
+    const auto clients = table_->clients();
     std::optional<xcb_window_t> chosen;
     if (auto last = notices_->lastActive.find(pid); last != notices_->lastActive.end())
-        for (const auto& f : windows)
-            if (f.window == last->second && f.app == pid && f.normalOrDialog)
-                chosen = f.window;
+        if (const WindowFacts* f = clients->find(last->second); f && f->app == pid && f->normalOrDialog)
+            chosen = f->window;
     // Else its front window.
-    for (const auto& f : windows)
-        if (!chosen && f.app == pid && f.normalOrDialog)
-            chosen = f.window;
+    for (const auto& f : clients->frontToBack)
+        if (!chosen && f->app == pid && f->normalOrDialog)
+            chosen = f->window;
     if (!chosen)
         return false;
     ewmh::requestActivate(*conn_, *chosen);
@@ -276,9 +224,9 @@ void X11Workspace::terminate(int32_t pid) {
         return;
     // Politely, window by window: the application may ask to save, or refuse. Its processes are
     // left alone; each goes when its last window does, as closing by hand would have it.
-    for (const auto& f : snapshot(*conn_, *apps_).frontToBack)
-        if (f.app == pid)
-            ewmh::requestClose(*conn_, f.window);
+    for (const auto& f : table_->clients()->frontToBack)
+        if (f->app == pid)
+            ewmh::requestClose(*conn_, f->window);
 }
 
 std::expected<void, std::string> X11Workspace::launch(const std::vector<std::string>& arguments) {

@@ -2,8 +2,7 @@
 
 #include "platform/InstalledApplications.h"
 #include "platform/Workspace.h"
-#include "platform/x11/X11Applications.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11WindowTable.h"
 
 #include <chrono>
 #include <memory>
@@ -17,7 +16,7 @@ namespace ovrik::x11 {
 // closes each of its windows.
 class X11Workspace : public platform::Workspace {
 public:
-    X11Workspace(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps);
+    explicit X11Workspace(std::shared_ptr<X11WindowTable> table);
     ~X11Workspace() override;
 
     std::vector<platform::RunningApplication> runningApplications() override;
@@ -28,14 +27,18 @@ public:
     void terminate(int32_t pid) override;
     std::expected<void, std::string> launch(const std::vector<std::string>& arguments) override;
     // An application counts as launched when its first managed window appears and as terminated
-    // when its last one goes. The listing is read once per burst of client list changes.
+    // when its last one goes (a window naming its class or process late may move from one
+    // application to another). The listing is read once per burst of such changes.
     std::shared_ptr<void> observeApplications(platform::ApplicationEventHandler handler) override;
 
 private:
     static constexpr std::chrono::milliseconds kListingDelay{16};
     struct Notices;
     void clientsChanged();
-    void activeChanged();
+    // The window the keyboard went to, else the manager's active window, is its application's last.
+    void activeChanged(std::optional<xcb_window_t> focused);
+    std::vector<platform::RunningApplication> runningApplications(const X11WindowTable::Clients& clients);
+    std::shared_ptr<X11WindowTable> table_;
     std::shared_ptr<X11Connection> conn_;
     std::shared_ptr<X11Applications> apps_;
     std::shared_ptr<Notices> notices_;

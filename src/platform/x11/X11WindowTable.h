@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/x11/WindowProbe.h"
+#include "platform/x11/X11Applications.h"
+#include "platform/x11/X11Connection.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace ovrik::x11 {
+
+// The managed client windows with their facts and applications, kept from the X server's events,
+// so that reading them costs a round trip or two whatever the number of windows, and a window
+// costs requests only when it appears or changes. Shared by every X11 backend; any thread.
+//
+// How it keeps from lying:
+// - A client is subscribed to (property, structure and focus changes) in the same flight of requests
+//   that first reads it, ahead of the reads: any change after the read is heard of.
+// - Events are heard on the connection's reader thread as they arrive, whatever the main thread
+//   is doing. A property that matters, a move or a resize marks the window, and the next reading
+//   reads the whole window again; a destroyed window is forgotten at once (its id may come back
+//   as another window, which is then read and subscribed to afresh).
+// - Each reading first has the server send an event of our own and waits until the reader has
+//   passed it: every event the server sent before the reading began has been heard by then, so
+//   a reading sees what asking the server directly would have, a moment after another program
+//   changed something included. Should that event not come in time, every window is read again.
+// - The client list, the stacking order, the active window and the desktops are read with every
+//   reading, in the flight that carries that event.
+class X11WindowTable : public std::enable_shared_from_this<X11WindowTable> {
+public:
+    // Subscribes to the root window's property changes and reads every client once.
+    static std::shared_ptr<X11WindowTable> create(std::shared_ptr<X11Connection> conn,
+                                                  std::shared_ptr<X11Applications> apps);
+    ~X11WindowTable();
+    X11WindowTable(const X11WindowTable&) = delete;
+    X11WindowTable& operator=(const X11WindowTable&) = delete;
+
+    // What one reading found. Readings share it until something changes.
+    struct Clients {
+        // The managed client windows, front to back (the window manager's stacking order; the
+        // client list's order for what it does not stack).
+        std::vector<std::shared_ptr<const WindowFacts>> frontToBack;
+        // The same windows in the client list's order: mapping order, the oldest first.
+        std::vector<std::shared_ptr<const WindowFacts>> mappingOrder;
+        // The same windows by id, sorted.
+        std::vector<std::pair<xcb_window_t, std::shared_ptr<const WindowFacts>>> byWindow;
+        std::optional<xcb_window_t> active;
+        uint32_t currentDesktop = 0;
+        uint32_t desktops = 1;
+        // Where the global display space begins, in root coordinates (see X11Monitors).
+        platform::Point origin;
+
+        const WindowFacts* find(xcb_window_t window) const;
+        const std::shared_ptr<const WindowFacts>& shared(xcb_window_t window) const;
+        // A window's frame in the global display space.
+        std::optional<platform::Rect> globalFrame(const WindowFacts& facts) const;
+    };
+
+    // The clients as the server has them now. Empty once the connection is broken. Not from the
+    // connection's event watchers.
+    std::shared_ptr<const Clients> clients();
+    // The facts of these windows, in the order asked: a client's from `clients`, any other
+    // window's asked of the server (`exists` false when it is gone).
+    std::vector<WindowFacts> facts(const Clients& clients, const std::vector<xcb_window_t>& windows);
+
+    // The client a FocusIn event says took the keyboard (itself or one of its own windows), none
+    // for focus that does not move between clients: a keyboard grab beginning or ending, or the
+    // window under the pointer while the focus follows it. The clients are subscribed to focus
+    // changes, so every window the keyboard went to is heard of, in order, however quickly the
+    // manager's active window moves on before it is read.
+    static std::optional<xcb_window_t> focusTakenBy(const xcb_generic_event_t& ev);
+
+    const std::shared_ptr<X11Connection>& connection() const { return conn_; }
+    const std::shared_ptr<X11Applications>& applications() const { return apps_; }
+
+    // How long a reading waits for the server's event before it reads everything again.
+    static constexpr std::chrono::seconds kSyncTimeout{2};
+
+private:
+    X11WindowTable(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps);
+    void start();
+    // On the reader thread: notes what an event changes; true for the events only this asked for.
+    bool watch(const xcb_generic_event_t& ev);
+    bool watchesProperty(xcb_atom_t atom) const;
+    bool awaitSync(uint64_t ticket);
+
+    std::shared_ptr<X11Connection> conn_;
+    std::shared_ptr<X11Applications> apps_;
+    int watcherId_ = 0;
+    xcb_window_t syncWindow_ = XCB_WINDOW_NONE;
+    xcb_atom_t syncAtom_ = XCB_ATOM_NONE;
+
+    // One reading at a time; what it found last.
+    std::mutex readMutex_;
+    uint64_t syncsSent_ = 0;
+    std::shared_ptr<const Clients> published_;
+    std::vector<xcb_window_t> listed_, stacked_;
+    uint64_t toldBefore_ = 0; // `told_` when the last reading took what the events had told
+
+    // What the events told, shared with the reader thread.
+    struct Entry {
+        std::shared_ptr<const WindowFacts> facts; // null until its first reading lands
+        bool changed = false;
+    };
+    std::mutex stateMutex_;
+    std::condition_variable syncSeen_;
+    uint64_t syncsSeen_ = 0;
+    uint64_t told_ = 0; // counts the changes the events told of
+    std::map<xcb_window_t, Entry> windows_;
+};
+
+} // namespace ovrik::x11

@@ -1,0 +1,191 @@
+// The window table against openbox: whatever another client or the window manager changes, the
+// next reading says so at once, with no waiting in between, without the main thread turning its
+// event loop (the table hears events on the connection's reader thread) and however late that
+// reader is.
+#include "platform/x11/X11WindowTable.h"
+#include "e2e/XDesktop.h"
+#include "platform/qt/QtRuntime.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/XcbReply.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace ovrik;
+using x11::WindowFacts;
+
+namespace {
+
+// Public: the cases below reach it through a reference.
+class X11WindowTableTest : public ::testing::Test {
+public:
+    void SetUp() override { ASSERT_TRUE(conn); }
+
+    // The server has done whatever this test's connection asked of it.
+    void roundTrip() {
+        x11::xcbReply(xcb_get_input_focus_reply(desk.xcb(), xcb_get_input_focus(desk.xcb()), nullptr));
+    }
+    void setProperty(xcb_window_t w, const char* name, xcb_atom_t type, uint8_t format, uint32_t count,
+                     const void* data) {
+        xcb_change_property(desk.xcb(), XCB_PROP_MODE_REPLACE, w, desk.atom(name), type, format, count, data);
+    }
+    void setText(xcb_window_t w, const char* name, const char* type, const std::string& text) {
+        setProperty(w, name, desk.atom(type), 8, uint32_t(text.size()), text.data());
+    }
+    // What one reading of the table says of `w`; nothing when it lists no such client.
+    std::optional<WindowFacts> now(xcb_window_t w) {
+        clients = table->clients();
+        if (const WindowFacts* f = clients->find(w))
+            return *f;
+        return std::nullopt;
+    }
+    xcb_window_t clientWindow(const std::string& title) {
+        return desk.spawnTestClient("ovrik-table", "OvrikTable", {title}, false).windows[0];
+    }
+
+    ~X11WindowTableTest() override {
+        if (conn)
+            conn->removeEventWatcher(slowWatcher);
+    }
+
+    test::XDesktop desk;
+    qt::QtRuntime rt;
+    std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
+    // Holds the connection's reader up on each property change of this window before the table
+    // hears of it, as a busy machine may: a reading made meanwhile must still wait for it.
+    std::atomic<xcb_window_t> slowWindow{XCB_WINDOW_NONE};
+    int slowWatcher = conn ? conn->addEventWatcher([this](const xcb_generic_event_t& ev) {
+        if ((ev.response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<const xcb_property_notify_event_t&>(ev).window == slowWindow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return false;
+    })
+                           : 0;
+    std::shared_ptr<x11::X11WindowTable> table =
+        x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    std::shared_ptr<const x11::X11WindowTable::Clients> clients;
+};
+
+} // namespace
+
+TEST_F(X11WindowTableTest, TheReadingAfterAChangeSaysSo) {
+    struct Case {
+        const char* name;
+        // Makes the change through the test's connection (waiting for the window manager where it
+        // acts), and says what the table must then show.
+        std::function<void(X11WindowTableTest&, xcb_window_t, xcb_window_t)> change;
+        std::function<bool(X11WindowTableTest&, xcb_window_t, xcb_window_t)> holds;
+    };
+    const std::vector<Case> cases{
+        {"retitled",
+         [](auto& t, xcb_window_t w, xcb_window_t) {
+             t.setText(w, "_NET_WM_NAME", "UTF8_STRING", "renamed");
+         },
+         [](auto& t, xcb_window_t w, xcb_window_t) { return t.now(w)->title == "renamed"; }},
+        {"its class changed after mapping",
+         [](auto& t, xcb_window_t w, xcb_window_t) {
+             t.setText(w, "WM_CLASS", "STRING", std::string("ovrik-late\0OvrikLate\0", 21));
+         },
+         [](auto& t, xcb_window_t w, xcb_window_t) {
+             auto f = t.now(w);
+             auto identity = t.table->applications()->identity(f->app);
+             return f->wmClass == "OvrikLate" && identity && identity->bundleId == "ovrik-late";
+         }},
+        {"its process named late",
+         [](auto& t, xcb_window_t w, xcb_window_t) {
+             const uint32_t pid = 4242;
+             t.setProperty(w, "_NET_WM_PID", XCB_ATOM_CARDINAL, 32, 1, &pid);
+         },
+         [](auto& t, xcb_window_t w, xcb_window_t) { return t.now(w)->pid == 4242u; }},
+        {"made a dialog of another window",
+         [](auto& t, xcb_window_t w, xcb_window_t other) {
+             t.setProperty(w, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW, 32, 1, &other);
+         },
+         [](auto& t, xcb_window_t w, xcb_window_t other) {
+             auto f = t.now(w);
+             return f->transientFor == other && f->dialog;
+         }},
+        {"minimized by the manager",
+         [](auto& t, xcb_window_t w, xcb_window_t) {
+             t.desk.xdotool({"windowminimize", std::to_string(w)});
+             ASSERT_TRUE(test::XDesktop::waitFor([&] { return t.desk.isHidden(w); }));
+         },
+         [](auto& t, xcb_window_t w, xcb_window_t) { return t.now(w)->hidden; }},
+        {"moved to another desktop",
+         [](auto& t, xcb_window_t w, xcb_window_t) { t.desk.moveToDesktop(w, 2); },
+         [](auto& t, xcb_window_t w, xcb_window_t) { return t.now(w)->desktop == 2u; }},
+        {"moved on the screen", [](auto& t, xcb_window_t w, xcb_window_t) { t.desk.place(w, 310, 220); },
+         [](auto& t, xcb_window_t w, xcb_window_t) {
+             auto frame = t.clients->globalFrame(*t.now(w));
+             return frame && frame->x == 310 && frame->y == 220;
+         }},
+        {"renamed while withdrawn, then mapped again",
+         [](auto& t, xcb_window_t w, xcb_window_t) {
+             xcb_unmap_window(t.desk.xcb(), w);
+             ASSERT_TRUE(test::XDesktop::waitFor([&] { return !t.desk.isClient(w); }));
+             EXPECT_FALSE(t.now(w));
+             t.setText(w, "_NET_WM_NAME", "UTF8_STRING", "renamed while withdrawn");
+             xcb_map_window(t.desk.xcb(), w);
+             ASSERT_TRUE(test::XDesktop::waitFor([&] { return t.desk.isClient(w); }));
+         },
+         [](auto& t, xcb_window_t w, xcb_window_t) { return t.now(w)->title == "renamed while withdrawn"; }},
+        {"destroyed, whatever the manager's list still says",
+         [](auto& t, xcb_window_t w, xcb_window_t) { xcb_destroy_window(t.desk.xcb(), w); },
+         [](auto& t, xcb_window_t w, xcb_window_t) {
+             return !t.now(w) && !t.table->facts(*t.clients, {w}).front().exists;
+         }},
+    };
+    const xcb_window_t other = clientWindow("ovrik-table-other");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xcb_window_t w = clientWindow(std::string("ovrik-table ") + c.name);
+        ASSERT_TRUE(now(w)) << "listed once the manager lists it";
+        slowWindow = w;
+        c.change(*this, w, other);
+        roundTrip();
+        EXPECT_TRUE(c.holds(*this, w, other));
+        slowWindow = XCB_WINDOW_NONE;
+    }
+}
+
+// The observers and the running applications follow a window into the application its class
+// names when it names it late, as the table does.
+TEST_F(X11WindowTableTest, AWindowNamingItsClassLateMovesToThatApplication) {
+    x11::X11Accessibility ax{table};
+    x11::X11Workspace workspace{table};
+    std::vector<std::pair<platform::ApplicationEvent, std::string>> events;
+    auto subscription = workspace.observeApplications(
+        [&](platform::ApplicationEvent e, const platform::RunningApplication& app) {
+            events.emplace_back(e, app.bundleId.value_or(""));
+        });
+    auto heard = [&](platform::ApplicationEvent e, const std::string& bundle) {
+        return std::count(events.begin(), events.end(), std::pair{e, bundle}) == 1;
+    };
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    const xcb_window_t w = clientWindow("ovrik-table-moving");
+    ASSERT_TRUE(
+        test::XDesktop::waitFor([&] { return heard(platform::ApplicationEvent::Launched, "ovrik-table"); },
+                                std::chrono::seconds(5), pump));
+    const int32_t before = now(w)->app;
+    bool destroyed = false;
+    auto observer = ax.createObserver(before, [&](const platform::AXElement& e, const std::string& n) {
+        destroyed = destroyed || (n == "AXUIElementDestroyed" && e.ref == w);
+    });
+    ASSERT_EQ(observer.observer->addNotification({before, w}, "AXUIElementDestroyed"),
+              platform::AXErrorCode::success);
+
+    setText(w, "WM_CLASS", "STRING", std::string("ovrik-late\0OvrikLate\0", 21));
+    xcb_flush(desk.xcb());
+    EXPECT_TRUE(test::XDesktop::waitFor(
+        [&] {
+            return destroyed && heard(platform::ApplicationEvent::Launched, "ovrik-late") &&
+                   heard(platform::ApplicationEvent::Terminated, "ovrik-table");
+        },
+        std::chrono::seconds(5), pump));
+    EXPECT_NE(now(w)->app, before);
+}
