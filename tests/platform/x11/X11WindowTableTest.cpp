@@ -121,7 +121,9 @@ TEST_F(X11WindowTableTest, TheReadingAfterAChangeSaysSo) {
          [](auto& t, xcb_window_t w, xcb_window_t) { return t.now(w)->desktop == 2u; }},
         {"moved on the screen", [](auto& t, xcb_window_t w, xcb_window_t) { t.desk.place(w, 310, 220); },
          [](auto& t, xcb_window_t w, xcb_window_t) {
-             auto frame = t.clients->globalFrame(*t.now(w));
+             // The reading first: it replaces the clients the frame is read from.
+             const auto facts = t.now(w);
+             const auto frame = facts ? t.clients->globalFrame(*facts) : std::nullopt;
              return frame && frame->x == 310 && frame->y == 220;
          }},
         {"renamed while withdrawn, then mapped again",
