@@ -23,11 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
-export XDG_CONFIG_HOME=$HOME/.config XDG_STATE_HOME=$HOME/.local/state
-export XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-mkdir -p "$XDG_CONFIG_HOME/ovrik" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. bench/private_home.sh
+private_home "$work"
 cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
 {
   "options": { "check-for-updates": false, "analytics-enabled": false },
