@@ -282,9 +282,10 @@ TEST_F(ProgramEndToEndTest, SearchSwitcherGivesTheKeyboardBackOnEscape) {
         })) << "the search switcher did not take the keyboard";
         desk.xdotool({"key", "Escape"});
         EXPECT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
-        EXPECT_TRUE(desk.waitFor([&] { return desk.keyboardFocus() == b.window; }))
-            << "keyboard in " << desk.keyboardFocus().value_or(0) << ", not in " << b.window;
-        EXPECT_EQ(desk.activeWindow(), b.window);
+        // The manager marks B active only once it has heard the focus come back, a moment after.
+        EXPECT_TRUE(desk.waitFor([&] { return desk.keyboardFocus() == b.window && desk.activeWindow() == b.window; }))
+            << "keyboard in " << desk.keyboardFocus().value_or(0) << ", active "
+            << desk.activeWindow().value_or(0) << ", not " << b.window;
     }
     EXPECT_TRUE(running());
 }
