@@ -220,6 +220,10 @@ TEST_F(X11WindowBackendTest, ObserversHearEachWindowTheFocusPassedThroughInOrder
     auto b = desk.spawnXterm("ovrik-trail-b", 0);
     auto c = desk.spawnXterm("ovrik-trail-c", 0);
     const int32_t xterm = appOf(a.window);
+    // Whether the manager gave a new window the focus depends on the desktop a test before left
+    // current: A must not have it when the observer starts, or activating it changes nothing.
+    desk.activate(c.window);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == c.window; }));
     std::vector<uint64_t> focused;
     auto result = ax.createObserver(xterm, [&](const AXElement& e, const std::string& n) {
         if (n == "AXFocusedWindowChanged")
