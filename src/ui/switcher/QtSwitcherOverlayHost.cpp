@@ -6,16 +6,40 @@
 #include <QAccessible>
 #include <QPointer>
 
+#include <utility>
+
 namespace ovrik {
+
+struct QtSwitcherOverlayHost::Spare {
+    QPointer<SwitcherPanel> panel;
+
+    // Keeps `returned` for the next presentation in place of the one kept so far.
+    void keep(SwitcherPanel* returned) {
+        if (panel && panel != returned)
+            panel->deleteLater();
+        panel = returned;
+    }
+    // The kept window, when its presentation is over and it was made for the same compositing.
+    SwitcherPanel* take(bool compositing) {
+        if (!panel || !panel->isSpent() || panel->compositing() != compositing)
+            return nullptr;
+        return std::exchange(panel, nullptr).data();
+    }
+};
 
 namespace {
 
 class QtOverlayPanel : public SwitcherOverlayPanel {
 public:
-    explicit QtOverlayPanel(SwitcherPanel* panel) : panel_(panel) {}
+    QtOverlayPanel(SwitcherPanel* panel, std::weak_ptr<QtSwitcherOverlayHost::Spare> spare)
+        : panel_(panel), spare_(std::move(spare)) {}
     ~QtOverlayPanel() override {
-        // The window may still be fading; it goes when Qt is done with it.
-        if (panel_)
+        if (!panel_)
+            return;
+        // The window may still be fading: it finishes, and waits there for the next presentation.
+        if (auto spare = spare_.lock())
+            spare->keep(panel_);
+        else
             panel_->deleteLater();
     }
     void present(HUDPlacement placement) override {
@@ -48,16 +72,29 @@ public:
 
 private:
     QPointer<SwitcherPanel> panel_;
+    std::weak_ptr<QtSwitcherOverlayHost::Spare> spare_;
 };
 
 } // namespace
+
+QtSwitcherOverlayHost::~QtSwitcherOverlayHost() {
+    if (spare_ && spare_->panel)
+        spare_->panel->deleteLater();
+}
 
 std::shared_ptr<SwitcherOverlayPanel>
 QtSwitcherOverlayHost::makePanel(std::shared_ptr<SwitcherViewModel> model) {
     if (!pictures_)
         pictures_ = std::make_shared<SwitcherPictures>();
-    return std::make_shared<QtOverlayPanel>(
-        new SwitcherPanel(std::move(model), runtime_, system_, compositor_->running(), pictures_));
+    if (!spare_)
+        spare_ = std::make_shared<Spare>();
+    const bool compositing = compositor_->running();
+    SwitcherPanel* panel = spare_->take(compositing);
+    if (panel)
+        panel->renew(std::move(model));
+    else
+        panel = new SwitcherPanel(std::move(model), runtime_, system_, compositing, pictures_);
+    return std::make_shared<QtOverlayPanel>(panel, spare_);
 }
 
 void QtSwitcherOverlayHost::layoutPreview(std::shared_ptr<SwitcherViewModel> model) {

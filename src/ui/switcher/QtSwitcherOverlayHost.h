@@ -10,13 +10,20 @@
 namespace ovrik {
 
 class SwitcherPictures;
+class SwitcherPanel;
 
 // The controller's overlay windows, as Qt switcher panels.
 class QtSwitcherOverlayHost : public SwitcherOverlayHost {
 public:
+    // The window of the last presentation, kept for the next one: a new window costs its
+    // creation on the display server and fresh pixel memory, which the first frame then touches
+    // page by page.
+    struct Spare;
+
     QtSwitcherOverlayHost(platform::Runtime& runtime, std::shared_ptr<platform::SystemAppearance> system,
                           std::shared_ptr<platform::Compositor> compositor)
         : runtime_(runtime), system_(std::move(system)), compositor_(std::move(compositor)) {}
+    ~QtSwitcherOverlayHost() override;
 
     std::shared_ptr<SwitcherOverlayPanel> makePanel(std::shared_ptr<SwitcherViewModel> model) override;
     void layoutPreview(std::shared_ptr<SwitcherViewModel> model) override;
@@ -28,6 +35,7 @@ private:
     std::shared_ptr<platform::Compositor> compositor_;
     // One overlay after another draws the same card: it is drawn once for them all.
     std::shared_ptr<SwitcherPictures> pictures_;
+    std::shared_ptr<Spare> spare_;
 };
 
 } // namespace ovrik

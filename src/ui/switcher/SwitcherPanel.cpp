@@ -71,19 +71,30 @@ SwitcherPanel::SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform:
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
                            Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
-      model_(std::move(model)), system_(std::move(system)), compositing_(compositing) {
+      model_(std::move(model)), runtime_(runtime), system_(std::move(system)), compositing_(compositing),
+      pictures_(std::move(pictures)), surface_(std::make_unique<Surface>(*this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground, compositing_);
     setFocusPolicy(Qt::NoFocus);
     resize(360, 120);
-    view_ = new SwitcherView(model_, runtime, system_, false, this);
+    build();
+}
+
+void SwitcherPanel::renew(std::shared_ptr<SwitcherViewModel> model) {
+    Q_ASSERT(isSpent());
+    presenter_.reset();
+    model_ = std::move(model);
+    build();
+}
+
+void SwitcherPanel::build() {
+    view_ = new SwitcherView(model_, runtime_, system_, false, this);
     view_->setOpaqueOnly(!compositing_);
-    if (pictures)
-        view_->setPictures(std::move(pictures));
+    if (pictures_)
+        view_->setPictures(pictures_);
     view_->move(0, 0);
-    surface_ = std::make_unique<Surface>(*this);
-    presenter_ = SwitcherPanelPresenter::create(runtime, model_, *surface_);
+    presenter_ = SwitcherPanelPresenter::create(runtime_, model_, *surface_);
 }
 
 SwitcherPanel::~SwitcherPanel() {

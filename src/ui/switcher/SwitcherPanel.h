@@ -18,7 +18,8 @@ class SwitcherPictures;
 
 // The window of the App Switcher overlay: frameless, above every window and on whichever
 // desktop is active, never focused, transparent to the mouse. One panel serves one
-// presentation; the controller makes a new one each time over its one model.
+// presentation; the controller asks for a new one each time over its one model, and a panel
+// whose presentation is over can be renewed to serve the next one in the same window.
 class SwitcherPanel : public QWidget {
 public:
     // `compositing`: whether a compositor runs now; without one the window is opaque and cut to
@@ -35,6 +36,11 @@ public:
     // Hides at once.
     void teardown();
 
+    // Whether the presentation is over: faded out or torn down, the content dropped.
+    bool isSpent() const { return !view_ && !isVisible(); }
+    // Makes a spent panel ready for a new presentation over `model`, as a new panel would be.
+    void renew(std::shared_ptr<SwitcherViewModel> model);
+
     int64_t presentGeneration() const { return presenter_->generation(); }
     bool watchdogRunning() const { return presenter_->watchdogRunning(); }
     // The hosted view; none once the panel has been hidden for good.
@@ -45,10 +51,13 @@ public:
 private:
     class Surface;
     void syncAppearance();
+    void build();
 
     std::shared_ptr<SwitcherViewModel> model_;
+    platform::Runtime& runtime_;
     std::shared_ptr<platform::SystemAppearance> system_;
     bool compositing_;
+    std::shared_ptr<SwitcherPictures> pictures_;
     SwitcherView* view_ = nullptr;
     bool backingVisible_ = false;
     double backingRadius_ = 18;

@@ -1,9 +1,12 @@
 #include "ui/switcher/SwitcherPanel.h"
+#include "platform/sim/SimCompositor.h"
+#include "ui/switcher/QtSwitcherOverlayHost.h"
 #include "ui/switcher/ScreenSpace.h"
 #include "ui/switcher/SwitcherFixture.h"
 #include "ui/switcher/SwitcherView.h"
 #include "ui/switcher/ThemeDrawing.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -135,6 +138,59 @@ TEST_F(SwitcherPanelTest, TheMaterialIsOpaqueWhenItMustBeAndTheDesktopsTextReads
             }
         panel.teardown();
     }
+}
+
+// One overlay after another is shown in the window of the one before, once that one is done:
+// never while it still fades out, nor when the compositor came or went in between.
+TEST_F(SwitcherPanelTest, TheNextPresentationTakesTheLastOnesWindowOnceItIsDone) {
+    fill("Terminal", {"one", "two"});
+    auto compositor = std::make_shared<sim::SimCompositor>();
+    QtSwitcherOverlayHost host(*runtime, system, compositor);
+    auto visiblePanels = [] {
+        std::vector<SwitcherPanel*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = dynamic_cast<SwitcherPanel*>(w); p && p->isVisible())
+                shown.push_back(p);
+        return shown;
+    };
+    auto presentOne = [&] {
+        auto panel = host.makePanel(model);
+        panel->present(HUDPlacement::mouseScreen);
+        runtime->advanceSeconds(0.3);
+        auto shown = visiblePanels();
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown.size() == 1 && shown[0]->view() && shown[0]->view()->isVisible());
+        return std::pair{panel, shown.empty() ? WId(0) : shown[0]->winId()};
+    };
+
+    auto [first, firstWindow] = presentOne();
+    first->dismiss({});
+    runtime->advanceSeconds(0.5);
+    first.reset();
+    auto [second, secondWindow] = presentOne();
+    EXPECT_EQ(secondWindow, firstWindow);
+    EXPECT_TRUE(model->isPresented());
+
+    // Still fading out when the next one comes: that one gets a window of its own.
+    second->dismiss({});
+    runtime->advanceSeconds(0.05);
+    auto third = host.makePanel(model);
+    third->present(HUDPlacement::mouseScreen);
+    runtime->advanceSeconds(0.01);
+    auto shown = visiblePanels();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0]->winId(), shown[1]->winId());
+    third->teardown();
+    second.reset();
+    third.reset();
+    runtime->advanceSeconds(0.5);
+
+    compositor->compositing = false;
+    auto [opaque, opaqueWindow] = presentOne();
+    auto shownOpaque = visiblePanels();
+    ASSERT_EQ(shownOpaque.size(), 1u);
+    EXPECT_FALSE(shownOpaque[0]->compositing());
+    opaque->teardown();
 }
 
 TEST(ScreenSpace, ConvertsBetweenTheToolkitAndScreenSpace) {
