@@ -283,9 +283,11 @@ TEST_F(ProgramEndToEndTest, SearchSwitcherGivesTheKeyboardBackOnEscape) {
         desk.xdotool({"key", "Escape"});
         EXPECT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
         // The manager marks B active only once it has heard the focus come back, a moment after.
-        EXPECT_TRUE(desk.waitFor([&] { return desk.keyboardFocus() == b.window && desk.activeWindow() == b.window; }))
-            << "keyboard in " << desk.keyboardFocus().value_or(0) << ", active "
-            << desk.activeWindow().value_or(0) << ", not " << b.window;
+        EXPECT_TRUE(desk.waitFor([&] {
+            return desk.keyboardFocus() == b.window && desk.activeWindow() == b.window;
+        })) << "keyboard in "
+            << desk.keyboardFocus().value_or(0) << ", active " << desk.activeWindow().value_or(0) << ", not "
+            << b.window;
     }
     EXPECT_TRUE(running());
 }
