@@ -64,9 +64,13 @@ void X11ObserverHub::start() {
     });
     // The table listens to the root and the clients for us.
     refreshClients();
-    active_ = table_->clients()->active;
-    if (active_ && clients_.count(*active_))
-        activePid_ = clients_[*active_].pid;
+    // The manager may still name a window that is gone, and the server give its id to a new
+    // window later: only a client listed now counts as having the focus.
+    const auto active = table_->clients()->active;
+    if (active && clients_.count(*active)) {
+        active_ = active;
+        activePid_ = clients_[*active].pid;
+    }
 }
 
 platform::AXObserverResult X11ObserverHub::createObserver(int32_t pid,
@@ -125,6 +129,12 @@ void X11ObserverHub::refreshClients() {
     for (const auto& f : clients->mappingOrder)
         if (clients_.try_emplace(f->window, Client{f->app, f->hidden}).second)
             added.push_back(f->window);
+    // A window that has the focus and leaves the list, or comes into it under an id used before,
+    // is not the one that had it: focus reaching it later is a move.
+    if (active_ &&
+        (std::find(added.begin(), added.end(), *active_) != added.end() ||
+         std::any_of(removed.begin(), removed.end(), [&](const auto& r) { return r.first == *active_; })))
+        active_.reset();
     for (uint32_t w : added) {
         int32_t pid = clients_[w].pid;
         if (pid > 0)

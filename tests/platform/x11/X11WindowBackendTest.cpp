@@ -220,8 +220,7 @@ TEST_F(X11WindowBackendTest, ObserversHearEachWindowTheFocusPassedThroughInOrder
     auto b = desk.spawnXterm("ovrik-trail-b", 0);
     auto c = desk.spawnXterm("ovrik-trail-c", 0);
     const int32_t xterm = appOf(a.window);
-    // Whether the manager gave a new window the focus depends on the desktop a test before left
-    // current: A must not have it when the observer starts, or activating it changes nothing.
+    // A must not have the focus when the observer starts, or activating it changes nothing.
     desk.activate(c.window);
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == c.window; }));
     std::vector<uint64_t> focused;
