@@ -81,6 +81,19 @@ protected:
     bool waitFor(const std::function<bool()>& f) {
         return test::XDesktop::waitFor(f, std::chrono::seconds(5), pump);
     }
+    // A shortcut tap with Alt+T bound, not started yet.
+    std::unique_ptr<SystemShortcutTap> tapForAltT(std::shared_ptr<SessionSteps> delegate) {
+        auto tap = std::make_unique<SystemShortcutTap>(std::move(delegate), source);
+        auto chord = *ParsedShortcut::parse({"option", "t"});
+        tap->update(ShortcutMap{{chord, ShortcutBinding{"Terminal", "debian-xterm", chord}}});
+        return tap;
+    }
+    // Holds Alt and presses T: true once the session has begun.
+    bool beginSession(const SessionSteps& delegate) {
+        desk.xdotool({"keydown", "alt"});
+        desk.xdotool({"key", "t"});
+        return waitFor([&] { return delegate.active; });
+    }
 
     test::XDesktop desk;
     qt::QtRuntime rt;
@@ -173,13 +186,9 @@ TEST_F(X11KeyEventSourceTest, KeyPassedDuringASessionStillReachesTheFocusedWindo
 // key); it must stay held, so that the chord key with it steps backwards.
 TEST_F(X11KeyEventSourceTest, ShiftAddedDuringASessionReversesTheStep) {
     auto delegate = std::make_shared<SessionSteps>();
-    SystemShortcutTap tap(delegate, source);
-    auto chord = *ParsedShortcut::parse({"option", "t"});
-    tap.update(ShortcutMap{{chord, ShortcutBinding{"Terminal", "debian-xterm", chord}}});
-    ASSERT_TRUE(tap.start());
-    desk.xdotool({"keydown", "alt"});
-    desk.xdotool({"key", "t"});
-    ASSERT_TRUE(waitFor([&] { return delegate->active; }));
+    auto tap = tapForAltT(delegate);
+    ASSERT_TRUE(tap->start());
+    ASSERT_TRUE(beginSession(*delegate));
     // Shift goes down on its own, as a hand presses it, and the tap has handled it once the
     // Down arrow behind it has arrived.
     desk.xdotool({"keydown", "shift"});
@@ -219,13 +228,9 @@ TEST_F(X11KeyEventSourceTest, KeysWithoutAKeyCodeAreKeptFromTheFocusedWindowDuri
     KeysSeen seen;
     edit.installEventFilter(&seen);
     auto delegate = std::make_shared<SessionSteps>();
-    SystemShortcutTap tap(delegate, source);
-    auto chord = *ParsedShortcut::parse({"option", "t"});
-    tap.update(ShortcutMap{{chord, ShortcutBinding{"Terminal", "debian-xterm", chord}}});
-    ASSERT_TRUE(tap.start());
-    desk.xdotool({"keydown", "alt"});
-    desk.xdotool({"key", "t"});
-    ASSERT_TRUE(waitFor([&] { return delegate->active; }));
+    auto tap = tapForAltT(delegate);
+    ASSERT_TRUE(tap->start());
+    ASSERT_TRUE(beginSession(*delegate));
     for (const char* key : {"Print", "Pause", "Menu", "XF86AudioPlay"})
         desk.xdotool({"key", key});
     desk.xdotool({"key", "Down"}); // behind them: once it is heard, so are they
