@@ -8,6 +8,7 @@
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XcbReply.h"
 #include "support/EventLoop.h"
+#include "support/VisibleWindows.h"
 #include "ui/palette/PaletteFooter.h"
 #include "ui/palette/PaletteList.h"
 #include "ui/palette/PalettePanel.h"
@@ -439,9 +440,8 @@ TEST_P(OverlayScreenTest, SwitcherCardHidesWhatIsBehindAndItsTextReads) {
         overlay->present(HUDPlacement::mouseScreen);
         SwitcherPanel* panel = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = dynamic_cast<SwitcherPanel*>(w); p && p->isVisible())
-                    panel = p;
+            if (auto shown = test::visibleWindows<SwitcherPanel>(); !shown.empty())
+                panel = shown.back();
             return panel && panel->view() && panel->windowOpacity() == 1 &&
                    panel->view()->entranceFrame().opacity == 1 && panel->view()->entranceFrame().scale == 1;
         }));
@@ -558,9 +558,8 @@ TEST_P(OverlayScreenTest, ListsThatOverflowDrawTheirScrollBarFromTheTheme) {
         overlay->present(HUDPlacement::mouseScreen);
         SwitcherPanel* switcher = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = dynamic_cast<SwitcherPanel*>(w); p && p->isVisible())
-                    switcher = p;
+            if (auto shown = test::visibleWindows<SwitcherPanel>(); !shown.empty())
+                switcher = shown.back();
             return switcher && switcher->view() && switcher->windowOpacity() == 1 &&
                    switcher->view()->entranceFrame().opacity == 1 &&
                    switcher->view()->entranceFrame().scale == 1;

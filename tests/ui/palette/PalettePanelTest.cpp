@@ -9,6 +9,7 @@
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimSystemAppearance.h"
 #include "platform/sim/SimWorkspace.h"
+#include "support/VisibleWindows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -128,13 +129,7 @@ TEST_F(PalettePanelTest, HostShowsTheLastPanelAgainAsANewOneWouldBe) {
         c.onCancel = [&cancelled, opening] { cancelled.push_back(opening); };
         return c;
     };
-    auto shown = [] {
-        std::vector<PalettePanel*> panels;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* panel = dynamic_cast<PalettePanel*>(w); panel && panel->isVisible())
-                panels.push_back(panel);
-        return panels;
-    };
+    auto shown = test::visibleWindows<PalettePanel>;
 
     auto first = host.makePanel(model, callbacks("first"), {});
     first->present(HUDPlacement::mouseScreen);

@@ -1,5 +1,6 @@
 #include "ui/switcher/SwitcherPanel.h"
 #include "platform/sim/SimCompositor.h"
+#include "support/VisibleWindows.h"
 #include "ui/switcher/QtSwitcherOverlayHost.h"
 #include "ui/switcher/ScreenSpace.h"
 #include "ui/switcher/SwitcherFixture.h"
@@ -146,13 +147,7 @@ TEST_F(SwitcherPanelTest, TheNextPresentationTakesTheLastOnesWindowOnceItIsDone)
     fill("Terminal", {"one", "two"});
     auto compositor = std::make_shared<sim::SimCompositor>();
     QtSwitcherOverlayHost host(*runtime, system, compositor);
-    auto visiblePanels = [] {
-        std::vector<SwitcherPanel*> shown;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = dynamic_cast<SwitcherPanel*>(w); p && p->isVisible())
-                shown.push_back(p);
-        return shown;
-    };
+    auto visiblePanels = test::visibleWindows<SwitcherPanel>;
     auto presentOne = [&] {
         auto panel = host.makePanel(model);
         panel->present(HUDPlacement::mouseScreen);
