@@ -228,7 +228,7 @@ void AppDelegate::updateStatusItem() {
     state.shortcutCount = enabledShortcutCount(deps_.settings->config());
     state.availableUpdate = deps_.updates.availableVersion();
     state.unavailableShortcuts = unavailableShortcutNames_;
-    state.checksForUpdates = !deps_.updates.canCheck || deps_.updates.canCheck();
+    state.checksForUpdates = deps_.updates.canCheck();
     deps_.ui->updateStatusItem(state);
 }
 

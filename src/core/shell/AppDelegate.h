@@ -35,7 +35,7 @@ public:
         std::function<void()> presentWhatsNewIfUpdated;
         // The version to offer in the menu; none when there is none or it was skipped.
         std::function<std::optional<std::string>()> availableVersion;
-        // Whether this build can ask for updates at all; absent counts as yes.
+        // Whether this build can ask for updates at all.
         std::function<bool()> canCheck;
         // At termination: the daily timer stops.
         std::function<void()> stop;
