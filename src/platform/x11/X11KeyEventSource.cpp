@@ -4,6 +4,10 @@
 #include "platform/x11/XcbReply.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bitset>
+#include <deque>
+#include <mutex>
 #include <set>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -28,7 +32,10 @@ struct X11KeyEventSource::Impl {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
-    uint32_t group = 0;
+    std::atomic<uint32_t> group = 0;
+    // The keymap is read on the event reader's thread too (a chord press is answered there) and
+    // replaced on the main thread when the layout changes.
+    mutable std::mutex keymapMutex;
 
     ~Impl() {
         if (state)
@@ -45,6 +52,7 @@ struct X11KeyEventSource::Impl {
     }
 
     bool loadKeymap() {
+        std::lock_guard lock(keymapMutex);
         xkb_keymap* km =
             xkb_x11_keymap_new_from_device(context, conn->xcb(), deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!km)
@@ -65,6 +73,7 @@ struct X11KeyEventSource::Impl {
 
     // What the key types with no modifier but Shift, in the current layout.
     std::string characters(xcb_keycode_t key, bool shift) {
+        std::lock_guard lock(keymapMutex);
         if (!keymap)
             return {};
         xkb_state* tmp = xkb_state_new(keymap);
@@ -87,6 +96,7 @@ struct X11KeyEventSource::Impl {
     // Lock, ...) rather than typing: the server applies that state change to every later event
     // whoever holds the keyboard, so such a key never needs to be typed again for anyone.
     bool isModifierKey(xcb_keycode_t key) const {
+        std::lock_guard lock(keymapMutex);
         if (!keymap)
             return false;
         const xkb_keysym_t* syms = nullptr;
@@ -103,6 +113,7 @@ struct X11KeyEventSource::Impl {
 
     // Key codes that type `character` at the first shift level (then the second) of the layout.
     std::vector<xcb_keycode_t> keycodesFor(const std::string& character) {
+        std::lock_guard lock(keymapMutex);
         std::vector<xcb_keycode_t> out;
         if (!keymap || character.empty())
             return out;
@@ -129,13 +140,20 @@ class X11KeyEventTap : public platform::KeyEventTap {
 public:
     X11KeyEventTap(std::shared_ptr<X11KeyEventSource::Impl> impl, platform::KeyEventHandler& handler)
         : impl_(std::move(impl)), handler_(handler) {
+        // Before any grab: every press a grab freezes the keyboard for is answered by the watcher.
+        watcherId_ =
+            impl_->conn->addEventWatcher([this](const xcb_generic_event_t& ev) { return watch(ev); });
         handlerId_ = impl_->conn->addEventHandler([this](const xcb_generic_event_t& ev) { onEvent(ev); });
         flags_ = currentFlags();
     }
     ~X11KeyEventTap() override {
         impl_->conn->removeEventHandler(handlerId_);
+        enabled_ = false;
+        armed_ = false;
         releaseGrabs();
         impl_->conn->flush();
+        // After the grabs went: a press that came through one before is still answered.
+        impl_->conn->removeEventWatcher(watcherId_);
     }
 
     void setEnabled(bool enabled) override {
@@ -162,6 +180,15 @@ public:
     }
 
 private:
+    using Grab = std::pair<xcb_keycode_t, uint16_t>;
+
+    // How the reader thread answered a press, for the main thread to make good a different verdict.
+    struct Answer {
+        xcb_timestamp_t time;
+        xcb_keycode_t key;
+        bool swallowed;
+    };
+
     uint64_t currentFlags() const {
         auto c = impl_->conn->xcb();
         auto r = xcbReply(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
@@ -179,11 +206,16 @@ private:
         }
     }
 
+    // Takes the grabs the interest asks for and lets go of the others. A chord that stays bound
+    // keeps its grab throughout: were it let go and taken again, a press in between (the grabs
+    // are published several times while the program starts) would type into the focused window.
     void applyGrabs() {
         auto& conn = *impl_->conn;
-        releaseGrabs();
-        unavailable_.clear();
-        if (!enabled_ || conn.isBroken()) {
+        auto* c = conn.xcb();
+        armed_ = enabled_ && !conn.isBroken();
+        if (!armed_) {
+            releaseGrabs();
+            unavailable_.clear();
             conn.flush();
             return;
         }
@@ -191,6 +223,8 @@ private:
         // may have on without meaning anything by it.
         const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
                                      XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+        std::set<Grab> wanted;
+        std::vector<std::pair<const KeyChord*, std::vector<Grab>>> byChord;
         for (const KeyChord& chord : interest_.chords) {
             std::vector<xcb_keycode_t> codes;
             if (chord.keyCode) {
@@ -204,21 +238,38 @@ private:
                 continue;
             }
             uint16_t mods = keys::xStateFromFlags(chord.modifiers & platform::KeyFlags::chordMask);
-            for (xcb_keycode_t code : codes) {
-                bool taken = false;
+            std::vector<Grab> grabs;
+            for (xcb_keycode_t code : codes)
                 for (uint16_t v : variants) {
-                    auto cookie = xcb_grab_key_checked(conn.xcb(), 1, conn.root(), mods | v, code,
-                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
-                    if (auto err = xcbReply(xcb_request_check(conn.xcb(), cookie))) {
-                        taken = true;
-                    } else {
-                        grabs_.emplace_back(code, mods | v);
-                    }
+                    grabs.emplace_back(code, static_cast<uint16_t>(mods | v));
+                    wanted.insert(grabs.back());
                 }
-                // The owner names the chord to the user; a key code would tell them nothing.
-                if (taken && (unavailable_.empty() || unavailable_.back() != chord))
-                    unavailable_.push_back(chord);
+            byChord.emplace_back(&chord, std::move(grabs));
+        }
+        // The new grabs go out together and are checked after: one round trip, not one each.
+        std::vector<std::pair<Grab, xcb_void_cookie_t>> asked;
+        for (const Grab& g : wanted)
+            if (!grabs_.count(g))
+                asked.emplace_back(g, xcb_grab_key_checked(c, 1, conn.root(), g.second, g.first,
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
+        for (auto it = grabs_.begin(); it != grabs_.end();) {
+            if (wanted.count(*it)) {
+                ++it;
+            } else {
+                xcb_ungrab_key(c, it->first, conn.root(), it->second);
+                it = grabs_.erase(it);
             }
+        }
+        for (auto& [grab, cookie] : asked)
+            if (!xcbReply(xcb_request_check(c, cookie)))
+                grabs_.insert(grab);
+        // The owner names the chord to the user; a key code would tell them nothing.
+        unavailable_.clear();
+        for (auto& [chord, grabs] : byChord) {
+            const bool taken =
+                std::any_of(grabs.begin(), grabs.end(), [&](const Grab& g) { return !grabs_.count(g); });
+            if (taken && (unavailable_.empty() || unavailable_.back() != *chord))
+                unavailable_.push_back(*chord);
         }
         applyActiveGrab();
     }
@@ -242,6 +293,66 @@ private:
         conn.flush();
     }
 
+    KeyEvent eventOf(const xcb_key_press_event_t& k, std::optional<int64_t> mac) const {
+        KeyEvent e;
+        e.keyCode = mac.value_or(platform::kNoVirtualKeyCode);
+        e.flags = keys::flagsFromXState(k.state);
+        e.charactersIgnoringModifiers =
+            impl_->characters(k.detail, (e.flags & platform::KeyFlags::shift) != 0);
+        return e;
+    }
+
+    // On the event reader's thread, as each event is read. A press through a chord grab has frozen
+    // the whole keyboard, and the main thread may be busy for a long while: the press is answered
+    // here and now, from what the handler says ahead, and keyDown follows on the main thread.
+    bool watch(const xcb_generic_event_t& ev) {
+        const uint8_t type = ev.response_type & 0x7f;
+        if (type == XCB_KEY_RELEASE) {
+            std::lock_guard lock(mutex_);
+            held_.reset(reinterpret_cast<const xcb_key_release_event_t&>(ev).detail);
+            return false;
+        }
+        if (type != XCB_KEY_PRESS)
+            return false;
+        auto& k = reinterpret_cast<const xcb_key_press_event_t&>(ev);
+        auto* c = impl_->conn->xcb();
+        std::lock_guard lock(mutex_);
+        held_.set(k.detail);
+        if (replaying_ == k.detail && k.sequence == replaySequence_) {
+            // Our own replay of a passed key came back through a chord grab (the event carries
+            // the sequence number of the request that typed it): let it through.
+            replaying_ = 0;
+            xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, k.time);
+            xcb_flush(c);
+            return true;
+        }
+        KeyVerdict verdict = KeyVerdict::pass;
+        auto mac = keys::macKeyCode(k.detail);
+        const bool modifier = mac ? keys::modifierFlagOfKey(*mac) != 0 : impl_->isModifierKey(k.detail);
+        if (armed_ && !modifier)
+            verdict = handler_.chordVerdictAhead(eventOf(k, mac));
+        answers_.push_back({k.time, k.detail, verdict == KeyVerdict::swallow});
+        // Without a main thread to hear it, a dead tap's answers would pile up.
+        if (answers_.size() > 256)
+            answers_.pop_front();
+        xcb_allow_events(
+            c, verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, k.time);
+        xcb_flush(c);
+        return false;
+    }
+
+    // Whether the reader thread kept this press from the focused window.
+    bool answeredSwallow(const xcb_key_press_event_t& k) {
+        std::lock_guard lock(mutex_);
+        while (!answers_.empty()) {
+            const Answer a = answers_.front();
+            answers_.pop_front();
+            if (a.time == k.time && a.key == k.detail)
+                return a.swallowed;
+        }
+        return false;
+    }
+
     void onEvent(const xcb_generic_event_t& ev) {
         uint8_t type = ev.response_type & 0x7f;
         if (type == XCB_KEY_PRESS)
@@ -255,57 +366,49 @@ private:
     }
 
     void onKeyPress(const xcb_key_press_event_t& k) {
-        auto& conn = *impl_->conn;
-        if (replaying_ == k.detail && k.sequence == replaySequence_) {
-            // Our own replay of a passed key came back through a chord grab (the event carries
-            // the sequence number of the request that typed it): let it through.
-            replaying_ = 0;
-            xcb_allow_events(conn.xcb(), XCB_ALLOW_REPLAY_KEYBOARD, k.time);
-            conn.flush();
-            return;
-        }
+        const bool swallowed = answeredSwallow(k);
         bool underActiveGrab = activeGrab_;
         KeyVerdict verdict = KeyVerdict::pass;
         auto mac = keys::macKeyCode(k.detail);
         // A modifier is heard as a change of flags, never as a key-down.
         const bool modifier = mac ? keys::modifierFlagOfKey(*mac) != 0 : impl_->isModifierKey(k.detail);
         if (enabled_ && !modifier) {
-            KeyEvent e;
-            e.keyCode = mac.value_or(platform::kNoVirtualKeyCode);
-            e.flags = keys::flagsFromXState(k.state);
-            e.charactersIgnoringModifiers =
-                impl_->characters(k.detail, (e.flags & platform::KeyFlags::shift) != 0);
+            KeyEvent e = eventOf(k, mac);
             e.isRepeat = !pressed_.insert(k.detail).second;
             verdict = handler_.keyDown(e);
         }
-        // A passive grab froze the keyboard: thaw it now, handing the key on or keeping it.
-        xcb_allow_events(conn.xcb(),
-                         verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD,
-                         k.time);
-        // A replay reaches nobody when the key came through the keyboard-wide grab: step out of
-        // the grab and type the key again, so the focused window still gets what we passed. Not a
-        // modifier: typing it again would end with a fake release while the user still holds it
+        // A key passed that nobody handed on (kept ahead, or come through the keyboard-wide grab,
+        // where a replay reaches nobody) is typed again, so the focused window still gets it. Not
+        // a modifier: typing it again would end with a fake release while the user still holds it
         // (Shift let go under a held Shift, and the next chord key would step forwards).
-        if (verdict == KeyVerdict::pass && underActiveGrab && !impl_->isModifierKey(k.detail))
+        if (verdict == KeyVerdict::pass && (swallowed || underActiveGrab) && !modifier &&
+            !impl_->isModifierKey(k.detail))
             replay(k.detail);
-        conn.flush();
+        impl_->conn->flush();
     }
 
     void replay(xcb_keycode_t key) {
         auto* c = impl_->conn->xcb();
-        bool regrab = activeGrab_;
-        if (activeGrab_) {
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-            activeGrab_ = false;
+        const bool regrab = activeGrab_;
+        // Out of whichever grab holds the keyboard (the session's, or the chord's own while its key
+        // is down), so that the key typed again goes to the focused window.
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        activeGrab_ = false;
+        {
+            std::lock_guard lock(mutex_);
+            const bool stillHeld = held_.test(key);
+            replaying_ = key;
+            replaySequence_ = static_cast<uint16_t>(
+                xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0)
+                    .sequence);
+            // Still grabbed after this key, or let go already: the real release would never reach
+            // the window, so type it too.
+            if (regrab || !stillHeld)
+                xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         }
-        replaying_ = key;
-        replaySequence_ = static_cast<uint16_t>(
-            xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0).sequence);
-        // Still grabbed after this key: the real release would come to us, so type it too.
-        if (regrab)
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         if (regrab)
             applyActiveGrab();
+        xcb_flush(c);
     }
 
     void onXkb(const xcb_generic_event_t& ev) {
@@ -332,15 +435,22 @@ private:
     std::shared_ptr<X11KeyEventSource::Impl> impl_;
     platform::KeyEventHandler& handler_;
     int handlerId_ = 0;
+    int watcherId_ = 0;
     bool enabled_ = true;
     KeyInterest interest_;
-    std::vector<std::pair<xcb_keycode_t, uint16_t>> grabs_;
+    std::set<Grab> grabs_;
     // Chords another program had grabbed (BadAccess) when they were last asked for; sorted, as
     // the interest's chords are walked in order.
     std::vector<KeyChord> unavailable_;
     bool activeGrab_ = false;
     uint64_t flags_ = 0;
     std::set<xcb_keycode_t> pressed_;
+
+    // Shared with the event reader's thread.
+    std::atomic<bool> armed_ = true;
+    std::mutex mutex_;
+    std::bitset<256> held_;      // keys down, as the reader last heard
+    std::deque<Answer> answers_; // presses answered by the reader, oldest first
     xcb_keycode_t replaying_ = 0;
     uint16_t replaySequence_ = 0;
 };

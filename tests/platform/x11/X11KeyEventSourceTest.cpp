@@ -5,12 +5,16 @@
 #include "core/switcher/SessionKeys.h"
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+#include <xcb/xtest.h>
 
 using namespace ovrik;
 using platform::KeyFlags::option;
@@ -24,10 +28,15 @@ struct Recorder : platform::KeyEventHandler {
     std::function<platform::KeyVerdict(const platform::KeyEvent&)> decide = [](auto&) {
         return platform::KeyVerdict::swallow;
     };
+    // Asked on the event reader's thread: set before the first key is typed.
+    std::function<platform::KeyVerdict(const platform::KeyEvent&)> ahead = [](auto&) {
+        return platform::KeyVerdict::swallow;
+    };
     platform::KeyVerdict keyDown(const platform::KeyEvent& e) override {
         downs.push_back(e);
         return decide(e);
     }
+    platform::KeyVerdict chordVerdictAhead(const platform::KeyEvent& e) const override { return ahead(e); }
     void flagsChanged(uint64_t f) override { flags.push_back(f); }
     void tapDisabled(platform::KeyTapDisabledReason) override {}
 };
@@ -116,6 +125,7 @@ TEST_F(X11KeyEventSourceTest, BoundChordIsSwallowedOrReplayedAndOtherKeysReachTh
         return e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass
                                                     : platform::KeyVerdict::swallow;
     };
+    rec.ahead = rec.decide;
     desk.xdotool({"key", "alt+t"});
     ASSERT_TRUE(waitFor([&] { return rec.downs.size() == 1; }));
     EXPECT_EQ(rec.downs[0].keyCode, 0x11);
@@ -261,4 +271,109 @@ TEST_F(X11KeyEventSourceTest, ChordTheWindowManagerHoldsIsUnavailable) {
     EXPECT_TRUE(waitFor([&] { return rec.downs.size() == 1; })) << "the free chord is still ours";
     tap->setEnabled(false);
     EXPECT_TRUE(tap->unavailableChords().empty());
+}
+
+namespace {
+// Asks for the keyboard from a connection of its own, as any other program would, and lets it go
+// at once: true when nobody holds it, frozen or not.
+bool keyboardIsFree(test::XDesktop& desk) {
+    auto* c = desk.xcb();
+    auto r = x11::xcbReply(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, desk.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    const bool free = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    if (free)
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return free;
+}
+} // namespace
+
+// A chord press freezes the whole keyboard until the tap answers it. The answer must not wait for
+// the main thread, which may be busy for seconds (a large settings pane being laid out): here it
+// runs no events at all until the keyboard is free again.
+TEST_F(X11KeyEventSourceTest, AChordPressFreesTheKeyboardWhileTheMainThreadIsBusy) {
+    Recorder rec;
+    auto tap = source->createTap(rec);
+    platform::KeyInterest interest;
+    interest.chords = {platform::KeyChord{option, std::nullopt, "t"},
+                       platform::KeyChord{shift, std::nullopt, "q"}};
+    tap->setInterest(interest);
+    rec.decide = [](const platform::KeyEvent& e) {
+        return e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass
+                                                    : platform::KeyVerdict::swallow;
+    };
+    rec.ahead = rec.decide;
+    ASSERT_TRUE(keyboardIsFree(desk));
+    for (const char* chord : {"alt+t", "shift+q"}) {
+        SCOPED_TRACE(chord);
+        desk.xdotool({"key", chord});
+        // No pump: the main thread is away.
+        EXPECT_TRUE(test::XDesktop::waitFor([&] { return keyboardIsFree(desk); }, std::chrono::seconds(3)))
+            << "the keyboard stayed frozen until the main thread came back";
+    }
+    // The main thread, back, still hears both presses; the passed one reached the window.
+    ASSERT_TRUE(waitFor([&] { return rec.downs.size() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "Q"; })) << edit.text().toStdString();
+}
+
+// The main thread may pass a key that was kept from the window ahead (the search switcher open, a
+// session that lets the key through): the window still gets it, with the modifiers still held.
+TEST_F(X11KeyEventSourceTest, AKeyKeptAheadAndPassedLaterStillReachesTheFocusedWindow) {
+    Recorder rec;
+    auto tap = source->createTap(rec);
+    platform::KeyInterest interest;
+    interest.chords = {platform::KeyChord{shift, std::nullopt, "q"}};
+    tap->setInterest(interest);
+    rec.decide = [](const platform::KeyEvent&) { return platform::KeyVerdict::pass; };
+    desk.xdotool({"keydown", "shift"});
+    desk.xdotool({"key", "q"});
+    ASSERT_TRUE(waitFor([&] { return rec.downs.size() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "Q"; })) << edit.text().toStdString();
+    desk.xdotool({"keyup", "shift"});
+    desk.xdotool({"key", "q"});
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "Qq"; })) << edit.text().toStdString();
+    EXPECT_EQ(rec.downs.size(), 1u) << "q alone is no chord";
+}
+
+// The grabs are published again and again while the program starts (each set of chords, the
+// registry's first results, a keyboard map change). A chord bound throughout must stay grabbed
+// throughout: a press in a moment of being let go and taken again types into the focused window.
+TEST_F(X11KeyEventSourceTest, AChordBoundThroughoutIsNeverLetGoWhileTheOthersChange) {
+    Recorder rec;
+    auto tap = source->createTap(rec);
+    const platform::KeyChord shiftQ{shift, std::nullopt, "q"};
+    platform::KeyInterest one, two;
+    one.chords = {shiftQ};
+    two.chords = {shiftQ, platform::KeyChord{option, std::nullopt, "x"},
+                  platform::KeyChord{option, std::nullopt, "y"},
+                  platform::KeyChord{option, std::nullopt, "z"}};
+    std::sort(two.chords.begin(), two.chords.end());
+    tap->setInterest(one);
+    // Another program types the chord as fast as it can while the interest changes.
+    auto* typist = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(typist), 0);
+    const auto shiftKey = static_cast<xcb_keycode_t>(50), qKey = static_cast<xcb_keycode_t>(24);
+    std::atomic<bool> stop = false;
+    std::atomic<int> typed = 0;
+    std::thread typing([&] {
+        while (!stop) {
+            for (auto [type, key] : {std::pair{XCB_KEY_PRESS, shiftKey}, std::pair{XCB_KEY_PRESS, qKey},
+                                     std::pair{XCB_KEY_RELEASE, qKey}, std::pair{XCB_KEY_RELEASE, shiftKey}})
+                xcb_test_fake_input(typist, static_cast<uint8_t>(type), key, XCB_CURRENT_TIME,
+                                    XCB_WINDOW_NONE, 0, 0, 0);
+            x11::xcbReply(xcb_get_input_focus_reply(typist, xcb_get_input_focus(typist), nullptr));
+            ++typed;
+        }
+    });
+    for (int i = 0; i < 60; ++i) {
+        tap->setInterest(i % 2 ? one : two);
+        pump();
+    }
+    stop = true;
+    typing.join();
+    xcb_disconnect(typist);
+    ASSERT_TRUE(waitFor([&] { return rec.downs.size() == static_cast<size_t>(typed.load()); }))
+        << rec.downs.size() << " of " << typed.load();
+    EXPECT_EQ(edit.text().toStdString(), "") << "presses slipped past the grab";
 }
