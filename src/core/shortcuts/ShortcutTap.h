@@ -22,7 +22,8 @@ public:
 
     // Installs and enables the tap; true when one is installed afterwards.
     virtual bool start() = 0;
-    // Removes the tap and forgets the engaged chord.
+    // Removes the tap. A session its chord started ends as if the chord were let go: no release
+    // could be heard any more.
     virtual void stop() = 0;
     // Each replaces one set of chords whole, from the next event on; none restarts the tap or
     // touches an engaged chord.

@@ -57,7 +57,7 @@ SystemShortcutTap::SystemShortcutTap(std::weak_ptr<ShortcutTapDelegate> delegate
     : delegate_(std::move(delegate)), source_(std::move(source)) {}
 
 SystemShortcutTap::~SystemShortcutTap() {
-    stop();
+    removeTap();
 }
 
 bool SystemShortcutTap::start() {
@@ -76,6 +76,16 @@ bool SystemShortcutTap::start() {
 }
 
 void SystemShortcutTap::stop() {
+    const bool engaged = engagedModifiers_ != 0;
+    removeTap();
+    // No release can be heard any more: the session ends now, or it would wait for one for ever
+    // and keep every later chord from starting another.
+    if (engaged)
+        if (auto delegate = delegate_.lock())
+            delegate->modifiersReleased();
+}
+
+void SystemShortcutTap::removeTap() {
     if (eventTap_)
         eventTap_->setEnabled(false);
     eventTap_.reset();
@@ -128,12 +138,15 @@ bool SystemShortcutTap::ensureEnabled() {
     // A session may be live: keep its chord engaged across the recreation so that its release
     // still ends it.
     const uint64_t engaged = engagedModifiers_;
-    stop();
+    removeTap();
     const bool ok = start();
     Log::tap.info("watchdog recreated tap (ok=%{bool}d)", ok);
     if (ok && engaged != 0) {
         engage(engaged);
         catchUpOnModifiers();
+    } else if (engaged != 0) {
+        if (auto delegate = delegate_.lock())
+            delegate->modifiersReleased();
     }
     return ok;
 }
@@ -190,6 +203,14 @@ KeyVerdict SystemShortcutTap::keyDown(const platform::KeyEvent& event) {
         return KeyVerdict::swallow;
     }
     return KeyVerdict::pass;
+}
+
+// Every chord is ours to act on, but for a shortcut being recorded, which the settings window must
+// get: that is the one case keyDown passes a chord that the rest of the program still wants. A
+// chord keyDown passes otherwise (the search switcher open, a session that lets it through) is
+// typed again for the focused window once keyDown has said so.
+KeyVerdict SystemShortcutTap::chordVerdictAhead(const platform::KeyEvent&) const {
+    return ShortcutRecording::isActive ? KeyVerdict::pass : KeyVerdict::swallow;
 }
 
 void SystemShortcutTap::flagsChanged(uint64_t flags) {

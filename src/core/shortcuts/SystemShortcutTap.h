@@ -38,9 +38,12 @@ public:
 
 private:
     platform::KeyVerdict keyDown(const platform::KeyEvent& event) override;
+    platform::KeyVerdict chordVerdictAhead(const platform::KeyEvent& event) const override;
     void flagsChanged(uint64_t flags) override;
     void tapDisabled(platform::KeyTapDisabledReason reason) override;
 
+    // Takes the platform tap away; a live session's chord is forgotten without a word.
+    void removeTap();
     // Reports a release of the engaged modifiers that these flags show.
     void checkRelease(uint64_t flags);
     // A release that happened while the tap was off was never delivered: look at the keyboard.

@@ -200,13 +200,23 @@ TEST_F(ShortcutTapTest, StartAndStop) {
     EXPECT_EQ(logLines(), (LogLines{{platform::LogLevel::Error, createFailure}}));
     EXPECT_TRUE(tap->start());
 
-    // A plain stop forgets the engaged chord: its release after a restart reports nothing.
+    // Stopped during a session, the tap ends it there and then (no release could reach it), once:
+    // the release after a restart reports nothing more, and the next chord starts a new session.
     source->setModifiers(option);
     source->press(kT, "t");
     tap->stop();
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"app Terminal 17", "released"}));
     ASSERT_TRUE(tap->start());
     source->setModifiers(0);
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"app Terminal 17"}));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"app Terminal 17", "released"}));
+    source->setModifiers(option);
+    EXPECT_EQ(source->press(kT, "t"), KeyVerdict::swallow);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"app Terminal 17", "released", "app Terminal 17"}));
+    // Without a session, a stop tells the delegate nothing.
+    source->setModifiers(0);
+    ASSERT_EQ(delegate->calls.size(), 4u);
+    tap->stop();
+    EXPECT_EQ(delegate->calls.size(), 4u);
 }
 
 TEST_F(ShortcutTapTest, WatchdogStep) {
