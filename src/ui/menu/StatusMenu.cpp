@@ -77,7 +77,15 @@ void StatusMenu::rebuild(const MenuRenderState& state) {
             menu->addSeparator();
     }
     tray_->setContextMenu(menu.get());
-    menu_ = std::move(menu); // the previous menu goes only after the tray let go of it
+    // The previous menu goes only after the tray let go of it, and not before the event loop
+    // turns: a row of that menu may be what asked for this rebuild ("Reload Config" reloads the
+    // configuration, which changes the header), and the menu still runs code after its action's
+    // handler returns.
+    if (menu_) {
+        menu_->hide();
+        menu_.release()->deleteLater();
+    }
+    menu_ = std::move(menu);
     ++rebuilds_;
 }
 
