@@ -62,11 +62,23 @@
 
 namespace ovrik::app {
 
-std::unique_ptr<ProgramGraph> ProgramGraph::build(const ProgramInputs& inputs) {
+std::unique_ptr<ProgramGraph> ProgramGraph::build(const ProgramInputs& inputs, std::string* problem) {
     auto connection = x11::X11Connection::open(inputs.runtime);
-    if (!connection)
+    if (!connection) {
+        if (problem)
+            *problem = "cannot open the X display";
         return nullptr;
-    return std::unique_ptr<ProgramGraph>(new ProgramGraph(inputs, std::move(connection)));
+    }
+    // Every chord is heard through the keyboard extension; without it nothing would ever answer.
+    auto keys = x11::X11KeyEventSource::create(connection, inputs.log);
+    if (!keys) {
+        if (problem)
+            *problem = "the X server lacks the XKEYBOARD extension, which ovrik needs to hear its "
+                       "shortcuts; start the server with it (it is on unless disabled)";
+        connection->close();
+        return nullptr;
+    }
+    return std::unique_ptr<ProgramGraph>(new ProgramGraph(inputs, std::move(connection), std::move(keys)));
 }
 
 ProgramGraph::CloseAtEnd::~CloseAtEnd() {
@@ -96,12 +108,14 @@ struct ProgramGraph::Parts {
     std::shared_ptr<std::weak_ptr<AppDelegate>> delegateSlot = std::make_shared<std::weak_ptr<AppDelegate>>();
 };
 
-ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11Connection> connection)
+ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11Connection> connection,
+                           std::shared_ptr<x11::X11KeyEventSource> keys)
     : inputs_(inputs), appearance_(std::make_shared<qt::QtSystemAppearance>()),
       // Colours named after the system's follow the desktop's palette as it changes.
       paletteFollower_(SystemPalette::follow(appearance_)),
       connection_(std::move(connection)), closeAtEnd_{connection_} {
     Parts parts;
+    parts.keys = std::move(keys);
     buildDesktop(parts);
     buildConfiguration(parts);
     installReporting(parts);
@@ -113,7 +127,6 @@ ProgramGraph::ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11
 }
 
 void ProgramGraph::buildDesktop(Parts& parts) {
-    auto keys = x11::X11KeyEventSource::create(connection_, inputs_.log);
     auto installed = std::make_shared<linux_::DesktopEntryIndex>();
     // One table of the client windows, grouped into applications one way, so every backend
     // numbers them alike and none asks the server about every window.
@@ -125,7 +138,6 @@ void ProgramGraph::buildDesktop(Parts& parts) {
     auto displays = std::make_shared<x11::X11Displays>(connection_);
     auto running = std::make_shared<x11::X11Workspace>(clients);
     auto compositor = std::make_shared<x11::X11Compositor>(connection_);
-    parts.keys = keys;
     parts.installed = installed;
     parts.accessibility = accessibility;
     parts.windowServer = windowServer;

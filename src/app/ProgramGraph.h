@@ -15,9 +15,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ovrik {
 class SettingsShortcut;
+}
+namespace ovrik::x11 {
+class X11KeyEventSource;
 }
 
 namespace ovrik::app {
@@ -38,8 +42,10 @@ struct ProgramInputs {
 // its reader thread is gone before the runtime it posts to.
 class ProgramGraph {
 public:
-    // Null when the X display cannot be opened.
-    static std::unique_ptr<ProgramGraph> build(const ProgramInputs& inputs);
+    // Null when the desktop cannot carry the program: the X display cannot be opened, or the
+    // server lacks what the keyboard tap needs. `problem`, when given, is told which, in words
+    // for the user.
+    static std::unique_ptr<ProgramGraph> build(const ProgramInputs& inputs, std::string* problem = nullptr);
     ~ProgramGraph();
     ProgramGraph(const ProgramGraph&) = delete;
     ProgramGraph& operator=(const ProgramGraph&) = delete;
@@ -55,7 +61,8 @@ public:
 
 private:
     // Builds the parts below, in this order.
-    ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11Connection> connection);
+    ProgramGraph(const ProgramInputs& inputs, std::shared_ptr<x11::X11Connection> connection,
+                 std::shared_ptr<x11::X11KeyEventSource> keys);
 
     struct Parts;
     // The X11 backends of the platform interfaces, and whether a window manager runs.

@@ -51,8 +51,8 @@ bool debugRequested() {
     return value && *value && std::string_view(value) != "0";
 }
 
-// SIGTERM and SIGINT end the program the way "Quit Ovrik" does: the handler only writes a byte to
-// this pipe, and the main loop, reading it, quits.
+// SIGTERM, SIGINT and SIGHUP (the terminal or session it was started from went away) end the program the way
+// "Quit Ovrik" does: the handler only writes a byte to this pipe, and the main loop, reading it, quits.
 int quitPipe[2] = {-1, -1};
 
 extern "C" void requestQuit(int) {
@@ -69,24 +69,30 @@ bool routeQuitSignals() {
     action.sa_handler = requestQuit;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        if (::sigaction(signal, &action, nullptr) != 0)
+            return false;
+    return true;
 }
 
 // Builds the program, runs it until it is asked to quit, and takes it down again. Everything made
 // here is released before this returns, while the application and the runtime still exist.
 int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& instance,
         const std::shared_ptr<linux_::StderrLogSink>& logSink) {
-    auto program = app::ProgramGraph::build({
-        .runtime = runtime,
-        .log = logSink,
-        .quit = [] { QApplication::quit(); },
-        .listenForReopen =
-            [&instance, &runtime, logSink](std::function<void()> reopen) {
-                instance.listen(runtime, logSink, std::move(reopen));
-            },
-    });
+    std::string problem;
+    auto program =
+        app::ProgramGraph::build({
+                                     .runtime = runtime,
+                                     .log = logSink,
+                                     .quit = [] { QApplication::quit(); },
+                                     .listenForReopen =
+                                         [&instance, &runtime, logSink](std::function<void()> reopen) {
+                                             instance.listen(runtime, logSink, std::move(reopen));
+                                         },
+                                 },
+                                 &problem);
     if (!program) {
-        std::fprintf(stderr, "ovrik: cannot open the X display\n");
+        std::fprintf(stderr, "ovrik: %s\n", problem.c_str());
         return 1;
     }
     program->launch();
@@ -143,7 +149,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!routeQuitSignals())
-        std::fprintf(stderr, "ovrik: cannot route SIGTERM and SIGINT to an orderly quit\n");
+        std::fprintf(stderr, "ovrik: cannot route SIGTERM, SIGINT and SIGHUP to an orderly quit\n");
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("ovrik");
