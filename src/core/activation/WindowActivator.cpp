@@ -65,7 +65,19 @@ void WindowActivator::activate(const Window& window, bool centerMouse,
     });
 }
 
-void WindowActivator::run(const Window& window, bool centerMouse, std::optional<int32_t> origin) {
+void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<int32_t> origin) {
+    Window window = chosen;
+    // The application's number can go stale while its window stays (the window manager restarted
+    // or was replaced, and the applications were numbered anew): the window itself says whose it
+    // is now, so that it is still the window, and not just its application, that comes forward.
+    if (!server_->processForPid(window.pid))
+        if (auto records = server_->queryWindows({window.id}); records && records->size() == 1 &&
+                                                               records->front().pid != window.pid &&
+                                                               records->front().pid > 0) {
+            Log::activate.debug("wid=%u moved from application %d to %d", window.id, window.pid,
+                                records->front().pid);
+            window.pid = records->front().pid;
+        }
     auto space = spaceId(window.id);
     bool cross = false;
     if (space) {
