@@ -80,16 +80,23 @@ public:
     virtual ~KeyEventHandler() = default;
     // A key-down; the verdict decides whether the focused application gets it.
     virtual KeyVerdict keyDown(const KeyEvent& event) = 0;
-    // The verdict on a key-down of one of the interest's chords, asked ahead of keyDown by a
+    // The answer to a key-down of one of the interest's chords, asked ahead of keyDown by a
     // backend whose chord grab holds every key of the session until it is answered (X11). It is
-    // asked on the thread that reads the keyboard, whatever the main thread is doing, and its
-    // answer goes out at once; keyDown follows on the main thread as for any key-down. Answer
-    // `pass` only when keyDown will pass the key too: a key passed here has reached the focused
-    // application already. A key swallowed here that keyDown passes is typed again for it.
-    // Thread-safe and quick.
-    virtual KeyVerdict chordVerdictAhead(const KeyEvent& event) const {
+    // asked on the thread that reads the keyboard, whatever the main thread is doing, and goes out
+    // at once; keyDown follows on the main thread as for any key-down. Answer `pass` only when
+    // keyDown will pass the key too: a key passed here has reached the focused application
+    // already. A key swallowed here that keyDown passes is typed again for it. Thread-safe and
+    // quick.
+    struct ChordAnswer {
+        KeyVerdict verdict = KeyVerdict::swallow;
+        // Set when the chord begins a session that wants every key-down while these modifiers
+        // stay held: the keyboard is held for it from this press on, before keyDown has asked for
+        // it, and let go when they are released.
+        uint64_t holdWhileModifiers = 0;
+    };
+    virtual ChordAnswer chordVerdictAhead(const KeyEvent& event) const {
         (void)event;
-        return KeyVerdict::swallow;
+        return {};
     }
     // The modifier flags changed (a modifier pressed or released). The event always passes.
     virtual void flagsChanged(uint64_t flags) = 0;

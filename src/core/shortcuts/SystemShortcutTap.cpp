@@ -96,6 +96,7 @@ void SystemShortcutTap::removeTap() {
 
 void SystemShortcutTap::update(ShortcutMap shortcuts) {
     shortcuts_ = std::move(shortcuts);
+    snapshotSessionChords();
     publishInterest();
 }
 
@@ -111,6 +112,7 @@ void SystemShortcutTap::update(std::optional<ParsedShortcut> paletteShortcut) {
 
 void SystemShortcutTap::update(ShortcutChords chords) {
     shortcuts_ = std::move(chords.shortcuts);
+    snapshotSessionChords();
     spaceShortcuts_ = std::move(chords.spaceShortcuts);
     paletteShortcut_ = std::move(chords.paletteShortcut);
     const bool changed = !publishedInterest_ || *publishedInterest_ != interest();
@@ -208,9 +210,28 @@ KeyVerdict SystemShortcutTap::keyDown(const platform::KeyEvent& event) {
 // Every chord is ours to act on, but for a shortcut being recorded, which the settings window must
 // get: that is the one case keyDown passes a chord that the rest of the program still wants. A
 // chord keyDown passes otherwise (the search switcher open, a session that lets it through) is
-// typed again for the focused window once keyDown has said so.
-KeyVerdict SystemShortcutTap::chordVerdictAhead(const platform::KeyEvent&) const {
-    return ShortcutRecording::isActive ? KeyVerdict::pass : KeyVerdict::swallow;
+// typed again for the focused window once keyDown has said so. An application chord begins a
+// session, whose keys are ours for as long as its modifiers are held.
+platform::KeyEventHandler::ChordAnswer
+SystemShortcutTap::chordVerdictAhead(const platform::KeyEvent& event) const {
+    if (ShortcutRecording::isActive)
+        return {KeyVerdict::pass, 0};
+    const auto character = keyCharacter(event);
+    if (!character)
+        return {};
+    std::lock_guard lock(snapshotMutex_);
+    for (const auto& chord : sessionChords_)
+        if (chord.matches(event.flags) && text::sameCharacter(chord.key, *character))
+            return {KeyVerdict::swallow, chord.modifiers & KF::chordMask};
+    return {};
+}
+
+void SystemShortcutTap::snapshotSessionChords() {
+    std::vector<ParsedShortcut> chords;
+    for (const auto& [shortcut, binding] : shortcuts_)
+        chords.push_back(shortcut);
+    std::lock_guard lock(snapshotMutex_);
+    sessionChords_ = std::move(chords);
 }
 
 void SystemShortcutTap::flagsChanged(uint64_t flags) {

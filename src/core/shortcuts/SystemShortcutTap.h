@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ public:
 
 private:
     platform::KeyVerdict keyDown(const platform::KeyEvent& event) override;
-    platform::KeyVerdict chordVerdictAhead(const platform::KeyEvent& event) const override;
+    ChordAnswer chordVerdictAhead(const platform::KeyEvent& event) const override;
     void flagsChanged(uint64_t flags) override;
     void tapDisabled(platform::KeyTapDisabledReason reason) override;
 
@@ -53,6 +54,8 @@ private:
     void publishInterest();
     // Reads which of our chords the session refused and reports a change.
     void refreshUnavailable();
+    // Copies the application chords for chordVerdictAhead, which runs on another thread.
+    void snapshotSessionChords();
 
     std::weak_ptr<ShortcutTapDelegate> delegate_;
     std::shared_ptr<platform::KeyEventSource> source_;
@@ -64,6 +67,8 @@ private:
     std::unique_ptr<platform::KeyEventTap> eventTap_;
     std::optional<platform::KeyInterest> publishedInterest_;
     std::vector<ParsedShortcut> unavailable_;
+    mutable std::mutex snapshotMutex_;
+    std::vector<ParsedShortcut> sessionChords_; // guarded by snapshotMutex_
 };
 
 } // namespace ovrik

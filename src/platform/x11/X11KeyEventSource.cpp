@@ -187,6 +187,7 @@ private:
         xcb_timestamp_t time;
         xcb_keycode_t key;
         bool swallowed;
+        bool heldKeyboard; // the keyboard was taken for the session this press begins
     };
 
     uint64_t currentFlags() const {
@@ -200,6 +201,8 @@ private:
         for (auto& [key, mods] : grabs_)
             xcb_ungrab_key(c, key, impl_->conn->root(), mods);
         grabs_.clear();
+        std::lock_guard lock(mutex_);
+        heldFor_ = 0;
         if (activeGrab_) {
             xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
             activeGrab_ = false;
@@ -277,6 +280,8 @@ private:
     void applyActiveGrab() {
         auto& conn = *impl_->conn;
         bool want = enabled_ && interest_.allKeyDowns && !conn.isBroken();
+        // With the reader thread, which takes and lets go of the keyboard too.
+        std::lock_guard lock(mutex_);
         if (want && !activeGrab_) {
             auto r = xcbReply(
                 xcb_grab_keyboard_reply(conn.xcb(),
@@ -289,6 +294,7 @@ private:
         } else if (!want && activeGrab_) {
             xcb_ungrab_keyboard(conn.xcb(), XCB_CURRENT_TIME);
             activeGrab_ = false;
+            heldFor_ = 0;
         }
         conn.flush();
     }
@@ -307,6 +313,21 @@ private:
     // here and now, from what the handler says ahead, and keyDown follows on the main thread.
     bool watch(const xcb_generic_event_t& ev) {
         const uint8_t type = ev.response_type & 0x7f;
+        if (type == impl_->xkbEventBase && reinterpret_cast<const uint8_t*>(&ev)[1] == XCB_XKB_STATE_NOTIFY) {
+            // The modifiers of a session the reader took the keyboard for were let go: the session
+            // is over whenever the main thread hears of it, and the keyboard is everyone's again.
+            auto& st = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(ev);
+            std::lock_guard lock(mutex_);
+            if (heldFor_ != 0 && (keys::flagsFromXState(st.mods) & heldFor_) != heldFor_) {
+                heldFor_ = 0;
+                if (activeGrab_) {
+                    xcb_ungrab_keyboard(impl_->conn->xcb(), XCB_CURRENT_TIME);
+                    xcb_flush(impl_->conn->xcb());
+                    activeGrab_ = false;
+                }
+            }
+            return false;
+        }
         if (type == XCB_KEY_RELEASE) {
             std::lock_guard lock(mutex_);
             held_.reset(reinterpret_cast<const xcb_key_release_event_t&>(ev).detail);
@@ -326,12 +347,26 @@ private:
             xcb_flush(c);
             return true;
         }
-        KeyVerdict verdict = KeyVerdict::pass;
+        platform::KeyEventHandler::ChordAnswer answer{KeyVerdict::pass, 0};
         auto mac = keys::macKeyCode(k.detail);
         const bool modifier = mac ? keys::modifierFlagOfKey(*mac) != 0 : impl_->isModifierKey(k.detail);
         if (armed_ && !modifier)
-            verdict = handler_.chordVerdictAhead(eventOf(k, mac));
-        answers_.push_back({k.time, k.detail, verdict == KeyVerdict::swallow});
+            answer = handler_.chordVerdictAhead(eventOf(k, mac));
+        const KeyVerdict verdict = answer.verdict;
+        // A session begins: the keys typed next are its own, however long the main thread takes to
+        // ask for them. The chord's grab already holds the keyboard for us, so taking it whole
+        // cannot fail; its reply is of no use.
+        bool hold = false;
+        if (verdict == KeyVerdict::swallow && answer.holdWhileModifiers != 0 && !activeGrab_ &&
+            (keys::flagsFromXState(k.state) & answer.holdWhileModifiers) == answer.holdWhileModifiers) {
+            xcb_discard_reply(c, xcb_grab_keyboard(c, 1, impl_->conn->root(), XCB_CURRENT_TIME,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                                     .sequence);
+            activeGrab_ = true;
+            heldFor_ = answer.holdWhileModifiers;
+            hold = true;
+        }
+        answers_.push_back({k.time, k.detail, verdict == KeyVerdict::swallow, hold});
         // Without a main thread to hear it, a dead tap's answers would pile up.
         if (answers_.size() > 256)
             answers_.pop_front();
@@ -341,16 +376,16 @@ private:
         return false;
     }
 
-    // Whether the reader thread kept this press from the focused window.
-    bool answeredSwallow(const xcb_key_press_event_t& k) {
+    // How the reader thread answered this press.
+    Answer answerTo(const xcb_key_press_event_t& k) {
         std::lock_guard lock(mutex_);
         while (!answers_.empty()) {
             const Answer a = answers_.front();
             answers_.pop_front();
             if (a.time == k.time && a.key == k.detail)
-                return a.swallowed;
+                return a;
         }
-        return false;
+        return {k.time, k.detail, false, false};
     }
 
     void onEvent(const xcb_generic_event_t& ev) {
@@ -366,8 +401,13 @@ private:
     }
 
     void onKeyPress(const xcb_key_press_event_t& k) {
-        const bool swallowed = answeredSwallow(k);
-        bool underActiveGrab = activeGrab_;
+        const Answer answer = answerTo(k);
+        const bool swallowed = answer.swallowed;
+        bool underActiveGrab = false;
+        {
+            std::lock_guard lock(mutex_);
+            underActiveGrab = activeGrab_ && !answer.heldKeyboard;
+        }
         KeyVerdict verdict = KeyVerdict::pass;
         auto mac = keys::macKeyCode(k.detail);
         // A modifier is heard as a change of flags, never as a key-down.
@@ -384,18 +424,24 @@ private:
         if (verdict == KeyVerdict::pass && (swallowed || underActiveGrab) && !modifier &&
             !impl_->isModifierKey(k.detail))
             replay(k.detail);
+        // The keyboard the reader took for a session that did not begin (the search switcher was
+        // open, the session was live already) goes back.
+        else if (answer.heldKeyboard)
+            applyActiveGrab();
         impl_->conn->flush();
     }
 
     void replay(xcb_keycode_t key) {
         auto* c = impl_->conn->xcb();
-        const bool regrab = activeGrab_;
-        // Out of whichever grab holds the keyboard (the session's, or the chord's own while its key
-        // is down), so that the key typed again goes to the focused window.
-        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-        activeGrab_ = false;
+        bool regrab = false;
         {
             std::lock_guard lock(mutex_);
+            regrab = activeGrab_ && interest_.allKeyDowns;
+            // Out of whichever grab holds the keyboard (the session's, or the chord's own while its
+            // key is down), so that the key typed again goes to the focused window.
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            activeGrab_ = false;
+            heldFor_ = 0;
             const bool stillHeld = held_.test(key);
             replaying_ = key;
             replaySequence_ = static_cast<uint16_t>(
@@ -442,7 +488,6 @@ private:
     // Chords another program had grabbed (BadAccess) when they were last asked for; sorted, as
     // the interest's chords are walked in order.
     std::vector<KeyChord> unavailable_;
-    bool activeGrab_ = false;
     uint64_t flags_ = 0;
     std::set<xcb_keycode_t> pressed_;
 
@@ -453,6 +498,10 @@ private:
     std::deque<Answer> answers_; // presses answered by the reader, oldest first
     xcb_keycode_t replaying_ = 0;
     uint16_t replaySequence_ = 0;
+    // Whether we hold the keyboard whole (a session's, taken by either thread), and the modifiers
+    // whose release lets go of a hold the reader took.
+    bool activeGrab_ = false;
+    uint64_t heldFor_ = 0;
 };
 
 } // namespace

@@ -29,14 +29,12 @@ struct Recorder : platform::KeyEventHandler {
         return platform::KeyVerdict::swallow;
     };
     // Asked on the event reader's thread: set before the first key is typed.
-    std::function<platform::KeyVerdict(const platform::KeyEvent&)> ahead = [](auto&) {
-        return platform::KeyVerdict::swallow;
-    };
+    std::function<ChordAnswer(const platform::KeyEvent&)> ahead = [](auto&) { return ChordAnswer{}; };
     platform::KeyVerdict keyDown(const platform::KeyEvent& e) override {
         downs.push_back(e);
         return decide(e);
     }
-    platform::KeyVerdict chordVerdictAhead(const platform::KeyEvent& e) const override { return ahead(e); }
+    ChordAnswer chordVerdictAhead(const platform::KeyEvent& e) const override { return ahead(e); }
     void flagsChanged(uint64_t f) override { flags.push_back(f); }
     void tapDisabled(platform::KeyTapDisabledReason) override {}
 };
@@ -125,7 +123,11 @@ TEST_F(X11KeyEventSourceTest, BoundChordIsSwallowedOrReplayedAndOtherKeysReachTh
         return e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass
                                                     : platform::KeyVerdict::swallow;
     };
-    rec.ahead = rec.decide;
+    rec.ahead = [](const platform::KeyEvent& e) {
+        return platform::KeyEventHandler::ChordAnswer{
+            e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass : platform::KeyVerdict::swallow,
+            0};
+    };
     desk.xdotool({"key", "alt+t"});
     ASSERT_TRUE(waitFor([&] { return rec.downs.size() == 1; }));
     EXPECT_EQ(rec.downs[0].keyCode, 0x11);
@@ -154,6 +156,10 @@ TEST_F(X11KeyEventSourceTest, SessionSeesEveryKeyAndTheModifierRelease) {
     rec.decide = [&](const platform::KeyEvent&) {
         tap->setInterest(live);
         return platform::KeyVerdict::swallow;
+    };
+    rec.ahead = [](const platform::KeyEvent& e) {
+        return platform::KeyEventHandler::ChordAnswer{platform::KeyVerdict::swallow,
+                                                      e.charactersIgnoringModifiers == "t" ? option : 0};
     };
     desk.xdotool({"keydown", "alt"});
     desk.xdotool({"key", "t"});
@@ -303,7 +309,11 @@ TEST_F(X11KeyEventSourceTest, AChordPressFreesTheKeyboardWhileTheMainThreadIsBus
         return e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass
                                                     : platform::KeyVerdict::swallow;
     };
-    rec.ahead = rec.decide;
+    rec.ahead = [](const platform::KeyEvent& e) {
+        return platform::KeyEventHandler::ChordAnswer{
+            e.charactersIgnoringModifiers == "Q" ? platform::KeyVerdict::pass : platform::KeyVerdict::swallow,
+            0};
+    };
     ASSERT_TRUE(keyboardIsFree(desk));
     for (const char* chord : {"alt+t", "shift+q"}) {
         SCOPED_TRACE(chord);
