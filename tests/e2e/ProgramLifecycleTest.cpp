@@ -169,7 +169,8 @@ protected:
         uint16_t height;
     };
     // Every viewable window anywhere in the tree that belongs to `pid`.
-    std::vector<Shown> shownWindowsOf(pid_t pid) {
+    std::vector<Shown> shownWindowsOf(pid_t pid) { return shownWindowsOf(desk, pid); }
+    static std::vector<Shown> shownWindowsOf(test::XDesktop& desk, pid_t pid) {
         xcb_connection_t* c = desk.xcb();
         const char* name = "_NET_WM_PID";
         auto atom =
@@ -254,18 +255,22 @@ TEST_F(ProgramLifecycleTest, QuitFromTheTrayMenuEndsCleanly) {
 
 TEST_F(ProgramLifecycleTest, TerminationSignalsEndItCleanly) {
     ensureTray();
-    for (int signal : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal or the session it was started from went away.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         Program program(home);
         ASSERT_GT(program.pid(), 0);
         // Fully started: the status item is the last thing launching makes.
         ASSERT_TRUE(test::XDesktop::waitFor([&] { return trayIconOf(program.pid()).has_value(); }, 15s))
             << program.errors();
+        const fs::path socket = test::XDesktop::instanceSocket(home / "run");
+        ASSERT_TRUE(fs::is_socket(socket));
         ::kill(program.pid(), signal);
         auto status = program.waitForExit(10s);
         ASSERT_TRUE(status.has_value()) << "still running after the signal";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n"
                                                                      << program.errors();
+        EXPECT_FALSE(fs::exists(socket)) << "the next start would find a socket nobody answers";
     }
 }
 
@@ -439,6 +444,8 @@ public:
 
     // Empty when it did not start.
     const std::string& display() const { return display_; }
+    // The server's process, then the window manager's (as the session started it).
+    const std::vector<pid_t>& pids() const { return pids_; }
 
 private:
     std::string display_;
@@ -526,6 +533,213 @@ TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
     const std::string said = "no EWMH window manager found on this display";
     EXPECT_NE(log.find(said), std::string::npos) << log;
     EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.waitForExit(10s).has_value());
+}
+
+// "Reload Config" rebuilds the menu it was chosen from (the header counts the chords): the menu
+// in use must outlive its own row's handling, and the program goes on with the new chords.
+TEST_F(ProgramLifecycleTest, ReloadConfigFromTheTrayMenuAppliesTheFileAndKeepsRunning) {
+    ensureTray();
+    const fs::path config = home / "xdg-config/ovrik/config.json";
+    fs::create_directories(config.parent_path());
+    const std::string start = R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
+               "center-mouse-cursor": false, "hot-reload-config": false },
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } })";
+    std::ofstream(config) << start << "\n}\n";
+    desk.setDesktop(0);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.currentDesktop() == 0; }));
+
+    Program program(home);
+    std::optional<Shown> icon;
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return (icon = trayIconOf(program.pid())).has_value(); }, 15s))
+        << program.errors();
+    // By hand, with reloading on save turned off: only the menu's row reads it.
+    std::ofstream(config) << start << R"(,
+  "spaces": [ { "position": 3, "shortcut": ["control", "option", "3"] } ]
+})";
+    {
+        const size_t before = shownWindowsOf(program.pid()).size();
+        desk.xdotool({"mousemove", "--window", std::to_string(icon->window), std::to_string(icon->width / 2),
+                      std::to_string(icon->height / 2), "click", "1"});
+        ASSERT_TRUE(
+            test::XDesktop::waitFor([&] { return shownWindowsOf(program.pid()).size() > before; }, 5s))
+            << "the status menu did not open";
+        // From no selection Up wraps to "Quit Ovrik"; the row above it is "Reload Config".
+        desk.xdotool({"key", "--clearmodifiers", "Up", "Up", "Return"});
+        ASSERT_TRUE(
+            test::XDesktop::waitFor([&] { return shownWindowsOf(program.pid()).size() == before; }, 5s));
+    }
+    // The new desktop chord works: the file was read, and the program lives on to hear it.
+    desk.xdotool({"key", "ctrl+alt+3"});
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.currentDesktop() == 2; }, 10s)) << program.errors();
+    desk.setDesktop(0);
+    ASSERT_TRUE(program.running()) << program.errors();
+    ::kill(program.pid(), SIGTERM);
+    auto status = program.waitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n"
+                                                                 << program.errors();
+}
+
+// The window manager killed while a chord is held, the overlay up: the session ends, the overlay
+// goes, and once a window manager runs again the chords work as before.
+TEST_F(ProgramLifecycleTest, AWindowManagerGoneMidHoldEndsTheSessionAndChordsComeBackWithTheNext) {
+    ExtraDisplay extra(home, true);
+    const std::string second = extra.display();
+    ASSERT_FALSE(second.empty());
+    ASSERT_GE(extra.pids().size(), 2u);
+    fs::create_directories(home / "xdg-config/ovrik");
+    std::ofstream(home / "xdg-config/ovrik/config.json") << R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
+               "center-mouse-cursor": false, "hud-display-delay-ms": 0 },
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
+})";
+    OnDisplay on(second);
+    test::XDesktop desk2;
+    auto xterm = desk2.spawnXterm("ovrik-wm-gone-xterm", 0);
+    auto xterm2 = desk2.spawnXterm("ovrik-wm-gone-xterm-2", 0);
+    auto other = desk2.spawnTestClient("ovrik-wm-gone-other", "OvrikWmGoneOther", {"ovrik-wm-gone-other"});
+    desk2.activate(other.windows[0]);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk2.activeWindow() == other.windows[0]; }));
+
+    Program program(home);
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] { return fs::is_socket(test::XDesktop::instanceSocket(home / "run")); }, 15s))
+        << program.errors();
+    // Bigger than any tray icon: the overlay.
+    auto overlayShown = [&] {
+        for (const auto& w : shownWindowsOf(desk2, program.pid()))
+            if (w.width > 64 && w.height > 64)
+                return true;
+        return false;
+    };
+    desk2.xdotool({"keydown", "alt"});
+    desk2.xdotool({"key", "t"});
+    ASSERT_TRUE(test::XDesktop::waitFor(overlayShown, 10s)) << program.errors();
+    ::kill(extra.pids()[1], SIGKILL);
+    // The program notices on its own, with the chord still held.
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return !overlayShown(); }, 20s)) << "the overlay stayed";
+    desk2.xdotool({"keyup", "alt"});
+
+    // A window manager again: the chords are back.
+    const pid_t manager = test::XDesktop::spawn({"openbox", "--sm-disable"});
+    ASSERT_GT(manager, 0);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return test::XDesktop::run({"wmctrl", "-m"}) == 0; }, 10s));
+    desk2.activate(other.windows[0]);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk2.activeWindow() == other.windows[0]; }, 10s));
+    EXPECT_TRUE(test::XDesktop::waitFor(
+        [&] {
+            if (desk2.activeWindow() == xterm.window || desk2.activeWindow() == xterm2.window)
+                return true;
+            desk2.xdotool({"key", "alt+t"});
+            return false;
+        },
+        20s))
+        << "no chord works once the window manager is back\n"
+        << program.errors();
+    EXPECT_TRUE(program.running());
+    ::kill(program.pid(), SIGTERM);
+    auto status = program.waitForExit(10s);
+    ::kill(manager, SIGTERM);
+    ::waitpid(manager, nullptr, 0);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << "\n"
+                                                                 << program.errors();
+}
+
+// The first key any program types through the XTEST device on a fresh server (as the first key of
+// another keyboard does) makes the server announce a new keyboard. Taking that as a new layout and
+// grabbing every chord again let go of them for a moment, and the chord pressed just then typed
+// into the focused terminal. A chord heard as working never reaches another window.
+TEST_F(ProgramLifecycleTest, TheFirstChordPressOnAFreshDesktopNeverReachesTheFocusedWindow) {
+    ExtraDisplay extra(home, true);
+    const std::string second = extra.display();
+    ASSERT_FALSE(second.empty());
+    fs::create_directories(home / "xdg-config/ovrik");
+    // Four applications and nine desktops: many grabs, as a configured desktop has.
+    std::ofstream(home / "xdg-config/ovrik/config.json") << R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
+               "center-mouse-cursor": false },
+  "applications": {
+    "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] },
+    "Clock": { "bundle-id": "xclock", "shortcut": ["option", "c"] },
+    "Eyes": { "bundle-id": "xeyes", "shortcut": ["option", "e"] },
+    "Message": { "bundle-id": "xmessage", "shortcut": ["option", "m"] }
+  },
+  "spaces": [ { "position": 1, "shortcut": ["control", "option", "1"] },
+              { "position": 2, "shortcut": ["control", "option", "2"] },
+              { "position": 3, "shortcut": ["control", "option", "3"] },
+              { "position": 4, "shortcut": ["control", "option", "4"] },
+              { "position": 5, "shortcut": ["control", "option", "5"] },
+              { "position": 6, "shortcut": ["control", "option", "6"] },
+              { "position": 7, "shortcut": ["control", "option", "7"] },
+              { "position": 8, "shortcut": ["control", "option", "8"] },
+              { "position": 9, "shortcut": ["control", "option", "9"] } ]
+})";
+    OnDisplay on(second);
+    test::XDesktop desk2;
+    auto xterm = desk2.spawnXterm("ovrik-first-press-xterm", 0);
+    // A terminal of another application that writes down every byte it is typed.
+    const fs::path received = home / "received";
+    const pid_t recorder =
+        test::XDesktop::spawn({"xterm", "-class", "OvrikRecorder", "-T", "ovrik-recorder", "-e", "sh", "-c",
+                               "stty raw -echo; exec dd bs=1 of='" + received.string() + "' 2>/dev/null"});
+    ASSERT_GT(recorder, 0);
+    xcb_window_t recorderWindow = XCB_NONE;
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] {
+            for (xcb_window_t w : desk2.clients())
+                if (desk2.pidOf(w) == static_cast<uint32_t>(recorder))
+                    recorderWindow = w;
+            return recorderWindow != XCB_NONE && fs::exists(received);
+        },
+        15s))
+        << desk2.clients().size();
+    desk2.activate(recorderWindow);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk2.activeWindow() == recorderWindow; }));
+
+    Program program(home, {{"OVRIK_DEBUG", "1"}});
+    // The registry starts right after the chords are taken.
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] {
+            return program.errors().find("[com.fennmoor.ovrik:registry] debug: started") != std::string::npos;
+        },
+        15s))
+        << program.errors();
+    // The first key typed on this server is the chord. Then the same after a keyboard map change
+    // (typing a key the layout lacks maps it for a moment), which also had every chord grabbed
+    // again, ten times.
+    for (int round = 0; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        desk2.activate(recorderWindow);
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk2.activeWindow() == recorderWindow; }));
+        if (round == 0)
+            desk2.xdotool({"key", "alt+t"});
+        else
+            desk2.xdotool({"key", "F33", "alt+t"});
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk2.activeWindow() == xterm.window; }, 10s))
+            << "the chord was not heard\n"
+            << program.errors();
+    }
+    // Anything typed into the recorder has reached it by the time a key typed after the chords has.
+    desk2.activate(recorderWindow);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk2.activeWindow() == recorderWindow; }));
+    desk2.xdotool({"type", "z"});
+    std::string bytes;
+    ASSERT_TRUE(test::XDesktop::waitFor([&] {
+        std::ifstream in(received, std::ios::binary);
+        std::stringstream read;
+        read << in.rdbuf();
+        bytes = read.str();
+        return bytes.find('z') != std::string::npos;
+    }));
+    // Alt+T types "ô" in a terminal; F33 may type an escape sequence of its own.
+    EXPECT_EQ(bytes.find("\xc3\xb4"), std::string::npos) << "the chord typed into the focused terminal";
+    EXPECT_EQ(bytes.find('t'), std::string::npos) << "the chord typed into the focused terminal";
+    ::kill(recorder, SIGTERM);
+    ::waitpid(recorder, nullptr, 0);
     ::kill(program.pid(), SIGTERM);
     EXPECT_TRUE(program.waitForExit(10s).has_value());
 }
