@@ -70,6 +70,7 @@ void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<
     // The application's number can go stale while its window stays (the window manager restarted
     // or was replaced, and the applications were numbered anew): the window itself says whose it
     // is now, so that it is still the window, and not just its application, that comes forward.
+    bool renumbered = false;
     if (!server_->processForPid(window.pid))
         if (auto records = server_->queryWindows({window.id}); records && records->size() == 1 &&
                                                                records->front().pid != window.pid &&
@@ -77,6 +78,7 @@ void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<
             Log::activate.debug("wid=%u moved from application %d to %d", window.id, window.pid,
                                 records->front().pid);
             window.pid = records->front().pid;
+            renumbered = true;
         }
     auto space = spaceId(window.id);
     bool cross = false;
@@ -118,7 +120,14 @@ void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<
         Log::activate.debug("same-space wid=%u element=%{bool}d psnOk=%{bool}d", window.id,
                             element.has_value(), process.has_value());
         if (!process) {
-            activateApplication(window.pid);
+            // Renumbered, the window may not be listed again yet (the window manager was just
+            // restarted or replaced): it is still asked for by itself, and only failing that its
+            // application.
+            if (!renumbered || !server_->setFrontProcess(static_cast<platform::ProcessSerial>(window.pid),
+                                                         window.id, frontProcessOptions))
+                activateApplication(window.pid);
+            else if (element)
+                focusWindowElement(*element);
         } else if (element) {
             raise(*process, window.id, window.pid, *element, activateBudgetMs, false);
             focusWindowElement(*element);

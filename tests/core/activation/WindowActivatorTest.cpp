@@ -90,6 +90,26 @@ TEST(WindowActivator, WithoutAProcessSerialOnlyTheApplicationIsActivated) {
         "activate", t.line("same-space wid=%u element=%{bool}d psnOk=%{bool}d", 5u, true, false)));
 }
 
+// The window manager restarted or was replaced during a session: the application number the
+// session kept no longer names an application, while the window itself still says whose it is. The
+// window comes forward, not nothing; also while the new number is not listed again yet.
+TEST(WindowActivator, AWindowWhoseApplicationWasNumberedAnewIsStillBroughtForward) {
+    for (const bool listedAgain : {true, false}) {
+        SCOPED_TRACE(listedAgain);
+        test::SpacesTestDesktop t;
+        t.desktop->addWindow(5, t.pid, 11, "Doc");
+        if (!listedAgain)
+            t.desktop->injectFailure("processForPid", -1);
+        const int32_t stale = t.pid + 7;
+        t.activator->activate(Window(5, stale, "Doc", std::nullopt, std::nullopt), false, std::nullopt);
+        t.rt->advanceUntilIdle();
+        ASSERT_FALSE(t.desktop->journal().empty());
+        EXPECT_EQ(t.desktop->journal().front(), "front pid=100 wid=5 options=0x200");
+        EXPECT_TRUE(
+            t.log->contains("activate", t.line("wid=%u moved from application %d to %d", 5u, stale, t.pid)));
+    }
+}
+
 TEST(WindowActivator, FullScreenWindowElsewhereIsReachedBySwitchingOnly) {
     test::SpacesTestDesktop t;
     t.desktop->setSpaceType(13, 4);
