@@ -354,7 +354,6 @@ TEST_P(DesktopTripTest, AWindowTheManagerPassesThroughIsNotTheUsers) {
     desk.xdotool({"key", "alt+t"});
     ASSERT_TRUE(lands(build)) << active();
     userStays(desk);
-    wmctrl(mail);
     wmctrl(logs);
     ASSERT_EQ(desk.currentDesktop(), 1u);
     wmctrl(mail);
@@ -390,6 +389,23 @@ TEST_F(ProgramEndToEndTest, SearchSwitcherFindsAWindowByItsGreekTitle) {
                                     "-geometry", "60x10", "-e", "sleep", "600"});
     ASSERT_EQ(greek.windows.size(), 1u);
     auto other = desk.spawnXterm("ovrik-greek-other");
+    // Keys for the Greek letters typed below, in the keymap before the program starts: xdotool
+    // would otherwise remap a key for each letter as it types, and the program may read a key
+    // before it has heard of its new meaning.
+    const std::vector<std::string> letters{"Greek_delta", "Greek_omicron", "Greek_kappa", "Greek_iota",
+                                           "Greek_mu"};
+    const std::vector<int> unused{217, 219, 222, 230, 248}; // no symbol in the X server's default map
+    struct RestoreKeys {
+        std::vector<int> keys;
+        ~RestoreKeys() {
+            for (int key : keys)
+                test::XDesktop::run({"xmodmap", "-e", "keycode " + std::to_string(key) + " ="});
+        }
+    } restore{unused};
+    for (size_t i = 0; i < letters.size(); ++i)
+        ASSERT_EQ(test::XDesktop::run(
+                      {"xmodmap", "-e", "keycode " + std::to_string(unused[i]) + " = " + letters[i]}),
+                  0);
     desk.activate(other.window);
     ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == other.window; }));
     ASSERT_TRUE(startProgram());
@@ -402,7 +418,8 @@ TEST_F(ProgramEndToEndTest, SearchSwitcherFindsAWindowByItsGreekTitle) {
         ASSERT_TRUE(desk.waitFor([&] {
             return desk.showsWindowOf(program) && desk.keyboardFocus() != other.window;
         })) << "the search switcher did not take the keyboard";
-        desk.xdotool({"type", "δοκιμ"});
+        desk.xdotool({"key", "--delay", "50", "Greek_delta", "Greek_omicron", "Greek_kappa", "Greek_iota",
+                      "Greek_mu"});
         desk.xdotool({"key", "Return"});
         brought = desk.waitFor([&] { return desk.activeWindow() == greek.windows[0]; });
         ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
