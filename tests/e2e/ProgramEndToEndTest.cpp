@@ -291,3 +291,139 @@ TEST_F(ProgramEndToEndTest, SearchSwitcherGivesTheKeyboardBackOnEscape) {
     }
     EXPECT_TRUE(running());
 }
+
+namespace {
+
+enum class Press { quick, hold };
+
+// The focus is what the window manager says; a user who works in a window stays there a while,
+// longer than a manager's pass on its way to another window.
+void userStays(test::XDesktop& desk) {
+    desk.waitFor([] { return false; }, std::chrono::milliseconds(600));
+}
+
+class DesktopTripTest : public ProgramEndToEndTest, public ::testing::WithParamInterface<Press> {};
+
+} // namespace
+
+// Xterms mail, build and notes on the first desktop, logs on the second. From mail a quick press
+// brings build forward; the user goes to logs with `wmctrl -a`, works there, and comes back to
+// mail the same way. On the way back the window manager may focus build, the last window used
+// on that desktop, for a moment (openbox does): that is not the user's use. A quick press goes
+// back to logs, and a hold lists logs, then build, so a second press lands on build.
+TEST_P(DesktopTripTest, AWindowTheManagerPassesThroughIsNotTheUsers) {
+    writeConfig(R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "launch-application": false,
+               "center-mouse-cursor": false, "hud-display-delay-ms": 100 },
+  "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
+})");
+    auto notes = desk.spawnXterm("ovrik-trip-notes");
+    auto build = desk.spawnXterm("ovrik-trip-build");
+    auto mail = desk.spawnXterm("ovrik-trip-mail");
+    auto logs = desk.spawnXterm("ovrik-trip-logs", 1);
+    desk.setDesktop(0);
+    ASSERT_TRUE(startProgram());
+    // A chord let go with Escape says the program has caught up with the desktop.
+    desk.xdotool({"keydown", "alt"});
+    desk.xdotool({"key", "t"});
+    ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }));
+    desk.xdotool({"key", "Escape"});
+    desk.xdotool({"keyup", "alt"});
+    ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+
+    const std::vector<test::XDesktop::Client> all{notes, build, mail, logs};
+    auto active = [&] {
+        for (auto& xterm : all)
+            if (desk.activeWindow() == xterm.window)
+                return "active: " + xterm.title;
+        return std::string("active: none");
+    };
+    auto lands = [&](const test::XDesktop::Client& on) {
+        return desk.waitFor([&] { return desk.activeWindow() == on.window; });
+    };
+    auto wmctrl = [&](const test::XDesktop::Client& to) {
+        ASSERT_EQ(test::XDesktop::run({"wmctrl", "-a", to.title}), 0);
+        ASSERT_TRUE(lands(to)) << "wmctrl -a " << to.title << ", " << active();
+        userStays(desk);
+    };
+    for (auto* used : {&notes, &build, &mail}) {
+        desk.activate(used->window);
+        ASSERT_TRUE(lands(*used)) << active();
+        userStays(desk);
+    }
+    desk.xdotool({"key", "alt+t"});
+    ASSERT_TRUE(lands(build)) << active();
+    userStays(desk);
+    wmctrl(logs);
+    ASSERT_EQ(desk.currentDesktop(), 1u);
+    wmctrl(mail);
+    ASSERT_EQ(desk.currentDesktop(), 0u);
+
+    if (GetParam() == Press::quick) {
+        desk.xdotool({"key", "alt+t"});
+        EXPECT_TRUE(lands(logs)) << "quick press: " << active();
+    } else {
+        desk.xdotool({"keydown", "alt"});
+        desk.xdotool({"key", "t"});
+        EXPECT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }));
+        desk.xdotool({"key", "t"});
+        desk.xdotool({"keyup", "alt"});
+        EXPECT_TRUE(lands(build)) << "hold, second press: " << active();
+    }
+    EXPECT_TRUE(running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, DesktopTripTest, ::testing::Values(Press::quick, Press::hold),
+                         [](const ::testing::TestParamInfo<Press>& info) {
+                             return info.param == Press::quick ? "QuickPress" : "Hold";
+                         });
+
+// xterm writes a title that Latin-1 cannot hold as compound text (WM_NAME, no _NET_WM_NAME). The
+// search switcher finds the window by a word of its Greek title and brings it forward.
+TEST_F(ProgramEndToEndTest, SearchSwitcherFindsAWindowByItsGreekTitle) {
+    writeConfig(R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "center-mouse-cursor": false },
+  "palette": { "enabled": true, "shortcut": ["control", "option", "p"] }
+})");
+    auto greek = desk.spawnProgram({"env", "LC_ALL=C.UTF-8", "xterm", "-T", "Ωmega: Άλφα — δοκιμή",
+                                    "-geometry", "60x10", "-e", "sleep", "600"});
+    ASSERT_EQ(greek.windows.size(), 1u);
+    auto other = desk.spawnXterm("ovrik-greek-other");
+    // Keys for the Greek letters typed below, in the keymap before the program starts: xdotool
+    // would otherwise remap a key for each letter as it types, and the program may read a key
+    // before it has heard of its new meaning.
+    const std::vector<std::string> letters{"Greek_delta", "Greek_omicron", "Greek_kappa", "Greek_iota",
+                                           "Greek_mu"};
+    const std::vector<int> unused{217, 219, 222, 230, 248}; // no symbol in the X server's default map
+    struct RestoreKeys {
+        std::vector<int> keys;
+        ~RestoreKeys() {
+            for (int key : keys)
+                test::XDesktop::run({"xmodmap", "-e", "keycode " + std::to_string(key) + " ="});
+        }
+    } restore{unused};
+    for (size_t i = 0; i < letters.size(); ++i)
+        ASSERT_EQ(test::XDesktop::run(
+                      {"xmodmap", "-e", "keycode " + std::to_string(unused[i]) + " = " + letters[i]}),
+                  0);
+    desk.activate(other.window);
+    ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == other.window; }));
+    ASSERT_TRUE(startProgram());
+
+    // The first opening lists the windows while the query is typed; Enter before the list has
+    // come closes it with nothing chosen, and the next opening starts from the list it kept.
+    bool brought = false;
+    for (int opening = 0; opening < 3 && !brought; ++opening) {
+        desk.xdotool({"key", "ctrl+alt+p"});
+        ASSERT_TRUE(desk.waitFor([&] {
+            return desk.showsWindowOf(program) && desk.keyboardFocus() != other.window;
+        })) << "the search switcher did not take the keyboard";
+        desk.xdotool({"key", "--delay", "50", "Greek_delta", "Greek_omicron", "Greek_kappa", "Greek_iota",
+                      "Greek_mu"});
+        desk.xdotool({"key", "Return"});
+        brought = desk.waitFor([&] { return desk.activeWindow() == greek.windows[0]; });
+        ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+    }
+    EXPECT_TRUE(brought) << "active " << desk.activeWindow().value_or(0) << ", not " << greek.windows[0];
+    EXPECT_TRUE(running());
+}

@@ -239,6 +239,24 @@ void SwitcherController::promoteInMRU(uint32_t id) {
 }
 
 void SwitcherController::focusReported(uint32_t wid) {
+    const auto now = runtime_.clock().now();
+    if (lastReport_ && lastReport_->windowId != wid &&
+        now - lastReport_->at < platform::seconds(passThroughSeconds) && !mru_.empty() &&
+        mru_.front() == lastReport_->windowId) {
+        // Passed through on the way here: it goes back to where it stood. A window something
+        // else put first meanwhile (a switch of ours) keeps its place.
+        mru_.erase(mru_.begin());
+        if (lastReport_->formerRank)
+            mru_.insert(mru_.begin() +
+                            static_cast<std::ptrdiff_t>(std::min(*lastReport_->formerRank, mru_.size())),
+                        lastReport_->windowId);
+    }
+    if (!lastReport_ || lastReport_->windowId != wid) {
+        std::optional<size_t> formerRank;
+        if (auto it = std::find(mru_.begin(), mru_.end(), wid); it != mru_.end())
+            formerRank = static_cast<size_t>(it - mru_.begin());
+        lastReport_ = FocusReport{wid, now, formerRank};
+    }
     promoteInMRU(wid);
     // Our window has landed: from now on the reports say what the user sees.
     if (landing_ && landing_->windowId == wid)

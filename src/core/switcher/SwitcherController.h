@@ -66,6 +66,10 @@ public:
     // Longer than any activation takes: a window not reported focused by then did not land (or
     // the activation never told that it finished), and the focus reports are believed again.
     static constexpr double landingLimitSeconds = 3;
+    // A window focused for less than this before the focus moves to another was passed
+    // through, not used: a window manager that goes to another desktop for an activation
+    // focuses that desktop's last window for a moment on its way to the one asked for.
+    static constexpr double passThroughSeconds = 0.25;
     static constexpr int announcementPriority = 90;
     static constexpr SelectionSpring selectionSpring{};
 
@@ -186,6 +190,13 @@ private:
     uint64_t resolveToken_ = 0;
     std::optional<Landing> landing_;
     uint64_t landings_ = 0;
+    // The last window reported focused, when, and where it stood in the order before.
+    struct FocusReport {
+        uint32_t windowId = 0;
+        platform::MonoTime at;
+        std::optional<size_t> formerRank;
+    };
+    std::optional<FocusReport> lastReport_;
     Connection focusReports_;
     bool didPrewarmHUD_ = false;
 };

@@ -37,7 +37,9 @@ public:
 class SwitcherOverlayHost {
 public:
     virtual ~SwitcherOverlayHost() = default;
-    // A new window for one presentation.
+    // The panel for one presentation over `model`: the window of an earlier presentation once
+    // that one is over, or a new one. Either way it starts as new, with a new view over `model`
+    // and the current size and theme before its first frame.
     virtual std::shared_ptr<SwitcherOverlayPanel> makePanel(std::shared_ptr<SwitcherViewModel> model) = 0;
     // Lays the overlay's view out once off screen over `model`, and drops it.
     virtual void layoutPreview(std::shared_ptr<SwitcherViewModel> model) = 0;

@@ -1,5 +1,6 @@
 #include "core/windows/WindowServerWindows.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ovrik {
@@ -33,7 +34,24 @@ std::optional<std::vector<platform::WindowRecord>> WindowServer::listing() {
     auto numbers = server_->windowsOnSpaces(spaces);
     if (!numbers || numbers->empty())
         return std::nullopt;
-    return server_->queryWindows(*numbers);
+    auto records = server_->queryWindows(*numbers);
+    if (records)
+        forgetTitlesOfWindowsGone(*records);
+    return records;
+}
+
+void WindowServer::forgetTitlesOfWindowsGone(const std::vector<platform::WindowRecord>& records) {
+    // A listing names every window there is; a title kept for one it leaves out would only ever
+    // be wrong again, for a new window given the same number.
+    std::vector<uint32_t> listed;
+    listed.reserve(records.size());
+    for (auto& r : records)
+        listed.push_back(r.number);
+    std::sort(listed.begin(), listed.end());
+    std::lock_guard lock(titleCacheLock_);
+    std::erase_if(titleCache_, [&](const auto& entry) {
+        return !std::binary_search(listed.begin(), listed.end(), entry.first);
+    });
 }
 
 std::optional<std::vector<WindowServerWindow>> WindowServer::windows(int32_t pid) {
@@ -110,7 +128,8 @@ WindowServer::resolveTitle(uint32_t wid, const std::optional<std::string>& itera
     };
     if (nonEmpty(iteratorTitle))
         return found(*iteratorTitle);
-    if (auto property = server_->windowTitleProperty(wid); nonEmpty(property))
+    auto property = server_->windowTitleProperty(wid);
+    if (nonEmpty(property))
         return found(*property);
 
     // Both candidates are looked up before either is asked for its title.
@@ -122,7 +141,18 @@ WindowServer::resolveTitle(uint32_t wid, const std::optional<std::string>& itera
         if (auto title = elements_->copyStringAttribute(*element, "AXTitle"); nonEmpty(title))
             return found(*title);
     }
+    // A title property that is there and empty is the window's answer, not silence: its title
+    // was cleared, and the one it had is no longer true.
+    if (property) {
+        forgetTitle(wid);
+        return std::nullopt;
+    }
     return cachedTitle(wid);
+}
+
+void WindowServer::forgetTitle(uint32_t wid) {
+    std::lock_guard lock(titleCacheLock_);
+    titleCache_.erase(wid);
 }
 
 void WindowServer::cacheTitle(const std::string& title, uint32_t wid) {

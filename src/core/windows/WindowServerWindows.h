@@ -24,7 +24,9 @@ struct WindowServerWindow {
 
 // Lists the user-facing windows of one process across every desktop of every display. Titles
 // the server does not give come from the title property, accessibility, or the last title seen
-// for the window. Callable from any thread; the title cache is the only shared state.
+// for the window while every source is silent; a title property that is there and empty means
+// the window has none. Titles are kept only for windows the last listing named. Callable from
+// any thread; the title cache is the only shared state.
 class WindowServer {
 public:
     WindowServer(std::shared_ptr<platform::WindowServer> server, std::shared_ptr<ElementSearch> elements);
@@ -49,6 +51,8 @@ private:
     std::optional<std::string> resolveTitle(uint32_t wid, const std::optional<std::string>& iteratorTitle,
                                             int32_t pid);
     void cacheTitle(const std::string& title, uint32_t wid);
+    void forgetTitle(uint32_t wid);
+    void forgetTitlesOfWindowsGone(const std::vector<platform::WindowRecord>& records);
 
     std::shared_ptr<platform::WindowServer> server_;
     std::shared_ptr<ElementSearch> elements_;

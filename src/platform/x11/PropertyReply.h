@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/x11/TextProperty.h"
 #include "platform/x11/XcbReply.h"
 
 #include <cstdint>
@@ -30,21 +31,21 @@ struct PropertyReply {
             s.pop_back();
         return s;
     }
-    // A plain WM_NAME (type STRING) is ISO 8859-1; anything else is taken as UTF-8.
-    std::optional<std::string> title() const {
+    // The property's text decoded by its type: STRING is Latin-1, UTF8_STRING and COMPOUND_TEXT
+    // are what they say, and any other type is taken as UTF-8. A character cut by the read
+    // limit is dropped.
+    std::optional<std::string> title(xcb_atom_t utf8String, xcb_atom_t compoundText) const {
         auto t = text();
-        if (!t || p->type != XCB_ATOM_STRING)
+        if (!t)
             return t;
-        std::string out;
-        for (unsigned char ch : *t) {
-            if (ch < 0x80)
-                out += static_cast<char>(ch);
-            else {
-                out += static_cast<char>(0xC0 | (ch >> 6));
-                out += static_cast<char>(0x80 | (ch & 0x3F));
-            }
-        }
-        return out;
+        TextEncoding encoding = TextEncoding::other;
+        if (p->type == XCB_ATOM_STRING)
+            encoding = TextEncoding::latin1;
+        else if (p->type == utf8String)
+            encoding = TextEncoding::utf8;
+        else if (p->type == compoundText)
+            encoding = TextEncoding::compoundText;
+        return decodeText(encoding, *t, p->bytes_after > 0);
     }
 };
 

@@ -24,6 +24,7 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
     };
     if (windows.empty())
         return {};
+    const xcb_atom_t compoundText = c.atom("COMPOUND_TEXT");
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (xcb_window_t w : windows) {
@@ -33,7 +34,7 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             prop(w, e->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM),
             prop(w, e->_NET_WM_STATE, XCB_ATOM_ATOM),
             prop(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW),
-            prop(w, e->_NET_WM_NAME, e->UTF8_STRING, 4096),
+            prop(w, e->_NET_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 4096),
             prop(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 4096),
             prop(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
             prop(w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL),
@@ -85,10 +86,12 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             if (s == e->_NET_WM_STATE_FULLSCREEN)
                 f.fullscreen = true;
         }
-        if (auto t = netName.text())
+        // Clients write either name in whichever type they like (xterm: COMPOUND_TEXT for
+        // anything beyond Latin-1; xdotool: _NET_WM_NAME as STRING).
+        if (auto t = netName.title(e->UTF8_STRING, compoundText))
             f.title = t;
         else
-            f.title = name.title();
+            f.title = name.title(e->UTF8_STRING, compoundText);
         if (auto t = cls.text()) {
             size_t nul = t->find('\0');
             f.wmInstance = t->substr(0, nul);

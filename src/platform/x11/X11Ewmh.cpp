@@ -105,9 +105,11 @@ std::optional<uint32_t> windowPid(X11Connection& c, xcb_window_t w) {
 }
 
 std::optional<std::string> windowTitle(X11Connection& c, xcb_window_t w) {
-    if (auto t = text(c, w, c.ewmh()->_NET_WM_NAME, c.ewmh()->UTF8_STRING))
+    const xcb_atom_t utf8 = c.ewmh()->UTF8_STRING, compoundText = c.atom("COMPOUND_TEXT");
+    if (auto t = property(c, w, c.ewmh()->_NET_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 16384)
+                     .title(utf8, compoundText))
         return t;
-    return property(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 16384).title();
+    return property(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 16384).title(utf8, compoundText);
 }
 
 std::optional<WmClass> windowClass(X11Connection& c, xcb_window_t w) {

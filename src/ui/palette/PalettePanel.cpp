@@ -35,7 +35,12 @@ PalettePanel::PalettePanel(std::shared_ptr<PaletteViewModel> model, PaletteView*
 }
 
 void PalettePanel::present(HUDPlacement placement) {
+    // A kept panel may open at another size or theme than the last time. The window's layout
+    // holds the window to at least the content's last minimum until it is run again: run it
+    // now, or the window keeps its old size and stretches the content to fill it.
     content_->adjustSize();
+    layout()->invalidate();
+    layout()->activate();
     const QSize fitting = content_->sizeHint().expandedTo(content_->minimumSizeHint());
     const platform::Size size{static_cast<double>(fitting.width()), static_cast<double>(fitting.height())};
     std::vector<platform::Screen> screens =

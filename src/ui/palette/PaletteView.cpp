@@ -200,6 +200,12 @@ void PaletteView::rebuildLook() {
     separator_->setAttribute(Qt::WA_StyledBackground);
     list_->setLook(look_, s, model_->appearance().truncateTitles, system_->reduceMotion());
     footer_->setLook(look_, s);
+    // Every size cached on the way up was measured at the old look, and layouts pass a change up
+    // one widget at a time through posted events: too late for a panel that opens before the
+    // event loop turns again. Drop them all now, so the next measure is of the new look.
+    for (auto* child : findChildren<QWidget*>())
+        child->updateGeometry();
+    updateGeometry();
     adjustSize();
     update();
 }

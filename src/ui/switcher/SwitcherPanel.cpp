@@ -6,6 +6,7 @@
 #include "ui/switcher/ThemeDrawing.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
@@ -94,6 +95,7 @@ void SwitcherPanel::build() {
     if (pictures_)
         view_->setPictures(pictures_);
     view_->move(0, 0);
+    view_->installEventFilter(this);
     presenter_ = SwitcherPanelPresenter::create(runtime_, model_, *surface_);
 }
 
@@ -143,14 +145,29 @@ void SwitcherPanel::syncAppearance() {
     if (view_)
         view_->setWindowBacking(
             {backingVisible_, backingRadius_, !compositing_ || system_->reduceTransparency()});
-    if (!compositing_ && view_) {
-        // Nothing blends the rounded corners with what is behind: cut the window to the card.
-        const QSize size = view_->sizeHint();
-        setMask(QRegion(theme_drawing::roundedRect(QRectF(QPointF(0, 0), QSizeF(size)), backingRadius_)
-                            .toFillPolygon()
-                            .toPolygon()));
-    }
+    cutToCard();
     update();
+}
+
+void SwitcherPanel::cutToCard() {
+    if (compositing_ || !view_)
+        return;
+    // Nothing blends the rounded corners with what is behind.
+    const QSize size = view_->sizeHint();
+    setMask(QRegion(theme_drawing::roundedRect(QRectF(QPointF(0, 0), QSizeF(size)), backingRadius_)
+                        .toFillPolygon()
+                        .toPolygon()));
+}
+
+bool SwitcherPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The card changed size while shown (the close key took a row): the window follows it, top
+    // edge kept. A window left at the old size would keep, without a compositor, the old card's
+    // pixels below the new one, where nothing of ours paints any more.
+    if (watched == view_ && event->type() == QEvent::Resize && isVisible() && view_->size() != size()) {
+        resize(view_->size());
+        cutToCard();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace ovrik

@@ -48,9 +48,14 @@ public:
     bool backingVisible() const { return backingVisible_; }
     bool compositing() const { return compositing_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Surface;
     void syncAppearance();
+    // Without a compositor the window is opaque wherever it is not cut away: cut it to the card.
+    void cutToCard();
     void build();
 
     std::shared_ptr<SwitcherViewModel> model_;

@@ -172,6 +172,8 @@ void SwitcherView::relayout() {
     const auto& L = layout_;
 
     const double innerWidth = L.cardWidth - 2 * L.contentPadding;
+    // A list that scrolls keeps a lane of its own for the scroll knob, clear of the rows.
+    const double rowWidth = L.needsScroll ? innerWidth - td::scrollKnobLane(s) : innerWidth;
     double y = L.contentPadding;
 
     // Header.
@@ -197,7 +199,7 @@ void SwitcherView::relayout() {
         const QString title = QString::fromStdString(displayTitle(items[i].title));
         const QFont titleFont = font(L.titleFontSize, row.selected ? QFont::Medium : QFont::Normal);
         // marker, gap, title, gap, flexible gap of at least one spacing, then (selected) gap, glyph.
-        double titleWidth = innerWidth - 2 * L.rowPaddingH - L.markerFrame - 3 * L.rowItemSpacing;
+        double titleWidth = rowWidth - 2 * L.rowPaddingH - L.markerFrame - 3 * L.rowItemSpacing;
         if (row.selected)
             titleWidth -= L.rowItemSpacing + L.returnGlyphSize;
         row.titleWidth = titleWidth;
@@ -207,7 +209,7 @@ void SwitcherView::relayout() {
             row.lines = wrapped(title, titleFont, titleWidth, 2);
         const double textHeight = QFontMetricsF(titleFont).lineSpacing() * row.lines.size();
         const double height = std::max(L.rowMinContentHeight, textHeight) + 2 * L.rowPaddingV;
-        row.rect = QRectF(0, rowY, innerWidth, height);
+        row.rect = QRectF(0, rowY, rowWidth, height);
         rowY += height + L.rowSpacing;
         rows_.push_back(std::move(row));
     }

@@ -167,6 +167,10 @@ QColor withWhiteAdded(const QColor& under, double opacity) {
     return QColor::fromRgbF(up(c.redF()), up(c.greenF()), up(c.blueF()));
 }
 
+double scrollKnobLane(double scale) {
+    return 8 * scale; // a gap, the 3-point knob, a point to the edge
+}
+
 void paintScrollKnob(QPainter& p, const QRectF& slot, double scale, const QColor& textSecondary) {
     const double width = 3 * scale;
     p.save();

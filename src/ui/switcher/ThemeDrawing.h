@@ -60,6 +60,8 @@ QColor withWhiteAdded(const QColor& under, double opacity);
 // The thin scroll indicator of both overlays' lists: a rounded bar 3 × `scale` wide, inset by
 // `scale` from the right edge of `slot` and as tall as it, in the secondary text at half strength.
 void paintScrollKnob(QPainter& painter, const QRectF& slot, double scale, const QColor& textSecondary);
+// The width a list that scrolls gives up at its right for the knob, so no row runs under it.
+double scrollKnobLane(double scale);
 
 // Draws `picture`, placed by `placement` (from the picture's coordinates to the painter's), clipped
 // to whole device pixels of the painter. The toolkit hands every blend of a hundred lines or more

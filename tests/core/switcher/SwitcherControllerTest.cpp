@@ -554,6 +554,7 @@ TEST(SwitcherController, TheUsersOwnFocusChangesBetweenSwitchesCount) {
                 t.ax->setAttributeValue(sim::SimDesktop::windowElement(pid, wid), "AXMain", true);
             }
             t.settle();
+            t.rt->advanceSeconds(1); // the user works there a while
         };
         auto rows = [&] {
             std::vector<uint32_t> out;
@@ -637,4 +638,53 @@ TEST(SwitcherController, ALandedSwitchBelievesTheNextReports) {
     t.rt->runNext(main);
     t.settle();
     EXPECT_EQ(t.activated(), (std::vector<uint32_t>{2, 2}));
+}
+
+// Editor windows mail (1), build (2), notes (3) on this desktop and logs (4) on another. The user
+// works in notes, build, mail, goes to logs and back to mail; on the way back the window manager
+// focuses build, the last window of mail's desktop, for a moment. That moment is not the user's:
+// a quick press goes back to logs and a held chord lists logs ahead of build. A window the user
+// stays in counts however the focus came to it.
+TEST(SwitcherController, AWindowTheFocusPassesThroughOnItsWayIsNotUse) {
+    struct Case {
+        const char* name;
+        double onBuild; // how long build keeps the focus before mail gets it
+        uint32_t quickPress;
+        std::vector<uint32_t> held;
+    };
+    const std::vector<Case> cases{
+        {"handed on at once", 0, 4, {1, 4, 2, 3}},
+        {"handed on within the manager's moment", 0.1, 4, {1, 4, 2, 3}},
+        {"the user stayed", 0.3, 2, {1, 2, 4, 3}},
+    };
+    for (auto& c : cases) {
+        for (bool quick : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (quick ? ", quick press" : ", held"));
+            SwitcherTestDesktop t;
+            t.addWindows(4);
+            for (uint32_t wid : {1u, 2u, 3u, 4u})
+                t.registry->known[t.pid].push_back(
+                    Window(wid, t.pid, "W" + std::to_string(wid), std::nullopt, std::nullopt));
+            auto focus = [&](uint32_t wid, double stay) {
+                t.desktop->setFocusedWindow(t.pid, wid);
+                t.registry->reportFocus(t.pid, wid);
+                t.rt->advanceSeconds(stay);
+            };
+            for (uint32_t wid : {3u, 2u, 1u, 4u})
+                focus(wid, 2);
+            focus(2, c.onBuild);
+            focus(1, 1);
+            t.desktop->clearJournal();
+            t.press();
+            if (quick) {
+                t.release();
+                t.settle();
+                EXPECT_EQ(t.activated(), std::vector<uint32_t>{c.quickPress});
+            } else {
+                t.settle();
+                ASSERT_EQ(t.controller->phase(), Phase::switching);
+                EXPECT_EQ(t.rows(), c.held);
+            }
+        }
+    }
 }

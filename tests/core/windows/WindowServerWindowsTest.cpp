@@ -252,6 +252,40 @@ TEST(WindowServerListing, LastResolvedTitleOutlivesSilentSources) {
     EXPECT_EQ(t.windowServer->cachedTitle(5), "Report.txt");
 }
 
+// The kept title stands in for silent sources only: a title the window's property says is now
+// empty is gone, and a window that left the listing leaves nothing behind for the next window
+// given its number.
+TEST(WindowServerListing, KeptTitlesGoWithAClearedTitleAndWithTheWindow) {
+    test::WindowsTestDesktop t;
+    auto w = untitled(5, 800, 600);
+    w.serverTitle = "";
+    w.propertyTitle = "Report.txt";
+    t.desktop->addWindow(w);
+    t.desktop->addWindow(untitled(6, 800, 600));
+    t.desktop->updateWindow(6, [](SimWindow& x) { x.propertyTitle = "Notes"; });
+    ASSERT_EQ(t.windowServer->windows(t.pid)->size(), 2u);
+    ASSERT_EQ(t.windowServer->cachedTitle(6), "Notes");
+
+    t.desktop->updateWindow(5, [](SimWindow& x) {
+        x.propertyTitle = "";
+        x.axTitle = "";
+    });
+    t.desktop->removeWindow(6);
+    auto listed = t.windowServer->windows(t.pid);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().title, std::nullopt);
+    EXPECT_EQ(t.windowServer->cachedTitle(5), std::nullopt);
+    EXPECT_EQ(t.windowServer->cachedTitle(6), std::nullopt);
+
+    // The number comes back on a new window that has no title yet.
+    t.desktop->addWindow(untitled(6, 800, 600));
+    listed = t.windowServer->windows(t.pid);
+    ASSERT_EQ(listed->size(), 2u);
+    for (auto& window : *listed)
+        EXPECT_EQ(window.title, std::nullopt) << window.id;
+}
+
 TEST(WindowServerListing, SeveralProcessesFromOneListingMatchTheirOwnListings) {
     test::WindowsTestDesktop t;
     t.desktop->addProcess(200, "com.example.other", "Other");

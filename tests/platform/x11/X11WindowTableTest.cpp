@@ -191,3 +191,35 @@ TEST_F(X11WindowTableTest, AWindowNamingItsClassLateMovesToThatApplication) {
         std::chrono::seconds(5), pump));
     EXPECT_NE(now(w)->app, before);
 }
+
+// Clients write either name in whichever type they choose: xterm writes WM_NAME as compound text
+// for anything Latin-1 cannot hold and no _NET_WM_NAME, xdotool writes _NET_WM_NAME as STRING.
+// Each reads as the text it is.
+TEST_F(X11WindowTableTest, TitlesAreReadByTheTypeTheyAreWrittenIn) {
+    struct Case {
+        const char* name;
+        const char* netNameType; // nullptr: no _NET_WM_NAME
+        std::string netName;
+        const char* nameType;
+        std::string wmName;
+        std::string title;
+    };
+    const std::vector<Case> cases{
+        {"_NET_WM_NAME as STRING", "STRING", "caf\xe9", "STRING", "old", "café"},
+        {"WM_NAME as compound text alone", nullptr, "", "COMPOUND_TEXT",
+         "\x1b-F\xd9mega \x1b%G\xe2\x80\x94\x1b%@ x", "Ωmega — x"},
+        {"WM_NAME as STRING alone", nullptr, "", "STRING", "na\xefve", "naïve"},
+        {"_NET_WM_NAME as UTF8_STRING", "UTF8_STRING", "λ", "STRING", "l", "λ"},
+    };
+    const xcb_window_t w = clientWindow("ovrik-table-titles");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText(w, "WM_NAME", c.nameType, c.wmName);
+        if (c.netNameType)
+            setText(w, "_NET_WM_NAME", c.netNameType, c.netName);
+        else
+            xcb_delete_property(desk.xcb(), w, desk.atom("_NET_WM_NAME"));
+        roundTrip();
+        EXPECT_EQ(now(w)->title, std::optional<std::string>(c.title));
+    }
+}

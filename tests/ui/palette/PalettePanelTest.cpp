@@ -10,6 +10,7 @@
 #include "platform/sim/SimSystemAppearance.h"
 #include "platform/sim/SimWorkspace.h"
 #include "support/VisibleWindows.h"
+#include "ui/switcher/SwitcherFixture.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -166,6 +167,74 @@ TEST_F(PalettePanelTest, HostShowsTheLastPanelAgainAsANewOneWouldBe) {
     forOther->present(HUDPlacement::mouseScreen);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_NE(shown().front(), panel);
+}
+
+// The size or the theme changed between two openings (Size 150 % to 80 % in the settings, or
+// the scale in the configuration): the kept panel opens at once as a new one would, before its
+// first frame, whether it grows or shrinks, with or without a compositor.
+TEST_F(PalettePanelTest, TheKeptPanelOpensAtTheNewSizeAndTheme) {
+    std::vector<PaletteItem> rows;
+    for (uint32_t i = 1; i <= 6; ++i) {
+        PaletteItem row;
+        row.id = i;
+        row.windowTitle = "Window " + std::to_string(i);
+        row.appName = "Editor";
+        rows.push_back(row);
+    }
+    auto look = [](double scale, ThemePreset preset) {
+        Appearance a = Appearance::defaultValue();
+        a.scale = scale;
+        a.themePreset = preset;
+        return a;
+    };
+    struct Step {
+        Appearance appearance;
+        const char* render;
+    };
+    const std::vector<Step> steps{
+        {look(1.5, ThemePreset::tokyoNight), "palette-kept-150"},
+        {look(0.8, ThemePreset::tokyoNight), "palette-kept-150-then-80"},
+        {look(1.5, ThemePreset::solarizedDark), "palette-kept-80-then-150-new-theme"},
+        {look(1.0, ThemePreset::solarizedDark), "palette-kept-150-then-100"}};
+    for (bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing);
+        auto compositor = std::make_shared<sim::SimCompositor>();
+        compositor->compositing = compositing;
+        QtPalettePanelHost host(*runtime, workspace, displays, system, compositor);
+        model->setItems(rows);
+        PalettePanel* kept = nullptr;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.render);
+            model->setAppearance(step.appearance);
+            // What a panel made for this opening measures.
+            auto* freshView = new PaletteView(model, {}, *runtime, system);
+            PalettePanel fresh(model, freshView, workspace, displays, compositing);
+            fresh.present(HUDPlacement::mouseScreen);
+            fresh.hideNow();
+
+            auto handle = host.makePanel(model, {}, {});
+            handle->present(HUDPlacement::mouseScreen);
+            const auto shown = test::visibleWindows<PalettePanel>();
+            ASSERT_EQ(shown.size(), 1u);
+            PalettePanel* panel = shown.front();
+            if (kept) {
+                ASSERT_EQ(panel, kept); // the same window, not a new one
+            }
+            kept = panel;
+            EXPECT_EQ(panel->geometry(), fresh.geometry());
+            EXPECT_EQ(panel->content()->geometry(), QRect(QPoint(0, 0), panel->size()));
+            EXPECT_EQ(panel->content()->searchField()->parentWidget()->height(),
+                      freshView->searchField()->parentWidget()->height());
+            EXPECT_EQ(panel->mask().boundingRect(), fresh.mask().boundingRect());
+            if (compositing)
+                test::writeRender(*panel, step.render);
+            QApplication::processEvents();
+            runtime->advanceSeconds(1);
+            handle->hide();
+            handle.reset();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 TEST_F(PalettePanelTest, WithoutACompositorTheWindowIsOpaqueAndCutToTheCard) {

@@ -101,6 +101,32 @@ TEST_F(SwitcherPanelTest, WithoutACompositorTheCardIsOpaqueAndTheWindowCutToIt) 
     }
 }
 
+// The close key takes a row while the overlay is shown: the window follows the shorter card,
+// top edge kept, and without a compositor is cut to it, so nothing of the old card stays below.
+TEST_F(SwitcherPanelTest, AShorterListWhileShownTakesTheWindowAndItsCutWithIt) {
+    for (bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing);
+        fill("Terminal", {"one", "two", "three", "four", "five"}, 1);
+        SwitcherPanel panel(model, *runtime, system, compositing);
+        panel.present(HUDPlacement::mouseScreen);
+        runtime->advanceSeconds(0.5);
+        const QRect before = panel.geometry();
+        if (!compositing)
+            test::writeRender(panel, "switcher-close-key-before");
+
+        fill("Terminal", {"one", "three", "four"}, 1);
+        const QSize card = panel.view()->sizeHint();
+        ASSERT_LT(card.height(), before.height());
+        EXPECT_EQ(panel.geometry(), QRect(before.topLeft(), card));
+        if (!compositing) {
+            EXPECT_EQ(panel.mask().boundingRect().height(), card.height());
+            EXPECT_FALSE(panel.mask().contains(QPoint(card.width() / 2, card.height() + 2)));
+            test::writeRender(panel, "switcher-close-key-after");
+        }
+        panel.teardown();
+    }
+}
+
 TEST_F(SwitcherPanelTest, TheMaterialIsOpaqueWhenItMustBeAndTheDesktopsTextReadsOnIt) {
     struct Case {
         bool desktopDark;

@@ -64,6 +64,26 @@ TEST_F(SwitcherViewTest, LongListsScrollInAreaOfWholeRows) {
     EXPECT_EQ(view->sizeHint().height(), natural);
 }
 
+// The knob is drawn at the list's right edge, 3 points wide and a point in from it: a scrolling
+// list's rows, the selected one with its return glyph included, end clear of it.
+TEST_F(SwitcherViewTest, AScrollingListsRowsEndClearOfTheScrollKnob) {
+    for (double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        model->setMaxPanelHeight(500);
+        model->setAppearance(appearance(ThemePreset::tokyoNight, scale));
+        fill("Terminal", titles(3), 1);
+        auto view = makeView();
+        ASSERT_FALSE(view->layout().needsScroll);
+        const double listRight = view->layout().cardWidth - view->layout().contentPadding;
+        EXPECT_DOUBLE_EQ(view->rowRect(1).right(), listRight); // nothing to keep clear of
+        fill("Terminal", titles(30), 1);
+        ASSERT_TRUE(view->layout().needsScroll);
+        const double knobLeft = listRight - 4 * scale;
+        for (size_t i : {0u, 1u, 2u})
+            EXPECT_LE(view->rowRect(i).right(), knobLeft - 2 * scale) << i;
+    }
+}
+
 TEST_F(SwitcherViewTest, ScrollsTheSelectionIntoViewWithTheLeastMovement) {
     model->setMaxPanelHeight(200); // three rows are shown
     fill("Terminal", titles(10));
