@@ -104,6 +104,9 @@ struct ProgramGraph::Parts {
     std::shared_ptr<SpaceManager> spaces;
     std::shared_ptr<linux_::AutostartLoginItems> loginItems;
     std::shared_ptr<LaunchAtLogin> launchAtLogin;
+    // Starts applications from their desktop entries; tells the user through the shell when it
+    // cannot.
+    std::shared_ptr<SystemWorkspace> workspace;
     // The settings window reaches the delegate, which is made last, through this slot.
     std::shared_ptr<std::weak_ptr<AppDelegate>> delegateSlot = std::make_shared<std::weak_ptr<AppDelegate>>();
 };
@@ -190,6 +193,7 @@ void ProgramGraph::buildSwitching(Parts& parts) {
         std::make_shared<SpaceManager>(windowServer, displays, running, elements, runtime.clock(), ownPid);
     auto activator = WindowActivator::make(runtime, windowServer, displays, running, elements, spaces);
     auto workspace = std::make_shared<SystemWorkspace>(running, installed);
+    parts.workspace = workspace;
     auto finder = std::make_shared<SystemWindowFinder>(accessibility, windows, elements);
     registry_ = WindowRegistry::make(runtime, running, accessibility, finder);
 
@@ -331,6 +335,14 @@ void ProgramGraph::buildDelegate(Parts& parts) {
          .terminate = inputs_.quit,
          .settingsWindow = settingsWindow_});
     *parts.delegateSlot = delegate_;
+    // A window of the toolkit's, so on the main thread whoever reports.
+    parts.workspace->onLaunchFailure = [&runtime, weak = std::weak_ptr(shellUi)](const std::string& title,
+                                                                                 const std::string& text) {
+        runtime.main().async([weak, title, text] {
+            if (auto ui = weak.lock())
+                ui->tellUser(title, text);
+        });
+    };
     updates_->onCheckFinished = [weak = std::weak_ptr(delegate_)] {
         if (auto d = weak.lock())
             d->updateStatusItem();

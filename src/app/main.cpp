@@ -9,6 +9,8 @@
 #include "platform/qt/SingleInstance.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include "BuildInfo.h"
@@ -132,13 +134,22 @@ int main(int argc, char** argv) {
     // Before anything else, so that of two starts on one display however close together only one
     // goes on. Another X session of the same user (a nested or remote display, a second seat) runs
     // its own.
-    qt::SingleInstance instance(
-        qt::SingleInstance::socketPath(linux_::XdgDirectories::current().runtimeDir, display->fileKey()));
+    const auto folder = qt::SingleInstance::runtimeFolder(linux_::XdgDirectories::current().runtimeDir,
+                                                          QFile::encodeName(QDir::tempPath()).toStdString());
+    if (!folder.said.empty())
+        std::fprintf(stderr, "ovrik: %s\n", folder.said.c_str());
+    if (!folder.path)
+        return 1;
+    qt::SingleInstance instance(qt::SingleInstance::socketPath(*folder.path, display->fileKey()));
     if (!instance.isPrimary()) {
         if (instance.askRunningInstanceToReopen()) {
             std::printf("ovrik: already running on display %s; asked it to show its settings there\n",
                         display->text().c_str());
             return 0;
+        }
+        if (!instance.problem().empty()) {
+            std::fprintf(stderr, "ovrik: %s\n", instance.problem().c_str());
+            return 1;
         }
         std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
                      display->text().c_str());

@@ -40,6 +40,7 @@ public:
     }
     // Replaces the file in one rename from a temporary file in the same folder, after syncing it,
     // keeping an existing file's permissions; a symbolic link is written through to its target.
+    // A file this user cannot write (read-only) is not replaced: EACCES.
     virtual bool writeAtomically(const std::string& path, std::string_view data,
                                  IoError* error = nullptr) = 0;
     virtual bool write(const std::string& path, std::string_view data, IoError* error = nullptr) = 0;
@@ -50,6 +51,12 @@ public:
     // Creates the folder and missing parents; an existing folder is not an error.
     virtual bool createDirectories(const std::string& path, IoError* error = nullptr) = 0;
     virtual bool remove(const std::string& path, IoError* error = nullptr) = 0;
+    // Where a symbolic link at `path` finally leads (a chain followed; the end may not exist);
+    // nothing when `path` is not a link.
+    virtual std::optional<std::string> linkTarget(const std::string& path) const {
+        (void)path;
+        return std::nullopt;
+    }
 };
 
 } // namespace ovrik::platform

@@ -21,10 +21,12 @@ struct InstalledApplication {
     std::string name;
     std::string location; // the entry's file
     IconRef icon;
-    std::vector<std::string> exec; // program and arguments, field codes removed
+    std::vector<std::string> exec; // program and arguments, field codes filled in or removed
     std::string startupWMClass;
     bool noDisplay = false;
     bool hidden = false;
+    std::string workingDirectory = {}; // Path: the folder to start it in; empty: any
+    bool terminal = false;             // Terminal: it runs in a terminal emulator
     bool operator==(const InstalledApplication&) const = default;
 };
 

@@ -15,6 +15,13 @@ namespace ovrik::platform {
 enum class ActivationPolicy { Regular, Accessory, Prohibited };
 
 // A running application as the platform sees it at the moment of the query.
+// How a program is started, beyond its argument list.
+struct LaunchOptions {
+    std::string workingDirectory; // the folder it starts in; empty: wherever this program runs
+    bool inTerminal = false;      // inside a terminal emulator, for a program that needs one
+    bool operator==(const LaunchOptions&) const = default;
+};
+
 struct RunningApplication {
     int32_t pid = 0;
     std::optional<std::string> bundleId;
@@ -49,7 +56,8 @@ public:
     // Starts a program from an argument list (program first), never through a shell; its output
     // goes nowhere near ours. Nothing waits for it. Why it could not be started, in words, when
     // it could not.
-    virtual std::expected<void, std::string> launch(const std::vector<std::string>& arguments) = 0;
+    virtual std::expected<void, std::string> launch(const std::vector<std::string>& arguments,
+                                                    const LaunchOptions& options = {}) = 0;
     // Calls `handler` on the main queue for every application launched or terminated from now
     // on, for as long as the returned subscription is kept. A launch carries the bundle
     // identifier when one is known; a termination needs only the pid.

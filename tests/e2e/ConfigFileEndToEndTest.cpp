@@ -3,11 +3,20 @@
 // Judged by the files on disk and by the window's pixels on the real screen (the grabs are kept in
 // out/ for people to look at).
 #include "core/config/ConfigCodec.h"
+#include "e2e/SettingsWindowRig.h"
 #include "e2e/XDesktop.h"
 #include "platform/x11/XcbReply.h"
+#include "support/EventLoop.h"
+#include "support/TempHome.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/settings/AppSwitcherBehaviorView.h"
+#include "ui/settings/ConfigFileBannerView.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindowView.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +24,7 @@
 #include <fstream>
 #include <set>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,3 +262,159 @@ TEST_F(ConfigFileEndToEndTest, AnUnparsableHandEditIsKeptWhenTheSettingsWindowSa
     }));
     keep(shown, "config-file-kept");
 }
+
+namespace {
+
+// The settings window in this process, on the real desktop, over a configuration file the test
+// lays out first in a HOME of its own: a switch in the App Switcher pane is flipped with the
+// real pointer, and what the window shows is read from its widgets (and kept in out/).
+class ConfigFileInWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder());
+        for (const char* name : {"dotfiles", "backups"})
+            fs::create_directories(fs::path(home.path()) / name);
+    }
+    void TearDown() override { rig.reset(); }
+
+    fs::path folder() const { return fs::path(home.path()) / ".config/ovrik"; }
+    fs::path file() const { return folder() / "config.json"; }
+
+    // Opens the window on the App Switcher pane; the last switch there is "always show".
+    GradientSwitch* open() {
+        rig = std::make_unique<test::SettingsWindowRig>();
+        EXPECT_TRUE(rig->connection);
+        rig->makeSettings();
+        rig->controller->show(std::string("switcherBehavior"));
+        EXPECT_TRUE(test::waitFor([&] { return rig->view && rig->view->isVisible(); }));
+        auto* pane = dynamic_cast<AppSwitcherBehaviorView*>(rig->view->shell()->paneView());
+        return pane ? pane->switches().back() : nullptr;
+    }
+    std::string note() const {
+        auto* banner = rig->view->shell()->fileBanner();
+        return banner->isVisible() ? banner->titleLabel()->text().toStdString() : "";
+    }
+    std::vector<fs::path> copies(const fs::path& where) const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(where))
+            if (e.path().filename().string().ends_with(".bak"))
+                out.push_back(e.path());
+        return out;
+    }
+    void keepWindow(const QString& name) {
+        const QString dir = QStringLiteral(OVRIK_SOURCE_DIR "/out");
+        QDir().mkpath(dir);
+        rig->view->grab().save(dir + "/" + name + ".png");
+    }
+
+    test::TempHome home;
+    std::unique_ptr<test::SettingsWindowRig> rig;
+};
+
+const std::string kAlwaysOn = R"({"options": {"always-show-switcher": true}})";
+
+// The dotfiles set-up: config.json is a relative link into another folder. An edit of the file
+// it leads to shows in the window without a restart, and the next change made in the window goes
+// through the link into that file, with the edit in it.
+TEST_F(ConfigFileInWindowTest, ALinkedFilesEditsShowInTheWindowAndItsSavesGoThroughTheLink) {
+    const fs::path target = fs::path(home.path()) / "dotfiles/ovrik.json";
+    std::ofstream(target) << R"({"options": {"hud-display-delay-ms": 200}})";
+    fs::create_symlink("../../dotfiles/ovrik.json", file());
+    GradientSwitch* always = open();
+    ASSERT_NE(always, nullptr);
+    ASSERT_FALSE(always->isChecked());
+
+    // Written as an editor does in the dotfiles folder: a new file renamed over the old.
+    std::ofstream(target.string() + ".swp") << R"({"options": {"hud-display-delay-ms": 200,
+        "always-show-switcher": true}})";
+    fs::rename(target.string() + ".swp", target);
+    ASSERT_TRUE(test::waitFor([&] { return always->isChecked(); }))
+        << "an edit of the linked file did not reach the window";
+
+    rig->click(always);
+    std::optional<Config> saved;
+    EXPECT_TRUE(test::waitFor([&] {
+        saved = ConfigCodec::decode(readFile(target));
+        return saved && !saved->options.alwaysShowSwitcher;
+    }));
+    EXPECT_EQ(saved.value_or(Config{}).options.hudDisplayDelayMs, 200) << "the hand edit was lost";
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_TRUE(copies(folder()).empty());
+    EXPECT_TRUE(copies(target.parent_path()).empty());
+}
+
+// A file the user made read-only is not replaced: the switch goes back, and the note above the
+// pane says why.
+TEST_F(ConfigFileInWindowTest, AReadOnlyFileIsNotReplacedAndTheWindowSaysSo) {
+    std::ofstream(file()) << kAlwaysOn;
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    GradientSwitch* always = open();
+    ASSERT_NE(always, nullptr);
+    ASSERT_TRUE(always->isChecked());
+    rig->click(always);
+    EXPECT_TRUE(test::waitFor([&] {
+        return note() == "config.json is read-only: changes made here can't be saved";
+    })) << note();
+    EXPECT_TRUE(always->isChecked()) << "the window shows a change that was not saved";
+    keepWindow("config-file-read-only");
+    EXPECT_EQ(readFile(file()), kAlwaysOn);
+    EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(copies(folder()).empty());
+}
+
+// A save that cannot be written (here the file-size limit of the process, which fails a write
+// as a full disk does, and binds root too): the file stays, the change goes back in the pane
+// where it was made, and the note says it was not saved and why.
+TEST_F(ConfigFileInWindowTest, ASaveThatFailsIsShownWhereTheChangeWasMade) {
+    std::ofstream(file()) << kAlwaysOn;
+    GradientSwitch* always = open();
+    ASSERT_NE(always, nullptr);
+    ASSERT_TRUE(always->isChecked());
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* saved = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = before;
+    tight.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    rig->click(always);
+    const std::string said = "Your change couldn't be saved to config.json: File too large";
+    const bool shown = test::waitFor([&] { return note() == said; });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, saved);
+    EXPECT_TRUE(shown) << note();
+    EXPECT_TRUE(always->isChecked()) << "the window shows a change that was not saved";
+    keepWindow("config-file-not-saved");
+    EXPECT_EQ(readFile(file()), kAlwaysOn);
+    EXPECT_TRUE(rig->configStore->current().options.alwaysShowSwitcher);
+
+    // Once writes go through again the same change is saved, and the note goes.
+    rig->click(always);
+    EXPECT_TRUE(test::waitFor([&] { return !always->isChecked() && note().empty(); })) << note();
+    EXPECT_FALSE(ConfigCodec::decode(readFile(file())).value_or(Config{}).options.alwaysShowSwitcher);
+}
+
+// `{}` is a backup like any other: every setting takes its default, and the user's file is kept
+// as a copy that the note names.
+TEST_F(ConfigFileInWindowTest, ImportOfAnEmptyObjectIsTakenAndTheCopyIsNamed) {
+    std::ofstream(file()) << kAlwaysOn;
+    const fs::path backup = fs::path(home.path()) / "backups/empty.json";
+    std::ofstream(backup) << "{}";
+    GradientSwitch* always = open();
+    ASSERT_NE(always, nullptr);
+    ASSERT_TRUE(always->isChecked());
+    std::optional<SettingsStore::ImportResult> result;
+    rig->settings->importConfig(backup.string(), rig->runtime, [&](const auto& r) { result = r; });
+    ASSERT_TRUE(test::waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(test::waitFor([&] { return !always->isChecked(); }));
+    EXPECT_EQ(ConfigCodec::decode(readFile(file())), Config{});
+    const auto kept = copies(folder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(kept[0]), kAlwaysOn);
+    EXPECT_EQ(note(), "Your config.json was kept as \u201c" + kept[0].filename().string() + "\u201d");
+    keepWindow("config-file-import-empty");
+}
+
+} // namespace

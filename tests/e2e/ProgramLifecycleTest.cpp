@@ -18,11 +18,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -386,6 +390,159 @@ TEST_F(ProgramLifecycleTest, TheCommandLineIsAnsweredWithoutStartingOrWakingAnIn
     EXPECT_NE(log.find(woken), std::string::npos) << log;
     EXPECT_EQ(log.find(woken), log.rfind(woken)) << log;
     EXPECT_TRUE(running.running());
+}
+
+// The lock and the socket live in a folder only the user can write; what cannot be trusted there
+// stops the start with the reason, and never runs a second instance or wakes another display's.
+TEST_F(ProgramLifecycleTest, APlantedLockOrSocketStopsTheStartWithTheReason) {
+    const fs::path socket = test::XDesktop::instanceSocket(home / "run");
+    fs::path lock = socket;
+    lock.replace_extension(".lock");
+    auto expectRefused = [&](Program& program, const std::vector<std::string>& said) {
+        auto status = program.waitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe(*status);
+        for (const auto& part : said)
+            EXPECT_NE(program.errors().find(part), std::string::npos) << program.errors();
+    };
+
+    {
+        SCOPED_TRACE("a link at the lock");
+        fs::create_directories(home / "run");
+        fs::create_symlink(home / "planted", lock);
+        Program program(home);
+        expectRefused(program, {"cannot use the instance lock " + lock.string(), "it is a symbolic link",
+                                "not starting"});
+        EXPECT_FALSE(fs::exists(home / "planted"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+        fs::remove(lock);
+    }
+    {
+        SCOPED_TRACE("a link at the socket to another display's");
+        // This display's instance holds the lock; its socket's name leads to another one's.
+        const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        const fs::path other = home / "run/ovrik-other.sock";
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", other.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        fs::create_symlink(other, socket);
+        Program program(home);
+        expectRefused(program, {"not talking to the instance socket " + socket.string(), "symbolic link"});
+        EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the other display's instance was called";
+        ::close(listener);
+        ::close(held);
+        fs::remove(socket);
+        fs::remove(lock);
+    }
+    {
+        SCOPED_TRACE("no runtime folder, and the private one planted open");
+        fs::create_directories(home / "tmp" / ("ovrik-" + std::to_string(::getuid())));
+        fs::permissions(home / "tmp" / ("ovrik-" + std::to_string(::getuid())), fs::perms::all);
+        Program program(home, {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", (home / "tmp").string()}});
+        expectRefused(program, {"cannot use the private folder", "open to other users (mode 0777)"});
+        fs::remove_all(home / "tmp");
+    }
+    {
+        SCOPED_TRACE("a runtime folder open to others");
+        fs::create_directories(home / "open");
+        fs::permissions(home / "open", fs::perms::all);
+        fs::create_directories(home / "tmp");
+        Program program(home,
+                        {{"XDG_RUNTIME_DIR", (home / "open").string()}, {"TMPDIR", (home / "tmp").string()}});
+        const fs::path made = home / "tmp" / ("ovrik-" + std::to_string(::getuid()));
+        const fs::path privateSocket = test::XDesktop::instanceSocket(made);
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(privateSocket); }, 15s))
+            << program.errors();
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(home / "open"));
+        EXPECT_NE(
+            program.errors().find("(XDG_RUNTIME_DIR) is not safe: it is open to other users (mode 0777); "
+                                  "using " +
+                                  made.string() + " instead"),
+            std::string::npos)
+            << program.errors();
+        ::kill(program.pid(), SIGTERM);
+        EXPECT_TRUE(program.waitForExit(10s).has_value());
+    }
+}
+
+// An application started by its chord from its desktop entry: in the entry's working folder,
+// with %c filled in, in a terminal when the entry asks for one; one that cannot start is told
+// to the user in a window.
+TEST_F(ProgramLifecycleTest, ADesktopEntryStartsInItsFolderAndInATerminalWhenItAsks) {
+    const fs::path apps = home / ".local/share/applications";
+    fs::create_directories(apps);
+    fs::create_directories(home / "work dir");
+    const fs::path where = home / "where.sh";
+    std::ofstream(where)
+        << "#!/bin/sh\npwd > \"$HOME/started-in\"\nprintf '%s' \"$1\" > \"$HOME/name-given\"\n";
+    const fs::path terminal = home / "fake-terminal";
+    std::ofstream(terminal) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/terminal-args\"\n";
+    fs::permissions(where, fs::perms::owner_all);
+    fs::permissions(terminal, fs::perms::owner_all);
+    std::ofstream(apps / "ovrik-where.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Where Am I\nExec=" << where.string()
+        << " %c\nPath=" << (home / "work dir").string() << "\n";
+    std::ofstream(apps / "ovrik-term.desktop")
+        << "[Desktop Entry]\nType=Application\nName=In A Terminal\nExec=" << where.string()
+        << " %c\nTerminal=true\n";
+    std::ofstream(apps / "ovrik-missing.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Gone Missing\nExec=/nonexistent/ovrik-missing\n";
+    fs::create_directories(home / "xdg-config/ovrik");
+    std::ofstream(home / "xdg-config/ovrik/config.json") << R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false },
+  "applications": {
+    "Where": { "bundle-id": "ovrik-where", "shortcut": ["control", "option", "y"] },
+    "Term": { "bundle-id": "ovrik-term", "shortcut": ["control", "option", "u"] },
+    "Missing": { "bundle-id": "ovrik-missing", "shortcut": ["control", "option", "j"] }
+  }
+})";
+    Program program(home,
+                    {{"XDG_DATA_HOME", (home / ".local/share").string()}, {"TERMINAL", terminal.string()}});
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] { return fs::is_socket(test::XDesktop::instanceSocket(home / "run")); }, 15s))
+        << program.errors();
+    auto contents = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    auto pressUntil = [&](const char* chord, const std::function<bool()>& done) {
+        // The tap may still be arming: pressed again until it is seen.
+        return test::XDesktop::waitFor(
+            [&] {
+                desk.xdotool({"key", chord});
+                return test::XDesktop::waitFor(done, 2s);
+            },
+            20s);
+    };
+
+    ASSERT_TRUE(pressUntil("ctrl+alt+y", [&] { return !contents(home / "name-given").empty(); }))
+        << program.errors();
+    EXPECT_EQ(contents(home / "started-in"), (home / "work dir").string() + "\n");
+    EXPECT_EQ(contents(home / "name-given"), "Where Am I");
+
+    ASSERT_TRUE(pressUntil("ctrl+alt+u", [&] { return !contents(home / "terminal-args").empty(); }))
+        << program.errors();
+    EXPECT_EQ(contents(home / "terminal-args"), "-e\n" + where.string() + "\nIn A Terminal\n");
+
+    auto told = [&] {
+        for (xcb_window_t w : desk.clients())
+            if (desk.pidOf(w) == uint32_t(program.pid()) && desk.title(w) == "Ovrik")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(pressUntil("ctrl+alt+j", told)) << program.errors();
+    EXPECT_NE(program.errors().find("no program at /nonexistent/ovrik-missing"), std::string::npos)
+        << program.errors();
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.waitForExit(10s).has_value());
 }
 
 // DISPLAY pointed at another display for as long as it lives: what the test spawns, and the

@@ -2,6 +2,8 @@
 
 #include "core/support/Log.h"
 
+#include <cctype>
+
 namespace ovrik {
 
 SystemWorkspace::SystemWorkspace(std::shared_ptr<platform::Workspace> workspace,
@@ -25,14 +27,30 @@ void SystemWorkspace::launchApplication(const std::string& bundleIdentifier) {
                             bundleIdentifier);
         return;
     }
+    auto tell = [&](const std::string& why) {
+        if (onLaunchFailure)
+            onLaunchFailure("Ovrik couldn't start " + app->name,
+                            why + ".\n\nIts desktop entry is " + app->location + ".");
+    };
     if (app->exec.empty() || app->exec.front().empty()) {
         Log::windows.error("cannot start %{private}s: its desktop entry %{public}s names no program",
                            bundleIdentifier, app->location);
+        tell("Its desktop entry names no program to run");
         return;
     }
-    if (auto started = workspace_->launch(app->exec); !started)
+    // Where the entry asks, and in a terminal when it says it needs one (x-terminal-emulator,
+    // or the one $TERMINAL names).
+    if (app->terminal)
+        Log::windows.info("starting %{private}s from %{public}s in a terminal", bundleIdentifier,
+                          app->location);
+    if (auto started = workspace_->launch(app->exec, {app->workingDirectory, app->terminal}); !started) {
         Log::windows.error("cannot start %{private}s from its desktop entry %{public}s: %{public}s",
                            bundleIdentifier, app->location, started.error());
+        std::string why = started.error();
+        if (!why.empty())
+            why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+        tell(why);
+    }
 }
 
 void SystemWorkspace::terminateApplications(const std::string& bundleIdentifier) {

@@ -4,7 +4,9 @@
 #include "platform/InstalledApplications.h"
 #include "platform/Workspace.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace ovrik {
 
@@ -19,6 +21,10 @@ public:
     std::vector<Application> getRunningApplications(const std::string& bundleIdentifier) override;
     void launchApplication(const std::string& bundleIdentifier) override;
     void terminateApplications(const std::string& bundleIdentifier) override;
+
+    // Told, on the main thread, when an entry's program could not be started: a title naming the
+    // application and a text saying why and which entry; the log has it too.
+    std::function<void(const std::string& title, const std::string& text)> onLaunchFailure;
 
 private:
     std::shared_ptr<platform::Workspace> workspace_;

@@ -584,6 +584,8 @@ std::string ConfigRepair::describe() const {
         return "changed " + subject + " to " + changedTo + ": " + problem;
     case Kind::ignoredKey:
         return "ignored unknown key " + subject;
+    case Kind::duplicateKey:
+        return "kept only the last " + subject + ": the key is written more than once";
     }
     return subject;
 }
@@ -601,7 +603,8 @@ std::optional<Config> ConfigCodec::decode(std::string_view bytes, ConfigReadRepo
     ConfigReadReport& out = report ? *report : local;
     out = {};
     JsonParser::Failure failure;
-    auto document = JsonParser::tryParse(bytes, &failure);
+    std::vector<std::string> duplicates;
+    auto document = JsonParser::tryParse(bytes, &failure, &duplicates);
     if (!document) {
         out.error = failure.describe();
         out.line = failure.line;
@@ -616,7 +619,10 @@ std::optional<Config> ConfigCodec::decode(std::string_view bytes, ConfigReadRepo
         out.hasSections = out.hasSections || member(*document, section) != nullptr;
     Reader reader;
     Config c = reader.config(*document);
-    out.repairs = std::move(reader.repairs);
+    // What was written twice comes first: it explains what the rest may say about the key.
+    for (auto& key : duplicates)
+        out.repairs.push_back({ConfigRepair::Kind::duplicateKey, std::move(key), {}, {}});
+    out.repairs.insert(out.repairs.end(), reader.repairs.begin(), reader.repairs.end());
     return c;
 }
 

@@ -19,6 +19,7 @@ struct ConfigRepair {
         resetValue,   // one key, back to its default
         changedValue, // a number moved into its range
         ignoredKey,   // a key the format does not have
+        duplicateKey, // a key written twice in one object: the last one is used
     };
     Kind kind;
     // What was affected, as the user finds it in the file: `applications entry “Firefox”`,

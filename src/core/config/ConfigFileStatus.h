@@ -47,6 +47,10 @@ struct ConfigFileStatus {
     // The last copy of the file kept before a save, until the user has seen it or the file next
     // has something to report.
     std::optional<KeptCopy> keptCopy;
+    // Why the last save did not reach the file ("the file is read-only", "No space left on
+    // device"), until a save succeeds or the file is read again with other contents. The
+    // configuration in force is then still what the file holds.
+    std::optional<std::string> saveFailure;
 
     bool operator==(const ConfigFileStatus&) const = default;
 };

@@ -93,6 +93,11 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     }
     if (!failure.empty()) {
         Log::config.error("failed to save config to %{public}s: %{public}s", fileURL_, failure);
+        ConfigFileStatus next = status_;
+        next.saveFailure = failure;
+        if (kept)
+            next.keptCopy = kept;
+        setStatus(std::move(next));
         return false;
     }
     // A reading that began before this write would bring back what it replaced.
@@ -206,6 +211,10 @@ void FileConfigStore::apply(const Reading& reading) {
     using Problem = ConfigFileStatus::Problem;
     // Anything a reading has to report takes the place of the note about an earlier copy.
     ConfigFileStatus next;
+    // A failed save leaves the file as it was: reading it again (a copy made beside it wakes the
+    // watch) does not make the failure untrue.
+    if (reading.bytes && reading.bytes == lastSeen_)
+        next.saveFailure = status_.saveFailure;
     lastSeen_ = reading.bytes;
     lastSeenIsWhole_ = false;
     switch (reading.outcome) {
@@ -273,16 +282,53 @@ void FileConfigStore::reloadInBackground() {
     });
 }
 
+std::unique_ptr<platform::DirectoryWatch> FileConfigStore::watchFolder(const std::string& folder) {
+    std::weak_ptr<FileConfigStore> weak = weak_from_this();
+    return watcher_->watch(folder, [weak] {
+        if (auto self = weak.lock()) {
+            // The link may have been pointed elsewhere, or made, or replaced by a file.
+            self->watchLinkTarget();
+            self->scheduleReload();
+        }
+    });
+}
+
 void FileConfigStore::startWatching() {
     if (!config_.options.hotReloadConfig || source_)
         return;
-    std::weak_ptr<FileConfigStore> weak = weak_from_this();
-    source_ = watcher_->watch(directoryURL_, [weak] {
-        if (auto self = weak.lock())
-            self->scheduleReload();
-    });
+    source_ = watchFolder(directoryURL_);
     if (!source_)
         Log::config.error("unable to watch config directory at %{public}s", directoryURL_);
+    watchLinkTarget();
+}
+
+void FileConfigStore::watchLinkTarget() {
+    if (!source_)
+        return;
+    std::string folder;
+    if (auto target = fileSystem_->linkTarget(fileURL_)) {
+        const auto slash = target->rfind('/');
+        folder = slash == std::string::npos ? directoryURL_ : slash == 0 ? "/" : target->substr(0, slash);
+    }
+    if (folder == directoryURL_)
+        folder.clear();
+    if (folder == targetFolder_)
+        return;
+    if (targetSource_) {
+        targetSource_->cancel();
+        targetSource_.reset();
+    }
+    targetFolder_ = folder;
+    if (folder.empty())
+        return;
+    targetSource_ = watchFolder(folder);
+    if (targetSource_)
+        Log::config.info("config file %{public}s leads to %{public}s; watching that folder too", fileURL_,
+                         folder);
+    else
+        Log::config.error("unable to watch %{public}s, where config file %{public}s leads; edits there are "
+                          "not picked up until Reload Config",
+                          folder, fileURL_);
 }
 
 void FileConfigStore::stopWatching() {
@@ -295,6 +341,11 @@ void FileConfigStore::stopWatching() {
         source_->cancel();
         source_.reset();
     }
+    if (targetSource_) {
+        targetSource_->cancel();
+        targetSource_.reset();
+    }
+    targetFolder_.clear();
 }
 
 void FileConfigStore::scheduleReload() {

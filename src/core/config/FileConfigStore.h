@@ -14,7 +14,9 @@
 namespace ovrik {
 
 // The configuration file, $XDG_CONFIG_HOME/ovrik/config.json by default: written atomically, read
-// leniently, its folder watched so that hand edits take effect without a restart. Edits are read
+// leniently, its folder watched so that hand edits take effect without a restart. When it is a
+// symbolic link, the folder of the file it leads to is watched too, and saves go through the
+// link. Edits are read
 // and decoded on a queue of their own and adopted on the main queue. A file larger than
 // kMaxFileBytes is refused unread, like one that does not decode.
 //
@@ -65,6 +67,10 @@ private:
     static Reading read(const platform::FileSystem& files, const std::string& file);
 
     void scheduleReload();
+    // Watches the folder of the file a linked config.json leads to as well (a dotfiles folder),
+    // again wherever the link now leads; stops when it is no longer a link.
+    void watchLinkTarget();
+    std::unique_ptr<platform::DirectoryWatch> watchFolder(const std::string& folder);
     void reloadInBackground();
     void apply(const Reading& reading);
     void adopt(const Config& config);
@@ -88,6 +94,8 @@ private:
     bool lastSeenIsWhole_ = false;
     ConfigFileStatus status_;
     std::unique_ptr<platform::DirectoryWatch> source_;
+    std::string targetFolder_;
+    std::unique_ptr<platform::DirectoryWatch> targetSource_;
     platform::WorkItemPtr debounceWorkItem_;
     platform::QueuePtr readQueue_;
     // Bumped by every reload and by stopWatching, so a reading that finishes late is dropped.

@@ -15,7 +15,8 @@ using json = nlohmann::json;
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : s_(text) {}
+    explicit Parser(std::string_view text, std::vector<std::string>* duplicates = nullptr)
+        : s_(text), duplicates_(duplicates) {}
 
     std::optional<json> run(JsonParser::Failure* failure) {
         if (s_.substr(0, 3) == "\xEF\xBB\xBF")
@@ -76,6 +77,8 @@ private:
                 }
                 Frame& top = stack.back();
                 bool isObject = top.value.is_object();
+                if (isObject && duplicates_ && top.value.contains(top.key))
+                    duplicates_->push_back(where(stack));
                 if (isObject)
                     top.value[top.key] = std::move(value);
                 else
@@ -96,6 +99,19 @@ private:
                 return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
             }
         }
+    }
+
+    // The member being read in the innermost object, as the user finds it: `"palette" at the top level`,
+    // `"enabled" in options › appearance`, `"bundle-id" in spaces › entry 2`.
+    static std::string where(const std::vector<Frame>& stack) {
+        std::string path;
+        for (size_t i = 0; i + 1 < stack.size(); ++i) {
+            if (!path.empty())
+                path += " \u203a ";
+            path += stack[i].value.is_object() ? stack[i].key
+                                               : "entry " + std::to_string(stack[i].value.size() + 1);
+        }
+        return "\"" + stack.back().key + "\"" + (path.empty() ? " at the top level" : " in " + path);
     }
 
     // Reads `"name" :` of an object member.
@@ -345,6 +361,7 @@ private:
     }
 
     std::string_view s_;
+    std::vector<std::string>* duplicates_;
     size_t pos_ = 0;
     JsonParser::Failure failure_;
 };
@@ -356,8 +373,9 @@ std::string JsonParser::Failure::describe() const {
            std::to_string(column);
 }
 
-std::optional<nlohmann::json> JsonParser::tryParse(std::string_view text, Failure* failure) {
-    return Parser(text).run(failure);
+std::optional<nlohmann::json> JsonParser::tryParse(std::string_view text, Failure* failure,
+                                                   std::vector<std::string>* duplicates) {
+    return Parser(text, duplicates).run(failure);
 }
 
 std::optional<nlohmann::json> JsonParser::parse(std::string_view text, std::string* error) {

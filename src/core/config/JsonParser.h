@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovrik {
 
@@ -14,7 +15,7 @@ namespace ovrik {
 // becomes a binary value, which matches none of the JSON types a reader asks for, so only the
 // key holding it falls back. Integer literals beyond 64 bits are kept as the nearest double.
 // The parse itself is iterative, so deeply nested input cannot exhaust the stack.
-// Objects keep the last of duplicate member names.
+// Objects keep the last of duplicate member names; tryParse can name each one it dropped.
 class JsonParser {
 public:
     // Why and where a text is not JSON. Lines and columns count from 1; a column counts bytes.
@@ -28,7 +29,10 @@ public:
 
     // Nullopt for anything that is not one well-formed JSON value; `error` then says where.
     static std::optional<nlohmann::json> parse(std::string_view text, std::string* error = nullptr);
-    static std::optional<nlohmann::json> tryParse(std::string_view text, Failure* failure);
+    // `duplicates`, when given, receives each member name met again in the same object, with
+    // where it is: `"palette" at the top level`, `"enabled" in options › appearance`.
+    static std::optional<nlohmann::json> tryParse(std::string_view text, Failure* failure,
+                                                  std::vector<std::string>* duplicates = nullptr);
     static bool isUnrepresentableNumber(const nlohmann::json& value) { return value.is_binary(); }
 };
 

@@ -60,9 +60,11 @@ void SettingsStore::update(const Mutation& mutation) {
     mutation(copy);
     if (copy == config_)
         return;
-    // On success the store adopts the copy and calls back before returning; a failure is
-    // logged by the store and the edit is dropped.
-    configStore_->save(copy);
+    // On success the store adopts the copy and calls back before returning. A failure is logged
+    // and reported by the store, and the edit is dropped: the views are told again what is in
+    // force, so that a control the user just changed goes back to what the file holds.
+    if (!configStore_->save(copy))
+        configChanged.emit(config_);
 }
 
 void SettingsStore::reload() {
@@ -241,14 +243,12 @@ SettingsStore::BackupReading SettingsStore::readBackup(const platform::FileSyste
     }
     ConfigReadReport report;
     reading.config = ConfigCodec::decode(*bytes, &report);
-    if (!reading.config)
+    if (!reading.config) {
         reading.result.failure = ImportFailure::notSettings;
-    else if (!report.hasSections)
-        reading.result.failure = ImportFailure::noSettings;
-    else
-        reading.result.repairs = std::move(report.repairs);
-    if (reading.result.failure)
-        reading.config.reset();
+        return reading;
+    }
+    reading.result.repairs = std::move(report.repairs);
+    reading.result.withoutSections = !report.hasSections;
     return reading;
 }
 
@@ -256,7 +256,7 @@ SettingsStore::ImportResult SettingsStore::adoptBackup(const std::string& path, 
     ImportResult& result = reading.result;
     if (result.failure) {
         static constexpr const char* why[] = {"it cannot be read", "it is not a JSON object",
-                                              "it is over the size limit", "it holds no Ovrik settings",
+                                              "it is over the size limit",
                                               "the configuration file was not saved"};
         Log::config.error("not importing settings from %{public}s: %{public}s", path,
                           why[static_cast<int>(*result.failure)]);
@@ -264,6 +264,9 @@ SettingsStore::ImportResult SettingsStore::adoptBackup(const std::string& path, 
     }
     for (const auto& repair : result.repairs)
         Log::config.error("in %{public}s, %{public}s", path, repair.describe());
+    if (result.withoutSections)
+        Log::config.notice(
+            "%{public}s has none of the sections; importing it sets every setting to its default", path);
     // Straight to the store, not through update(): the file is rewritten even when the backup
     // equals the configuration in force.
     if (!configStore_->replace(*reading.config))

@@ -106,13 +106,14 @@ public:
     bool exportConfig(const std::string& path, platform::IoError* error = nullptr) const;
 
     // Import adopts a backup through the configuration store, which keeps what it replaces as a
-    // copy first. A file over the configuration file's own size limit is refused unread, and so
-    // is a JSON object with none of the configuration's sections (another program's file).
-    enum class ImportFailure { unreadable, notSettings, tooLarge, noSettings, notSaved };
+    // copy first. A file over the configuration file's own size limit is refused unread. Any
+    // JSON object is taken, `{}` included: every section it lacks takes its default.
+    enum class ImportFailure { unreadable, notSettings, tooLarge, notSaved };
     struct ImportResult {
         std::optional<ImportFailure> failure; // none: imported
         std::uint64_t size = 0;               // of a file refused as too large
         std::vector<ConfigRepair> repairs;    // what reading the backup left out or changed
+        bool withoutSections = false;         // imported, but it had none: all is at its defaults
         explicit operator bool() const { return !failure; }
     };
     // Reads and adopts at once.

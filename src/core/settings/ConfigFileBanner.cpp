@@ -52,6 +52,22 @@ std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStat
         "Changing a setting here saves over the file, keeping what it holds now as a copy beside it first.";
 
     ConfigFileBanner banner;
+    // The user's latest act comes first: the control they changed has just gone back.
+    if (status.saveFailure) {
+        banner.kind = Kind::error;
+        banner.symbol = "exclamationmark.circle";
+        const std::string& why = *status.saveFailure;
+        if (why.find("read-only") != std::string::npos) {
+            banner.title = name + " is read-only: changes made here can't be saved";
+            banner.lines.push_back(
+                "Ovrik doesn't replace a file you made read-only. Make it writable to change "
+                "settings here.");
+        } else {
+            banner.title = "Your change couldn't be saved to " + name + ": " + why;
+        }
+        banner.lines.push_back("The settings shown are the ones " + name + " holds.");
+        return banner;
+    }
     switch (status.problem) {
     case Problem::undecodable: {
         banner.kind = Kind::error;

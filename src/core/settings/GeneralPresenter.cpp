@@ -127,12 +127,11 @@ CardFooter GeneralPresenter::backupFooter() const {
                     ", larger than any Ovrik settings file (at most " +
                     fileSizeText(FileConfigStore::kMaxFileBytes) + "). Nothing was imported.",
                 true};
-    case BackupNote::noSettings:
-        return {
-            name +
-                " holds no Ovrik settings: it has none of the sections \u201coptions\u201d, "
-                "\u201capplications\u201d, \u201cspaces\u201d or \u201cpalette\u201d. Nothing was imported.",
-            true};
+    case BackupNote::importedDefaults:
+        return {"Imported " + name +
+                    ". It has none of the sections \u201coptions\u201d, \u201capplications\u201d, "
+                    "\u201cspaces\u201d or \u201cpalette\u201d, so every setting is back to its default.",
+                false};
     case BackupNote::notSaved:
         return {"The settings were read but couldn't be saved to the configuration file. Nothing changed.",
                 true};
@@ -244,11 +243,11 @@ void GeneralPresenter::finishImport(const std::string& name, const SettingsStore
     backupSize_ = result.size;
     leftOut_ = result.repairs.size();
     if (!result.failure)
-        backupNote_ = leftOut_ == 0 ? BackupNote::none : BackupNote::imported;
+        backupNote_ = result.withoutSections ? BackupNote::importedDefaults
+                      : leftOut_ == 0        ? BackupNote::none
+                                             : BackupNote::imported;
     else if (*result.failure == Failure::tooLarge)
         backupNote_ = BackupNote::tooLarge;
-    else if (*result.failure == Failure::noSettings)
-        backupNote_ = BackupNote::noSettings;
     else if (*result.failure == Failure::notSaved)
         backupNote_ = BackupNote::notSaved;
     else

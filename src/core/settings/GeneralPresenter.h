@@ -117,7 +117,7 @@ private:
         imported, // with parts left out
         invalidFile,
         tooLarge,
-        noSettings,
+        importedDefaults, // a file without any section: every setting is at its default
         notSaved,
         exportFailed
     };

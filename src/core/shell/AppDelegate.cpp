@@ -252,10 +252,31 @@ void AppDelegate::checkForUpdates() {
 
 void AppDelegate::openConfigFile() {
     const std::string path = deps_.settings->fileURL();
-    // The desktop's opener picks the user's handler for the file; the path is one argument.
-    if (deps_.launcher->launch("xdg-open", {path}))
+    // The desktop's opener picks the user's handler for the file; the path is one argument. It
+    // ends with a status of its own when nothing takes the file (3: no handler for JSON, as on a
+    // plain window manager).
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto exited = [weak, path](int status) {
+        if (status == 0)
+            return;
+        if (auto self = weak.lock())
+            self->runtime_.main().async([weak, path, status] {
+                if (auto self = weak.lock())
+                    self->tellConfigFileNotOpened(
+                        path, status == 3 ? "No program is set to open it (xdg-open ended with status 3)."
+                                          : "xdg-open ended with status " + std::to_string(status) + ".");
+            });
+    };
+    if (deps_.launcher->launch("xdg-open", {path}, std::move(exited)))
         return;
-    deps_.openUrl("file://" + percentEncode(path, "/"));
+    if (!deps_.openUrl("file://" + percentEncode(path, "/")))
+        tellConfigFileNotOpened(path, "Neither xdg-open nor the desktop's file opener could be started.");
+}
+
+void AppDelegate::tellConfigFileNotOpened(const std::string& path, const std::string& why) {
+    Log::app.error("could not open the config file %{public}s: %{public}s", path, why);
+    deps_.ui->tellUser("Ovrik couldn't open its configuration file",
+                       why + "\n\nOpen it in a text editor yourself: " + path);
 }
 
 void AppDelegate::reloadConfig() {

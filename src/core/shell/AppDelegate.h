@@ -106,6 +106,7 @@ private:
     AppDelegate(platform::Runtime& runtime, Dependencies deps);
     void setupStatusItem();
     void reportUnavailableShortcuts();
+    void tellConfigFileNotOpened(const std::string& path, const std::string& why);
 
     platform::Runtime& runtime_;
     Dependencies deps_;

@@ -4,6 +4,7 @@
 #include "core/shell/MenuRenderState.h"
 
 #include <functional>
+#include <string>
 
 namespace ovrik {
 
@@ -48,6 +49,10 @@ public:
     // The permission state the onboarding window shows: the last one polled.
     virtual bool onboardingAccessibilityGranted() const = 0;
     virtual void setOnboardingAccessibilityGranted(bool granted) = 0;
+
+    // Something the user asked for went wrong: said where they see it at once, in a window of
+    // its own that blocks nothing. `text` says why and what they can do themselves.
+    virtual void tellUser(const std::string& title, const std::string& text) = 0;
 };
 
 } // namespace ovrik

@@ -141,7 +141,7 @@ std::string DesktopEntryIndex::unescapeValue(std::string_view value) {
     return out;
 }
 
-std::vector<std::string> DesktopEntryIndex::splitExec(std::string_view exec) {
+std::vector<std::string> DesktopEntryIndex::splitExec(std::string_view exec, const ExecFields& fields) {
     std::vector<std::string> args;
     std::string current;
     bool started = false; // a quoted empty argument is still an argument
@@ -164,9 +164,20 @@ std::vector<std::string> DesktopEntryIndex::splitExec(std::string_view exec) {
             current += exec[++i];
             started = true;
         } else if (c == '%') {
-            // A field code stands for what a launcher would fill in; nothing is filled in here.
-            if (i + 1 < exec.size() && exec[i + 1] == '%') {
+            // Files and addresses are never handed over here, so their codes stand for nothing.
+            const char code = i + 1 < exec.size() ? exec[i + 1] : '\0';
+            if (code == '%') {
                 current += '%';
+                started = true;
+            } else if ((code == 'c' && !fields.name.empty()) || (code == 'k' && !fields.location.empty())) {
+                // One argument however many spaces it holds.
+                current += code == 'c' ? fields.name : fields.location;
+                started = true;
+            } else if (code == 'i' && !fields.icon.empty() && !started && !quoted &&
+                       (i + 2 >= exec.size() || exec[i + 2] == ' ' || exec[i + 2] == '\t' ||
+                        exec[i + 2] == '\n')) {
+                args.push_back("--icon");
+                current = fields.icon;
                 started = true;
             }
             ++i;
@@ -239,8 +250,12 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
         else
             app.icon.themeName = *icon;
     }
-    if (auto exec = get("Exec"))
-        app.exec = splitExec(*exec);
+    if (auto exec = get("Exec")) {
+        const std::string iconKey = get("Icon").value_or("");
+        app.exec = splitExec(*exec, {app.name, location, iconKey});
+    }
+    app.workingDirectory = get("Path").value_or("");
+    app.terminal = get("Terminal") == "true";
     app.startupWMClass = get("StartupWMClass").value_or("");
     app.noDisplay = get("NoDisplay") == "true";
     app.hidden = get("Hidden") == "true";

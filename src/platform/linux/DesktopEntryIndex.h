@@ -44,9 +44,17 @@ public:
                                                                     const std::string& locale);
     // The escapes of string values: \s \n \t \r \\.
     static std::string unescapeValue(std::string_view value);
-    // An unescaped Exec value as program and arguments: quoting resolved, field codes removed
-    // (an argument that was only field codes goes with them), %% kept as %.
-    static std::vector<std::string> splitExec(std::string_view exec);
+    // What the field codes of an Exec value that do not name files stand for.
+    struct ExecFields {
+        std::string name;     // %c: the translated Name
+        std::string location; // %k: the entry's file; empty when it has none
+        std::string icon;     // %i: "--icon" and this, as two arguments, when not empty
+    };
+    // An unescaped Exec value as program and arguments: quoting resolved, %c and %k filled in
+    // within their argument, a lone %i made "--icon <icon>", the file and URL codes (and the
+    // deprecated ones) removed (an argument that was only field codes goes with them), %% kept
+    // as %.
+    static std::vector<std::string> splitExec(std::string_view exec, const ExecFields& fields = {});
 
 private:
     void refreshIfChanged() const;

@@ -274,6 +274,14 @@ bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view 
     bool hasExisting = ::stat(target.c_str(), &existing) == 0;
     if (hasExisting && S_ISDIR(existing.st_mode))
         return fail(error, EISDIR);
+    // A file the user made read-only is theirs to keep as it is: renaming over it would succeed
+    // in a writable folder, and quietly undo their choice.
+    if (hasExisting && ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+        if (error)
+            *error = {EACCES,
+                      target == path ? "the file is read-only" : "the file " + target + " is read-only"};
+        return false;
+    }
     removeOrphanedTemporaries(target);
 
     std::string temp;
@@ -336,6 +344,13 @@ bool PosixFileSystem::createDirectories(const std::string& path, platform::IoErr
     if (!isDirectory(path))
         return fail(error, ENOTDIR);
     return true;
+}
+
+std::optional<std::string> PosixFileSystem::linkTarget(const std::string& path) const {
+    std::string target;
+    if (!finalTarget(path, target, nullptr) || target == path)
+        return std::nullopt;
+    return target;
 }
 
 bool PosixFileSystem::remove(const std::string& path, platform::IoError* error) {

@@ -25,6 +25,7 @@ public:
                   platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
+    std::optional<std::string> linkTarget(const std::string& path) const override;
 };
 
 } // namespace ovrik::linux_

@@ -1,6 +1,5 @@
 #include "platform/qt/SingleInstance.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -30,23 +29,68 @@ bool peerIsSameUser(qintptr descriptor) {
     return credentials.uid == ::getuid();
 }
 
-// Creates or opens the lock file, refusing a link or another user's file planted at its name.
-int openLockFile(const QByteArray& path) {
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EPERM;
+// What is wrong with an entry at `st` that only this user should have made: nothing when it is
+// of `type`, this user's, and neither a link nor open to others' writing.
+std::optional<std::string> untrusted(const struct stat& st, mode_t type, const char* typeName) {
+    if (S_ISLNK(st.st_mode))
+        return std::string("it is a symbolic link");
+    if ((st.st_mode & S_IFMT) != type)
+        return std::string("it is not a ") + typeName;
+    if (st.st_uid != ::getuid())
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return std::string("others may write to it");
+    return std::nullopt;
+}
+
+// Creates or opens the lock file, refusing a link or another user's file planted at its name;
+// -1 with `why` when it cannot be used.
+int openLockFile(const QByteArray& path, std::string& why) {
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
         return -1;
     }
-    return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (auto problem = untrusted(st, S_IFREG, "regular file")) {
+        why = *problem;
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// The folder's fault as a runtime folder, if any: it must be a folder of this user's that no
+// one else can enter. `st` from lstat for a name others could have planted, stat otherwise.
+std::optional<std::string> unsafeFolder(const struct stat& st) {
+    if (S_ISLNK(st.st_mode))
+        return std::string("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return std::string("it is not a folder");
+    if (st.st_uid != ::getuid())
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if (st.st_mode & 077) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("it is open to other users (mode ") + mode + ")";
+    }
+    return std::nullopt;
 }
 
 // One attempt to hand the request over: true when a same-user listener answered that it took it.
-// A listener that is busy with other connections closes this one unanswered.
-bool sendReopen(const QByteArray& path) {
+// A listener that is busy with other connections closes this one unanswered. Only a socket of
+// this user's is talked to: a link at its name may lead to another display's instance.
+bool sendReopen(const QByteArray& path, std::string& refused) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0) {
+        if (auto problem = untrusted(st, S_IFSOCK, "socket")) {
+            refused = "not talking to the instance socket " + path.toStdString() + ": " + *problem;
+            return false;
+        }
+    }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
@@ -77,23 +121,56 @@ bool sendReopen(const QByteArray& path) {
 }
 } // namespace
 
-QString SingleInstance::socketPath(const std::optional<std::string>& runtimeDir,
-                                   const std::string& displayKey) {
-    const QString key = QString::fromLocal8Bit(displayKey);
-    if (runtimeDir)
-        return QString::fromLocal8Bit(*runtimeDir) + "/ovrik-" + key + ".sock";
-    return QDir::tempPath() + QString("/ovrik-%1-%2.sock").arg(::getuid()).arg(key);
+SingleInstance::RuntimeFolder SingleInstance::runtimeFolder(const std::optional<std::string>& xdgRuntimeDir,
+                                                            const std::string& temporaryFolder) {
+    RuntimeFolder out;
+    if (xdgRuntimeDir) {
+        struct stat st {};
+        // The variable is the user's own word, so a link there is followed.
+        auto problem = ::stat(xdgRuntimeDir->c_str(), &st) == 0
+                           ? unsafeFolder(st)
+                           : std::optional(std::string(std::strerror(errno)));
+        if (!problem) {
+            out.path = *xdgRuntimeDir;
+            return out;
+        }
+        out.said = "the runtime folder " + *xdgRuntimeDir + " (XDG_RUNTIME_DIR) is not safe: " + *problem;
+    }
+    // A name others can guess, in a folder all can write: made here and checked after, never
+    // taken as found unless it is ours and closed.
+    const std::string folder = temporaryFolder + "/ovrik-" + std::to_string(::getuid());
+    std::optional<std::string> problem;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = std::strerror(errno);
+    } else {
+        struct stat st {};
+        problem = ::lstat(folder.c_str(), &st) == 0 ? unsafeFolder(st)
+                                                    : std::optional(std::string(std::strerror(errno)));
+    }
+    const std::string before = out.said.empty() ? "" : out.said + "; ";
+    if (problem) {
+        out.said = before + "cannot use the private folder " + folder + ": " + *problem;
+        return out;
+    }
+    out.path = folder;
+    if (!out.said.empty())
+        out.said = before + "using " + folder + " instead";
+    return out;
+}
+
+QString SingleInstance::socketPath(const std::string& runtimeFolder, const std::string& displayKey) {
+    return QString::fromLocal8Bit(runtimeFolder) + "/ovrik-" + QString::fromLocal8Bit(displayKey) + ".sock";
 }
 
 SingleInstance::SingleInstance(QString path, QString lockPath) : path_(std::move(path)) {
     if (lockPath.isEmpty())
         lockPath = (path_.endsWith(".sock") ? path_.chopped(5) : path_) + ".lock";
-    lockFd_ = openLockFile(QFile::encodeName(lockPath));
+    std::string why;
+    lockFd_ = openLockFile(QFile::encodeName(lockPath), why);
     if (lockFd_ < 0) {
-        std::fprintf(stderr,
-                     "ovrik: cannot make the instance lock %s: %s; not checking for another instance\n",
-                     QFile::encodeName(lockPath).constData(), std::strerror(errno));
-        primary_ = true;
+        // Going ahead without the lock could run two instances that fight over every chord.
+        problem_ = "cannot use the instance lock " + QFile::encodeName(lockPath).toStdString() + ": " + why +
+                   "; not starting, so as not to run twice";
         return;
     }
     int taken;
@@ -111,13 +188,15 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patience) {
-    if (primary_)
+    if (primary_ || !problem_.empty())
         return false;
     const QByteArray native = QFile::encodeName(path_);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
-        if (sendReopen(native))
+        if (sendReopen(native, problem_))
             return true;
+        if (!problem_.empty())
+            return false;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -21,9 +21,18 @@ namespace ovrik::qt {
 // waits for its answer and leaves. Both ends check that the other side belongs to the same user.
 class SingleInstance {
 public:
-    // ovrik-<display>.sock in the user's runtime folder, or a per-user name in the temporary
-    // folder without one. `displayKey` is a piece of a file name (DisplayName::fileKey()).
-    static QString socketPath(const std::optional<std::string>& runtimeDir, const std::string& displayKey);
+    // Where lock and socket go: XDG_RUNTIME_DIR when it is a folder of this user's closed to
+    // others, else <temporaryFolder>/ovrik-<uid>, made 0700 and checked after it is made (found
+    // there, it must be ours and closed too).
+    struct RuntimeFolder {
+        std::optional<std::string> path; // none: there is no safe one
+        std::string said;                // why not, or why not XDG_RUNTIME_DIR; empty when all is well
+    };
+    static RuntimeFolder runtimeFolder(const std::optional<std::string>& xdgRuntimeDir,
+                                       const std::string& temporaryFolder);
+    // ovrik-<display>.sock in the runtime folder. `displayKey` is a piece of a file name
+    // (DisplayName::fileKey()).
+    static QString socketPath(const std::string& runtimeFolder, const std::string& displayKey);
 
     // Takes the lock (`lockPath` empty: the socket's path ending in ".lock" instead of ".sock").
     // Needs no QCoreApplication, so it can come before everything else.
@@ -32,13 +41,16 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when this process holds the lock, or when no lock could be made at all (then nothing
-    // can be coordinated and the start goes ahead).
+    // True when this process holds the lock.
     bool isPrimary() const { return primary_; }
+    // Why this start must not go on, when the lock or the socket cannot be trusted (a link, a
+    // file of another user's, …): then it is not the primary and asks no one to re-open.
+    const std::string& problem() const { return problem_; }
 
     // For a start that is not the primary: asks the running instance to re-open, waiting up to
     // `patience` for it to listen and answer (it may still be starting, or busy with others).
-    // True when it took the request; this process should then end. Plain sockets: needs no
+    // True when it took the request; this process should then end. False at once, with problem()
+    // set, when the socket is not this user's own socket. Plain sockets: needs no
     // QCoreApplication.
     bool askRunningInstanceToReopen(std::chrono::milliseconds patience = std::chrono::seconds(5));
     // For the primary: starts answering later starts; `onReopen` runs on the main thread for
@@ -54,6 +66,7 @@ private:
     QString path_;
     int lockFd_ = -1;
     bool primary_ = false;
+    std::string problem_;
     std::unique_ptr<InstanceServer> server_;
 };
 

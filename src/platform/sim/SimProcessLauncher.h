@@ -19,7 +19,23 @@ public:
         launches.push_back({program, arguments});
         return !failing;
     }
+    // The program "runs" until exit() is called.
+    bool launch(const std::string& program, const std::vector<std::string>& arguments,
+                std::function<void(int status)> exited) override {
+        if (!launch(program, arguments))
+            return false;
+        running.push_back(std::move(exited));
+        return true;
+    }
+    // Ends the earliest program still running with `status`.
+    void exit(int status) {
+        auto exited = std::move(running.front());
+        running.erase(running.begin());
+        if (exited)
+            exited(status);
+    }
     std::vector<Launch> launches;
+    std::vector<std::function<void(int)>> running;
     bool failing = false;
 };
 

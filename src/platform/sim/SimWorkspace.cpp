@@ -48,7 +48,8 @@ void SimWorkspace::terminate(int32_t pid) {
     desktop_->recordLocked("terminate pid=" + std::to_string(pid));
 }
 
-std::expected<void, std::string> SimWorkspace::launch(const std::vector<std::string>& arguments) {
+std::expected<void, std::string> SimWorkspace::launch(const std::vector<std::string>& arguments,
+                                                      const platform::LaunchOptions& options) {
     std::lock_guard lock(desktop_->mutex_);
     std::string entry = "launch";
     for (auto& a : arguments)
@@ -58,6 +59,7 @@ std::expected<void, std::string> SimWorkspace::launch(const std::vector<std::str
         return std::unexpected("no program \"" + (arguments.empty() ? std::string() : arguments.front()) +
                                "\" on the PATH");
     launches_.push_back(arguments);
+    launchOptions_.push_back(options);
     return {};
 }
 
@@ -71,6 +73,11 @@ std::shared_ptr<void> SimWorkspace::observeApplications(platform::ApplicationEve
 std::vector<std::vector<std::string>> SimWorkspace::launches() const {
     std::lock_guard lock(desktop_->mutex_);
     return launches_;
+}
+
+std::vector<platform::LaunchOptions> SimWorkspace::launchOptions() const {
+    std::lock_guard lock(desktop_->mutex_);
+    return launchOptions_;
 }
 
 } // namespace ovrik::sim

@@ -21,15 +21,18 @@ public:
     std::optional<platform::RunningApplication> frontmostApplication() override;
     bool activate(int32_t pid) override;
     void terminate(int32_t pid) override;
-    std::expected<void, std::string> launch(const std::vector<std::string>& arguments) override;
+    std::expected<void, std::string> launch(const std::vector<std::string>& arguments,
+                                            const platform::LaunchOptions& options = {}) override;
     std::shared_ptr<void> observeApplications(platform::ApplicationEventHandler handler) override;
 
-    // Every argument list launched, in order.
+    // Every argument list launched, in order, and how each was to start.
     std::vector<std::vector<std::string>> launches() const;
+    std::vector<platform::LaunchOptions> launchOptions() const;
 
 private:
     std::shared_ptr<SimDesktop> desktop_;
     std::vector<std::vector<std::string>> launches_;
+    std::vector<platform::LaunchOptions> launchOptions_;
 };
 
 } // namespace ovrik::sim

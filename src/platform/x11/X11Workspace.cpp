@@ -1,5 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 
+#include <cstdlib>
+
 #include "platform/linux/PosixProcessLauncher.h"
 #include "platform/x11/X11Ewmh.h"
 
@@ -229,8 +231,13 @@ void X11Workspace::terminate(int32_t pid) {
             ewmh::requestClose(*conn_, f->window);
 }
 
-std::expected<void, std::string> X11Workspace::launch(const std::vector<std::string>& arguments) {
-    return linux_::PosixProcessLauncher::spawnDetached(arguments);
+std::expected<void, std::string> X11Workspace::launch(const std::vector<std::string>& arguments,
+                                                      const platform::LaunchOptions& options) {
+    if (!options.inTerminal)
+        return linux_::PosixProcessLauncher::spawnDetached(arguments, options.workingDirectory);
+    return linux_::PosixProcessLauncher::spawnDetached(
+        linux_::PosixProcessLauncher::inTerminal(arguments, std::getenv("TERMINAL")),
+        options.workingDirectory);
 }
 
 } // namespace ovrik::x11

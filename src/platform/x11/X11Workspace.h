@@ -25,7 +25,8 @@ public:
     std::optional<platform::RunningApplication> frontmostApplication() override;
     bool activate(int32_t pid) override;
     void terminate(int32_t pid) override;
-    std::expected<void, std::string> launch(const std::vector<std::string>& arguments) override;
+    std::expected<void, std::string> launch(const std::vector<std::string>& arguments,
+                                            const platform::LaunchOptions& options = {}) override;
     // An application counts as launched when its first managed window appears and as terminated
     // when its last one goes (a window naming its class or process late may move from one
     // application to another). The listing is read once per burst of such changes.

@@ -3,6 +3,8 @@
 #include "ui/menu/StatusMenu.h"
 #include "ui/onboarding/OnboardingWindowView.h"
 
+#include <QMessageBox>
+
 namespace ovrik {
 
 TrayShellUi::TrayShellUi(QString version)
@@ -73,6 +75,20 @@ bool TrayShellUi::onboardingAccessibilityGranted() const {
 
 void TrayShellUi::setOnboardingAccessibilityGranted(bool granted) {
     onboarding_.viewModel().setAccessibilityGranted(granted);
+}
+
+void TrayShellUi::tellUser(const std::string& title, const std::string& text) {
+    // Not modal: a chord or the tray menu asked for this, and nothing should wait on the answer.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ovrik"), QString::fromStdString(title),
+                                QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("ovrik-message"));
+    box->setInformativeText(QString::fromStdString(text));
+    // The file or entry named can be copied from it.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 } // namespace ovrik

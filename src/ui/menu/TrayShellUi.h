@@ -28,6 +28,7 @@ public:
     bool isOnboardingVisible() const override;
     bool onboardingAccessibilityGranted() const override;
     void setOnboardingAccessibilityGranted(bool granted) override;
+    void tellUser(const std::string& title, const std::string& text) override;
 
     StatusMenu* statusMenu() const { return menu_.get(); }
 

@@ -111,6 +111,37 @@ TEST(SystemWorkspace, ALaunchThatFailsIsLoggedWithTheEntryAndTheReason) {
     EXPECT_EQ(a.platformWorkspace->launches().size(), 1u);
 }
 
+// The entry's working folder and its need of a terminal go with its argument list; a launch that
+// fails is told to the user, naming the application and the entry.
+TEST(SystemWorkspace, AnEntrysFolderAndTerminalGoWithItAndAFailureIsTold) {
+    Apps a;
+    std::vector<std::pair<std::string, std::string>> told;
+    a.workspace.onLaunchFailure = [&](const std::string& title, const std::string& text) {
+        told.push_back({title, text});
+    };
+    platform::InstalledApplication top;
+    top.bundleId = "top";
+    top.name = "Task Manager";
+    top.location = "/usr/share/applications/top.desktop";
+    top.exec = {"top"};
+    top.workingDirectory = "/srv/work";
+    top.terminal = true;
+    a.installed->add(top);
+    a.workspace.launchApplication("top");
+    EXPECT_EQ(a.platformWorkspace->launchOptions(),
+              (std::vector<platform::LaunchOptions>{{"/srv/work", true}}));
+    EXPECT_TRUE(told.empty());
+
+    a.desktop->injectFailure("launch");
+    a.workspace.launchApplication("top");
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{
+                        {"Ovrik couldn't start Task Manager",
+                         "No program \"top\" on the PATH.\n\nIts desktop entry is "
+                         "/usr/share/applications/top.desktop."}}));
+    a.workspace.launchApplication("unknown"); // a chord bound to a window class: nothing to tell
+    EXPECT_EQ(told.size(), 1u);
+}
+
 TEST(SystemWorkspace, TerminateAsksEachInstanceOnce) {
     Apps a;
     a.workspace.terminateApplications("com.example.term");

@@ -356,6 +356,34 @@ TEST(ConfigDecode, EveryRepairIsNamedWithItsPlaceAndWhatWasWrong) {
     }
 }
 
+// A key written twice in one object keeps the last value, as JSON readers do, but it is named:
+// a second "palette" replaces the whole first one.
+TEST(ConfigDecode, KeysWrittenTwiceAreNamedAndTheLastOneIsUsed) {
+    ConfigReadReport report;
+    auto config = ConfigCodec::decode(R"({"palette": {"enabled": false, "max-results": 20},
+        "options": {"appearance": {"scale": 1.5, "scale": 2}},
+        "spaces": [{"position": 1, "shortcut": ["ctrl", "1"]},
+                   {"position": 2, "position": 3, "shortcut": ["ctrl", "3"]}],
+        "palette": {"max-results": 30}})",
+                                      &report);
+    ASSERT_TRUE(config) << report.error;
+    EXPECT_TRUE(config->palette.enabled) << "the second palette replaced the first as a whole";
+    EXPECT_EQ(config->palette.maxResults, 30);
+    EXPECT_EQ(config->options.appearance.scale, 2.0);
+    ASSERT_EQ(config->spaces.size(), 2u);
+    EXPECT_EQ(config->spaces[1].position, 3);
+    std::vector<std::string> lines;
+    for (const auto& repair : report.repairs)
+        lines.push_back(repair.describe());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "kept only the last \"scale\" in options \u203a appearance: the key is written more "
+                         "than once",
+                         "kept only the last \"position\" in spaces \u203a entry 2: the key is written more "
+                         "than once",
+                         "kept only the last \"palette\" at the top level: the key is written more than once",
+                     }));
+}
+
 TEST(ConfigDecode, TheReportSaysWhereTheTextStopsBeingJsonAndWhetherItHoldsSettings) {
     ConfigReadReport report;
     EXPECT_FALSE(ConfigCodec::decode("{\n  \"options\": {\n    \"launch-at-login\": true,\n  }\n}", &report));

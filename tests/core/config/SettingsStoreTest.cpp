@@ -141,7 +141,8 @@ TEST_F(SettingsTest, AFailedSaveDropsTheEdit) {
     EXPECT_TRUE(store->config().palette.enabled);
     EXPECT_TRUE(store->paletteEnabledBinding().get());
     EXPECT_TRUE(delivered.empty());
-    EXPECT_EQ(published, 0);
+    // Published again as it was, so that the switch the user flipped goes back.
+    EXPECT_EQ(published, 1);
 }
 
 TEST_F(SettingsTest, HotReloadOptionStartsAndStopsTheWatch) {
@@ -364,9 +365,6 @@ TEST_F(SettingsTest, ImportFailuresChangeNothing) {
         {"not JSON", "{\"options\": ", false, SettingsStore::ImportFailure::notSettings},
         {"top-level array", "[{\"options\": {}}]", false, SettingsStore::ImportFailure::notSettings},
         {"no file", std::nullopt, false, SettingsStore::ImportFailure::unreadable},
-        {"another program's file", R"({"name": "tool", "version": "1.0.0", "dependencies": {}})", false,
-         SettingsStore::ImportFailure::noSettings},
-        {"an empty object", "{}", false, SettingsStore::ImportFailure::noSettings},
         {"over the size limit", encoded + std::string(FileConfigStore::kMaxFileBytes, ' '), false,
          SettingsStore::ImportFailure::tooLarge},
         {"configuration folder not writable", encoded, true, SettingsStore::ImportFailure::notSaved},
@@ -389,6 +387,52 @@ TEST_F(SettingsTest, ImportFailuresChangeNothing) {
         EXPECT_EQ(fs->list("/home/user/.config/ovrik"), std::vector<std::string>{"config.json"});
         EXPECT_EQ(store->config(), Config{});
         EXPECT_TRUE(delivered.empty());
+    }
+}
+
+// An edit that cannot be saved is dropped, and the views are told again what is in force, so a
+// control the user just changed goes back to what the file holds; the status says why.
+TEST_F(SettingsTest, AnEditThatCannotBeSavedIsShownAsTheFileHoldsIt) {
+    start();
+    std::vector<Config> shown;
+    Connection showing = store->configChanged.connect([&](const Config& c) { shown.push_back(c); });
+    fs->setPermissions("/home/user/.config/ovrik", 0500);
+    store->paletteEnabledBinding().set(false);
+    EXPECT_EQ(store->config(), Config{});
+    EXPECT_EQ(shown, std::vector<Config>{Config{}});
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(store->fileStatus().saveFailure.has_value());
+    EXPECT_EQ(ConfigCodec::decode(*fs->read(store->fileURL())), Config{});
+
+    fs->setPermissions("/home/user/.config/ovrik", 0700);
+    store->paletteEnabledBinding().set(false);
+    EXPECT_FALSE(store->config().palette.enabled);
+    EXPECT_FALSE(store->fileStatus().saveFailure.has_value());
+}
+
+// Any JSON object is a backup: what it lacks takes its default, and what it replaces is kept
+// as a copy first and named.
+TEST_F(SettingsTest, ImportOfAnObjectWithoutSectionsSetsTheDefaultsAndKeepsACopy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"an empty object", "{}"},
+        {"another program's file", R"({"name": "tool", "version": "1.0.0", "dependencies": {}})"},
+    };
+    for (const auto& [what, backup] : cases) {
+        SCOPED_TRACE(what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        watcher = std::make_shared<sim::SimDirectoryWatcher>(*runtime, fs);
+        start(withApps({{"Mail", app("org.example.Mail", {"option", "m"})}}));
+        const auto before = fs->read(store->fileURL());
+        fs->write("/home/user/backup.json", backup);
+        const auto result = store->importConfig("/home/user/backup.json");
+        EXPECT_TRUE(result);
+        EXPECT_TRUE(result.withoutSections);
+        EXPECT_EQ(store->config(), Config{});
+        EXPECT_EQ(ConfigCodec::decode(*fs->read(store->fileURL())), Config{});
+        const auto kept = store->fileStatus().keptCopy;
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->reason, KeptCopy::Reason::replacedByImport);
+        EXPECT_EQ(fs->read(kept->path), before);
     }
 }
 

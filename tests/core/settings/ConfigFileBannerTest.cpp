@@ -37,6 +37,12 @@ TEST(ConfigFileBanner, SaysWhatIsWrongWhereAndWhatHappensNext) {
     ConfigFileStatus keptThenBroken = notJson;
     keptThenBroken.keptCopy = kept.keptCopy;
 
+    // A failed save is the user's latest act: it comes before what the file had to report.
+    ConfigFileStatus notSaved = repaired;
+    notSaved.saveFailure = "No space left on device";
+    ConfigFileStatus readOnly = kept;
+    readOnly.saveFailure = "the file is read-only";
+
     struct Case {
         const char* what;
         ConfigFileStatus status;
@@ -97,6 +103,20 @@ TEST(ConfigFileBanner, SaysWhatIsWrongWhereAndWhatHappensNext) {
               "And 2 more; the log names each.",
               "The next change made here keeps the file as it is now as a copy beside it first."},
              false}},
+        {"a save that failed", notSaved, true,
+         ConfigFileBanner{Kind::error,
+                          "exclamationmark.circle",
+                          "Your change couldn't be saved to config.json: No space left on device",
+                          {"The settings shown are the ones config.json holds."},
+                          false}},
+        {"a read-only file", readOnly, true,
+         ConfigFileBanner{Kind::error,
+                          "exclamationmark.circle",
+                          "config.json is read-only: changes made here can't be saved",
+                          {"Ovrik doesn't replace a file you made read-only. Make it writable to change "
+                           "settings here.",
+                           "The settings shown are the ones config.json holds."},
+                          false}},
         {"a copy kept", kept, true,
          ConfigFileBanner{
              Kind::notice,

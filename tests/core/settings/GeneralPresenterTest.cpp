@@ -207,11 +207,6 @@ TEST_F(GeneralPresenterTest, BackupFooterReportsEachOutcome) {
 
     fixture.fs->setPermissions("/home/user/.config/ovrik", 0700);
     const std::pair<std::string, CardFooter> refused[] = {
-        {R"({"name": "tool", "version": "1.0.0", "dependencies": {}})",
-         {"\u201cpackage.json\u201d holds no Ovrik settings: it has none of the sections "
-          "\u201coptions\u201d, "
-          "\u201capplications\u201d, \u201cspaces\u201d or \u201cpalette\u201d. Nothing was imported.",
-          true}},
         {R"({"options": {}})" + std::string(12 * 1024 * 1024, ' '),
          {"\u201cpackage.json\u201d is 12 MiB, larger than any Ovrik settings file (at most 4 MiB). "
           "Nothing was imported.",
@@ -230,6 +225,22 @@ TEST_F(GeneralPresenterTest, BackupFooterReportsEachOutcome) {
               (CardFooter{"Imported \u201cpartly.json\u201d. Ovrik couldn't read 2 parts of it and left them "
                           "out; the log names each.",
                           false}));
+    EXPECT_EQ(fixture.saved(), Config{});
+
+    // Any JSON object is taken; one without sections puts everything back to its defaults, and
+    // the footer says so.
+    fixture.fs->write("/home/user/ovrik-settings.json", *ConfigCodec::encode(mine));
+    import("/home/user/ovrik-settings.json");
+    ASSERT_EQ(fixture.saved(), mine);
+    fixture.fs->write("/home/user/package.json",
+                      R"({"name": "tool", "version": "1.0.0", "dependencies": {}})");
+    import("/home/user/package.json");
+    EXPECT_EQ(
+        presenter->backupFooter(),
+        (CardFooter{"Imported \u201cpackage.json\u201d. It has none of the sections \u201coptions\u201d, "
+                    "\u201capplications\u201d, \u201cspaces\u201d or \u201cpalette\u201d, so every "
+                    "setting is back to its default.",
+                    false}));
     EXPECT_EQ(fixture.saved(), Config{});
 }
 

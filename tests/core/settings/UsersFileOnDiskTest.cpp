@@ -188,10 +188,15 @@ TEST(UsersFileOnDisk, SurvivesEverySaveWithTheRightMessage) {
              p.import("package.json", packageJson);
              return before;
          },
-         "", own, false,
-         "\u201cpackage.json\u201d holds no Ovrik settings: it has none of the sections \u201coptions\u201d, "
-         "\u201capplications\u201d, \u201cspaces\u201d or \u201cpalette\u201d. Nothing was imported.",
-         "not importing settings from HOME/package.json: it holds no Ovrik settings"},
+         "", own, true, keptNote,
+         "HOME/package.json has none of the sections; importing it sets every setting to its default"},
+        {"importing {}", own,
+         [&](Program& p) {
+             const std::string before = p.banner();
+             p.import("empty.json", "{}");
+             return before;
+         },
+         "", own, true, keptNote, "before saving over it: imported settings replace it"},
         {"importing an 11.8 MB settings file", own,
          [&](Program& p) {
              const std::string before = p.banner();

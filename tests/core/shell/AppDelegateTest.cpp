@@ -357,6 +357,29 @@ TEST_F(AppDelegateTest, OpenConfigFileUsesTheDesktopOpenerThenFallsBack) {
     launcher->failing = true;
     ui->actions.openConfigFile();
     EXPECT_EQ(opened, Tokens{"file:///home/user/.config/ovrik/config.json"});
+    EXPECT_TRUE(ui->told.empty());
+}
+
+// xdg-open ends with status 3 when nothing on the desktop opens JSON files (a plain openbox):
+// the user is told, with the file named so that they can open it themselves.
+TEST_F(AppDelegateTest, OpenConfigFileTellsTheUserWhenNothingOpensIt) {
+    make(quiet());
+    launch();
+    ui->actions.openConfigFile();
+    launcher->exit(0);
+    runtime->runDue();
+    EXPECT_TRUE(ui->told.empty());
+
+    ui->actions.openConfigFile();
+    launcher->exit(3);
+    EXPECT_TRUE(ui->told.empty()) << "told from the opener's thread";
+    runtime->runDue();
+    ASSERT_EQ(ui->told.size(), 1u);
+    EXPECT_EQ(ui->told[0].first, "Ovrik couldn't open its configuration file");
+    EXPECT_EQ(ui->told[0].second,
+              "No program is set to open it (xdg-open ended with status 3).\n\nOpen it in "
+              "a text editor yourself: " +
+                  std::string(kConfigPath));
 }
 
 TEST_F(AppDelegateTest, QuitTerminatesAndTerminationStopsEverything) {

@@ -155,8 +155,14 @@ public:
         journal_->push_back(g ? "ui.granted" : "ui.notGranted");
     }
 
+    void tellUser(const std::string& title, const std::string& text) override {
+        told.push_back({title, text});
+        journal_->push_back("ui.tellUser");
+    }
+
     StatusMenuActions actions;
     OnboardingCallbacks callbacks;
+    std::vector<std::pair<std::string, std::string>> told;
     std::vector<MenuRenderState> rendered;
     bool onboardingVisible = false;
     bool granted = false;

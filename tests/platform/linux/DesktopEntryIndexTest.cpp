@@ -57,6 +57,33 @@ TEST(DesktopEntryValues, ExecQuotingAndFieldCodes) {
         EXPECT_EQ(DesktopEntryIndex::splitExec(in), out) << in;
 }
 
+// %c and %k stand for the entry's name and file, each one argument whatever spaces it holds;
+// %i is two arguments when there is an icon.
+TEST(DesktopEntryValues, ExecFieldCodesForTheEntryAreFilledIn) {
+    const DesktopEntryIndex::ExecFields fields{"Text Editor", "/usr/share/applications/my editor.desktop",
+                                               "accessories-text-editor"};
+    const std::pair<const char*, Args> cases[] = {
+        {"editor --name %c --entry %k %U",
+         {"editor", "--name", "Text Editor", "--entry", "/usr/share/applications/my editor.desktop"}},
+        {"editor --title=%c", {"editor", "--title=Text Editor"}},
+        {"editor %i %f", {"editor", "--icon", "accessories-text-editor"}},
+        {"editor --x%i", {"editor", "--x"}},
+        {"editor %%c", {"editor", "%c"}},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(DesktopEntryIndex::splitExec(in, fields), out) << in;
+    // Without a location or an icon they go, like the file codes.
+    EXPECT_EQ(DesktopEntryIndex::splitExec("editor %k %i", {"Text Editor", "", ""}), Args{"editor"});
+    const auto app = DesktopEntryIndex::parseEntry(
+        "[Desktop Entry]\nType=Application\nName=Text Editor\nName[de]=Texteditor\nIcon=ed\n"
+        "Exec=editor --class %c %k %i\nPath=/srv/work\nTerminal=true\n",
+        "editor.desktop", "/x/editor.desktop", "de_DE.UTF-8");
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->exec, (Args{"editor", "--class", "Texteditor", "/x/editor.desktop", "--icon", "ed"}));
+    EXPECT_EQ(app->workingDirectory, "/srv/work");
+    EXPECT_TRUE(app->terminal);
+}
+
 TEST(DesktopEntryValues, ParseEntry) {
     struct Case {
         const char* what;

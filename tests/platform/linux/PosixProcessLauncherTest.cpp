@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace ovrik::linux_ {
@@ -67,6 +69,49 @@ TEST(PosixProcessLauncher, AStartedProgramsOutputIsNotOurs) {
     ASSERT_TRUE(done);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
+}
+
+// A desktop entry's Path= is where the program starts; a folder that is not there is said as
+// such, not as a missing program.
+TEST(PosixProcessLauncher, AProgramStartsInTheFolderItIsGiven) {
+    test::TempHome home;
+    const std::string folder = home.file("work dir");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(PosixProcessLauncher::spawnDetached({"sh", "-c", "pwd > here"}, folder).has_value());
+    bool written = false;
+    for (int i = 0; i < 500 && !written; ++i) {
+        written =
+            std::filesystem::exists(folder + "/here") && std::filesystem::file_size(folder + "/here") > 0;
+        if (!written)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(written);
+    std::ifstream in(folder + "/here");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, folder);
+    auto missing = PosixProcessLauncher::spawnDetached({"true"}, home.file("gone"));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), "cannot start in " + home.file("gone") + ": No such file or directory");
+}
+
+TEST(PosixProcessLauncher, ATerminalIsTheOneTerminalNamesElseTheDesktops) {
+    const std::vector<std::string> command{"top", "-d", "1"};
+    EXPECT_EQ(PosixProcessLauncher::inTerminal(command, "kitty"),
+              (std::vector<std::string>{"kitty", "-e", "top", "-d", "1"}));
+    for (const char* unset : {static_cast<const char*>(nullptr), ""})
+        EXPECT_EQ(PosixProcessLauncher::inTerminal(command, unset),
+                  (std::vector<std::string>{"x-terminal-emulator", "-e", "top", "-d", "1"}));
+}
+
+TEST(PosixProcessLauncher, AWatchedProgramReportsHowItEnded) {
+    PosixProcessLauncher launcher;
+    std::atomic<int> status{-1};
+    ASSERT_TRUE(launcher.launch("sh", {"-c", "exit 3"}, [&](int s) { status = s; }));
+    for (int i = 0; i < 500 && status == -1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(status, 3);
+    EXPECT_FALSE(launcher.launch("ovrik-no-such-program", {}, [&](int s) { status = s; }));
 }
 
 } // namespace

@@ -110,9 +110,152 @@ TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstanceInTheRuntimeFolder) {
     EXPECT_TRUE(first.isPrimary());
     EXPECT_TRUE(second.isPrimary());
     EXPECT_FALSE(SingleInstance(one).isPrimary());
-    // Without a runtime folder: the temporary folder, one name per user and display.
-    EXPECT_TRUE(
-        SingleInstance::socketPath(std::nullopt, "1").endsWith(QString("/ovrik-%1-1.sock").arg(::getuid())));
+}
+
+// The runtime folder must be the user's own and closed to others; without one that is, a
+// private folder is made in the temporary folder and checked after, and a name planted there
+// first is never taken.
+TEST_F(SingleInstanceTest, OnlyAFolderOfTheUsersOwnClosedToOthersIsARuntimeFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = home.path();
+    const std::string uid = std::to_string(::getuid());
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& xdg, const fs::path& tmp)> plant;
+        bool withXdg;
+        std::optional<std::string> chosen; // "xdg", "private" or none
+        std::vector<std::string> said;     // what the reason includes
+    };
+    const std::vector<Case> cases = {
+        {"a closed runtime folder",
+         [](auto& xdg, auto&) {
+             fs::create_directory(xdg);
+             fs::permissions(xdg, fs::perms::owner_all);
+         },
+         true,
+         "xdg",
+         {}},
+        {"a link to a closed one",
+         [](auto& xdg, auto&) {
+             fs::create_directory(xdg.string() + "-target");
+             fs::permissions(xdg.string() + "-target", fs::perms::owner_all);
+             fs::create_directory_symlink(xdg.string() + "-target", xdg);
+         },
+         true,
+         "xdg",
+         {}},
+        {"no runtime folder", [](auto&, auto&) {}, false, "private", {}},
+        {"one open to others",
+         [](auto& xdg, auto&) {
+             fs::create_directory(xdg);
+             fs::permissions(xdg, fs::perms::all);
+         },
+         true,
+         "private",
+         {"XDG_RUNTIME_DIR", "open to other users (mode 0777)", "using "}},
+        {"one that is not there", [](auto&, auto&) {}, true, "private", {"No such file or directory"}},
+        {"a link planted at the private name",
+         [uid](auto&, auto& tmp) {
+             fs::create_directory(tmp / "elsewhere");
+             fs::create_directory_symlink(tmp / "elsewhere", tmp / ("ovrik-" + uid));
+         },
+         false,
+         std::nullopt,
+         {"symbolic link"}},
+        {"an open folder planted at the private name",
+         [uid](auto&, auto& tmp) {
+             fs::create_directory(tmp / ("ovrik-" + uid));
+             fs::permissions(tmp / ("ovrik-" + uid), fs::perms::all);
+         },
+         false,
+         std::nullopt,
+         {"open to other users"}},
+        {"a file planted at the private name",
+         [uid](auto&, auto& tmp) { std::ofstream(tmp / ("ovrik-" + uid)) << "x"; },
+         false,
+         std::nullopt,
+         {"not a folder"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / ("case-" + std::to_string(n++));
+        const fs::path xdg = dir / "run";
+        const fs::path tmp = dir / "tmp";
+        fs::create_directories(tmp);
+        fs::create_directories(dir);
+        c.plant(xdg, tmp);
+        const auto folder = SingleInstance::runtimeFolder(
+            c.withXdg ? std::optional(xdg.string()) : std::nullopt, tmp.string());
+        if (!c.chosen) {
+            EXPECT_FALSE(folder.path.has_value()) << *folder.path;
+        } else if (*c.chosen == "xdg") {
+            EXPECT_EQ(folder.path, xdg.string());
+            EXPECT_EQ(folder.said, "");
+        } else {
+            const fs::path made = tmp / ("ovrik-" + uid);
+            EXPECT_EQ(folder.path, made.string());
+            EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+        }
+        for (const auto& part : c.said)
+            EXPECT_NE(folder.said.find(part), std::string::npos) << folder.said;
+    }
+}
+
+// A lock that cannot be trusted stops the start with the reason; it never runs a second
+// instance beside the first.
+TEST_F(SingleInstanceTest, APlantedLockStopsTheStartWithTheReason) {
+    const std::string lock = home.file("ovrik-1.lock");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a link", [&] { std::filesystem::create_symlink(home.file("elsewhere"), lock); }, "symbolic link"},
+        {"a folder", [&] { std::filesystem::create_directory(lock); }, "Is a directory"},
+        {"a file open to others",
+         [&] {
+             std::ofstream(lock) << "";
+             std::filesystem::permissions(lock, std::filesystem::perms::all);
+         },
+         "others may write to it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(lock);
+        c.plant();
+        SingleInstance start(path);
+        EXPECT_FALSE(start.isPrimary());
+        EXPECT_NE(start.problem().find(lock), std::string::npos) << start.problem();
+        EXPECT_NE(start.problem().find(c.said), std::string::npos) << start.problem();
+        EXPECT_FALSE(start.askRunningInstanceToReopen(5s));
+        EXPECT_FALSE(start.listen(*runtime, log, [] {}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.file("elsewhere")));
+}
+
+// A link at the socket's name may lead to another display's instance: it is not talked to.
+TEST_F(SingleInstanceTest, ALinkAtTheSocketToAnotherDisplaysSocketIsNotTalkedTo) {
+    const QString other = QString::fromStdString(home.file("ovrik-2.sock"));
+    SingleInstance onOther(other);
+    int reopened = 0;
+    ASSERT_TRUE(onOther.listen(*runtime, log, [&] { ++reopened; }));
+    SingleInstance holder(path); // this display's instance, holding its lock
+    ASSERT_TRUE(holder.isPrimary());
+    std::filesystem::create_symlink(other.toStdString(), path.toStdString());
+    std::atomic<int> asked{-1};
+    std::string problem;
+    std::thread asker([&] {
+        SingleInstance later(path);
+        asked = later.askRunningInstanceToReopen(2s) ? 1 : 0;
+        problem = later.problem();
+    });
+    runUntil([&] { return asked != -1; });
+    asker.join();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(reopened, 0);
+    EXPECT_NE(problem.find("symbolic link"), std::string::npos) << problem;
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketOfOursIsReplacedAndAnythingElseRefused) {
