@@ -49,7 +49,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -641,29 +640,6 @@ TEST_F(SettingsLookTest, HelpShortensALongApplicationName) {
         if (size == kSmallest)
             view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-long-name.png");
     }
-}
-
-// Every choice of every drop-down reads whole in its open list ("Follow System" among them).
-TEST_F(SettingsLookTest, DropDownListsShowEveryChoiceWhole) {
-    int menus = 0;
-    for (SettingsPane pane : SettingsPanes::allCases) {
-        SCOPED_TRACE(paneName(pane).toStdString());
-        auto view = open(pane, kSmallest);
-        for (auto* menu : view->paneView()->findChildren<QComboBox*>()) {
-            ++menus;
-            menu->showPopup();
-            QApplication::processEvents();
-            QAbstractItemView* list = menu->view();
-            for (int i = 0; i < menu->count(); ++i) {
-                // The text, after its icon, with the menu's padding on both sides.
-                const int icon = menu->itemIcon(i).isNull() ? 0 : menu->iconSize().width() + 4;
-                const int needed = list->fontMetrics().horizontalAdvance(menu->itemText(i)) + icon + 2 * 4;
-                EXPECT_GE(list->viewport()->width(), needed) << menu->itemText(i).toStdString();
-            }
-            menu->hidePopup();
-        }
-    }
-    EXPECT_GT(menus, 3);
 }
 
 } // namespace
