@@ -1,7 +1,7 @@
 // The settings window as a user sees it: every pane at the smallest and the default window size,
-// in a light and a dark desktop look, with every card inside the visible column, small grey text
-// readable on its background, and a scroll extent that ends with the content. Each view is also
-// written to out/settings/ for people to look at.
+// in light and dark desktop looks (a theme tool's deep blue selection colours among them), with every card
+// inside the visible column, small grey text readable on its background, and a scroll extent that ends with
+// the content. Each view is also written to out/settings/ for people to look at.
 #include "core/apps/SystemPermissions.h"
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsLayout.h"
@@ -302,12 +302,12 @@ QStringList unreadableGreys(QWidget* root) {
 TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
     const QString dir = QStringLiteral(OVRIK_SOURCE_DIR) + "/out/settings";
     QDir().mkpath(dir);
-    for (bool dark : {false, true}) {
-        DesktopLook look(dark);
+    for (Look which : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
+        DesktopLook look(which);
         for (QSize size : {kSmallest, kDefault}) {
             for (SettingsPane pane : SettingsPanes::allCases) {
                 const QString name = QStringLiteral("%1-%2x%3-%4")
-                                         .arg(dark ? "dark" : "light")
+                                         .arg(lookName(which))
                                          .arg(size.width())
                                          .arg(size.height())
                                          .arg(paneName(pane));
