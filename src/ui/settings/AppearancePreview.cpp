@@ -147,15 +147,11 @@ void OverlayPreview::paintEvent(QPaintEvent*) {
     if (QWidget* view = overlay()) {
         if (view->layout())
             view->layout()->activate();
-        // Drawn as a picture of the stage's own pixels, its scale given as the picture's pixel
-        // ratio: a scaled painter would not clip the overlay's scrolling children to their
-        // frames, and a larger picture scaled down blurs small text.
-        const QRectF target = overlayRect();
-        const double dpr = std::max(1.0, devicePixelRatioF()) * fitScale();
+        // Drawn at full size and then scaled as a picture: a scaled painter would not clip the
+        // overlay's scrolling children to their frames.
+        const double dpr = std::max(1.0, devicePixelRatioF()) * 2;
         const QSize natural = view->size();
-        QImage picture(QSize(static_cast<int>(std::ceil(natural.width() * dpr)),
-                             static_cast<int>(std::ceil(natural.height() * dpr))),
-                       QImage::Format_ARGB32_Premultiplied);
+        QImage picture(natural * dpr, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(dpr);
         picture.fill(Qt::transparent);
         {
@@ -164,7 +160,7 @@ void OverlayPreview::paintEvent(QPaintEvent*) {
             paintUnderlay(q, QRectF(QPointF(0, 0), QSizeF(natural)));
             view->render(&q, QPoint(), QRegion(), QWidget::DrawChildren);
         }
-        p.drawImage(target, picture);
+        p.drawImage(overlayRect(), picture);
     }
     p.setClipping(false);
     p.setPen(QPen(toQColor(DesignSystem::Colors::hairline(), SystemPalette::current()), 1));

@@ -1,7 +1,8 @@
 // The settings window as a user sees it: every pane at the smallest and the default window size,
-// in light and dark desktop looks (a theme tool's deep blue selection colours among them), with every card
-// inside the visible column, small grey text readable on its background, and a scroll extent that ends with
-// the content. Each view is also written to out/settings/ for people to look at.
+// in light and dark desktop looks (a theme tool's deep blue selection colours among them), with
+// every card inside the visible column, small grey text readable on its background, and a scroll
+// extent that ends with the content. Each view is also written to out/settings/ for people to
+// look at.
 #include "core/apps/SystemPermissions.h"
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsLayout.h"
