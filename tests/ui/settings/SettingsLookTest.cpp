@@ -392,6 +392,12 @@ TEST_F(SettingsLookTest, EveryTabStopShowsAFocusMark) {
                 w->setFocus(Qt::TabFocusReason);
                 view->setAttribute(Qt::WA_KeyboardFocusChange);
                 const QImage focused = onWindow(w->grab().toImage());
+                if (pane == SettingsPane::searchSwitchBehavior)
+                    focused.save(QStringLiteral("%1/renders/focus-%2-%3.png")
+                                     .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look))
+                                     .arg(stops.size() > 0
+                                              ? int(std::find(stops.begin(), stops.end(), w) - stops.begin())
+                                              : 0));
                 w->clearFocus();
                 const QImage plain = onWindow(w->grab().toImage());
                 if (visiblyChangedPixels(plain, focused) < 12)
