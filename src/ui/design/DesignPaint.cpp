@@ -1,11 +1,14 @@
 #include "ui/design/DesignPaint.h"
 
 #include "core/theming/DesignSystem.h"
+#include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPalette>
 #include <QWidget>
 
 #include <cmath>
@@ -73,10 +76,16 @@ bool DesignPaint::showsFocus(const QWidget& control) {
 void DesignPaint::focusRing(QPainter& painter, const QPainterPath& shape, double width) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor ring = toQColor(DesignSystem::Gradients::controlSolid());
-    ring.setAlphaF(0.85f);
-    painter.setPen(QPen(ring, width));
     painter.setBrush(Qt::NoBrush);
+    // A band of the window's colour under the ring keeps it apart from any fill it crosses: the
+    // control gradient of an active switch or button is the ring's own hue.
+    const QColor halo = QGuiApplication::palette().color(QPalette::Window);
+    painter.setPen(QPen(halo, width + 2));
+    painter.drawPath(shape);
+    // The control colour, lightened or darkened until it stands out from the window and a card.
+    painter.setPen(QPen(TextStyles::readableOver(toQColor(DesignSystem::Gradients::controlSolid()),
+                                                 {halo, TextStyles::cardBackground()}),
+                        width));
     painter.drawPath(shape);
     painter.restore();
 }

@@ -7,7 +7,9 @@
 #include "ui/design/ThemeColor.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -98,7 +100,11 @@ void GradientButton::paintEvent(QPaintEvent*) {
         p.setPen(border);
         p.setBrush(Qt::NoBrush);
         p.drawPath(DesignPaint::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), m.cornerRadius - 0.5));
-        p.setPen(enabled ? toQColor(DesignSystem::Gradients::controlSolid()) : TextStyles::secondary());
+        // The control colour as text: as legible as other small text wherever the button sits.
+        p.setPen(enabled ? TextStyles::readableOver(toQColor(DesignSystem::Gradients::controlSolid()),
+                                                    {QGuiApplication::palette().color(QPalette::Window),
+                                                     TextStyles::cardBackground()})
+                         : TextStyles::secondary());
     }
     if (symbol_.isEmpty()) {
         p.drawText(r, Qt::AlignCenter, text());

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+
 namespace ovrik {
 
 namespace {
@@ -18,6 +20,21 @@ constexpr double kKnob = 16;
 
 GradientSlider::GradientSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     WheelGuard::install(this);
+    // A value between two marks (one typed into the file) steps to the next mark in the key's
+    // direction, not a whole step past it and then onto the nearest mark.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        const int grid = tickInterval();
+        const int from = value();
+        if (grid <= 0 || from <= minimum() || from >= maximum() || (from - minimum()) % grid == 0)
+            return;
+        const int below = minimum() + (from - minimum()) / grid * grid;
+        const bool adds = action == SliderSingleStepAdd || action == SliderPageStepAdd;
+        const bool subtracts = action == SliderSingleStepSub || action == SliderPageStepSub;
+        if (adds && sliderPosition() > from)
+            setSliderPosition(std::min(below + grid, maximum()));
+        else if (subtracts && sliderPosition() < from)
+            setSliderPosition(below);
+    });
 }
 
 QSize GradientSlider::sizeHint() const {

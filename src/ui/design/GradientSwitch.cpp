@@ -11,6 +11,11 @@
 
 namespace ovrik {
 
+namespace {
+// Room around the track for the focus ring.
+constexpr int kFocusRoom = 3;
+} // namespace
+
 GradientSwitch::GradientSwitch(const QString& label, QWidget* parent)
     : QAbstractButton(parent), slide_(new QVariantAnimation(this)) {
     setCheckable(true);
@@ -37,7 +42,8 @@ void GradientSwitch::setControlSize(DesignMetrics::ControlSize size) {
 
 QSize GradientSwitch::sizeHint() const {
     const auto s = DesignMetrics::toggleSwitch(size_);
-    return QSize(static_cast<int>(s.trackWidth), static_cast<int>(s.trackHeight));
+    return QSize(static_cast<int>(s.trackWidth) + 2 * kFocusRoom,
+                 static_cast<int>(s.trackHeight) + 2 * kFocusRoom);
 }
 
 double GradientSwitch::knobPosition() const {
@@ -73,9 +79,10 @@ void GradientSwitch::paintEvent(QPaintEvent*) {
     DesignPaint::shadow(p, knobPath, QColor::fromRgbF(0, 0, 0, 0.25f), 1, 0.5);
     p.setBrush(Qt::white);
     p.drawEllipse(knob);
+    // Around the track, not on it: over the gradient of a switch that is on it would not show.
     if (DesignPaint::showsFocus(*this))
         DesignPaint::focusRing(p,
-                               DesignPaint::roundedRect(track.adjusted(1, 1, -1, -1), s.trackHeight / 2 - 1));
+                               DesignPaint::roundedRect(track.adjusted(-2, -2, 2, 2), s.trackHeight / 2 + 2));
 }
 
 } // namespace ovrik

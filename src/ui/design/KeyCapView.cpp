@@ -23,7 +23,7 @@ QColor textColor(KeyCaps::Tint tint) {
     case KeyCaps::Tint::warning:
         return toQColor(DesignSystem::Colors::warning());
     case KeyCaps::Tint::accent:
-        return toQColor(Color::system(SystemColor::accent));
+        return TextStyles::link();
     }
     return TextStyles::primary();
 }

@@ -9,8 +9,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ovrik {
 
@@ -52,7 +55,59 @@ void PaneSymbol::setSymbol(QString symbol, Color tint) {
 void PaneSymbol::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (symbol_ == QLatin1String("checkmark.circle.fill")) {
+        // A white tick on a disc of the tint, the filled partner of "circle": icon themes often
+        // have a bare tick under that name.
+        const QRectF r(rect());
+        SymbolCatalog::paint(p, QStringLiteral("circle.fill"), r, toQColor(tint_));
+        const double inset = r.width() * 0.22;
+        SymbolCatalog::paint(p, QStringLiteral("checkmark"), r.adjusted(inset, inset, -inset, -inset),
+                             Qt::white);
+        return;
+    }
     SymbolCatalog::paint(p, symbol_, QRectF(rect()), toQColor(tint_));
+}
+
+BalancedLabel::BalancedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+int BalancedLabel::linesAt(int width) const {
+    const QFontMetrics fm(font());
+    const QRect box = fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text());
+    return std::max(1, (box.height() + fm.lineSpacing() / 2) / fm.lineSpacing());
+}
+
+int BalancedLabel::heightForWidth(int width) const {
+    // The evened lines are as many as the greedy ones.
+    const QFontMetrics fm(font());
+    return fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text()).height();
+}
+
+QSize BalancedLabel::minimumSizeHint() const {
+    return {QLabel::minimumSizeHint().width(), heightForWidth(width() > 1 ? width() : sizeHint().width())};
+}
+
+void BalancedLabel::resizeEvent(QResizeEvent* event) {
+    // The narrowest width that keeps the line count; the rest is left empty on the right.
+    const int lines = linesAt(width());
+    int narrow = width();
+    if (lines > 1) {
+        int low = 1, high = width();
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (linesAt(mid) <= lines)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        narrow = high;
+    }
+    const int spare = std::max(0, width() - narrow - 1);
+    if (contentsMargins().right() != spare)
+        setContentsMargins(0, 0, spare, 0);
+    QLabel::resizeEvent(event);
 }
 
 PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, const QString& subtitle,
@@ -67,8 +122,9 @@ PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, 
     column->setSpacing(3);
     column->addWidget(
         plainLabel(title, TextStyles::font(TextStyle::largeTitle, QFont::Bold), TextStyles::primary(), this));
-    auto* sub = plainLabel(subtitle, TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
-    sub->setWordWrap(true);
+    auto* sub = new BalancedLabel(subtitle, this);
+    sub->setFont(TextStyles::font(TextStyle::callout));
+    setLabelColor(sub, TextStyles::secondary());
     column->addWidget(sub);
     row->addLayout(column, 1);
     row->addSpacing(10);
@@ -82,6 +138,8 @@ SettingsListScaffold::SettingsListScaffold(QWidget* list, QWidget* footer, QWidg
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     auto* scroll = new QScrollArea;
+    // The page scrolls with the focus; the view itself is no Tab stop, since it shows no mark.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

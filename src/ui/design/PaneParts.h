@@ -4,11 +4,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
 class QFrame;
-class QLabel;
 
 namespace ovrik {
 
@@ -34,6 +34,22 @@ void setLabelColor(QLabel* label, const QColor& color);
 
 // A plain rule in the tertiary text colour, across the layout (horizontal) or down it (vertical).
 QFrame* makeRule(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+// Wrapped plain text whose lines are evened out: as many lines as its width needs, each about as
+// long as the others, so no word is left alone on the last one.
+class BalancedLabel : public QLabel {
+public:
+    explicit BalancedLabel(const QString& text, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int linesAt(int width) const;
+};
 
 // A settings pane's title block: an accent tile, the title and subtitle, an optional trailing view.
 class PaneHeader : public QWidget {

@@ -73,13 +73,32 @@ double TextStyles::contrast(const QColor& text, const QColor& background) {
 }
 
 QColor TextStyles::legible(const QColor& ink) {
-    // Small text needs 4.5:1 on the window and on a card's fill over it; a grey that falls short
-    // moves toward the primary text colour just far enough (a little beyond, for rounding).
-    constexpr double kTarget = 4.6;
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return readableOver(ink, {window, over(toQColor(DesignSystem::Colors::fill()), window)});
+}
+
+QColor TextStyles::cardBackground() {
+    return over(toQColor(DesignSystem::Colors::fill()), QGuiApplication::palette().color(QPalette::Window));
+}
+
+QColor TextStyles::link() {
+    // The desktop's selection colour is made for a fill behind selected text, not for text: a dark
+    // theme's deep blue on its grey window reads at under 2:1. Links and accented labels sit on the
+    // window, on a card, or on the accent's own tint over either.
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     const QColor card = over(toQColor(DesignSystem::Colors::fill()), window);
+    const QColor tint = toQColor(DesignSystem::Colors::accentFill());
+    return readableOver(toQColor(Color::system(SystemColor::accent)),
+                        {window, card, over(tint, window), over(tint, card)});
+}
+
+QColor TextStyles::readableOver(const QColor& ink, std::initializer_list<QColor> backgrounds) {
+    // Small text needs 4.5:1 on each background; an ink that falls short moves toward the primary
+    // text colour just far enough (a little beyond, for rounding).
+    constexpr double kTarget = 4.6;
     auto reads = [&](const QColor& c) {
-        return contrast(c, window) >= kTarget && contrast(c, card) >= kTarget;
+        return std::all_of(backgrounds.begin(), backgrounds.end(),
+                           [&](const QColor& b) { return contrast(c, b) >= kTarget; });
     };
     if (reads(ink))
         return ink;

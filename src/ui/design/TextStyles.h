@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <initializer_list>
+
 namespace ovrik {
 
 // The text styles of the interface, fixed once here so every view uses the same sizes.
@@ -39,11 +41,19 @@ struct TextStyles {
     static Color secondaryTint();
     static Color tertiaryTint();
 
+    // What a card shows behind its text: its fill over the window.
+    static QColor cardBackground();
     // The WCAG contrast ratio of `text` (with its opacity) over an opaque `background`.
     static double contrast(const QColor& text, const QColor& background);
     // `ink`, moved toward the primary text colour as far as small text on the window or a card
     // needs to reach 4.5:1.
     static QColor legible(const QColor& ink);
+    // The accent as text (links, the current desktop's badge, accented captions): the desktop's
+    // accent, moved toward the primary text colour as far as 4.5:1 on the window, a card and the
+    // accent's tint over either needs.
+    static QColor link();
+    // `ink`, moved toward the primary text colour until it reads at 4.5:1 on every background.
+    static QColor readableOver(const QColor& ink, std::initializer_list<QColor> backgrounds);
 };
 
 } // namespace ovrik

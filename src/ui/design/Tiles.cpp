@@ -50,10 +50,14 @@ void AccentTile::paint(QPainter& painter, QPointF origin, const QString& symbol,
     painter.setPen(Qt::NoPen);
     painter.setBrush(DesignPaint::brush(DesignPaint::derived(tint), shape.boundingRect()));
     painter.drawPath(shape);
-    const double glyph = size * 0.5;
-    SymbolCatalog::paint(
-        painter, symbol,
-        QRectF(origin.x() + (size - glyph) / 2, origin.y() + (size - glyph) / 2, glyph, glyph), Qt::white);
+    // The symbol on whole pixels of the screen: drawn between them it would be smeared over two.
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPointF offset = painter.transform().map(QPointF(0, 0));
+    auto snap = [dpr](double v) { return std::round(v * dpr) / dpr; };
+    const double glyph = snap(size * 0.5);
+    const double left = snap(offset.x() + origin.x() + (size - glyph) / 2) - offset.x();
+    const double top = snap(offset.y() + origin.y() + (size - glyph) / 2) - offset.y();
+    SymbolCatalog::paint(painter, symbol, QRectF(left, top, glyph, glyph), Qt::white);
     painter.restore();
 }
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ovrik {
@@ -66,15 +67,22 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     headerRow->setContentsMargins(20, 20, 20, 20);
     headerRow->setSpacing(12);
     iconSlot_ = new QWidget(header);
-    iconSlot_->setMinimumSize(40, 40);
+    {
+        // As large as the keyboard tile with its shadow's room, whichever of the two it shows.
+        const AccentTile probe(QStringLiteral("keyboard.fill"), Color::system(SystemColor::blue), 40);
+        iconSlot_->setFixedSize(probe.sizeHint().expandedTo(QSize(40, 40)));
+    }
     new QHBoxLayout(iconSlot_);
     iconSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    iconSlot_->layout()->setAlignment(Qt::AlignCenter);
     headerRow->addWidget(iconSlot_);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     title_ = plainLabel(QString::fromStdString(editor_.title()),
                         TextStyles::font(TextStyle::title3, QFont::DemiBold), TextStyles::primary(), header);
     subtitle_ = plainLabel({}, TextStyles::font(TextStyle::caption), TextStyles::secondary(), header);
+    // One line, there or not: the header keeps its height while an application is chosen.
+    subtitle_->setFixedHeight(QFontMetrics(subtitle_->font()).height());
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     headerRow->addLayout(titles, 1);
@@ -159,12 +167,28 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     formStack->addWidget(second);
     stack->addWidget(form);
 
-    // Warnings, shown only while there are any.
-    warnings_ = new QWidget(this);
+    // Warnings, in room kept for them whether or not there are any: the sheet keeps one height
+    // while it is filled in, so Save stays under the pointer. More than fit scroll.
+    warnings_ = new QWidget;
+    warnings_->setAutoFillBackground(false);
     warningsLayout_ = new QVBoxLayout(warnings_);
     warningsLayout_->setContentsMargins(20, 0, 20, 4);
     warningsLayout_->setSpacing(6);
-    stack->addWidget(warnings_);
+    warningsLayout_->setAlignment(Qt::AlignTop);
+    auto* warningRoom = new QScrollArea(this);
+    warningRoom->setObjectName(QStringLiteral("warnings"));
+    warningRoom->setFrameShape(QFrame::NoFrame);
+    warningRoom->setFocusPolicy(Qt::NoFocus);
+    warningRoom->setWidgetResizable(true);
+    warningRoom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    warningRoom->viewport()->setAutoFillBackground(false);
+    warningRoom->setWidget(warnings_);
+    {
+        // Four lines of warnings: all four kinds at once, or two that wrap.
+        const QFontMetrics fm(TextStyles::font(TextStyle::callout));
+        warningRoom->setFixedHeight(4 * fm.lineSpacing() + 3 * warningsLayout_->spacing() + 4);
+    }
+    stack->addWidget(warningRoom);
 
     stack->addWidget(divider(this));
     auto* footer = new QWidget(this);
@@ -223,9 +247,7 @@ void AppBindingEditorView::refresh() {
         warningsLayout_->addWidget(label);
         label->show();
     }
-    warnings_->setVisible(!warnings.empty());
     save_->setEnabled(editor_.isValid());
-    adjustSize();
 }
 
 void AppBindingEditorView::refreshHeader() {

@@ -105,6 +105,14 @@ OverlayPreview::OverlayPreview(double stageHeight, double stagePadding,
 
 OverlayPreview::~OverlayPreview() = default;
 
+void OverlayPreview::setStageHeight(double height) {
+    if (height == stageHeight_)
+        return;
+    stageHeight_ = height;
+    setFixedHeight(static_cast<int>(std::lround(height)));
+    update();
+}
+
 QSize OverlayPreview::sizeHint() const {
     return {480, static_cast<int>(std::lround(stageHeight_))};
 }

@@ -64,6 +64,8 @@ public:
     // Shows `appearance` at scale 1; the stage never grows with the size setting.
     void setAppearance(const Appearance& appearance);
     double stageHeight() const { return stageHeight_; }
+    // A lower stage, where the window is too low for the one it was made with and the cards below.
+    void setStageHeight(double height);
     double stagePadding() const { return stagePadding_; }
     virtual double fitScale() const = 0;
     // The scheme the preview is drawn in; none follows the settings window.

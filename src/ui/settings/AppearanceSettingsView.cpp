@@ -21,11 +21,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ovrik {
@@ -195,6 +199,8 @@ AppearanceSettingsView::AppearanceSettingsView(const PaneContext& context, Appea
     addStageLabel();
 
     scroll_ = new QScrollArea(this);
+    // The page scrolls with the focus; the view itself is no Tab stop, since it shows no mark.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -237,6 +243,17 @@ void AppearanceSettingsView::setHorizontalInset(int inset) {
     SettingsPaneView::setHorizontalInset(inset);
     setContentsMargins(0, 0, 0, 0);
     applyMargins();
+}
+
+void AppearanceSettingsView::resizeEvent(QResizeEvent* event) {
+    SettingsPaneView::resizeEvent(event);
+    if (!preview_)
+        return;
+    // The preview takes at most two fifths of a low pane, so the cards keep room to be read.
+    const StageSize full =
+        presenter_->surface() == AppearanceSurface::switcher ? kSwitcherStage : kPaletteStage;
+    const double room = std::floor(height() * 0.4);
+    preview_->setStageHeight(std::clamp(room, std::min(full.height, 140.0), full.height));
 }
 
 void AppearanceSettingsView::applyMargins() {
@@ -430,11 +447,23 @@ void AppearanceSettingsView::buildShareCard() {
     shareCard_->addRow(box);
 
     paste_ = new GradientButton("Paste code from clipboard", GradientButton::Style::primary);
-    connect(paste_, &QPushButton::clicked, this, [this] { presenter_->applyClipboardCode(); });
-    pasteError_ = new SymbolLabel("exclamationmark.circle", AppearancePresenter::kPasteError,
-                                  TextStyles::secondaryTint(), TextStyles::font(TextStyle::caption),
-                                  TextStyles::secondary());
-    shareCard_->addRow(hrow({{paste_, 0}, {nullptr, 1}, {pasteError_, 0}}));
+    connect(paste_, &QPushButton::clicked, this, [this] {
+        // A pasted theme may bring the Colors card in above: the page moves with it, so the button
+        // stays under the pointer.
+        const int before = paste_->mapTo(scroll_->viewport(), QPoint(0, 0)).y();
+        presenter_->applyClipboardCode();
+        QTimer::singleShot(0, this, [this, before] {
+            const int after = paste_->mapTo(scroll_->viewport(), QPoint(0, 0)).y();
+            QScrollBar* bar = scroll_->verticalScrollBar();
+            bar->setValue(bar->value() + after - before);
+        });
+    });
+    const Color orange = Color::system(SystemColor::orange);
+    pasteError_ =
+        new SymbolLabel("exclamationmark.triangle.fill", AppearancePresenter::kPasteError, orange,
+                        TextStyles::font(TextStyle::caption), TextStyles::legible(toQColor(orange)));
+    // Beside the button, with all the room the row has left; it wraps only when that is too little.
+    shareCard_->addRow(hrow({{paste_, 0}, {pasteError_, 1}}));
     shareCard_->setFooter(AppearancePresenter::kShareCodeFooter);
 }
 
@@ -495,7 +524,8 @@ void AppearanceSettingsView::refresh() {
     shareCard_->setVisible(p.showsThemeCards());
     static_cast<MiddleElidedLabel*>(codeText_)->setFullText(QString::fromStdString(p.currentThemeCode()));
     const bool copied = p.justCopied();
-    const QColor copyColor = toQColor(Color::system(copied ? SystemColor::green : SystemColor::accent));
+    const QColor copyColor =
+        copied ? TextStyles::legible(toQColor(Color::system(SystemColor::green))) : TextStyles::link();
     auto* copy = static_cast<QToolButton*>(copy_);
     copy->setText(copied ? "Copied" : "Copy");
     copy->setIcon(SymbolCatalog::pixmap(copied ? "checkmark" : "doc.on.doc", 14, copyColor, 2));

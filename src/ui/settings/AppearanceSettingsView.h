@@ -79,6 +79,9 @@ public:
     GradientButton* pasteButton() const { return paste_; }
     SymbolLabel* pasteError() const { return pasteError_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void applyMargins();
     QWidget* buildStage(const PaneContext& context);

@@ -3,7 +3,9 @@
 #include "core/text/Text.h"
 #include "ui/settings/AppIconProvider.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,12 +20,30 @@ constexpr int kIdRole = Qt::UserRole + 1;
 } // namespace
 
 DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& installed,
-                                       AppIconProvider* icons, QWidget* parent)
+                                       AppIconProvider* icons, QWidget* parent,
+                                       const std::vector<platform::RunningApplication>& running)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Choose an Application"));
     for (auto& app : installed.all())
         if (!app.noDisplay && !app.hidden && !app.name.empty())
             entries_.push_back(app);
+    // A program without a shown desktop entry still has windows to pick by; it is known by its
+    // entry's name or its window class. Background helpers have none to show.
+    for (const auto& app : running) {
+        if (!app.bundleId || app.bundleId->empty() ||
+            app.activationPolicy != platform::ActivationPolicy::Regular)
+            continue;
+        const auto& id = *app.bundleId;
+        const bool known =
+            std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.bundleId == id; });
+        if (known)
+            continue;
+        auto entry = installed.application(id).value_or(platform::InstalledApplication{});
+        entry.bundleId = id;
+        if (entry.name.empty())
+            entry.name = app.localizedName && !app.localizedName->empty() ? *app.localizedName : id;
+        entries_.push_back(std::move(entry));
+    }
     std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
         return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
     });
@@ -32,6 +52,7 @@ DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& in
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setClearButtonEnabled(true);
+    search_->installEventFilter(this);
     stack->addWidget(search_);
     list_ = new QListWidget(this);
     list_->setIconSize(QSize(24, 24));
@@ -59,6 +80,27 @@ DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& in
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { accept(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &DesktopEntryPicker::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool DesktopEntryPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != search_ || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // The list moves its highlight over the shown rows only, and keeps it selected.
+        QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(list_, &forwarded);
+        if (auto* item = list_->currentItem())
+            item->setSelected(true);
+        return true;
+    }
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
 }
 
 void DesktopEntryPicker::setFilter(const QString& query) {

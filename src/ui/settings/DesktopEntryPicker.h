@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/InstalledApplications.h"
+#include "platform/Workspace.h"
 
 #include <QDialog>
 
@@ -16,12 +17,15 @@ namespace ovrik {
 
 class AppIconProvider;
 
-// A searchable list of the installed applications (their desktop entries) to pick one from.
-// Picking only reads the entry: its program is never started.
+// A searchable list of the installed applications (their desktop entries) to pick one from, and
+// of the running programs given, those without an entry among them (listed by their name and
+// window class). Picking only reads the entry: its program is never started. Up, Down, Page Up
+// and Page Down in the search field move the highlight, which Return chooses.
 class DesktopEntryPicker : public QDialog {
 public:
     DesktopEntryPicker(const platform::InstalledApplications& installed, AppIconProvider* icons,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr,
+                       const std::vector<platform::RunningApplication>& running = {});
 
     // Receives the chosen entry when the dialog is accepted.
     std::function<void(const platform::InstalledApplication&)> onPick;
@@ -36,6 +40,9 @@ public:
     QPushButton* chooseButton() const { return choose_; }
 
     void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<platform::InstalledApplication> entries_;

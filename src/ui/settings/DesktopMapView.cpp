@@ -56,7 +56,7 @@ void MiniTile::paintEvent(QPaintEvent*) {
     }
 
     p.setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
-    p.setPen(info_.isCurrent ? accent : TextStyles::secondary());
+    p.setPen(info_.isCurrent ? TextStyles::link() : TextStyles::secondary());
     // Padded 3 points inside the border (2 points on the current tile), at the same place on every
     // tile.
     p.drawText(frame.adjusted(5, 4, -5, -4), Qt::AlignLeft | Qt::AlignTop, QString::number(info_.position));
@@ -76,6 +76,7 @@ DesktopMapView::DesktopMapView(const std::vector<SpaceShortcuts::DisplayGroup>& 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 12, 0, 12);
     outer->setSpacing(8);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -11,6 +11,7 @@
 #include "ui/design/TextStyles.h"
 #include "ui/design/Tiles.h"
 #include "ui/settings/AppIconProvider.h"
+#include "ui/settings/PaneWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,10 +104,14 @@ QWidget* liveRow(const LiveShortcuts::Row& r, std::optional<QIcon> icon) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new RowIcon(std::move(icon)), 0, Qt::AlignVCenter);
-    row->addWidget(plainLabel(QString::fromStdString(r.label), TextStyles::font(TextStyle::callout),
-                              r.enabled ? TextStyles::primary() : TextStyles::secondary()));
+    // A long name is shortened, as on the Shortcuts pane, and never widens the card.
+    const QString label = QString::fromStdString(r.label);
+    auto* name = new ElidedLabel(label, Qt::ElideRight);
+    name->setFont(TextStyles::font(TextStyle::callout));
+    setLabelColor(name, r.enabled ? TextStyles::primary() : TextStyles::secondary());
+    name->setToolTip(label);
+    row->addWidget(name, 1);
     row->addSpacing(12);
-    row->addStretch(1);
     row->addWidget(new KeyCapView(r.tokens, 1, r.enabled, false), 0, Qt::AlignVCenter);
     return w;
 }

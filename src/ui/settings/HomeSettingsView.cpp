@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ovrik {
@@ -236,9 +237,16 @@ QWidget* HomeSettingsView::buildMostSwitched() {
     const HeadedCard headed = headedCard("mostSwitched", "Most switched");
     CardSurface* card = headed.surface;
     mostSwitched_ = card;
-    // Small and tinted, so it reads as a button beside the card's title.
-    auto* reset = new GradientButton("Reset", GradientButton::Style::secondary, card);
-    reset->setControlSize(DesignMetrics::ControlSize::small);
+    // A plain text button beside the card's title: a filled one would ask to be pressed.
+    auto* reset = new QToolButton(card);
+    reset->setText(QStringLiteral("Reset"));
+    reset->setAutoRaise(true);
+    reset->setFont(TextStyles::font(TextStyle::callout));
+    reset->setCursor(Qt::PointingHandCursor);
+    reset->setToolTip(QStringLiteral("Reset the switch counts"));
+    QPalette ink = reset->palette();
+    ink.setColor(QPalette::ButtonText, TextStyles::link());
+    reset->setPalette(ink);
     connect(reset, &QPushButton::clicked, this, [this] { presenter_->resetStats(); });
     reset_ = reset;
     headed.head->addWidget(reset);

@@ -14,26 +14,35 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ovrik {
 
 namespace {
 
 // The look while recording: a red record symbol and the hint on the accent fill. A click on any
-// part of it cancels.
+// part of it cancels. It is never wider than with the usual hint, so starting to record moves
+// nothing beside it; a longer hint is shortened, and said whole by its tool tip.
 class RecordingPill : public QAbstractButton {
 public:
     explicit RecordingPill(QString hint, QWidget* parent = nullptr) : QAbstractButton(parent) {
         setText(std::move(hint));
-        setFont(TextStyles::font(TextStyle::callout));
+        setFont(hintFont());
         setToolTip(QStringLiteral("Type a shortcut, or press \u238B to cancel"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFocusPolicy(Qt::NoFocus);
     }
+    static QFont hintFont() { return TextStyles::font(TextStyle::caption); }
+    // The width of the pill showing `hint` whole.
+    static int widthFor(const QString& hint) {
+        const QFontMetricsF fm(hintFont());
+        return static_cast<int>(std::ceil(6 + fm.height() + 4 + fm.horizontalAdvance(hint) + 6)) + 1;
+    }
+    static int widest() { return widthFor(QString::fromUtf8(ShortcutCapture::kTypeHint)); }
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
-        const double symbol = fm.height();
-        return QSizeF(6 + symbol + 4 + fm.horizontalAdvance(text()) + 6, 2 + fm.height() + 2).toSize() +
-               QSize(1, 0);
+        return {std::min(widthFor(text()), widest()), static_cast<int>(std::ceil(2 + fm.height() + 2))};
     }
 
 protected:
@@ -47,9 +56,10 @@ protected:
         SymbolCatalog::paint(p, QStringLiteral("record.circle"), symbolRect,
                              toQColor(Color::system(SystemColor::red)));
         p.setPen(TextStyles::secondary());
-        p.setFont(font());
-        p.drawText(QRectF(symbolRect.right() + 4, 0, width() - symbolRect.right() - 4, height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.setFont(hintFont());
+        const QRectF textRect(symbolRect.right() + 4, 0, width() - symbolRect.right() - 4 - 6, height());
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   fm.elidedText(text(), Qt::ElideRight, textRect.width()));
     }
 };
 
@@ -108,7 +118,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor ink = toQColor(Color::system(SystemColor::accent));
+        QColor ink = TextStyles::link();
         if (isDown())
             ink.setAlphaF(0.6f);
         p.setPen(ink);
@@ -128,6 +138,10 @@ InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens,
       capture_(std::move(keys)), layout_(new QHBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as the recording pill at rest too, its control at the trailing edge: a title beside
+    // it keeps its room when recording starts.
+    setMinimumWidth(RecordingPill::widest());
+    layout_->addStretch(1);
     // As tall as the key caps in every look, so a row keeps its height when recording starts or
     // ends, or when a shortcut is set for the first time.
     const KeyCapView probe({"control", "a"}, 1, true, false);
@@ -200,6 +214,8 @@ void InlineShortcutEditor::rebuild() {
         auto* pill = new RecordingPill(QString::fromStdString(capture_.hint()), this);
         if (capture_.hint() == ShortcutCapture::kTakenHint)
             pill->setToolTip(QString::fromUtf8(ShortcutCapture::kTakenExplanation));
+        else if (RecordingPill::widthFor(pill->text()) > RecordingPill::widest())
+            pill->setToolTip(pill->text());
         connect(pill, &QAbstractButton::clicked, this, [this] { capture_.cancel(); });
         control_ = pill;
         break;

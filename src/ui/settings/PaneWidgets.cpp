@@ -113,7 +113,7 @@ SymbolLabel* makeWarning(const QString& text, bool blocking, QWidget* parent) {
     if (blocking) {
         const Color orange = Color::system(SystemColor::orange);
         return new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), text, orange, font,
-                               toQColor(orange), parent);
+                               TextStyles::legible(toQColor(orange)), parent);
     }
     return new SymbolLabel(QStringLiteral("info.circle"), text, TextStyles::secondaryTint(), font,
                            TextStyles::secondary(), parent);

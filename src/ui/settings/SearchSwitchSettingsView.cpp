@@ -55,7 +55,8 @@ QWidget* comparisonLine(const QString& symbol, const QString& richText) {
 
 SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, QWidget* parent)
     : CardPaneView(parent), settings_(context.services.settings),
-      installed_(context.services.installedApplications), icons_(context.icons) {
+      installed_(context.services.installedApplications), workspace_(context.services.workspace),
+      icons_(context.icons) {
     // Switching
     auto* switching = new SettingsCard(QStringLiteral("Switching"));
     switching_ = switching;
@@ -139,7 +140,9 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     connect(exclude_, &QPushButton::clicked, this, [this] {
         if (!installed_)
             return;
-        entryPicker_ = new DesktopEntryPicker(*installed_, &icons_, this);
+        entryPicker_ = new DesktopEntryPicker(*installed_, &icons_, this,
+                                              workspace_ ? workspace_->runningApplications()
+                                                         : std::vector<platform::RunningApplication>{});
         entryPicker_->setAttribute(Qt::WA_DeleteOnClose);
         auto settings = settings_;
         entryPicker_->onPick = [settings](const platform::InstalledApplication& app) {

@@ -55,6 +55,7 @@ private:
 
     std::shared_ptr<SettingsStore> settings_;
     std::shared_ptr<platform::InstalledApplications> installed_;
+    std::shared_ptr<platform::Workspace> workspace_;
     AppIconProvider& icons_;
     GradientSwitch* enabled_;
     InlineShortcutEditor* recorder_;

@@ -3,6 +3,8 @@
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsLayout.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/FocusMarks.h"
+#include "ui/design/ModifiedKeyGuard.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/TextStyles.h"
 #include "ui/settings/AppIconProvider.h"
@@ -11,9 +13,15 @@
 #include "ui/settings/SettingsPaneViews.h"
 #include "ui/settings/SettingsSidebar.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMoveEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -45,6 +53,8 @@ SettingsView::SettingsView(SettingsServices services, const std::optional<std::s
       sidebar_(new SettingsSidebar(QString::fromStdString(services_.version), this)),
       detail_(new QWidget(this)), detailLayout_(new QVBoxLayout(detail_)), headerRow_(new QHBoxLayout),
       banner_(new ConfigFileBannerView(services_.settings, detail_)) {
+    new ModifiedKeyGuard(this);
+    new FocusMarks(this);
     setMinimumSize(static_cast<int>(SettingsLayout::kMinimumSize.width),
                    static_cast<int>(SettingsLayout::kMinimumSize.height));
     auto* row = new QHBoxLayout(this);
@@ -119,6 +129,8 @@ void SettingsView::showPane() {
                         [this](SettingsPane pane) { select(pane); }, *icons_};
     pane_ = makePaneView(selection_, context);
     pane_->setParent(detail_);
+    pane_->installEventFilter(this);
+    paneMoves_ = 0;
     detailLayout_->addWidget(pane_, 1);
     pane_->show();
     applyColumnWidth();
@@ -138,6 +150,49 @@ void SettingsView::applyColumnWidth() {
     banner_->setFixedWidth(static_cast<int>(std::floor(column.cap)));
     if (pane_)
         pane_->setHorizontalInset(static_cast<int>(std::round(column.inset)));
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pane_ && event->type() == QEvent::Move) {
+        auto* move = static_cast<QMoveEvent*>(event);
+        // The first move places a new pane; later ones come from the note above it.
+        if (paneMoves_++ > 0 && isVisible())
+            followPane(move->pos().y() - move->oldPos().y());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QAbstractScrollArea* SettingsView::panePage() const {
+    // The pane's own page: a scroll view that scrolls up and down only.
+    if (pane_)
+        for (auto* page : pane_->findChildren<QAbstractScrollArea*>())
+            if (page->isVisible() && page->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                page->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                return page;
+    return nullptr;
+}
+
+void SettingsView::followPane(int moved) {
+    QAbstractScrollArea* page = panePage();
+    if (!page)
+        return;
+    // Where the page's content was before the pane moved, in this view.
+    auto contentTop = [this, page] {
+        return page->viewport()->mapTo(this, QPoint(0, 0)).y() - page->verticalScrollBar()->value();
+    };
+    if (!followingPane_) {
+        followingPane_ = true;
+        contentAnchor_ = contentTop() - moved;
+        // Once the layout has settled, the page scrolls so its content is back where it was.
+        QTimer::singleShot(0, this, [this, contentTop, page = QPointer<QAbstractScrollArea>(page)] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            followingPane_ = false;
+            if (!page || page != panePage())
+                return;
+            QScrollBar* bar = page->verticalScrollBar();
+            bar->setValue(bar->value() + contentTop() - contentAnchor_);
+        });
+    }
 }
 
 void SettingsView::resizeEvent(QResizeEvent* event) {

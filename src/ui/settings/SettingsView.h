@@ -16,6 +16,8 @@ class QAbstractButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
+class QAbstractScrollArea;
+
 namespace ovrik {
 
 class AppIconProvider;
@@ -50,9 +52,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPane();
+    // Scrolls the pane's page by as much as the pane moved down (or up) under the note about the
+    // file, so the rows under the pointer stay put when a note comes, goes or changes.
+    void followPane(int moved);
+    QAbstractScrollArea* panePage() const;
     void updateHeaderAction();
     void applyColumnWidth();
 
@@ -69,6 +76,9 @@ private:
     ConfigFileBannerView* banner_;
     QAbstractButton* action_ = nullptr;
     SettingsPaneView* pane_ = nullptr;
+    int paneMoves_ = 0;
+    int contentAnchor_ = 0;
+    bool followingPane_ = false;
     Connection configChanged_;
 };
 

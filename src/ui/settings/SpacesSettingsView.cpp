@@ -57,7 +57,7 @@ protected:
             p.drawPath(DesignPaint::roundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 4.5));
         }
         p.setFont(TextStyles::font(TextStyle::body, QFont::Medium));
-        p.setPen(isCurrent_ ? accent : TextStyles::primary());
+        p.setPen(isCurrent_ ? TextStyles::link() : TextStyles::primary());
         p.drawText(frame, Qt::AlignCenter, QString::number(position_));
     }
 
@@ -310,8 +310,10 @@ QWidget* SpacesSettingsView::makeStaleRow(int64_t position) {
     line->addWidget(new PositionBadge(position, false, row));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(plainLabel(QString::fromStdString(name), TextStyles::font(TextStyle::body),
-                                TextStyles::primary(), row));
+    // The title as a live row sets it.
+    auto* titleLabel = new ElidedLabel(QString::fromStdString(name), Qt::ElideRight, row);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    names->addWidget(titleLabel);
     names->addWidget(plainLabel(QStringLiteral("No such desktop right now"),
                                 TextStyles::font(TextStyle::caption), TextStyles::secondary(), row));
     line->addLayout(names, 1);
@@ -320,6 +322,11 @@ QWidget* SpacesSettingsView::makeStaleRow(int64_t position) {
         auto* caps = new KeyCapView(binding->shortcut, 1.0, binding->enabled, false, row);
         caps->setObjectName(QStringLiteral("caps"));
         line->addWidget(caps);
+        // In line with a live row's caps, which have its switch after them and a focus ring's
+        // room around them.
+        GradientSwitch probe;
+        probe.setControlSize(DesignMetrics::ControlSize::small);
+        line->addSpacing(probe.sizeHint().width() + line->spacing() + 2);
     }
     auto* remove = trashButton(QStringLiteral("Remove this orphaned binding"),
                                QString::fromStdString("Remove orphaned binding for " + name), row);

@@ -302,6 +302,9 @@ void ThemeSwatchCard::paintEvent(QPaintEvent*) {
     const double inset = ringWidth / 2;
     p.drawPath(DesignPaint::roundedRect(swatch.adjusted(inset, inset, -inset, -inset), radius_ - inset));
     paintBadge(p, swatch);
+    // The keyboard's mark, just outside the swatch, apart from the selection ring on its edge.
+    if (DesignPaint::showsFocus(*this))
+        DesignPaint::focusRing(p, DesignPaint::roundedRect(swatch.adjusted(-3, -3, 3, 3), radius_ + 3));
     p.restore();
 
     const QFont font = TextStyles::font(TextStyle::caption, selected_ ? QFont::DemiBold : QFont::Normal);

@@ -79,9 +79,10 @@ TEST(DesignKit, ButtonsAndSwitchMeasures) {
     compact.setControlSize(DesignMetrics::ControlSize::small);
     EXPECT_GT(regular.sizeHint().width(), compact.sizeHint().width());
     GradientSwitch toggle("Launch at login");
-    EXPECT_EQ(toggle.sizeHint(), QSize(38, 22));
+    // The track, with 3 points around it for the focus ring.
+    EXPECT_EQ(toggle.sizeHint(), QSize(38 + 6, 22 + 6));
     toggle.setControlSize(DesignMetrics::ControlSize::mini);
-    EXPECT_EQ(toggle.sizeHint(), QSize(30, 18));
+    EXPECT_EQ(toggle.sizeHint(), QSize(30 + 6, 18 + 6));
     toggle.setChecked(true); // set by code: shown at once
     EXPECT_EQ(toggle.knobPosition(), 1.0);
     EXPECT_EQ(toggle.accessibleName(), "Launch at login");

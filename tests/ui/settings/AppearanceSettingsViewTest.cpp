@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <gtest/gtest.h>
 
@@ -180,6 +182,38 @@ TEST_F(AppearanceSettingsViewTest, PasteAndCopyThroughTheClipboard) {
     EXPECT_EQ(view->copyButton()->text(), "Copied");
     fixture.runtime->advanceSeconds(0.02);
     EXPECT_EQ(view->copyButton()->text(), "Copy");
+}
+
+// A paste that brings the Colors card in above keeps the Paste button where the pointer left it;
+// a failed one says so on one line beside the button, under a warning sign.
+TEST_F(AppearanceSettingsViewTest, PasteKeepsItsButtonInPlaceAndItsErrorOnOneLine) {
+    auto view = open(Surface::switcher, withPreset(ThemePreset::gruvbox));
+    view->resize(520, 420);
+    view->show();
+    QApplication::processEvents();
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    auto place = [&] { return view->pasteButton()->mapTo(view->scrollArea()->viewport(), QPoint(0, 0)).y(); };
+    const int before = place();
+    ASSERT_GE(before, 0);
+    ASSERT_LE(before + view->pasteButton()->height(), view->scrollArea()->viewport()->height());
+
+    fixture.clipboard->content = Theme::solarizedLight().shareCode();
+    view->pasteButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->visibleCards().contains("Colors"));
+    EXPECT_EQ(place(), before);
+
+    fixture.clipboard->content = "definitely not a theme";
+    view->resize(760, 420);
+    view->pasteButton()->click();
+    QApplication::processEvents();
+    QLabel* error = view->pasteError()->label();
+    ASSERT_TRUE(error->isVisible());
+    EXPECT_EQ(view->pasteError()->symbol(), "exclamationmark.triangle.fill");
+    EXPECT_LE(error->height(), error->fontMetrics().lineSpacing() + 2) << "wrapped";
+    test::renderToPng(*view, "settings-appearance-paste-error");
 }
 
 TEST_F(AppearanceSettingsViewTest, LowContrastRowRepairsTheTheme) {

@@ -1,7 +1,8 @@
 // The settings window as a user sees it: every pane at the smallest and the default window size,
-// in a light and a dark desktop look, with every card inside the visible column, small grey text
-// readable on its background, and a scroll extent that ends with the content. Each view is also
-// written to out/settings/ for people to look at.
+// in light and dark desktop looks (a theme tool's deep blue selection colours among them), with
+// every card inside the visible column, small grey text readable on its background, and a scroll
+// extent that ends with the content. Each view is also written to out/settings/ for people to
+// look at.
 #include "core/apps/SystemPermissions.h"
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsLayout.h"
@@ -23,35 +24,69 @@
 #include "platform/sim/SimUserDefaults.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
+#include "ui/design/GradientSwitch.h"
+#include "ui/design/KeyCapView.h"
 #include "ui/design/SettingsCard.h"
+#include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
+#include "ui/settings/ConfigFileBannerView.h"
+#include "ui/settings/InlineShortcutEditor.h"
+#include "ui/settings/PaneWidgets.h"
 #include "ui/settings/SettingsPaneView.h"
+#include "ui/settings/SettingsSidebar.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/settings/ThemeSwatchCard.h"
 
 #include "PaneInspection.h"
 #include "SettingsFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 
 namespace ovrik {
 namespace {
+
+// Desktop looks as the toolkit reports them. The plain light look is the style's own; the blue
+// light and the darker look are those of a common theme tool, whose selection colours are deep
+// blues meant for fills.
+enum class Look { light, lightBlue, dark, darker };
+
+const char* lookName(Look look) {
+    switch (look) {
+    case Look::light:
+        return "light";
+    case Look::lightBlue:
+        return "light-blue";
+    case Look::dark:
+        return "dark";
+    case Look::darker:
+        return "darker";
+    }
+    return "";
+}
 
 // A desktop look for the views built while it lives: the toolkit's palette and the system
 // colours resolved from it, as the program follows the desktop.
 class DesktopLook {
 public:
-    explicit DesktopLook(bool dark) : palette_(QApplication::palette()), system_(SystemPalette::current()) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    explicit DesktopLook(bool dark) : DesktopLook(dark ? Look::dark : Look::light) {}
+    explicit DesktopLook(Look look) : palette_(QApplication::palette()), system_(SystemPalette::current()) {
+        QApplication::setPalette(paletteOf(look));
         SystemPalette::setCurrent(SystemPalette::from(qt::QtSystemAppearance()));
     }
     ~DesktopLook() {
@@ -60,13 +95,32 @@ public:
     }
 
 private:
+    static QPalette paletteOf(Look look) {
+        switch (look) {
+        case Look::light:
+            return QApplication::style()->standardPalette();
+        case Look::lightBlue: {
+            QPalette p = QApplication::style()->standardPalette();
+            p.setColor(QPalette::Window, QColor(0xdd, 0xdd, 0xdd));
+            p.setColor(QPalette::Button, QColor(0xdd, 0xdd, 0xdd));
+            p.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+            return p;
+        }
+        case Look::dark:
+            return darkPalette(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x84, 0xe4));
+        case Look::darker:
+            return darkPalette(QColor(0x32, 0x31, 0x31), QColor(0x15, 0x5b, 0x80));
+        }
+        return QApplication::style()->standardPalette();
+    }
+
     // A dark desktop theme as a toolkit reports it: light text on dark grey, the placeholder level
     // (our secondary text) half as strong.
-    static QPalette darkPalette() {
-        const QColor window(0x35, 0x35, 0x35), base(0x2a, 0x2a, 0x2a), text(0xee, 0xee, 0xee);
+    static QPalette darkPalette(const QColor& window, const QColor& highlight) {
+        const QColor base(0x2a, 0x2a, 0x2a), text(0xee, 0xee, 0xee);
         QPalette p(text, QColor(0x3c, 0x3c, 0x3c), QColor(0x50, 0x50, 0x50), QColor(0x20, 0x20, 0x20),
                    QColor(0x2d, 0x2d, 0x2d), text, text, base, window);
-        p.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+        p.setColor(QPalette::Highlight, highlight);
         p.setColor(QPalette::HighlightedText, Qt::white);
         p.setColor(QPalette::PlaceholderText, QColor(0xee, 0xee, 0xee, 128));
         p.setColor(QPalette::ToolTipBase, base);
@@ -249,12 +303,12 @@ QStringList unreadableGreys(QWidget* root) {
 TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
     const QString dir = QStringLiteral(OVRIK_SOURCE_DIR) + "/out/settings";
     QDir().mkpath(dir);
-    for (bool dark : {false, true}) {
-        DesktopLook look(dark);
+    for (Look which : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
+        DesktopLook look(which);
         for (QSize size : {kSmallest, kDefault}) {
             for (SettingsPane pane : SettingsPanes::allCases) {
                 const QString name = QStringLiteral("%1-%2x%3-%4")
-                                         .arg(dark ? "dark" : "light")
+                                         .arg(lookName(which))
                                          .arg(size.width())
                                          .arg(size.height())
                                          .arg(paneName(pane));
@@ -292,6 +346,306 @@ TEST_F(SettingsLookTest, TheScrollExtentEndsAtTheLastCard) {
             // Either everything fits, or the extent is the content itself.
             EXPECT_LE(content->height(), std::max(viewport, lastBottom + 1 + padding));
         }
+    }
+}
+
+// The view's pixels over the window colour, as the screen shows them.
+QImage onWindow(const QImage& picture) {
+    QImage out(picture.size(), QImage::Format_RGB32);
+    out.fill(QApplication::palette().color(QPalette::Window));
+    QPainter p(&out);
+    p.drawImage(0, 0, picture);
+    return out;
+}
+
+// How many pixels of two pictures of one control differ by at least the 3:1 that marks on a
+// control need to be seen.
+int visiblyChangedPixels(const QImage& before, const QImage& after) {
+    int n = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            n += contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
+    return n;
+}
+
+// Every control Tab reaches shows that it has the focus: its picture with the keyboard focus
+// differs from the one without in pixels that stand out 3:1 from what was there.
+TEST_F(SettingsLookTest, EveryTabStopShowsAFocusMark) {
+    for (Look look : {Look::light, Look::darker}) {
+        DesktopLook desktopLook(look);
+        for (SettingsPane pane : SettingsPanes::allCases) {
+            SCOPED_TRACE(std::string(lookName(look)) + " " + paneName(pane).toStdString());
+            auto view = open(pane, kDefault);
+            QApplication::setActiveWindow(view.get());
+            view->sidebar()->setFocus(Qt::TabFocusReason);
+            std::vector<QWidget*> stops;
+            for (QWidget* w = QApplication::focusWidget();
+                 w && std::find(stops.begin(), stops.end(), w) == stops.end() && stops.size() < 200;
+                 w = QApplication::focusWidget()) {
+                stops.push_back(w);
+                QTest::keyClick(w, Qt::Key_Tab);
+            }
+            // Help has nothing to press; the others have their controls.
+            EXPECT_GT(stops.size(), pane == SettingsPane::help ? 0u : 1u);
+            QStringList unmarked;
+            for (QWidget* w : stops) {
+                w->setFocus(Qt::TabFocusReason);
+                view->setAttribute(Qt::WA_KeyboardFocusChange);
+                const QImage focused = onWindow(w->grab().toImage());
+                if (pane == SettingsPane::searchSwitchBehavior)
+                    focused.save(QStringLiteral("%1/renders/focus-%2-%3.png")
+                                     .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look))
+                                     .arg(stops.size() > 0
+                                              ? int(std::find(stops.begin(), stops.end(), w) - stops.begin())
+                                              : 0));
+                w->clearFocus();
+                const QImage plain = onWindow(w->grab().toImage());
+                if (visiblyChangedPixels(plain, focused) < 12)
+                    unmarked << QStringLiteral("%1 \"%2\"")
+                                    .arg(w->metaObject()->className(), w->accessibleName().isEmpty()
+                                                                           ? w->objectName()
+                                                                           : w->accessibleName());
+            }
+            EXPECT_EQ(unmarked.join("; ").toStdString(), "");
+        }
+    }
+}
+
+// A chord held on a focused control is the user's shortcut, not a press of the control: Space,
+// Return and Enter with a modifier leave switches, theme swatches and menus as they were, while
+// the bare key still acts.
+TEST_F(SettingsLookTest, KeysWithModifiersNeverActOnTheFocusedControl) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> chords[] = {
+        {Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_Space, Qt::MetaModifier},
+        {Qt::Key_Space, Qt::ShiftModifier},
+        {Qt::Key_Return, Qt::ControlModifier},
+        {Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier},
+    };
+    struct Case {
+        SettingsPane pane;
+        const char* what;
+        std::function<QAbstractButton*(QWidget*)> find;
+    };
+    const Case cases[] = {
+        {SettingsPane::searchSwitchBehavior, "the search switcher's switch",
+         [](QWidget* pane) { return static_cast<QAbstractButton*>(pane->findChild<GradientSwitch*>()); }},
+        {SettingsPane::switcherAppearance, "a theme swatch that is not selected",
+         [](QWidget* pane) -> QAbstractButton* {
+             for (auto* swatch : pane->findChildren<ThemeSwatchCard*>())
+                 if (swatch->isVisible() && !swatch->isChecked())
+                     return swatch;
+             return nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = open(c.pane, kDefault);
+        QApplication::setActiveWindow(view.get());
+        QAbstractButton* control = c.find(view->paneView());
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        const bool before = control->isChecked();
+        for (auto [key, modifiers] : chords) {
+            QTest::keyClick(control, key, modifiers);
+            EXPECT_EQ(control->isChecked(), before) << key << " " << modifiers;
+        }
+        QTest::keyClick(control, Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_NE(control->isChecked(), before) << "the bare Space acts";
+    }
+    // A drop-down opens on the bare Space only.
+    auto view = open(SettingsPane::switcherAppearance, kDefault);
+    QApplication::setActiveWindow(view.get());
+    auto* menu = view->paneView()->findChild<QComboBox*>();
+    ASSERT_NE(menu, nullptr);
+    menu->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(menu->view()->isVisible());
+    QTest::keyClick(menu, Qt::Key_Space);
+    EXPECT_TRUE(menu->view()->isVisible());
+    menu->hidePopup();
+}
+
+// The accent as text: links such as "Set Shortcut", the current desktop's badge and its tile
+// read at 4.5:1 on what lies behind them in light and dark looks, the deep selection blues of a
+// theme tool among them. Measured on the pixels as drawn: the strongest ink in the control against
+// its most common colour.
+TEST_F(SettingsLookTest, LinkTextAndBadgesReadInEveryLook) {
+    for (Look look : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
+        DesktopLook desktopLook(look);
+        SCOPED_TRACE(lookName(look));
+        auto view = open(SettingsPane::desktops, kDefault);
+        const QImage screen = view->grab().toImage();
+        auto inkContrast = [&](QWidget* w, int inset) {
+            const QRect r =
+                QRect(w->mapTo(view.get(), QPoint(0, 0)), w->size()).adjusted(inset, inset, -inset, -inset);
+            std::map<QRgb, int> counts;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ++counts[screen.pixel(x, y)];
+            const QColor background(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                        return a.second < b.second;
+                                    })->first);
+            double best = 1;
+            for (const auto& [rgb, n] : counts)
+                best = std::max(best, contrast(QColor(rgb), background));
+            return best;
+        };
+        int links = 0, badges = 0;
+        for (auto* link : view->paneView()->findChildren<QAbstractButton*>())
+            if (link->isVisible() && link->text() == "Set Shortcut") {
+                ++links;
+                EXPECT_GE(inkContrast(link, 2), 4.5) << "Set Shortcut";
+            }
+        for (auto* badge : view->paneView()->findChildren<QWidget*>("badge"))
+            if (badge->isVisible()) {
+                ++badges;
+                // Inside the current badge's accent border.
+                EXPECT_GE(inkContrast(badge, 2), 4.5) << "badge";
+            }
+        EXPECT_GT(links, 0);
+        EXPECT_GT(badges, 0);
+        // Painted accents without a widget of their own share the one colour.
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        EXPECT_GE(contrast(TextStyles::link(), window), 4.5);
+        EXPECT_GE(contrast(TextStyles::link(), over(toQColor(DesignSystem::Colors::fill()), window)), 4.5);
+    }
+}
+
+// A note about the file that comes, changes or goes while the user works leaves the rows of the
+// pane where they were on the screen: the page scrolls by the note's height.
+TEST_F(SettingsLookTest, TheFileNoteMovesNoRowUnderThePointer) {
+    auto view = open(SettingsPane::general, kSmallest);
+    auto scrolls = contentScrolls(view->paneView());
+    ASSERT_EQ(scrolls.size(), 1u);
+    QScrollBar* bar = scrolls[0]->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    QApplication::processEvents();
+    // A switch in sight, as the pointer would be over it.
+    GradientSwitch* target = nullptr;
+    for (auto* s : view->paneView()->findChildren<GradientSwitch*>())
+        if (s->isVisible() && s->mapTo(scrolls[0]->viewport(), QPoint(0, 0)).y() > 100) {
+            target = s;
+            break;
+        }
+    ASSERT_NE(target, nullptr);
+    const int y = target->mapTo(view.get(), QPoint(0, 0)).y();
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+
+    // Part of the file cannot be used: the note comes.
+    fixture.fs->write(
+        test::SettingsFixture::kConfigPath,
+        R"({"options": {"hud-placement": "left"}, "spaces": [{"position": 0, "shortcut": ["control", "1"]}]})");
+    fixture.runtime->advanceSeconds(0.5);
+    settle();
+    ASSERT_TRUE(view->fileBanner()->isVisible());
+    EXPECT_EQ(target->mapTo(view.get(), QPoint(0, 0)).y(), y) << "a note came";
+    // A change made elsewhere in the window saves; the note now names the copy kept of the old file.
+    fixture.store->optionBinding(&Options::alwaysShowSwitcher).set(true);
+    settle();
+    ASSERT_FALSE(view->fileBanner()->dismissButton()->isHidden());
+    EXPECT_EQ(target->mapTo(view.get(), QPoint(0, 0)).y(), y) << "the note changed";
+    view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-file-note-in-place.png");
+    view->fileBanner()->dismissButton()->click();
+    settle();
+    EXPECT_FALSE(view->fileBanner()->isVisible());
+    EXPECT_EQ(target->mapTo(view.get(), QPoint(0, 0)).y(), y) << "the note went";
+}
+
+// Recording a desktop's shortcut shows its hint in the room the shortcut had: the desktop's title
+// beside it keeps its width and its whole text.
+TEST_F(SettingsLookTest, TheRecordingHintLeavesTheDesktopTitleWhole) {
+    for (QSize size : {kSmallest, kDefault}) {
+        SCOPED_TRACE(size.width());
+        auto view = open(SettingsPane::desktops, size);
+        int rows = 0;
+        for (auto* recorder : view->paneView()->findChildren<InlineShortcutEditor*>("recorder")) {
+            if (!recorder->isVisible())
+                continue;
+            auto* title = recorder->parentWidget()->findChild<ElidedLabel*>("title");
+            ASSERT_NE(title, nullptr);
+            const int width = title->width();
+            const QString shown = title->text();
+            EXPECT_EQ(shown, title->fullText());
+            static_cast<QAbstractButton*>(recorder->control())->click();
+            QApplication::processEvents();
+            ASSERT_EQ(recorder->look(), InlineShortcutEditor::Look::recording);
+            EXPECT_EQ(title->width(), width);
+            EXPECT_EQ(title->text(), shown);
+            if (rows == 0 && size == kSmallest)
+                view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) +
+                                  "/renders/settings-desktops-recording.png");
+            recorder->capture().cancel();
+            QApplication::processEvents();
+            ++rows;
+        }
+        EXPECT_GT(rows, 1);
+    }
+}
+
+// A row for a position no longer on the desktop is set like a live one: the same title font, its
+// key caps ending where a live row's do.
+TEST_F(SettingsLookTest, RowsOfGoneDesktopsLineUpWithLiveOnes) {
+    auto view = open(SettingsPane::desktops, kDefault);
+    QWidget* pane = view->paneView();
+    QWidget* stale = pane->findChild<QWidget*>("stale:7");
+    QWidget* live = pane->findChild<QWidget*>("row:1");
+    ASSERT_NE(stale, nullptr);
+    ASSERT_NE(live, nullptr);
+    auto* staleTitle = stale->findChild<QLabel*>("title");
+    auto* liveTitle = live->findChild<QLabel*>("title");
+    ASSERT_NE(staleTitle, nullptr);
+    ASSERT_NE(liveTitle, nullptr);
+    EXPECT_EQ(staleTitle->font().pointSizeF(), liveTitle->font().pointSizeF());
+    EXPECT_EQ(staleTitle->font().weight(), liveTitle->font().weight());
+    auto visibleCaps = [](QWidget* row) -> KeyCapView* {
+        for (auto* caps : row->findChildren<KeyCapView*>())
+            if (caps->isVisible())
+                return caps;
+        return nullptr;
+    };
+    KeyCapView* staleCaps = visibleCaps(stale);
+    KeyCapView* liveCaps = visibleCaps(live);
+    ASSERT_NE(staleCaps, nullptr);
+    ASSERT_NE(liveCaps, nullptr);
+    auto rightEdge = [&](QWidget* w) { return w->mapTo(pane, QPoint(w->width(), 0)).x(); };
+    EXPECT_NEAR(rightEdge(staleCaps), rightEdge(liveCaps), 1);
+}
+
+// A binding with a name far too long for the column is shortened on Help as on the Shortcuts pane:
+// every Help card keeps the column's width and every key cap stays in sight, at the smallest size
+// too.
+TEST_F(SettingsLookTest, HelpShortensALongApplicationName) {
+    Config config = showcase();
+    config.applications["A remarkably long application name that no column could ever hold whole"] = {
+        "org.example.long", {"control", "option", "l"}, true};
+    fixture.editFile(config);
+    for (QSize size : {kSmallest, kDefault}) {
+        SCOPED_TRACE(size.width());
+        auto view = open(SettingsPane::help, size);
+        auto scrolls = contentScrolls(view->paneView());
+        ASSERT_EQ(scrolls.size(), 1u);
+        EXPECT_EQ(outsideTheViewport(scrolls[0]).join("; ").toStdString(), "");
+        EXPECT_EQ(narrowerThanTheHeader(scrolls[0], view->header()).join("; ").toStdString(), "");
+        int caps = 0;
+        QWidget* live = view->paneView()->findChild<QWidget*>("yourShortcuts");
+        ASSERT_NE(live, nullptr);
+        for (auto* cap : live->findChildren<KeyCapView*>()) {
+            if (!cap->isVisible())
+                continue;
+            ++caps;
+            const int right = cap->mapToGlobal(QPoint(cap->width(), 0)).x();
+            QWidget* viewport = scrolls[0]->viewport();
+            EXPECT_LE(right, viewport->mapToGlobal(QPoint(viewport->width(), 0)).x());
+        }
+        EXPECT_GT(caps, 3);
+        if (size == kSmallest)
+            view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-long-name.png");
     }
 }
 

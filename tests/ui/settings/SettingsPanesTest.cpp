@@ -24,10 +24,12 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QWheelEvent>
+#include <QtTest/QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace ovrik {
 namespace {
@@ -123,8 +125,15 @@ TEST_F(PaneTest, BehaviorDelaySliderShowsStoredValuesAndWritesOnlyWhenMoved) {
          QAbstractSlider::SliderSingleStepSub, 750, "750 ms. A quicker tap switches without showing it."},
         {-30, 0, "Show immediately", QAbstractSlider::SliderSingleStepAdd, 50,
          "50 ms. A quicker tap switches without showing it."},
+        // Between two marks, a step ends on the next mark in its direction.
         {230, 230, "230 ms. A quicker tap switches without showing it.", QAbstractSlider::SliderSingleStepAdd,
-         300, "300 ms. A quicker tap switches without showing it."},
+         250, "250 ms. A quicker tap switches without showing it."},
+        {375, 375, "375 ms. A quicker tap switches without showing it.", QAbstractSlider::SliderSingleStepAdd,
+         400, "400 ms. A quicker tap switches without showing it."},
+        {375, 375, "375 ms. A quicker tap switches without showing it.", QAbstractSlider::SliderSingleStepSub,
+         350, "350 ms. A quicker tap switches without showing it."},
+        {425, 425, "425 ms. A quicker tap switches without showing it.", QAbstractSlider::SliderPageStepAdd,
+         450, "450 ms. A quicker tap switches without showing it."},
     };
     auto view = open(SettingsPane::switcherBehavior);
     auto* pane = dynamic_cast<AppSwitcherBehaviorView*>(view->paneView());
@@ -143,6 +152,30 @@ TEST_F(PaneTest, BehaviorDelaySliderShowsStoredValuesAndWritesOnlyWhenMoved) {
         pane->delaySlider()->triggerAction(c.move);
         EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, c.afterMove);
         EXPECT_EQ(pane->delayText()->fullText(), c.textAfter);
+    }
+}
+
+// The arrow keys take a value typed into the file to the next mark on the slider, then a mark at a
+// time.
+TEST_F(PaneTest, BehaviorDelayArrowKeysStepToTheNextMark) {
+    auto view = open(SettingsPane::switcherBehavior);
+    auto* pane = dynamic_cast<AppSwitcherBehaviorView*>(view->paneView());
+    ASSERT_NE(pane, nullptr);
+    const std::tuple<int64_t, Qt::Key, std::vector<int64_t>> cases[] = {
+        {375, Qt::Key_Right, {400, 450}},
+        {375, Qt::Key_Left, {350, 300}},
+        {790, Qt::Key_Right, {800, 800}},
+        {10, Qt::Key_Left, {0, 0}},
+    };
+    for (const auto& [stored, key, steps] : cases) {
+        SCOPED_TRACE(stored);
+        Config config = fixture.saved();
+        config.options.hudDisplayDelayMs = stored;
+        fixture.editFile(config);
+        for (int64_t expected : steps) {
+            QTest::keyClick(pane->delaySlider(), key);
+            EXPECT_EQ(fixture.saved().options.hudDisplayDelayMs, expected);
+        }
     }
 }
 

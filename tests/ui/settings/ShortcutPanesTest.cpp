@@ -26,9 +26,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -339,6 +342,52 @@ TEST_F(ShortcutsPaneTest, TheSheetPicksAnAppWarnsAndSavesARenameOnce) {
 // Picking a running application from the menu leaves the focus on the menu's button; Return still
 // saves the sheet, and a program without a desktop entry (its window class is its id) raises no
 // unknown-id warning.
+// The sheet keeps one height and its Save button one place while it is filled in: choosing an
+// application, recording chords that warn, a name and an identifier that block, and going back.
+TEST_F(ShortcutsPaneTest, TheSheetKeepsItsHeightWhileItIsUsed) {
+    desktop->addProcess(31, "xterm", "XTerm");
+    auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    view->addAppRequested().set(true);
+    auto* sheet = pane->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    const int height = sheet->height();
+    const QPoint save = sheet->saveButton()->mapTo(sheet, QPoint(0, 0));
+    auto expectSteady = [&](const char* step) {
+        QApplication::processEvents();
+        EXPECT_EQ(sheet->height(), height) << step;
+        EXPECT_EQ(sheet->saveButton()->mapTo(sheet, QPoint(0, 0)), save) << step;
+    };
+    sheet->choosePickerItem(0);
+    expectSteady("an application chosen");
+    click(sheet->recorder()->control());
+    expectSteady("recording");
+    keys->press(12, "q", KF::control);
+    expectSteady("a common chord");
+    sheet->nameField()->setText("Beta");
+    Q_EMIT sheet->nameField()->textEdited("Beta");
+    sheet->bundleIdField()->setText("nowhere");
+    Q_EMIT sheet->bundleIdField()->textEdited("nowhere");
+    click(sheet->recorder()->control());
+    keys->press(40, "k", KF::command);
+    ASSERT_EQ(sheet->warningTexts().size(), 3);
+    expectSteady("three warnings");
+    // All three in sight, none scrolled away.
+    auto* room = sheet->findChild<QScrollArea*>("warnings");
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->verticalScrollBar()->maximum(), 0);
+    test::renderToPng(*sheet, "settings-shortcut-sheet-steady");
+    sheet->nameField()->setText("XTerm");
+    Q_EMIT sheet->nameField()->textEdited("XTerm");
+    sheet->bundleIdField()->setText("xterm");
+    Q_EMIT sheet->bundleIdField()->textEdited("xterm");
+    click(sheet->recorder()->control());
+    keys->press(7, "x", KF::control | KF::option);
+    EXPECT_TRUE(sheet->warningTexts().isEmpty());
+    expectSteady("no warnings again");
+}
+
 TEST_F(ShortcutsPaneTest, ReturnSavesAfterARunningAppWasPicked) {
     desktop->addProcess(41, "xedit", "Xedit");
     auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
@@ -439,6 +488,46 @@ TEST_F(ShortcutPanesTest, SearchSwitcherPaneShowsAndStoresEachSetting) {
     EXPECT_EQ(fixture.saved().palette.excludedBundleIds, (Tokens{"org.example.gone", "org.mozilla.firefox"}));
     EXPECT_EQ(pane->excludedRows(), (QStringList{"org.example.gone", "Firefox"}));
     test::renderToPng(*view, "settings-search-switcher-excluded");
+}
+
+// The exclusion picker lists what the search switcher shows: a running program without a desktop
+// entry (known by its window class) and every entry once. Down in its search field moves the
+// highlight, and Return chooses the highlighted row, not the first.
+TEST_F(ShortcutPanesTest, TheExclusionPickerListsRunningProgramsAndFollowsTheArrowKeys) {
+    installed->add(entry("uxterm", "UXTerm"));
+    desktop->addProcess(4242, "xedit", "Xedit");
+    desktop->addProcess(4243, "xterm", "XTerm");
+    desktop->addProcess(4244, "org.example.daemon", "Daemon").policy = platform::ActivationPolicy::Prohibited;
+    auto* pane = open<SearchSwitchSettingsView>(SettingsPane::searchSwitchBehavior);
+    ASSERT_NE(pane, nullptr);
+    pane->excludeButton()->click();
+    auto* picker = pane->entryPicker();
+    ASSERT_NE(picker, nullptr);
+    const QStringList names = picker->visibleNames();
+    EXPECT_EQ(names.count("Xedit"), 1) << names.join(", ").toStdString();
+    EXPECT_EQ(names.count("XTerm"), 1);
+    EXPECT_FALSE(names.contains("Daemon"));
+
+    auto* search = picker->findChild<QLineEdit*>();
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QTest::keyClicks(search, "xterm");
+    ASSERT_EQ(picker->visibleNames(), (QStringList{"UXTerm", "XTerm"}));
+    QTest::keyClick(search, Qt::Key_Down);
+    auto* list = picker->findChild<QListWidget*>();
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), "XTerm");
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->currentItem()});
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_EQ(list->currentItem()->text(), "XTerm") << "the highlight stays on the last shown row";
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(fixture.saved().palette.excludedBundleIds, (Tokens{"xterm"}));
+
+    // The program without an entry is excluded by its window class.
+    pane->excludeButton()->click();
+    ASSERT_TRUE(pane->entryPicker()->select("xedit"));
+    pane->entryPicker()->accept();
+    EXPECT_EQ(fixture.saved().palette.excludedBundleIds, (Tokens{"xterm", "xedit"}));
 }
 
 } // namespace
