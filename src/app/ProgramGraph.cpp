@@ -31,6 +31,7 @@
 #include "platform/linux/PosixFileSystem.h"
 #include "platform/linux/PosixProcessLauncher.h"
 #include "platform/linux/XdgDirectories.h"
+#include "platform/qt/ToolkitConnection.h"
 #include "platform/qt/gui/QtClipboard.h"
 #include "platform/qt/gui/QtHttpClient.h"
 #include "platform/qt/gui/QtLocalKeyMonitor.h"
@@ -66,6 +67,7 @@ std::unique_ptr<ProgramGraph> ProgramGraph::build(const ProgramInputs& inputs) {
     auto connection = x11::X11Connection::open(inputs.runtime);
     if (!connection)
         return nullptr;
+    connection->setLog(inputs.log);
     return std::unique_ptr<ProgramGraph>(new ProgramGraph(inputs, std::move(connection)));
 }
 
@@ -117,8 +119,9 @@ void ProgramGraph::buildDesktop(Parts& parts) {
     auto installed = std::make_shared<linux_::DesktopEntryIndex>();
     // One table of the client windows, grouped into applications one way, so every backend
     // numbers them alike and none asks the server about every window.
-    auto clients =
-        x11::X11WindowTable::create(connection_, std::make_shared<x11::X11Applications>(installed));
+    auto clients = x11::X11WindowTable::create(
+        connection_, std::make_shared<x11::X11Applications>(
+                         installed, x11::OwnWindowIds::of({connection_->xcb(), qt::toolkitXcbConnection()})));
     auto accessibility = std::make_shared<x11::X11Accessibility>(clients);
     windowManagerPresent_ = [accessibility] { return accessibility->isProcessTrusted(); };
     auto windowServer = std::make_shared<x11::X11WindowServer>(clients);

@@ -185,8 +185,7 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
     // The keyboard in one of our own windows (the search switcher takes it without being managed)
     // makes us frontmost, whatever the manager's active window says: openbox clears it then,
     // fluxbox and xfwm4 leave the window that had the keyboard before.
-    if (auto focus = ewmh::inputFocus(*conn_);
-        focus && ewmh::windowPid(*conn_, *focus) == static_cast<uint32_t>(apps_->ownPid())) {
+    if (auto focus = ewmh::inputFocus(*conn_); focus && apps_->isOwnWindow(*focus)) {
         platform::RunningApplication self;
         self.pid = apps_->ownPid();
         if (auto identity = apps_->identity(self.pid)) {

@@ -1,5 +1,6 @@
 // The window server, accessibility and workspace backends against openbox and real xterms. The
 // xterms run one process per window and are still one application.
+#include "e2e/OwnWindowIds.h"
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
@@ -31,8 +32,8 @@ protected:
     test::XDesktop desk;
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
-    std::shared_ptr<x11::X11WindowTable> table =
-        x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    std::shared_ptr<x11::X11WindowTable> table = x11::X11WindowTable::create(
+        conn, std::make_shared<x11::X11Applications>(nullptr, test::ownWindowIds(*conn)));
     x11::X11WindowServer server{table};
     x11::X11Accessibility ax{table};
     x11::X11Workspace workspace{table};
