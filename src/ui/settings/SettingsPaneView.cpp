@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsPaneView.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -123,6 +124,10 @@ void ListPaneView::makeMoreRows(size_t count) {
         if (QWidget* item = waiting_[made_]())
             lazyColumn_->insertWidget(at, item);
     }
+    // The scroll view sized the rows for what they held when it last laid them out; told only of
+    // its own layout requests, it would squeeze the new rows into that height.
+    if (lazyScroll_)
+        QCoreApplication::postEvent(lazyScroll_, new QEvent(QEvent::LayoutRequest));
 }
 
 void ListPaneView::resizeEvent(QResizeEvent* event) {

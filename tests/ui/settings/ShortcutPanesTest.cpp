@@ -192,6 +192,9 @@ TEST_F(ManyBindingsPaneTest, RowsAreMadeAsTheyScrollIntoView) {
     // A row made late is a whole row: its recorder, its notes (every binding shares the chord).
     EXPECT_NE(pane->recorder("app 0299"), nullptr);
     EXPECT_FALSE(pane->notes("app 0299").isEmpty());
+    // Laid out as the first: as tall, nothing squeezed.
+    EXPECT_EQ(pane->row("app 0299")->height(), pane->row("app 0000")->height());
+    EXPECT_GE(pane->row("app 0299")->height(), pane->row("app 0299")->sizeHint().height());
 }
 
 TEST_F(ShortcutsPaneTest, RowsAreSortedWithNotesAndAFooter) {
