@@ -7,6 +7,7 @@
 #include "core/windows/ElementSearch.h"
 #include "core/windows/WindowServerWindows.h"
 #include "platform/qt/QtRuntime.h"
+#include "platform/qt/ToolkitConnection.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
@@ -29,8 +30,10 @@ struct X11WindowServices {
     // `installed` may be null: applications are then grouped without desktop entries.
     X11WindowServices(qt::QtRuntime& rt, const std::shared_ptr<x11::X11Connection>& conn,
                       std::shared_ptr<platform::InstalledApplications> installed) {
-        auto table =
-            x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(std::move(installed)));
+        auto table = x11::X11WindowTable::create(
+            conn,
+            std::make_shared<x11::X11Applications>(
+                std::move(installed), x11::OwnWindowIds::of({conn->xcb(), qt::toolkitXcbConnection()})));
         auto elements =
             std::make_shared<ElementSearch>(std::make_shared<x11::X11Accessibility>(table), rt.clock());
         workspace = std::make_shared<x11::X11Workspace>(table);

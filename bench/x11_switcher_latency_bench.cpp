@@ -14,6 +14,7 @@
 #include "core/switcher/SwitcherController.h"
 #include "core/windows/SystemWindowFinder.h"
 #include "platform/qt/QtRuntime.h"
+#include "platform/qt/ToolkitConnection.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Displays.h"
@@ -245,7 +246,9 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
             return;
         }
     }
-    auto table = x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    auto table = x11::X11WindowTable::create(
+        conn, std::make_shared<x11::X11Applications>(
+                  nullptr, x11::OwnWindowIds::of({conn->xcb(), qt::toolkitXcbConnection()})));
     auto server = std::make_shared<x11::X11WindowServer>(table);
     auto ax = std::make_shared<x11::X11Accessibility>(table);
     auto workspace = std::make_shared<x11::X11Workspace>(table);

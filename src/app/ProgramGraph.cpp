@@ -31,6 +31,7 @@
 #include "platform/linux/PosixFileSystem.h"
 #include "platform/linux/PosixProcessLauncher.h"
 #include "platform/linux/XdgDirectories.h"
+#include "platform/qt/ToolkitConnection.h"
 #include "platform/qt/gui/QtClipboard.h"
 #include "platform/qt/gui/QtHttpClient.h"
 #include "platform/qt/gui/QtLocalKeyMonitor.h"
@@ -69,6 +70,7 @@ std::unique_ptr<ProgramGraph> ProgramGraph::build(const ProgramInputs& inputs, s
             *problem = "cannot open the X display";
         return nullptr;
     }
+    connection->setLog(inputs.log);
     // Every chord is heard through the keyboard extension; without it nothing would ever answer.
     auto keys = x11::X11KeyEventSource::create(connection, inputs.log);
     if (!keys) {
@@ -133,8 +135,9 @@ void ProgramGraph::buildDesktop(Parts& parts) {
     auto installed = std::make_shared<linux_::DesktopEntryIndex>();
     // One table of the client windows, grouped into applications one way, so every backend
     // numbers them alike and none asks the server about every window.
-    auto clients =
-        x11::X11WindowTable::create(connection_, std::make_shared<x11::X11Applications>(installed));
+    auto clients = x11::X11WindowTable::create(
+        connection_, std::make_shared<x11::X11Applications>(
+                         installed, x11::OwnWindowIds::of({connection_->xcb(), qt::toolkitXcbConnection()})));
     auto accessibility = std::make_shared<x11::X11Accessibility>(clients);
     windowManagerPresent_ = [accessibility] { return accessibility->isProcessTrusted(); };
     auto windowServer = std::make_shared<x11::X11WindowServer>(clients);

@@ -3,6 +3,7 @@
 #include "core/activation/WindowActivator.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/windows/SystemWindowFinder.h"
+#include "e2e/OwnWindowIds.h"
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
@@ -25,7 +26,8 @@ class ActivationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(conn);
-        table = x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+        table = x11::X11WindowTable::create(
+            conn, std::make_shared<x11::X11Applications>(nullptr, test::ownWindowIds(*conn)));
         server = std::make_shared<x11::X11WindowServer>(table);
         ax = std::make_shared<x11::X11Accessibility>(table);
         workspace = std::make_shared<x11::X11Workspace>(table);

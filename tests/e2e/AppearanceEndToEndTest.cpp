@@ -11,6 +11,7 @@
 #include "core/spaces/SpaceManager.h"
 #include "core/switcher/SwitcherController.h"
 #include "core/windows/SystemWindowFinder.h"
+#include "e2e/OwnWindowIds.h"
 #include "e2e/XDesktop.h"
 #include "platform/linux/InotifyDirectoryWatcher.h"
 #include "platform/linux/JsonUserDefaults.h"
@@ -71,7 +72,8 @@ protected:
             c.options.appearance.themePreset = ThemePreset::followSystem;
         });
 
-        auto table = x11::X11WindowTable::create(connection, std::make_shared<x11::X11Applications>(nullptr));
+        auto table = x11::X11WindowTable::create(
+            connection, std::make_shared<x11::X11Applications>(nullptr, test::ownWindowIds(*connection)));
         auto server = std::make_shared<x11::X11WindowServer>(table);
         auto ax = std::make_shared<x11::X11Accessibility>(table);
         auto workspace = std::make_shared<x11::X11Workspace>(table);

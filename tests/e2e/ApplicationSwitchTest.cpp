@@ -164,6 +164,36 @@ TEST_F(ApplicationSwitchTest, ActionKeysActOnTheChosenWindowAndQuitClosesEveryPr
     desk.xdotool({"keyup", "alt"});
 }
 
+// Any client can write our process id into its _NET_WM_PID; its window stays its application's and
+// is neither left out of the lists as ours nor mistaken for our own.
+TEST_F(ApplicationSwitchTest, AWindowClaimingOurProcessIdIsStillAnotherApplications) {
+    auto spoof = desk.spawnTestClient("ovrik-spoof", "OvrikSpoof", {"ovrik-spoof-window"});
+    const xcb_window_t window = spoof.windows.at(0);
+    test::XDesktop::run({"xprop", "-id", std::to_string(window), "-f", "_NET_WM_PID", "32c", "-set",
+                         "_NET_WM_PID", std::to_string(getpid())});
+    ASSERT_TRUE(waitFor([&] { return desk.pidOf(window) == static_cast<uint32_t>(getpid()); }));
+
+    SystemPaletteWindowSource source(rig.workspace, rig.windows, rig.activator, getpid());
+    auto listedAsItsOwn = [&] {
+        auto apps = source.runningApplications();
+        auto app =
+            std::find_if(apps.begin(), apps.end(), [](auto& a) { return a.bundleId == "ovrik-spoof"; });
+        if (app == apps.end() || app->pid == getpid())
+            return false;
+        auto listed = source.windows({app->pid});
+        return std::any_of(listed.begin(), listed.end(), [&](auto& w) { return w.id == window; });
+    };
+    EXPECT_TRUE(waitFor(listedAsItsOwn));
+    auto ownListed = source.windows({getpid()});
+    EXPECT_FALSE(std::any_of(ownListed.begin(), ownListed.end(), [&](auto& w) { return w.id == window; }));
+    // The keyboard in it does not make us the frontmost application.
+    desk.activate(window);
+    ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == window; }));
+    auto front = rig.workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_NE(front->pid, getpid());
+}
+
 TEST_F(ApplicationSwitchTest, AWindowWithoutAProcessIdIsInTheSearchSwitcherAndItsApplication) {
     auto xedit = desk.spawnProgram({"xedit"});
     const xcb_window_t window = xedit.windows.at(0);

@@ -7,12 +7,14 @@
 #include "core/shortcuts/SystemShortcutTap.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/windows/ElementSearch.h"
+#include "e2e/OwnWindowIds.h"
 #include "e2e/SettingsWindowRig.h"
 #include "e2e/XDesktop.h"
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Displays.h"
+#include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11SpaceNotices.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
@@ -25,6 +27,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace ovrik {
 namespace {
@@ -72,8 +75,8 @@ protected:
         auto& connection = rig.connection;
         auto& runtime = rig.runtime;
         auto table = x11::X11WindowTable::create(
-            connection,
-            std::make_shared<x11::X11Applications>(std::make_shared<linux_::DesktopEntryIndex>()));
+            connection, std::make_shared<x11::X11Applications>(std::make_shared<linux_::DesktopEntryIndex>(),
+                                                               test::ownWindowIds(*connection)));
         auto accessibility = std::make_shared<x11::X11Accessibility>(table);
         spaces = std::make_shared<SpaceManager>(
             std::make_shared<x11::X11WindowServer>(table), std::make_shared<x11::X11Displays>(connection),
@@ -160,6 +163,43 @@ TEST_F(DesktopsPaneEndToEndTest, AChordRecordedInThePaneSwitchesDesktopsAtOnce) 
     desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+3"});
     EXPECT_TRUE(test::waitFor([&] { return desk.currentDesktop() == 2; }));
     EXPECT_TRUE(test::waitFor([&] { return showsOpenboxDesktops(4); }));
+}
+
+// Any client may write the root's desktop count. One no manager is set up with is cut down, said
+// in the log, and the desktops that do exist go on switching.
+TEST_F(DesktopsPaneEndToEndTest, ADesktopCountNoManagerHoldsIsCutDownAndChordsStillSwitch) {
+    struct Lines : platform::LogSink {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        void write(const platform::LogRecord& record) override {
+            std::lock_guard lock(mutex);
+            lines.push_back(record.message);
+        }
+        size_t count() {
+            std::lock_guard lock(mutex);
+            return lines.size();
+        }
+    };
+    auto log = std::make_shared<Lines>();
+    rig.connection->setLog(log);
+    settings->update([](Config& c) { c.spaces = {{3, {"control", "option", "3"}, true}}; });
+    ASSERT_TRUE(test::waitFor([&] { return showsOpenboxDesktops(4); }));
+
+    auto claim = [](const char* count) {
+        return test::XDesktop::run({"xprop", "-root", "-f", "_NET_NUMBER_OF_DESKTOPS", "32c", "-set",
+                                    "_NET_NUMBER_OF_DESKTOPS", count});
+    };
+    // The manager, asked for the four it has, would not write the count it thinks unchanged.
+    std::shared_ptr<void> restore(nullptr, [&](void*) { claim("4"); });
+    ASSERT_EQ(claim("4294967295"), 0);
+    ASSERT_TRUE(test::waitFor([&] { return pane->liveSpaces().size() == x11::ewmh::kMaxDesktops; }));
+    EXPECT_EQ(pane->footerText(), "1024 desktops right now.");
+    EXPECT_GT(pane->rowsNotMade(), 0u) << "rows are made as they scroll into view";
+    EXPECT_EQ(log->count(), 1u) << "said once, however often the count is read";
+
+    desk.xdotool({"key", "--clearmodifiers", "ctrl+alt+3"});
+    EXPECT_TRUE(test::waitFor([&] { return desk.currentDesktop() == 2; }));
+    rig.connection->setLog(nullptr);
 }
 
 } // namespace

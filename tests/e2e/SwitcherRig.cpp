@@ -1,4 +1,5 @@
 #include "e2e/SwitcherRig.h"
+#include "e2e/OwnWindowIds.h"
 
 #include "core/apps/SystemWorkspace.h"
 #include "core/switcher/KnownWindows.h"
@@ -35,7 +36,8 @@ std::shared_ptr<SwitcherOverlayPanel> WidgetOverlays::makePanel(std::shared_ptr<
 SwitcherRig::SwitcherRig(bool withRegistry) : conn(x11::X11Connection::open(rt)) {
     if (!conn)
         throw std::runtime_error("cannot open the display");
-    table = x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    table = x11::X11WindowTable::create(
+        conn, std::make_shared<x11::X11Applications>(nullptr, test::ownWindowIds(*conn)));
     server = std::make_shared<x11::X11WindowServer>(table);
     ax = std::make_shared<x11::X11Accessibility>(table);
     workspace = std::make_shared<x11::X11Workspace>(table);

@@ -168,9 +168,10 @@ private:
 
     // Session keys.
     void cycle(bool reverse);
-    void actOnSelectedWindow(const Session& session, const std::function<void(const Window&)>& action);
+    void actOnSelectedWindow(const Session& session, std::function<void(const Window&)> action);
     void quit(const Application& app);
-    void refreshWindows(const Session& session);
+    // `before`, when given, runs on the scan queue ahead of the listing.
+    void refreshWindows(const Session& session, std::function<void()> before = {});
     void applyRefreshedWindows(std::vector<Window> windows, int64_t generation,
                                std::optional<uint32_t> previousSelectedId);
     void announceSelection(const Session& session);

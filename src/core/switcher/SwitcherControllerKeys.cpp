@@ -94,12 +94,14 @@ void SwitcherController::announceSelection(const Session& session) {
 }
 
 void SwitcherController::actOnSelectedWindow(const Session& session,
-                                             const std::function<void(const Window&)>& action) {
+                                             std::function<void(const Window&)> action) {
     if (session.selection < 0 || session.selection >= static_cast<int64_t>(session.windows.size()))
         return;
-    Session copy = session; // the action may run code that replaces the live session
-    action(copy.windows[static_cast<size_t>(copy.selection)]);
-    refreshWindows(copy);
+    // The window manager carries a close or a minimise out a moment later (a client may ask the
+    // user first), and the listing after it must see the outcome: both wait on the scan queue,
+    // so the overlay goes on answering keys meanwhile.
+    Window target = session.windows[static_cast<size_t>(session.selection)];
+    refreshWindows(session, [action, target] { action(target); });
 }
 
 void SwitcherController::quit(const Application& app) {
@@ -108,7 +110,7 @@ void SwitcherController::quit(const Application& app) {
     cancel();
 }
 
-void SwitcherController::refreshWindows(const Session& session) {
+void SwitcherController::refreshWindows(const Session& session, std::function<void()> before) {
     int32_t pid = session.app.processIdentifier;
     int64_t generation = session.generation;
     bool includeMinimized = options().includeMinimizedWindows;
@@ -117,7 +119,9 @@ void SwitcherController::refreshWindows(const Session& session) {
         selectedId = session.windows[static_cast<size_t>(session.selection)].id;
 
     scanQueue_->async([weak = weak_from_this(), finder = services_.windowFinder, &main = runtime_.main(), pid,
-                       generation, includeMinimized, selectedId] {
+                       generation, includeMinimized, selectedId, before = std::move(before)] {
+        if (before)
+            before();
         auto windows = finder->liveWindows(pid, liveScanBudgetMs).windows;
         if (!includeMinimized)
             std::erase_if(windows, [&](const Window& w) { return w.isMinimized(finder->elements()); });

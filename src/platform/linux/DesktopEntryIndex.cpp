@@ -71,13 +71,20 @@ std::vector<std::string> localeSuffixes(const std::string& locale) {
     return out;
 }
 
-std::optional<std::string> readSmallFile(const fs::path& path) {
+// The whole text of a file no larger than `limit`; none for a larger one, of which no more than
+// that is read.
+std::optional<std::string> readSmallFile(const fs::path& path, size_t limit) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    char chunk[16384];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > limit)
+            return std::nullopt;
+    }
+    return text;
 }
 
 } // namespace
@@ -335,7 +342,7 @@ void DesktopEntryIndex::scan() const {
             std::replace(id.begin(), id.end(), '/', '-');
             if (entries_.contains(id))
                 continue;
-            auto text = readSmallFile(file);
+            auto text = readSmallFile(file, kMaxEntryBytes);
             if (!text)
                 continue;
             if (auto app = parseEntry(*text, id, file.string(), locale_))

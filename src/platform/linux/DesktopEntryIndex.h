@@ -25,6 +25,11 @@ public:
     DesktopEntryIndex(const DesktopEntryIndex&) = delete;
     DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
 
+    // Far more than any entry holds, every translation included. A larger file in the folders is
+    // no entry: it is skipped after reading this much, however large it is, since every rescan
+    // reads each file again.
+    static constexpr size_t kMaxEntryBytes = 1024 * 1024;
+
     // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications, with the defaults
     // of the base-directory rules for unset, empty or relative values.
     static std::vector<std::string> defaultApplicationDirs();

@@ -5,11 +5,12 @@
 
 namespace ovrik::x11 {
 
-X11Applications::X11Applications(std::shared_ptr<platform::InstalledApplications> installed)
-    : X11Applications(std::move(installed), static_cast<int32_t>(::getpid())) {}
+X11Applications::X11Applications(std::shared_ptr<platform::InstalledApplications> installed, OwnWindowIds own)
+    : X11Applications(std::move(installed), static_cast<int32_t>(::getpid()), std::move(own)) {}
 
-X11Applications::X11Applications(std::shared_ptr<platform::InstalledApplications> installed, int32_t ownPid)
-    : installed_(std::move(installed)), ownPid_(ownPid) {}
+X11Applications::X11Applications(std::shared_ptr<platform::InstalledApplications> installed, int32_t ownPid,
+                                 OwnWindowIds own)
+    : installed_(std::move(installed)), ownPid_(ownPid), own_(std::move(own)) {}
 
 uint64_t X11Applications::beginReading() {
     std::lock_guard lock(mutex_);
@@ -68,8 +69,9 @@ std::string X11Applications::keyOf(const WindowFacts& f, Identity& identity) con
         identity.localizedName = f.wmClass.empty() ? f.wmInstance : f.wmClass;
         identity.icon = platform::IconRef{className, {}};
     }
-    // Our own windows stay our own process, whatever they are called.
-    if (f.pid != 0 && static_cast<int32_t>(f.pid) == ownPid_)
+    // Our own windows stay our own process, whatever they are called. Told by their ids: any
+    // client can claim our process id.
+    if (own_.contains(f.window))
         return "own";
     if (identity.bundleId)
         return "app:" + *identity.bundleId;

@@ -2,6 +2,7 @@
 
 #include "platform/InstalledApplications.h"
 #include "platform/x11/WindowProbe.h"
+#include "platform/x11/X11OwnWindows.h"
 
 #include <map>
 #include <memory>
@@ -37,8 +38,11 @@ public:
         std::optional<platform::IconRef> icon;
     };
 
-    explicit X11Applications(std::shared_ptr<platform::InstalledApplications> installed);
-    X11Applications(std::shared_ptr<platform::InstalledApplications> installed, int32_t ownPid);
+    // `own` tells our own windows (none without it); they map to `ownPid`, ours by default.
+    explicit X11Applications(std::shared_ptr<platform::InstalledApplications> installed,
+                             OwnWindowIds own = {});
+    X11Applications(std::shared_ptr<platform::InstalledApplications> installed, int32_t ownPid,
+                    OwnWindowIds own);
 
     // Windows are read from the server elsewhere (X11WindowTable) and brought here. Readings may
     // overlap, and the one that read the server first may be the last to get here. Each reading
@@ -58,6 +62,8 @@ public:
     // The names an application goes by; absent for an id not (or no longer) handed out.
     std::optional<Identity> identity(int32_t app) const;
     int32_t ownPid() const { return ownPid_; }
+    // Whether the window is one of ours, by its id.
+    bool isOwnWindow(xcb_window_t window) const { return own_.contains(window); }
 
 private:
     struct Seen {
@@ -79,6 +85,7 @@ private:
 
     std::shared_ptr<platform::InstalledApplications> installed_;
     const int32_t ownPid_;
+    const OwnWindowIds own_;
     mutable std::mutex mutex_;
     int32_t nextId_ = kFirstInstanceId;
     uint64_t readings_ = 0;

@@ -170,4 +170,19 @@ void X11Connection::dispatch(const xcb_generic_event_t& ev) {
             h(ev);
 }
 
+void X11Connection::setLog(std::shared_ptr<platform::LogSink> log) {
+    std::lock_guard lock(logMutex_);
+    log_ = std::move(log);
+}
+
+void X11Connection::log(platform::LogLevel level, const std::string& message) {
+    std::shared_ptr<platform::LogSink> sink;
+    {
+        std::lock_guard lock(logMutex_);
+        sink = log_;
+    }
+    if (sink)
+        sink->write({"com.fennmoor.ovrik", "windows", level, message});
+}
+
 } // namespace ovrik::x11

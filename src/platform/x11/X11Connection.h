@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LogSink.h"
 #include "platform/Runtime.h"
 
 #include <atomic>
@@ -65,6 +66,10 @@ public:
     // Adds to the event mask of a window we do not own (keeps what we asked for before).
     void selectInput(xcb_window_t window, uint32_t mask);
 
+    // Where this layer says what it refused of other clients' doing; nowhere until set. Any thread.
+    void setLog(std::shared_ptr<platform::LogSink> log);
+    void log(platform::LogLevel level, const std::string& message);
+
     // The server time of the last event seen, for requests that want a timestamp.
     xcb_timestamp_t lastTimestamp() const { return lastTimestamp_.load(); }
 
@@ -90,6 +95,8 @@ private:
     std::atomic<bool> closing_{false};
     std::atomic<xcb_timestamp_t> lastTimestamp_{XCB_CURRENT_TIME};
     std::thread reader_;
+    std::mutex logMutex_;
+    std::shared_ptr<platform::LogSink> log_;
 };
 
 } // namespace ovrik::x11

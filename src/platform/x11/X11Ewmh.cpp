@@ -3,7 +3,9 @@
 #include "platform/x11/PropertyReply.h"
 #include "platform/x11/XcbReply.h"
 
+#include <atomic>
 #include <cstring>
+#include <string>
 
 #include <xcb/xcb_icccm.h>
 
@@ -72,8 +74,22 @@ uint32_t currentDesktop(X11Connection& c) {
 }
 
 uint32_t numberOfDesktops(X11Connection& c) {
-    auto v = cardinals(c, c.root(), c.ewmh()->_NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL);
-    return v.empty() ? 1 : std::max<uint32_t>(1, v[0]);
+    return boundedDesktopCount(c,
+                               cardinals(c, c.root(), c.ewmh()->_NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL));
+}
+
+uint32_t boundedDesktopCount(X11Connection& c, const std::vector<uint32_t>& value) {
+    // Read many times a second while a claim stands: said once, until the count is sound again.
+    static std::atomic<uint32_t> lastSaid{0};
+    const uint32_t claimed = value.empty() ? 1 : std::max<uint32_t>(1, value[0]);
+    if (claimed <= kMaxDesktops) {
+        lastSaid = 0;
+        return claimed;
+    }
+    if (lastSaid.exchange(claimed) != claimed)
+        c.log(platform::LogLevel::Error, "The root claims " + std::to_string(claimed) +
+                                             " desktops; taking the first " + std::to_string(kMaxDesktops));
+    return kMaxDesktops;
 }
 
 std::vector<std::string> desktopNames(X11Connection& c) {

@@ -29,7 +29,13 @@ std::optional<xcb_window_t> activeWindow(X11Connection& c);
 // The window that has the keyboard (core X, not the manager's word); none for None or PointerRoot.
 std::optional<xcb_window_t> inputFocus(X11Connection& c);
 uint32_t currentDesktop(X11Connection& c);
+// More desktops than any manager is set up with; a larger count is another client's doing (any
+// client may write the root's properties) and would size every loop and list over the desktops.
+constexpr uint32_t kMaxDesktops = 1024;
+// _NET_NUMBER_OF_DESKTOPS, from 1 to kMaxDesktops; a count cut down is logged once while it stands.
 uint32_t numberOfDesktops(X11Connection& c);
+// The same bound for a count already read (the property's value, empty when unset).
+uint32_t boundedDesktopCount(X11Connection& c, const std::vector<uint32_t>& value);
 std::vector<std::string> desktopNames(X11Connection& c);
 // kAllDesktops for a sticky window.
 std::optional<uint32_t> windowDesktop(X11Connection& c, xcb_window_t w);

@@ -231,20 +231,47 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
         clientsStale_ = true;
         scheduleFrame();
     } else if (p.atom == e->_NET_WM_STATE) {
-        settleClients();
-        it = clients_.find(p.window);
-        if (it == clients_.end())
-            return;
-        const auto facts = table_->facts(*table_->clients(), {p.window});
-        const bool hidden = facts.front().exists && facts.front().hidden;
-        if (hidden == it->second.hidden)
-            return;
-        it->second.hidden = hidden;
-        // The frame may have moved it to another application.
-        const AXElement now{it->second.pid, p.window};
-        if (now.pid > 0)
-            deliver(now.pid, now, now, hidden ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+        stateChanged_.insert(p.window);
+        readStates();
     }
+}
+
+void X11ObserverHub::readStates() {
+    if (stateReading_ || stateChanged_.empty())
+        return;
+    stateReading_ = true;
+    std::vector<uint32_t> windows(stateChanged_.begin(), stateChanged_.end());
+    stateChanged_.clear();
+    std::weak_ptr<X11ObserverHub> weak = weak_from_this();
+    stateQueue_->async([weak, table = table_, conn = conn_, windows = std::move(windows)] {
+        if (conn->isBroken())
+            return;
+        // After every event so far, these changes' included.
+        auto facts = table->facts(*table->clients(), windows);
+        conn->runtime().main().async([weak, facts = std::move(facts)] {
+            if (auto self = weak.lock())
+                self->statesRead(facts);
+        });
+    });
+}
+
+void X11ObserverHub::statesRead(const std::vector<WindowFacts>& facts) {
+    stateReading_ = false;
+    settleClients();
+    for (const auto& f : facts) {
+        // Gone meanwhile: its destruction was told instead.
+        auto it = clients_.find(f.window);
+        if (it == clients_.end() || !f.exists)
+            continue;
+        if (f.hidden == it->second.hidden)
+            continue;
+        it->second.hidden = f.hidden;
+        // The frame may have moved it to another application.
+        const AXElement now{it->second.pid, f.window};
+        if (now.pid > 0)
+            deliver(now.pid, now, now, f.hidden ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+    }
+    readStates();
 }
 
 } // namespace ovrik::x11

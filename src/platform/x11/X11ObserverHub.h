@@ -24,7 +24,10 @@ namespace ovrik::x11 {
 // hundreds of windows) is read once per frame, from the window table, and a window retitled many
 // times a frame is "AXTitleChanged" once, so the cost follows what the observers can use rather
 // than what the clients do. A window whose class or process changes moves to its new application
-// as if it had gone from the old one and appeared in the new.
+// as if it had gone from the old one and appeared in the new. Clients change their state
+// (_NET_WM_STATE) all the time; what it became is read on a queue of the hub's own, every window
+// changed meanwhile in one go, and told back on the main queue, which never waits on the server
+// for it.
 class X11ObserverHub : public std::enable_shared_from_this<X11ObserverHub> {
 public:
     static constexpr std::chrono::milliseconds kFrame{16};
@@ -38,7 +41,8 @@ public:
 
 private:
     explicit X11ObserverHub(std::shared_ptr<X11WindowTable> table)
-        : table_(std::move(table)), conn_(table_->connection()) {}
+        : table_(std::move(table)), conn_(table_->connection()),
+          stateQueue_(conn_->runtime().makeSerialQueue("com.fennmoor.ovrik.window-states")) {}
     void start();
     void onEvent(const xcb_generic_event_t& ev);
     void refreshClients();
@@ -50,6 +54,10 @@ private:
     bool knowClient(uint32_t window, int32_t pid);
     // Tells the newly active window's application, once per change.
     void focusMoved(std::optional<uint32_t> active);
+    // Reads the states of the windows that changed them, unless a read is under way (it reads
+    // again when it is back).
+    void readStates();
+    void statesRead(const std::vector<WindowFacts>& facts);
     void deliver(int32_t pid, const platform::AXElement& subscribedOn, const platform::AXElement& about,
                  const std::string& notification);
 
@@ -67,6 +75,9 @@ private:
     bool clientsStale_ = false;
     bool frameScheduled_ = false;
     std::set<uint32_t> retitled_;
+    platform::QueuePtr stateQueue_;
+    std::set<uint32_t> stateChanged_;
+    bool stateReading_ = false;
 };
 
 } // namespace ovrik::x11

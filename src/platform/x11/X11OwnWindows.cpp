@@ -28,6 +28,22 @@ void moveToDesktop(X11Connection& c, xcb_window_t w, uint32_t desktop) {
 
 } // namespace
 
+OwnWindowIds OwnWindowIds::of(std::initializer_list<xcb_connection_t*> connections) {
+    std::vector<Range> ranges;
+    for (auto* c : connections)
+        if (c && !xcb_connection_has_error(c)) {
+            const xcb_setup_t* setup = xcb_get_setup(c);
+            ranges.push_back({setup->resource_id_base, setup->resource_id_mask});
+        }
+    return OwnWindowIds(std::move(ranges));
+}
+
+bool OwnWindowIds::contains(xcb_window_t window) const {
+    return window != XCB_WINDOW_NONE && std::any_of(ranges_.begin(), ranges_.end(), [window](const Range& r) {
+               return (window & ~r.mask) == r.base;
+           });
+}
+
 std::shared_ptr<X11OwnWindows> X11OwnWindows::create(std::shared_ptr<X11Connection> connection) {
     return std::shared_ptr<X11OwnWindows>(new X11OwnWindows(std::move(connection)));
 }

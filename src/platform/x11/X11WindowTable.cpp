@@ -1,6 +1,7 @@
 #include "platform/x11/X11WindowTable.h"
 
 #include "platform/x11/PropertyReply.h"
+#include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11Monitors.h"
 
 #include <algorithm>
@@ -235,7 +236,7 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::clients() {
                        ? std::nullopt
                        : std::optional<xcb_window_t>(activeValue[0]);
     next->currentDesktop = currentValue.empty() ? 0 : currentValue[0];
-    next->desktops = countValue.empty() ? 1 : std::max<uint32_t>(1, countValue[0]);
+    next->desktops = ewmh::boundedDesktopCount(*conn_, countValue);
     next->origin = origin;
 
     // Nothing told since the last reading and the same list: the windows are as they were.

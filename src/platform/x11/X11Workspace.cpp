@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace ovrik::x11 {
@@ -14,7 +15,8 @@ namespace ovrik::x11 {
 struct X11Workspace::Notices {
     std::map<int32_t, platform::RunningApplication> known;
     // Each application's window that was active last: activating the application goes back to
-    // it, as the user left it.
+    // it, as the user left it. Written on the main thread, read by activate() on any thread.
+    std::mutex lastActiveMutex;
     std::map<int32_t, xcb_window_t> lastActive;
     bool listingDue = false;
     std::vector<std::weak_ptr<platform::ApplicationEventHandler>> handlers;
@@ -105,7 +107,10 @@ void X11Workspace::clientsChanged() {
             continue;
         }
         events.emplace_back(platform::ApplicationEvent::Terminated, it->second);
-        n.lastActive.erase(it->first);
+        {
+            std::lock_guard lock(n.lastActiveMutex);
+            n.lastActive.erase(it->first);
+        }
         it = n.known.erase(it);
     }
     std::erase_if(n.handlers, [](auto& w) { return w.expired(); });
@@ -124,8 +129,10 @@ void X11Workspace::activeChanged(std::optional<xcb_window_t> focused) {
     if (!active)
         return;
     auto& n = *notices_;
-    if (const WindowFacts* f = clients->find(*active); f && f->app != 0)
+    if (const WindowFacts* f = clients->find(*active); f && f->app != 0) {
+        std::lock_guard lock(n.lastActiveMutex);
         n.lastActive[f->app] = f->window;
+    }
 }
 
 // Applications in the order their first window was seen from the front.
@@ -180,8 +187,7 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
     // The keyboard in one of our own windows (the search switcher takes it without being managed)
     // makes us frontmost, whatever the manager's active window says: openbox clears it then,
     // fluxbox and xfwm4 leave the window that had the keyboard before.
-    if (auto focus = ewmh::inputFocus(*conn_);
-        focus && ewmh::windowPid(*conn_, *focus) == static_cast<uint32_t>(apps_->ownPid())) {
+    if (auto focus = ewmh::inputFocus(*conn_); focus && apps_->isOwnWindow(*focus)) {
         platform::RunningApplication self;
         self.pid = apps_->ownPid();
         if (auto identity = apps_->identity(self.pid)) {
@@ -207,9 +213,15 @@ bool X11Workspace::activate(int32_t pid) {
     if (conn_->isBroken())
         return false;
     const auto clients = table_->clients();
+    std::optional<xcb_window_t> last;
+    {
+        std::lock_guard lock(notices_->lastActiveMutex);
+        if (auto it = notices_->lastActive.find(pid); it != notices_->lastActive.end())
+            last = it->second;
+    }
     std::optional<xcb_window_t> chosen;
-    if (auto last = notices_->lastActive.find(pid); last != notices_->lastActive.end())
-        if (const WindowFacts* f = clients->find(last->second); f && f->app == pid && f->normalOrDialog)
+    if (last)
+        if (const WindowFacts* f = clients->find(*last); f && f->app == pid && f->normalOrDialog)
             chosen = f->window;
     // Else its front window.
     for (const auto& f : clients->frontToBack)

@@ -59,16 +59,25 @@ void ApplicationsSettingsView::rebuild() {
         showContent(emptyState_);
     } else {
         auto* column = makeRows();
-        for (size_t i = 0; i < apps.size(); ++i) {
-            const bool last = apps[i].name == apps.back().name;
-            column->addWidget(makeRow(apps[i].name, apps[i].config, last));
-            if (!last) {
-                auto* line = makeHairline(rows());
-                line->setObjectName(QStringLiteral("divider"));
-                column->addWidget(line);
-            }
-        }
         column->addStretch(1);
+        // Thousands of bindings would be as many rows of widgets: made as they scroll into view.
+        auto shared = std::make_shared<const decltype(apps)>(apps);
+        std::vector<RowMaker> items;
+        items.reserve(apps.size() * 2);
+        for (size_t i = 0; i < apps.size(); ++i) {
+            const bool last = i + 1 == apps.size();
+            items.push_back([this, shared, i, last] {
+                const auto& app = (*shared)[i];
+                return makeRow(app.name, app.config, last);
+            });
+            if (!last)
+                items.push_back([this] {
+                    auto* line = makeHairline(rows());
+                    line->setObjectName(QStringLiteral("divider"));
+                    return line;
+                });
+        }
+        addRowsAsScrolled(column, std::move(items));
         footer_ = plainLabel(QString::fromStdString(ApplicationShortcuts::countFooter(apps.size())),
                              TextStyles::font(TextStyle::caption), TextStyles::secondary(), nullptr);
         showContent(new SettingsListScaffold(rows(), footer_));

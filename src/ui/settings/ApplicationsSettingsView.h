@@ -25,14 +25,14 @@ struct EditorContext;
 // The application shortcuts: one row per binding, sorted by name, with its icon, name and
 // identifier, an inline recorder, a switch, and buttons to edit it in the sheet or delete it after
 // a confirmation. Every change is stored at once. Without bindings, an empty state offers the
-// first one.
+// first one. The rows are made as they scroll into view.
 class ApplicationsSettingsView : public ListPaneView {
 public:
     explicit ApplicationsSettingsView(const PaneContext& context, QWidget* parent = nullptr);
     ~ApplicationsSettingsView() override;
 
     bool showsEmptyState() const { return emptyState_ != nullptr; }
-    // The binding names in the order the rows show them.
+    // The binding names in the order the rows show them (those made so far).
     QStringList rowNames() const;
     // The row of a binding, if it is shown.
     QWidget* row(const std::string& name) const;

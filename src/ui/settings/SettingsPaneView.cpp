@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsPaneView.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,6 +107,45 @@ void ListPaneView::setHorizontalInset(int inset) {
     setContentsMargins(0, 0, 0, 0);
 }
 
+void ListPaneView::addRowsAsScrolled(QVBoxLayout* column, std::vector<RowMaker> makers) {
+    lazyColumn_ = column;
+    waiting_ = std::move(makers);
+    made_ = 0;
+    makeMoreRows();
+}
+
+void ListPaneView::makeMoreRows(size_t count) {
+    if (!lazyColumn_)
+        return;
+    // Above the stretch (and whatever else the column ended with when the makers came).
+    const size_t end = std::min(waiting_.size(), made_ + count);
+    for (; made_ < end; ++made_) {
+        int at = lazyColumn_->count();
+        while (at > 0 && lazyColumn_->itemAt(at - 1)->spacerItem())
+            --at;
+        if (QWidget* item = waiting_[made_]())
+            lazyColumn_->insertWidget(at, item);
+    }
+    // The scroll view sized the rows for what they held when it last laid them out; told only of
+    // its own layout requests, it would squeeze the new rows into that height.
+    if (lazyScroll_)
+        QCoreApplication::postEvent(lazyScroll_, new QEvent(QEvent::LayoutRequest));
+}
+
+void ListPaneView::resizeEvent(QResizeEvent* event) {
+    SettingsPaneView::resizeEvent(event);
+    scrolled();
+}
+
+void ListPaneView::scrolled() {
+    if (!lazyScroll_ || rowsNotMade() == 0 || !lazyScroll_->isVisible())
+        return;
+    // Within a page of the end, or a list still shorter than the view: the next rows.
+    const QScrollBar* bar = lazyScroll_->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - bar->pageStep())
+        makeMoreRows();
+}
+
 void ListPaneView::retireContent() {
     if (content_) {
         content_->hide();
@@ -114,11 +154,21 @@ void ListPaneView::retireContent() {
     }
     content_ = nullptr;
     rows_ = nullptr;
+    lazyColumn_ = nullptr;
+    lazyScroll_ = nullptr;
+    waiting_.clear();
+    made_ = 0;
 }
 
 void ListPaneView::showContent(QWidget* content) {
     content_ = content;
     layout_->addWidget(content_);
+    if (lazyColumn_ && rowsNotMade() > 0)
+        if ((lazyScroll_ = content_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))) {
+            const QScrollBar* bar = lazyScroll_->verticalScrollBar();
+            connect(bar, &QScrollBar::valueChanged, content_, [this] { scrolled(); });
+            connect(bar, &QScrollBar::rangeChanged, content_, [this] { scrolled(); });
+        }
     content_->show();
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -67,6 +68,8 @@ public:
     void setHorizontalInset(int inset) override;
 
 protected:
+    // A taller view may show more of the list than was made.
+    void resizeEvent(QResizeEvent* event) override;
     // Hides the content shown so far and lets it go once control returns to the event loop.
     void retireContent();
     // Shows `content` in the pane.
@@ -76,8 +79,29 @@ protected:
     // The rows of the content shown, or null without a list.
     QWidget* rows() const { return rows_; }
 
+    // Puts the items of a long list into `column` (of makeRows()) as they scroll into view, so
+    // that a list of thousands opens and repaints as fast as one of a screenful: a first
+    // screenful or so is made now, once the content is shown, more each time the list is
+    // scrolled near its end. Each maker returns the item's widget, which goes into the column
+    // in order, above whatever the column held (its stretch). Replaced with the content.
+    using RowMaker = std::function<QWidget*()>;
+    void addRowsAsScrolled(QVBoxLayout* column, std::vector<RowMaker> makers);
+
+public:
+    // The items of the shown list not made yet.
+    size_t rowsNotMade() const { return waiting_.size() - made_; }
+    // Makes the next `count` of them, as scrolling near the end does.
+    void makeMoreRows(size_t count = kRowsPerTurn);
+    static constexpr size_t kRowsPerTurn = 80;
+
 private:
+    void scrolled();
+
     QVBoxLayout* layout_;
+    QVBoxLayout* lazyColumn_ = nullptr;
+    std::vector<RowMaker> waiting_;
+    size_t made_ = 0;
+    QScrollArea* lazyScroll_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* rows_ = nullptr;
 };

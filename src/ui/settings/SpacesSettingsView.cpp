@@ -172,21 +172,28 @@ void SpacesSettingsView::rebuild() {
 
 QWidget* SpacesSettingsView::makeList() {
     auto* column = makeRows();
+    // A desktop with very many desktops would be as many rows of widgets: the rows below the map
+    // are made as they scroll into view.
+    std::vector<RowMaker> items;
 
-    const auto groups = SpaceShortcuts::spacesByDisplay(drawn_);
+    auto groups = std::make_shared<const std::vector<SpaceShortcuts::DisplayGroup>>(
+        SpaceShortcuts::spacesByDisplay(drawn_));
     if (!drawn_.empty()) {
-        map_ = new DesktopMapView(groups, &icons_, rows());
+        map_ = new DesktopMapView(*groups, &icons_, rows());
         map_->setObjectName(QStringLiteral("map"));
         column->addWidget(map_);
         column->addWidget(divider(rows()));
-        for (const auto& group : groups) {
-            column->addWidget(sectionHeader(
-                QString::fromStdString(SpaceShortcuts::sectionTitle(groups.size(), group.displayIndex)),
-                rows()));
-            for (size_t i = 0; i < group.spaces.size(); ++i) {
-                column->addWidget(makeRow(group.spaces[i]));
-                if (i + 1 < group.spaces.size())
-                    column->addWidget(divider(rows()));
+        for (size_t g = 0; g < groups->size(); ++g) {
+            items.push_back([this, groups, g] {
+                return sectionHeader(QString::fromStdString(SpaceShortcuts::sectionTitle(
+                                         groups->size(), (*groups)[g].displayIndex)),
+                                     rows());
+            });
+            const size_t count = (*groups)[g].spaces.size();
+            for (size_t i = 0; i < count; ++i) {
+                items.push_back([this, groups, g, i] { return makeRow((*groups)[g].spaces[i]); });
+                if (i + 1 < count)
+                    items.push_back([this] { return divider(rows()); });
             }
         }
     } else {
@@ -211,20 +218,24 @@ QWidget* SpacesSettingsView::makeList() {
 
     const auto stale = SpaceShortcuts::stalePositions(drawn_, services_.settings->config().spaces);
     if (!stale.empty()) {
-        column->addWidget(sectionHeader(QStringLiteral("Unavailable positions"), rows()));
+        items.push_back([this] { return sectionHeader(QStringLiteral("Unavailable positions"), rows()); });
         for (size_t i = 0; i < stale.size(); ++i) {
-            column->addWidget(makeStaleRow(stale[i]));
+            items.push_back([this, position = stale[i]] { return makeStaleRow(position); });
             if (i + 1 < stale.size())
-                column->addWidget(divider(rows()));
+                items.push_back([this] { return divider(rows()); });
         }
-        auto* explanation = plainLabel(QString::fromUtf8(SpaceShortcuts::kStaleExplanation),
-                                       TextStyles::font(TextStyle::caption), TextStyles::secondary(), rows());
-        explanation->setObjectName(QStringLiteral("explanation"));
-        explanation->setWordWrap(true);
-        explanation->setContentsMargins(0, 4, 0, 0);
-        column->addWidget(explanation);
+        items.push_back([this]() -> QWidget* {
+            auto* explanation =
+                plainLabel(QString::fromUtf8(SpaceShortcuts::kStaleExplanation),
+                           TextStyles::font(TextStyle::caption), TextStyles::secondary(), rows());
+            explanation->setObjectName(QStringLiteral("explanation"));
+            explanation->setWordWrap(true);
+            explanation->setContentsMargins(0, 4, 0, 0);
+            return explanation;
+        });
     }
     column->addStretch(1);
+    addRowsAsScrolled(column, std::move(items));
     return rows();
 }
 

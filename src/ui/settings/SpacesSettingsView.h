@@ -26,7 +26,8 @@ class LiveSpaces;
 // a switch and a clear button; bindings whose position has no desktop right now; a button that
 // binds the default chords to the first nine desktops. The desktops are read in the background
 // when the pane appears, on the header's "Refresh", when the desktops change, when the program
-// becomes active and when one of its windows takes the focus. Every edit is stored at once.
+// becomes active and when one of its windows takes the focus. Every edit is stored at once. The
+// rows below the map are made as they scroll into view.
 class SpacesSettingsView : public ListPaneView {
 public:
     explicit SpacesSettingsView(const PaneContext& context, QWidget* parent = nullptr);
@@ -41,7 +42,8 @@ public:
     bool showsUnreadableMessage() const { return unreadable_ != nullptr; }
     DesktopMapView* map() const { return map_; }
     QStringList sectionTitles() const;
-    // Positions of the desktop rows, then of the unavailable rows, top to bottom.
+    // Positions of the desktop rows, then of the unavailable rows, top to bottom (those made so
+    // far).
     std::vector<int64_t> rowPositions() const { return positionsOf("row:"); }
     std::vector<int64_t> stalePositions() const { return positionsOf("stale:"); }
     QWidget* row(int64_t position) const;

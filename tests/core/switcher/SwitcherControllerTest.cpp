@@ -596,6 +596,41 @@ TEST(SwitcherController, TheUsersOwnFocusChangesBetweenSwitchesCount) {
     }
 }
 
+// The close and minimise keys ask on the scan queue, where the listing after them waits for the
+// outcome (a client may ask the user first): the key is answered at once, and the rows follow.
+TEST(SwitcherController, CloseAndMinimiseKeysActOnTheScanQueueAndTheRowsFollow) {
+    struct Case {
+        const char* name;
+        const char* character;
+        const char* request;
+        std::vector<uint32_t> rowsAfter;
+    };
+    for (const Case& c : {Case{"close", "w", "action AXPress close-button wid=1", {2, 3}},
+                          Case{"minimise", "m", "set AXMinimized=true wid=1", {2, 3}}}) {
+        SCOPED_TRACE(c.name);
+        SwitcherTestDesktop t;
+        t.addWindows(3);
+        t.setOptions([&](Options& o) {
+            o.hudDisplayDelayMs = 0;
+            o.actions.closeWindow = "w";
+            o.actions.minimizeWindow = "m";
+            o.includeMinimizedWindows = false;
+        });
+        t.press();
+        t.settle();
+        ASSERT_EQ(t.rows(), (std::vector<uint32_t>{1, 2, 3}));
+        ASSERT_EQ(t.controller->viewModel()->selection(), 0);
+        t.desktop->clearJournal();
+        t.key(13, std::string(c.character));
+        EXPECT_FALSE(t.journalHas(c.request)) << "asked while the key was being answered";
+        EXPECT_EQ(t.rt->pendingCount(kScan), 1u);
+        t.settle();
+        EXPECT_TRUE(t.journalHas(c.request));
+        EXPECT_EQ(t.rows(), c.rowsAfter);
+        EXPECT_EQ(t.controller->phase(), Phase::switching);
+    }
+}
+
 // An activation that never tells it finished and never lands leaves the focus reports in
 // charge once it has had longer than any activation takes.
 TEST(SwitcherController, ALandingThatNeverComesGivesWayToTheFocusReports) {

@@ -210,6 +210,22 @@ TEST_F(IndexTest, ChangesInTheFoldersAreSeenByTheNextLookup) {
     EXPECT_EQ(index.application("mail"), std::nullopt);
 }
 
+TEST_F(IndexTest, AnEntryLargerThanAnyRealOneIsSkipped) {
+    const std::string padding = "# " + std::string(1000, 'x') + "\n";
+    std::string atLimit = entry("At Limit");
+    while (atLimit.size() + padding.size() <= DesktopEntryIndex::kMaxEntryBytes)
+        atLimit += padding;
+    atLimit += std::string(DesktopEntryIndex::kMaxEntryBytes - atLimit.size(), '\n');
+    std::string huge = entry("Huge");
+    while (huge.size() <= 4 * DesktopEntryIndex::kMaxEntryBytes)
+        huge += padding;
+    writeFile(user + "/at-limit.desktop", atLimit);
+    writeFile(user + "/huge.desktop", huge);
+    writeFile(system + "/huge.desktop", entry("Huge From The System"));
+    EXPECT_EQ(nameOf(index.application("at-limit")), "At Limit");
+    EXPECT_EQ(nameOf(index.application("huge")), "Huge From The System");
+}
+
 TEST_F(IndexTest, WindowClassMatchesStartupClassThenId) {
     writeFile(system + "/org.example.Term.desktop", entry("Term", "StartupWMClass=term-main\n"));
     writeFile(system + "/firefox.desktop", entry("Firefox"));

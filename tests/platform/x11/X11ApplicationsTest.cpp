@@ -32,6 +32,9 @@ struct Entries : platform::InstalledApplications {
 };
 
 constexpr int32_t kOwnPid = 4242;
+// The id range the server gave our own connection, and a window of ours in it.
+constexpr x11::OwnWindowIds::Range kOwnRange{0x00a00000, 0x001fffff};
+constexpr xcb_window_t kOwnWindow = 0x00a00013;
 
 WindowFacts window(xcb_window_t id, uint32_t pid, std::string instance, std::string className) {
     WindowFacts f;
@@ -59,29 +62,26 @@ protected:
         return out;
     }
     std::shared_ptr<Entries> entries = std::make_shared<Entries>();
-    std::unique_ptr<X11Applications> apps = std::make_unique<X11Applications>(entries, kOwnPid);
+    std::unique_ptr<X11Applications> apps =
+        std::make_unique<X11Applications>(entries, kOwnPid, x11::OwnWindowIds({kOwnRange}));
 };
 
 } // namespace
 
 TEST_F(X11ApplicationsTest, GroupsWindowsByEntryThenClassThenProcess) {
     auto ids = assign({
-        window(1, 100, "xterm", "XTerm"),
-        window(2, 101, "xterm", "XTerm"),
-        window(3, 102, "xterm", "XTerm"),
-        window(4, 200, "editor-main", "Editor"),
-        window(5, 0, "editor-2", "Editor"), // one entry by class
-        window(6, 0, "xedit", "Xedit"),     // no _NET_WM_PID
-        window(7, 300, "", ""),
-        window(8, 300, "", ""), // no class: by process
-        window(9, 0, "", ""),
-        window(10, 0, "", ""), // nothing: by window
-        window(11, 400, "tool", "Tool"),
-        window(12, 400, "", ""), // no class, its process has one
-        window(13, kOwnPid, "ovrik", "ovrik"),
+        window(1, 100, "xterm", "XTerm"), window(2, 101, "xterm", "XTerm"), window(3, 102, "xterm", "XTerm"),
+        window(4, 200, "editor-main", "Editor"), window(5, 0, "editor-2", "Editor"), // one entry by class
+        window(6, 0, "xedit", "Xedit"),                                              // no _NET_WM_PID
+        window(7, 300, "", ""), window(8, 300, "", ""),                              // no class: by process
+        window(9, 0, "", ""), window(10, 0, "", ""),                                 // nothing: by window
+        window(11, 400, "tool", "Tool"), window(12, 400, "", ""), // no class, its process has one
+        window(kOwnWindow, kOwnPid, "ovrik", "ovrik"),
+        window(14, kOwnPid, "spoof", "Spoof"), // another client claiming our process
+        window(15, kOwnPid, "ovrik", "ovrik"), // even under our own name
     });
-    const std::vector<std::vector<xcb_window_t>> groups{{1, 2, 3}, {4, 5}, {6},      {7, 8},
-                                                        {9},       {10},   {11, 12}, {13}};
+    const std::vector<std::vector<xcb_window_t>> groups{{1, 2, 3}, {4, 5},   {6},          {7, 8}, {9},
+                                                        {10},      {11, 12}, {kOwnWindow}, {14},   {15}};
     std::set<int32_t> distinct;
     for (const auto& group : groups) {
         for (auto w : group)
@@ -89,9 +89,9 @@ TEST_F(X11ApplicationsTest, GroupsWindowsByEntryThenClassThenProcess) {
         distinct.insert(ids[group[0]]);
     }
     EXPECT_EQ(distinct.size(), groups.size());
-    EXPECT_EQ(ids[13], kOwnPid) << "our own windows keep our pid, so we can leave them out";
+    EXPECT_EQ(ids[kOwnWindow], kOwnPid) << "our own windows keep our pid, so we can leave them out";
     for (auto& [w, id] : ids)
-        if (w != 13) {
+        if (w != kOwnWindow) {
             EXPECT_GE(id, X11Applications::kFirstInstanceId) << "never a real pid";
         }
 
@@ -147,7 +147,7 @@ TEST_F(X11ApplicationsTest, AnOlderReadingNeverUndoesANewerOne) {
     };
     for (const Case& c : {Case{"a probe of the new window", false}, Case{"a newer listing", true}}) {
         SCOPED_TRACE(c.name);
-        apps = std::make_unique<X11Applications>(entries, kOwnPid);
+        apps = std::make_unique<X11Applications>(entries, kOwnPid, x11::OwnWindowIds({kOwnRange}));
         auto before = assign({window(1, 100, "xterm", "XTerm"), window(3, 300, "solo3", "Solo3")});
         const uint64_t older = apps->beginReading(); // reads [1, 3]
         const uint64_t newer = apps->beginReading(); // reads 2 (and, when listing, [1, 2])

@@ -1,5 +1,6 @@
 // The window server, accessibility and workspace backends against openbox and real xterms. The
 // xterms run one process per window and are still one application.
+#include "e2e/OwnWindowIds.h"
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
@@ -10,9 +11,12 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
 using namespace ovrik;
@@ -28,8 +32,8 @@ protected:
     test::XDesktop desk;
     qt::QtRuntime rt;
     std::shared_ptr<x11::X11Connection> conn = x11::X11Connection::open(rt);
-    std::shared_ptr<x11::X11WindowTable> table =
-        x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    std::shared_ptr<x11::X11WindowTable> table = x11::X11WindowTable::create(
+        conn, std::make_shared<x11::X11Applications>(nullptr, test::ownWindowIds(*conn)));
     x11::X11WindowServer server{table};
     x11::X11Accessibility ax{table};
     x11::X11Workspace workspace{table};
@@ -245,6 +249,46 @@ TEST_F(X11WindowBackendTest, ObserversHearEachWindowTheFocusPassedThroughInOrder
         auto told = std::find(focused.begin(), focused.end(), uint64_t(b.window));
         return told != focused.end() && std::find(told, focused.end(), uint64_t(c.window)) != focused.end();
     }));
+}
+
+// Activation runs on its own queue while the main thread hears focus moves and windows come and
+// go: what it reads of the windows used last must not be torn by those writes (run under
+// ThreadSanitizer to see it).
+TEST_F(X11WindowBackendTest, ActivationOnAnotherThreadWhileWindowsComeGoAndTakeFocus) {
+    auto kept = desk.spawnTestClient("ovrik-kept", "OvrikKept", {"ovrik-kept-0", "ovrik-kept-1"});
+    const int32_t keptApp = appOf(kept.windows[0]);
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    desk.activate(kept.windows[1]);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == kept.windows[1]; }, 5s, pump));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> activations{0}, refused{0};
+    std::thread activating([&] {
+        while (!stop) {
+            (workspace.activate(keptApp) ? activations : refused)++;
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    for (int i = 0; i < 6; ++i) {
+        auto passing = desk.spawnTestClient("ovrik-passing-" + std::to_string(i), "OvrikPassing",
+                                            {"ovrik-passing-" + std::to_string(i)});
+        desk.activate(passing.windows[0]);
+        test::XDesktop::waitFor([&] { return desk.activeWindow() == passing.windows[0]; }, 1s, pump);
+        ::kill(passing.pid, SIGTERM);
+        EXPECT_TRUE(test::XDesktop::waitFor([&] { return !desk.isClient(passing.windows[0]); }, 5s, pump));
+        for (int j = 0; j < 5; ++j)
+            pump();
+    }
+    stop = true;
+    activating.join();
+    EXPECT_GT(activations.load(), 0);
+    EXPECT_EQ(refused.load(), 0) << "the application kept its windows throughout";
+    // What was written meanwhile still names the window of it used last.
+    desk.activate(kept.windows[0]);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == kept.windows[0]; }, 5s, pump));
+    desk.xdotool({"windowraise", std::to_string(kept.windows[1])});
+    EXPECT_TRUE(workspace.activate(keptApp));
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == kept.windows[0]; }, 5s, pump));
 }
 
 TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplications) {

@@ -3,6 +3,7 @@
 // event loop (the table hears events on the connection's reader thread) and however late that
 // reader is.
 #include "platform/x11/X11WindowTable.h"
+#include "e2e/OwnWindowIds.h"
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
@@ -66,8 +67,8 @@ public:
         return false;
     })
                            : 0;
-    std::shared_ptr<x11::X11WindowTable> table =
-        x11::X11WindowTable::create(conn, std::make_shared<x11::X11Applications>(nullptr));
+    std::shared_ptr<x11::X11WindowTable> table = x11::X11WindowTable::create(
+        conn, std::make_shared<x11::X11Applications>(nullptr, test::ownWindowIds(*conn)));
     std::shared_ptr<const x11::X11WindowTable::Clients> clients;
 };
 

@@ -153,6 +153,51 @@ TEST_F(ShortcutPanesTest, WithoutBindingsTheEmptyStateOffersTheFirst) {
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
 }
 
+// Thousands of bindings open as fast as a screenful: the rows are made as they scroll into view,
+// in order, each as it would have been.
+struct ManyBindingsPaneTest : ShortcutPanesTest {
+    static Config many() {
+        Config c;
+        for (int i = 0; i < 300; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "app %04d", i);
+            c.applications[name] = {"org.example.app" + std::to_string(i), {"control", "option", "F1"}, true};
+        }
+        return c;
+    }
+    ManyBindingsPaneTest() : ShortcutPanesTest(many()) {}
+};
+
+TEST_F(ManyBindingsPaneTest, RowsAreMadeAsTheyScrollIntoView) {
+    auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
+    ASSERT_NE(pane, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(pane->footerText(), "300 shortcuts");
+    const auto first = pane->rowNames();
+    ASSERT_GT(first.size(), 10);
+    EXPECT_LT(first.size(), 100) << "a screenful or so";
+    EXPECT_EQ(first.front(), "app 0000");
+    EXPECT_EQ(first.back(), QString::asprintf("app %04d", int(first.size() - 1)));
+    auto* scroll = pane->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    auto* bar = scroll->verticalScrollBar();
+    for (int turn = 0; turn < 100 && pane->rowsNotMade() > 0; ++turn) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(pane->rowsNotMade(), 0u);
+    const auto all = pane->rowNames();
+    ASSERT_EQ(all.size(), 300);
+    EXPECT_EQ(all.back(), "app 0299");
+    EXPECT_EQ(pane->findChildren<QWidget*>("divider").size(), 299);
+    // A row made late is a whole row: its recorder, its notes (every binding shares the chord).
+    EXPECT_NE(pane->recorder("app 0299"), nullptr);
+    EXPECT_FALSE(pane->notes("app 0299").isEmpty());
+    // Laid out as the first: as tall, nothing squeezed.
+    EXPECT_EQ(pane->row("app 0299")->height(), pane->row("app 0000")->height());
+    EXPECT_GE(pane->row("app 0299")->height(), pane->row("app 0299")->sizeHint().height());
+}
+
 TEST_F(ShortcutsPaneTest, RowsAreSortedWithNotesAndAFooter) {
     held->held = {*ParsedShortcut::parse({"command", "k"})};
     auto* pane = open<ApplicationsSettingsView>(SettingsPane::shortcuts);
