@@ -52,12 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"activeOne", true, 1, nullptr, with({}), "Ovrik is active.", "Active · 1 shortcut"},
         RowsCase{"activeNone", true, 0, nullptr, with({}), "Ovrik is active.", "Active · 0 shortcuts"},
         RowsCase{"permissionMissing", false, 3, nullptr, with({"Grant Permissions…", "---"}),
-                 "Ovrik needs permission. Click to finish setup.", "Needs permissions"},
+                 "Ovrik needs a window manager that supports EWMH. Click for setup.",
+                 "Needs a window manager"},
         RowsCase{"updateAvailable", true, 2, "2.1.0", with({"Update Available (2.1.0)…", "---"}),
                  "Ovrik is active. Version 2.1.0 is available.", "Active · 2 shortcuts"},
         RowsCase{"missingWithUpdate", false, 2, "2.1.0",
                  with({"Grant Permissions…", "---", "Update Available (2.1.0)…", "---"}),
-                 "Ovrik needs permission. Click to finish setup.", "Needs permissions"}),
+                 "Ovrik needs a window manager that supports EWMH. Click for setup.",
+                 "Needs a window manager"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatusMenuModel, RowsCarryTheirCommandsKeysAndSymbols) {
@@ -112,15 +114,14 @@ TEST(StatusMenuModel, VersionFallsBackToADash) {
 
 // Chords another program holds are named in the tooltip, one line each, once the setup is done.
 TEST(StatusMenuModel, TooltipNamesTheChordsAnotherProgramHolds) {
-    const std::vector<std::string> taken = {"\u2325Space", "\u2303\u23181"};
+    const std::vector<std::string> taken = {"Alt+Space", "Ctrl+Super+1"};
     EXPECT_EQ(StatusMenuModel::tooltip(true, std::nullopt, taken),
-              "Ovrik is active.\n\u2325Space is already used by another program.\n"
-              "\u2303\u23181 is already used by another program.");
-    EXPECT_EQ(
-        StatusMenuModel::tooltip(true, "2.1.0", {"\u2325Space"}),
-        "Ovrik is active. Version 2.1.0 is available.\n\u2325Space is already used by another program.");
+              "Ovrik is active.\nAlt+Space is already used by another program.\n"
+              "Ctrl+Super+1 is already used by another program.");
+    EXPECT_EQ(StatusMenuModel::tooltip(true, "2.1.0", {"Alt+Space"}),
+              "Ovrik is active. Version 2.1.0 is available.\nAlt+Space is already used by another program.");
     EXPECT_EQ(StatusMenuModel::tooltip(false, std::nullopt, taken),
-              "Ovrik needs permission. Click to finish setup.");
+              "Ovrik needs a window manager that supports EWMH. Click for setup.");
 }
 
 } // namespace
