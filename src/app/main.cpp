@@ -134,8 +134,15 @@ int main(int argc, char** argv) {
                         display->text().c_str());
             return 0;
         }
-        std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
-                     display->text().c_str());
+        if (const auto pid = instance.lockHolder())
+            std::fprintf(
+                stderr,
+                "ovrik: an instance (process %d) is running on display %s but does not answer; end it "
+                "with \"kill %d\" and start ovrik again\n",
+                *pid, display->text().c_str(), *pid);
+        else
+            std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
+                         display->text().c_str());
         return 1;
     }
     if (auto problem = displayProblem()) {
