@@ -7,6 +7,7 @@
 #include "platform/linux/XdgDirectories.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/SingleInstance.h"
+#include "ui/menu/TrayIcons.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("ovrik");
+    // Every window of ours (settings, onboarding, alerts) shows the installed icon.
+    QApplication::setWindowIcon(TrayIcons::application());
     // A tray utility: closing its last window (onboarding, an alert) must not end it; only the
     // menu's "Quit Ovrik" does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -3,6 +3,8 @@
 #include "ui/menu/StatusMenu.h"
 #include "ui/onboarding/OnboardingWindowView.h"
 
+#include <QSystemTrayIcon>
+
 namespace ovrik {
 
 TrayShellUi::TrayShellUi(QString version)
@@ -58,7 +60,14 @@ void TrayShellUi::wireOnboarding(OnboardingCallbacks callbacks) {
     model.onClose = std::move(callbacks.onClose);
 }
 
+void TrayShellUi::refreshOnboardingFacts() {
+    auto& model = onboarding_.viewModel();
+    model.setWindowManager(windowManagerName_ ? windowManagerName_() : std::nullopt);
+    model.setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 void TrayShellUi::showOnboarding() {
+    refreshOnboardingFacts();
     onboarding_.show();
 }
 void TrayShellUi::closeOnboarding() {
@@ -72,6 +81,7 @@ bool TrayShellUi::onboardingAccessibilityGranted() const {
 }
 
 void TrayShellUi::setOnboardingAccessibilityGranted(bool granted) {
+    refreshOnboardingFacts();
     onboarding_.viewModel().setAccessibilityGranted(granted);
 }
 

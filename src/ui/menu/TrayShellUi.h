@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ovrik {
 
@@ -30,8 +33,16 @@ public:
     void setOnboardingAccessibilityGranted(bool granted) override;
 
     StatusMenu* statusMenu() const { return menu_.get(); }
+    // Names the running EWMH window manager for the onboarding window; absent when none runs.
+    void setWindowManagerName(std::function<std::optional<std::string>()> name) {
+        windowManagerName_ = std::move(name);
+    }
 
 private:
+    // The window manager's name and whether a tray takes our icon, read afresh.
+    void refreshOnboardingFacts();
+
+    std::function<std::optional<std::string>()> windowManagerName_;
     QString version_;
     std::unique_ptr<StatusMenu> menu_;
     StatusMenuActions actions_;

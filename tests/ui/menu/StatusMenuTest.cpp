@@ -8,6 +8,7 @@
 #include "ui/menu/MenuHeaderView.h"
 #include "ui/menu/TrayIcons.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -121,6 +122,20 @@ TEST(StatusMenu, HeaderSizeTextsAndRender) {
         EXPECT_EQ(version->text(), "v<b>1.0</b>");
         EXPECT_EQ(version->textFormat(), Qt::PlainText);
     }
+}
+
+// Our windows show the icon the install puts in the icon theme: the same file, compiled in.
+TEST(TrayIcons, TheApplicationIconIsTheInstalledOne) {
+    const QIcon icon = TrayIcons::application();
+    ASSERT_FALSE(icon.isNull());
+    const QImage drawn = icon.pixmap(64).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(qAlpha(drawn.pixel(32, 32)), 0);
+    QFile compiled(":/app/ovrik.svg");
+    QFile installed(QStringLiteral(OVRIK_SOURCE_DIR) + "/data/icons/ovrik.svg");
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(compiled.readAll(), installed.readAll());
 }
 
 TEST(TrayIcons, DrawnFromTheirBottomLeftCoordinates) {
