@@ -63,10 +63,12 @@ HomeHero hero(const Config& config, bool trusted, int apps, const std::vector<Pa
         // Armed, but not every chord reaches us: the window manager usually keeps a few for itself.
         h.symbol = "exclamationmark.triangle.fill";
         h.tint = Color::system(SystemColor::orange);
-        h.subtitle = listed(held) + (held.size() == 1 ? " does" : " do") +
-                     " not work: another program, often the window manager, already uses " +
-                     (held.size() == 1 ? "it" : "them") +
-                     ". Choose another shortcut, or free it in that program's settings.";
+        h.subtitle =
+            listed(held) + (held.size() == 1 ? " does" : " do") +
+            " not work: another program, often the window manager, already uses " +
+            (held.size() == 1 ? "it" : "them") +
+            (held.size() == 1 ? ". Choose another shortcut, or free it in that program's settings."
+                              : ". Choose other shortcuts, or free them in that program's settings.");
     } else if (auto search = ParsedShortcut::displayString(config.palette.shortcut);
                config.palette.enabled && search) {
         h.subtitle = "Your shortcuts are armed and ready. Hold a chord, or press " + *search + " to search.";

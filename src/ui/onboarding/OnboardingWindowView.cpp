@@ -130,8 +130,9 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
     footer->addWidget(footerIcon_, 0, Qt::AlignVCenter);
     footer_ = plainLabel({}, TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), this);
     footer_->setObjectName("footer");
-    footer->addWidget(footer_, 0, Qt::AlignVCenter);
-    footer->addStretch(1);
+    // Beside the two buttons the state may need two lines.
+    footer_->setWordWrap(true);
+    footer->addWidget(footer_, 1, Qt::AlignVCenter);
     auto* settings = new GradientButton("Open Ovrik Settings", GradientButton::Style::secondary, this);
     settings->setObjectName("openSettings");
     settings->setToolTip("Closes this window and opens Ovrik's settings: shortcuts, desktops and search.");

@@ -126,7 +126,7 @@ TEST(HomePage, HeroNamesTheBoundChordsAnotherProgramHolds) {
         {{chord({"control", "option", "space"}), chord({"option", "m"}), chord({"control", "option", "1"})},
          "Alt+M, Ctrl+Alt+1 and Ctrl+Alt+Space do not work: another program, often the window manager, "
          "already "
-         "uses them. Choose another shortcut, or free it in that program's settings."},
+         "uses them. Choose other shortcuts, or free them in that program's settings."},
         // A held chord nothing enabled binds changes nothing.
         {{chord({"option", "o"}), chord({"shift", "command", "x"})},
          "Your shortcuts are armed and ready. Hold a chord, or press Ctrl+Alt+Space to search."},
