@@ -51,13 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"active", true, 3, nullptr, with({}), "Ovrik is active.", "Active · 3 shortcuts"},
         RowsCase{"activeOne", true, 1, nullptr, with({}), "Ovrik is active.", "Active · 1 shortcut"},
         RowsCase{"activeNone", true, 0, nullptr, with({}), "Ovrik is active.", "Active · 0 shortcuts"},
-        RowsCase{"permissionMissing", false, 3, nullptr, with({"Grant Permissions…", "---"}),
+        RowsCase{"permissionMissing", false, 3, nullptr, with({"Set Up a Window Manager…", "---"}),
                  "Ovrik needs a window manager that supports EWMH. Click for setup.",
                  "Needs a window manager"},
         RowsCase{"updateAvailable", true, 2, "2.1.0", with({"Update Available (2.1.0)…", "---"}),
                  "Ovrik is active. Version 2.1.0 is available.", "Active · 2 shortcuts"},
         RowsCase{"missingWithUpdate", false, 2, "2.1.0",
-                 with({"Grant Permissions…", "---", "Update Available (2.1.0)…", "---"}),
+                 with({"Set Up a Window Manager…", "---", "Update Available (2.1.0)…", "---"}),
                  "Ovrik needs a window manager that supports EWMH. Click for setup.",
                  "Needs a window manager"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StatusMenuModel, RowsCarryTheirCommandsKeysAndSymbols) {
     const auto rows = StatusMenuModel::rows({false, 0, "3"});
     const std::vector<MenuRow> expected = {
-        {"Grant Permissions…", MenuCommand::grantPermissions, "", "lock.open", true},
+        {"Set Up a Window Manager…", MenuCommand::grantPermissions, "", "lock.open", true},
         {"Update Available (3)…", MenuCommand::openLatestRelease, "", "arrow.up.circle", true},
         {"Settings…", MenuCommand::openSettings, ",", "gearshape", false},
         {"Check for Updates…", MenuCommand::checkForUpdates, "", "arrow.down.circle", false},
