@@ -42,6 +42,7 @@
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Displays.h"
+#include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11OwnWindows.h"
 #include "platform/x11/X11SpaceNotices.h"
@@ -299,6 +300,8 @@ void ProgramGraph::buildSettingsWindow(Parts& parts) {
         .version = StatusMenuModel::appVersion(build::kVersion),
         .makerUrl = build::kMakerUrl,
         .feedbackEmail = build::kFeedbackEmail,
+        .sendsReports = *build::kCrashEndpoint != '\0' ||
+                        (*build::kAnalyticsEndpoint != '\0' && *build::kAnalyticsAppId != '\0'),
         .spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection_)};
     std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection_);
     settingsWindow_ = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {
@@ -317,6 +320,8 @@ void ProgramGraph::buildDelegate(Parts& parts) {
     auto launchAtLogin = parts.launchAtLogin;
     auto opener = parts.opener;
     auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
+    shellUi->setWindowManagerName(
+        [connection = connection_] { return x11::ewmh::windowManagerName(*connection); });
     auto updates = updates_;
     auto updater = updater_;
     delegate_ = AppDelegate::create(

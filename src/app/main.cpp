@@ -7,6 +7,7 @@
 #include "platform/linux/XdgDirectories.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/SingleInstance.h"
+#include "ui/menu/TrayIcons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -151,8 +152,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ovrik: %s\n", instance.problem().c_str());
             return 1;
         }
-        std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
-                     display->text().c_str());
+        if (const auto pid = instance.lockHolder())
+            std::fprintf(
+                stderr,
+                "ovrik: an instance (process %d) is running on display %s but does not answer; end it "
+                "with \"kill %d\" and start ovrik again\n",
+                *pid, display->text().c_str(), *pid);
+        else
+            std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
+                         display->text().c_str());
         return 1;
     }
     if (auto problem = displayProblem()) {
@@ -164,6 +172,8 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("ovrik");
+    // Every window of ours (settings, onboarding, alerts) shows the installed icon.
+    QApplication::setWindowIcon(TrayIcons::application());
     // A tray utility: closing its last window (onboarding, an alert) must not end it; only the
     // menu's "Quit Ovrik" does.
     QApplication::setQuitOnLastWindowClosed(false);

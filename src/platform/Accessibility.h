@@ -114,7 +114,7 @@ public:
     // Whether this process may read and drive other applications' windows. Cheap; never prompts.
     virtual bool isProcessTrusted() = 0;
     // Asks the system to show its trust prompt; returns at once.
-    virtual void promptForAccessbility() = 0;
+    virtual void promptForAccessibility() = 0;
     // Opens the place where the user grants the trust; returns at once.
     virtual void openTrustSettings() = 0;
 

@@ -81,7 +81,7 @@ TEST_F(TrayMenuTest, IconDocksAndAClickOpensTheRows) {
     for (auto* a : menu.menu()->actions())
         if (!a->isSeparator() && a->isEnabled())
             rows << a->text();
-    EXPECT_EQ(rows, (QStringList{"Grant Permissions…", "Settings…", "Check for Updates…", "Open Config File",
+    EXPECT_EQ(rows, (QStringList{"Set Up a Window Manager…", "Settings…", "Check for Updates…", "Open Config File",
                                  "Reload Config", "Quit Ovrik"}));
     menu.menu()->hide();
 }

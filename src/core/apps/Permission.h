@@ -14,7 +14,7 @@ inline constexpr std::array<Permission, 1> allCases{Permission::accessibility};
 inline std::string title(Permission p) {
     switch (p) {
     case Permission::accessibility:
-        return "Accessibility";
+        return "Window manager";
     }
     return {};
 }
@@ -22,7 +22,7 @@ inline std::string title(Permission p) {
 inline std::string explanation(Permission p) {
     switch (p) {
     case Permission::accessibility:
-        return "Lets Ovrik detect your shortcuts, focus and raise windows, and center the cursor.";
+        return "Lets Ovrik list, focus and raise windows and switch desktops.";
     }
     return {};
 }

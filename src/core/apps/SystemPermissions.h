@@ -22,7 +22,7 @@ public:
     void request(Permission permission) override {
         switch (permission) {
         case Permission::accessibility:
-            accessibility_->promptForAccessbility();
+            accessibility_->promptForAccessibility();
             break;
         }
     }

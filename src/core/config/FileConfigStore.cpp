@@ -276,8 +276,13 @@ void FileConfigStore::reloadInBackground() {
         auto reading = std::make_shared<Reading>(read(*files, file));
         main.async([weak, reading, generation] {
             auto self = weak.lock();
-            if (self && self->readGeneration_ == generation)
-                self->apply(*reading);
+            if (!self || self->readGeneration_ != generation)
+                return;
+            const Config before = self->config_;
+            self->apply(*reading);
+            // A hand edit takes effect without a word from the program: the log says it did.
+            if (self->config_ != before)
+                Log::config.notice("applied the changes in %{public}s", self->fileURL_);
         });
     });
 }

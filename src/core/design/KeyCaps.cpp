@@ -1,24 +1,11 @@
 #include "core/design/KeyCaps.h"
 
 #include "core/shortcuts/ParsedShortcut.h"
-#include "core/text/Text.h"
 
-#include <array>
 #include <map>
+#include <string_view>
 
 namespace ovrik {
-
-namespace {
-
-bool isModifierGlyph(const std::string& g) {
-    static const std::array<std::string, 4> glyphs{"\u2303", "\u2325", "\u21E7", "\u2318"};
-    for (const auto& m : glyphs)
-        if (g == m)
-            return true;
-    return false;
-}
-
-} // namespace
 
 std::optional<std::vector<std::string>> KeyCaps::segments(const std::vector<std::string>& tokens) {
     return segments(ParsedShortcut::displayString(tokens));
@@ -28,32 +15,31 @@ std::optional<std::vector<std::string>> KeyCaps::segments(const std::optional<st
     if (!display || display->empty())
         return std::nullopt;
     std::vector<std::string> out;
-    std::string pending;
-    for (const auto& g : text::graphemes(*display)) {
-        if (pending.empty() && isModifierGlyph(g))
-            out.push_back(g);
-        else
-            pending += g;
+    std::string_view rest = *display;
+    // Each leading "Name+" is a cap of its own; what follows the last is the key's cap, so
+    // "Ctrl++" is Ctrl and the plus key.
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& name : ParsedShortcut::modifierNames())
+            if (rest.size() > name.size() + 1 && rest.substr(0, name.size()) == name &&
+                rest[name.size()] == '+') {
+                out.push_back(name);
+                rest.remove_prefix(name.size() + 1);
+                found = true;
+                break;
+            }
     }
-    if (!pending.empty())
-        out.push_back(pending);
+    out.emplace_back(rest);
     return out;
 }
 
-std::string KeyCaps::spokenName(const std::string& glyph) {
+std::string KeyCaps::spokenName(const std::string& cap) {
     static const std::map<std::string, std::string> names = {
-        {"\u2303", "Control"},    {"\u2325", "Option"},
-        {"\u21E7", "Shift"},      {"\u2318", "Command"},
-        {"\u23CE", "Return"},     {"\u2324", "Enter"},
-        {"\u238B", "Escape"},     {"\u21E5", "Tab"},
-        {"\u232B", "Delete"},     {"\u2326", "Forward Delete"},
-        {"\u2190", "Left Arrow"}, {"\u2192", "Right Arrow"},
-        {"\u2191", "Up Arrow"},   {"\u2193", "Down Arrow"},
-        {"\u2196", "Home"},       {"\u2198", "End"},
-        {"\u21DE", "Page Up"},    {"\u21DF", "Page Down"},
+        {"Ctrl", "Control"},       {"Esc", "Escape"},      {"\u2190", "Left Arrow"},
+        {"\u2192", "Right Arrow"}, {"\u2191", "Up Arrow"}, {"\u2193", "Down Arrow"},
     };
-    auto it = names.find(glyph);
-    return it == names.end() ? glyph : it->second;
+    auto it = names.find(cap);
+    return it == names.end() ? cap : it->second;
 }
 
 std::vector<KeyCaps::Cap> KeyCaps::caps(const std::optional<std::vector<std::string>>& segments,

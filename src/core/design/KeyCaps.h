@@ -23,9 +23,11 @@ struct KeyCaps {
 
     // The cap texts of a token list; absent when it does not parse (or renders empty).
     static std::optional<std::vector<std::string>> segments(const std::vector<std::string>& tokens);
-    // Leading modifier glyphs become caps of their own; the rest of the string is the key's cap.
+    // Leading modifier names ("Ctrl+", "Alt+") become caps of their own; the rest of the string
+    // is the key's cap.
     static std::optional<std::vector<std::string>> segments(const std::optional<std::string>& display);
-    static std::string spokenName(const std::string& glyph);
+    // A cap as a screen reader says it: abbreviations and arrows spelt out.
+    static std::string spokenName(const std::string& cap);
 
     // The caps to draw: one warning cap "invalid" for an invalid shortcut.
     static std::vector<Cap> caps(const std::optional<std::vector<std::string>>& segments, bool isEnabled,

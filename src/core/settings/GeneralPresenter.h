@@ -48,6 +48,9 @@ public:
         "Sends anonymous crash reports and coarse usage (like app launches) so we can fix problems and "
         "improve Ovrik. It never includes window titles, app names, your settings, or any personal data. "
         "You can turn it off any time.";
+    static constexpr const char* kNoReportsFooter =
+        "This build sends no crash reports or diagnostics: it was made without an address to send "
+        "them to. Nothing leaves your computer.";
     static constexpr const char* kBackupFooter =
         "Save every Ovrik setting to a file, or restore from one. (Individual themes can also be shared "
         "via each Appearance pane's share code.)";
@@ -72,6 +75,7 @@ public:
     UpdateChecker::State updateState() const;
     // Whether this build can check for updates at all (it has a manifest address).
     bool checksForUpdates() const { return services_.updates && services_.updates->canCheck(); }
+    bool sendsReports() const { return services_.sendsReports; }
     // The running version, "-" without one.
     std::string versionText() const;
     bool copied() const { return copied_; }

@@ -3,6 +3,7 @@
 #include "core/apps/Permissions.h"
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsTexts.h"
+#include "core/settings/UnavailableShortcuts.h"
 #include "core/shortcuts/ParsedShortcut.h"
 
 #include <algorithm>
@@ -11,7 +12,38 @@ namespace ovrik {
 
 namespace {
 
-HomeHero hero(const Config& config, bool trusted, int apps) {
+// The names of the enabled chords another program holds, each once, in the order the panes list
+// them: applications, desktops, the search switcher.
+std::vector<std::string> heldElsewhere(const Config& config, const std::vector<ParsedShortcut>& unavailable) {
+    std::vector<std::string> names;
+    auto note = [&](bool enabled, const std::vector<std::string>& tokens) {
+        auto chord = ParsedShortcut::parse(tokens);
+        auto name = ParsedShortcut::displayString(tokens);
+        if (!enabled || !chord || !name ||
+            std::find(unavailable.begin(), unavailable.end(), *chord) == unavailable.end() ||
+            std::find(names.begin(), names.end(), *name) != names.end())
+            return;
+        names.push_back(*name);
+    };
+    for (const auto& [name, binding] : config.applications)
+        note(binding.enabled, binding.shortcut);
+    for (const auto& space : config.spaces)
+        note(space.enabled, space.shortcut);
+    note(config.palette.enabled, config.palette.shortcut);
+    return names;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
+HomeHero hero(const Config& config, bool trusted, int apps, const std::vector<ParsedShortcut>& unavailable) {
     HomeHero h;
     h.ready = trusted && apps > 0;
     h.symbol = h.ready ? "checkmark.seal.fill" : "exclamationmark.triangle.fill";
@@ -27,6 +59,16 @@ HomeHero hero(const Config& config, bool trusted, int apps) {
         h.subtitle = "Add your first app shortcut to start jumping between windows.";
         h.action = HomeAction::addShortcut;
         h.actionTitle = "Add Shortcut";
+    } else if (auto held = heldElsewhere(config, unavailable); !held.empty()) {
+        // Armed, but not every chord reaches us: the window manager usually keeps a few for itself.
+        h.symbol = "exclamationmark.triangle.fill";
+        h.tint = Color::system(SystemColor::orange);
+        h.subtitle =
+            listed(held) + (held.size() == 1 ? " does" : " do") +
+            " not work: another program, often the window manager, already uses " +
+            (held.size() == 1 ? "it" : "them") +
+            (held.size() == 1 ? ". Choose another shortcut, or free it in that program's settings."
+                              : ". Choose other shortcuts, or free them in that program's settings.");
     } else if (auto search = ParsedShortcut::displayString(config.palette.shortcut);
                config.palette.enabled && search) {
         h.subtitle = "Your shortcuts are armed and ready. Hold a chord, or press " + *search + " to search.";
@@ -44,7 +86,7 @@ std::string plural(long long value, const char* one, const char* many) {
 
 HomePresenter::HomePresenter(const SettingsServices& services)
     : settings_(services.settings), stats_(services.stats), permissions_(services.permissions),
-      version_(services.version) {
+      unavailable_(services.unavailableShortcuts), version_(services.version) {
     trusted_ = readTrust();
     auto notify = [this](const auto&...) { changed.emit(); };
     configChanged_ = settings_->configChanged.connect([notify](const Config&) { notify(); });
@@ -52,6 +94,8 @@ HomePresenter::HomePresenter(const SettingsServices& services)
         countsChanged_ = stats_->countsChanged.connect([notify](const auto&) { notify(); });
         totalChanged_ = stats_->totalChanged.connect([notify](long long) { notify(); });
     }
+    if (unavailable_)
+        unavailableChanged_ = unavailable_->unavailableShortcutsChanged.connect(notify);
 }
 
 int HomePresenter::appCount(const Config& config) {
@@ -78,11 +122,12 @@ std::vector<double> HomePresenter::barWidths(const std::vector<TopApp>& top) {
 }
 
 HomePage HomePresenter::page(const Config& config, bool trusted, long long total,
-                             const std::vector<TopApp>& top, const std::string& version) {
+                             const std::vector<TopApp>& top, const std::string& version,
+                             const std::vector<ParsedShortcut>& unavailable) {
     const int apps = appCount(config);
     const int spaces = spaceCount(config);
     HomePage p;
-    p.hero = hero(config, trusted, apps);
+    p.hero = hero(config, trusted, apps, unavailable);
     p.steps = {{
         {trusted, "Run an EWMH window manager", "Lets Ovrik read windows and switch them.", "Open",
          HomeAction::openSetupHelp},
@@ -111,7 +156,9 @@ HomePage HomePresenter::page(const Config& config, bool trusted, long long total
 HomePage HomePresenter::page() const {
     const long long total = stats_ ? stats_->total() : 0;
     const auto top = stats_ ? stats_->topApps(kTopLimit) : std::vector<TopApp>{};
-    return page(settings_->config(), trusted_, total, top, version_);
+    const auto unavailable =
+        unavailable_ ? unavailable_->unavailableShortcuts() : std::vector<ParsedShortcut>{};
+    return page(settings_->config(), trusted_, total, top, version_, unavailable);
 }
 
 bool HomePresenter::readTrust() const {

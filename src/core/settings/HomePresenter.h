@@ -2,6 +2,7 @@
 
 #include "core/config/Config.h"
 #include "core/settings/SettingsServices.h"
+#include "core/shortcuts/ParsedShortcut.h"
 #include "core/stats/SwitchStats.h"
 #include "core/support/Signal.h"
 #include "core/theming/Color.h"
@@ -81,9 +82,10 @@ public:
     static int appCount(const Config& config);
     // Enabled desktop bindings whose chord parses.
     static int spaceCount(const Config& config);
-    // `version` empty or the shell's em dash stands for a build without a version.
+    // `version` empty or the shell's em dash stands for a build without a version. `unavailable`:
+    // the chords another program holds; the hero names those the configuration binds.
     static HomePage page(const Config& config, bool trusted, long long total, const std::vector<TopApp>& top,
-                         const std::string& version);
+                         const std::string& version, const std::vector<ParsedShortcut>& unavailable = {});
     // count × 60 / the first (largest) count; a list whose largest count is not positive draws
     // no bars rather than undefined ones.
     static std::vector<double> barWidths(const std::vector<TopApp>& top);
@@ -104,11 +106,13 @@ private:
     std::shared_ptr<SettingsStore> settings_;
     std::shared_ptr<SwitchStats> stats_;
     std::shared_ptr<Permissions> permissions_;
+    std::shared_ptr<UnavailableShortcuts> unavailable_;
     std::string version_;
     bool trusted_ = false;
     Connection configChanged_;
     Connection countsChanged_;
     Connection totalChanged_;
+    Connection unavailableChanged_;
 };
 
 } // namespace ovrik

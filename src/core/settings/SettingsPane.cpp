@@ -31,7 +31,7 @@ SettingsPaneInfo info(SettingsPane pane) {
                 "paintpalette.fill", Color::system(SystemColor::blue)};
     case SettingsPane::desktops:
         return {"desktops", "Desktops",
-                "Jump to a desktop or fullscreen app by its left-to-right position (1 = leftmost).",
+                "Jump to a desktop by its number: 1 is your window manager's first desktop.",
                 "rectangle.split.3x1.fill", Color::system(SystemColor::purple)};
     case SettingsPane::searchSwitchBehavior:
         return {"searchSwitchBehavior", "Behavior", "Search every window across all apps and jump to it.",

@@ -56,6 +56,9 @@ struct SettingsServices {
     std::string version;
     std::string makerUrl;
     std::string feedbackEmail;
+    // Whether the build has an address to send crash reports or diagnostics to (build settings;
+    // without one nothing is ever sent, whatever the switch says).
+    bool sendsReports = false;
 
     // Desktop switches and desktops coming or going, made by anyone.
     std::shared_ptr<platform::SpaceNotices> spaceNotices;

@@ -17,12 +17,12 @@ class ShortcutCapture {
 public:
     using Tokens = std::vector<std::string>;
 
-    static constexpr const char* kTypeHint = "Type shortcut\u2026 (\u238B to cancel)";
-    static constexpr const char* kModifierHint = "Add a modifier: \u2303 \u2325 \u21E7 \u2318";
+    static constexpr const char* kTypeHint = "Type shortcut\u2026 (Esc to cancel)";
+    static constexpr const char* kModifierHint = "Add a modifier: Ctrl, Alt, Shift, Super";
     // Another program (on X11 usually the window manager) took the chord being typed: it never
     // reached us, so it cannot be recorded.
     static constexpr const char* kTakenHint =
-        "Another program took that shortcut. Try another (\u238B to cancel)";
+        "Another program took that shortcut. Try another (Esc to cancel)";
     static constexpr const char* kTakenNotice = "Taken by another program";
     static constexpr const char* kTakenExplanation =
         "The window manager or another program takes this shortcut before Ovrik sees it, so it can't be "

@@ -36,7 +36,7 @@ std::vector<int64_t> stalePositions(const std::vector<SpaceInfo>& live,
 std::string liveCountFooter(size_t liveCount);
 // Whether one of the first min(liveCount, 9) positions has no binding at all.
 bool canOfferDefaults(size_t liveCount, const std::vector<SpaceBinding>& bindings);
-// The default chords in glyphs, "Use ⌃⌥1–9", and what they do.
+// The default chords by name, "Use Ctrl+Alt+1–9", and what they do.
 std::string defaultsButtonTitle();
 std::string defaultsButtonHelp();
 

@@ -12,7 +12,7 @@ struct MenuRenderState {
     bool permitted = false;
     int shortcutCount = 0;
     std::optional<std::string> availableUpdate;
-    // Chords another program holds, by the names the configuration gives them ("⌥Space").
+    // Chords another program holds, by the names the configuration gives them ("Alt+Space").
     std::vector<std::string> unavailableShortcuts{};
     // False in a build that has no address to ask for updates: the menu then offers no check.
     bool checksForUpdates = true;

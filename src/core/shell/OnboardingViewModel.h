@@ -4,6 +4,7 @@
 #include "core/support/Signal.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ovrik {
@@ -15,6 +16,13 @@ public:
     bool accessibilityGranted() const { return accessibilityGranted_; }
     // Emits `changed` only when the value changes.
     void setAccessibilityGranted(bool granted);
+
+    // The running window manager's own name (its _NET_WM_NAME), when one that follows EWMH runs.
+    const std::optional<std::string>& windowManager() const { return windowManager_; }
+    // Whether a system tray takes our icon. Each emits `changed` only when the value changes.
+    bool trayAvailable() const { return trayAvailable_; }
+    void setWindowManager(std::optional<std::string> name);
+    void setTrayAvailable(bool available);
 
     bool granted(Permission permission) const;
     bool allGranted() const;
@@ -34,7 +42,9 @@ public:
     // Texts of the two states.
     struct Texts {
         std::string rowSymbol;
-        bool rowGranted = false; // "Granted" label instead of the "Grant…" button
+        bool rowGranted = false; // shows the "Found" label
+        // Under the row's title: whether a window manager was found, and which.
+        std::string rowDetail;
         std::string hint;
         std::string hintSymbol;
         std::string footer;
@@ -42,10 +52,15 @@ public:
         std::string defaultButton;
         bool operator==(const Texts&) const = default;
     };
-    static Texts texts(bool allGranted);
+    // `windowManager` names the manager found, `trayAvailable` says where the program lives.
+    static Texts texts(bool allGranted, const std::optional<std::string>& windowManager = std::nullopt,
+                       bool trayAvailable = true);
+    Texts texts() const { return texts(allGranted(), windowManager_, trayAvailable_); }
 
 private:
     bool accessibilityGranted_ = false;
+    std::optional<std::string> windowManager_;
+    bool trayAvailable_ = true;
 };
 
 } // namespace ovrik

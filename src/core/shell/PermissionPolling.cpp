@@ -1,5 +1,7 @@
 #include "core/shell/PermissionPolling.h"
 
+#include "core/support/Log.h"
+
 namespace ovrik {
 
 std::shared_ptr<PermissionPolling> PermissionPolling::create(platform::Runtime& runtime, Dependencies deps) {
@@ -39,6 +41,12 @@ void PermissionPolling::schedulePrewarm() {
 
 void PermissionPolling::refreshPermissionState() {
     const bool granted = deps_.permissions->isGranted(Permission::accessibility);
+    if (seenGrant_ && *seenGrant_ != granted)
+        Log::app.notice(
+            granted ? "an EWMH window manager runs now: chords, the overlay and desktop switching work"
+                    : "the EWMH window manager is gone: chords, the overlay and desktop switching wait "
+                      "until one runs");
+    seenGrant_ = granted;
     if (granted != deps_.ui->onboardingAccessibilityGranted())
         deps_.ui->setOnboardingAccessibilityGranted(granted);
     if (!granted && tapArmed_) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -71,6 +72,9 @@ private:
     platform::Runtime& runtime_;
     Dependencies deps_;
     bool tapArmed_ = false;
+    // The grant last seen, to log its changes once each; the first look logs nothing (the
+    // program says at launch when no window manager runs).
+    std::optional<bool> seenGrant_;
     platform::TimerPtr tapWatchdog_;
     platform::TimerPtr pollTimer_;
     platform::WorkItemPtr prewarm_;

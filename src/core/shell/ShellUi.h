@@ -10,7 +10,7 @@ namespace ovrik {
 
 // The status menu's commands, each performed by the application delegate.
 struct StatusMenuActions {
-    std::function<void()> grantPermissions;  // "Grant Permissions…"
+    std::function<void()> grantPermissions;  // "Set Up a Window Manager…"
     std::function<void()> openLatestRelease; // "Update Available (…)…"
     std::function<void()> openSettings;      // "Settings…"
     std::function<void()> checkForUpdates;   // "Check for Updates…"

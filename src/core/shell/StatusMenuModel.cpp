@@ -7,7 +7,7 @@ namespace ovrik {
 std::vector<MenuRow> StatusMenuModel::rows(const MenuRenderState& state) {
     std::vector<MenuRow> out;
     if (!state.permitted)
-        out.push_back({"Grant Permissions\u2026", MenuCommand::grantPermissions, "", "lock.open", true});
+        out.push_back({"Set Up a Window Manager\u2026", MenuCommand::grantPermissions, "", "lock.open", true});
     if (state.availableUpdate)
         out.push_back({"Update Available (" + *state.availableUpdate + ")\u2026",
                        MenuCommand::openLatestRelease, "", "arrow.up.circle", true});
@@ -23,9 +23,9 @@ std::vector<MenuRow> StatusMenuModel::rows(const MenuRenderState& state) {
 
 std::string StatusMenuModel::tooltip(bool permitted, const std::optional<std::string>& availableUpdate,
                                      const std::vector<std::string>& unavailableShortcuts) {
-    // Without the permission the update waits in the menu: finishing the setup comes first.
+    // Without a window manager the update waits in the menu: finishing the setup comes first.
     if (!permitted)
-        return "Ovrik needs permission. Click to finish setup.";
+        return "Ovrik needs a window manager that supports EWMH. Click for setup.";
     std::string text = availableUpdate ? "Ovrik is active. Version " + *availableUpdate + " is available."
                                        : "Ovrik is active.";
     for (const auto& name : unavailableShortcuts)
@@ -35,7 +35,7 @@ std::string StatusMenuModel::tooltip(bool permitted, const std::optional<std::st
 
 std::string StatusMenuModel::statusText(bool isActive, int shortcutCount) {
     if (!isActive)
-        return "Needs permissions";
+        return "Needs a window manager";
     return "Active \u00B7 " + std::to_string(shortcutCount) + " shortcut" + (shortcutCount == 1 ? "" : "s");
 }
 

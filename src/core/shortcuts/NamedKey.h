@@ -11,7 +11,8 @@ namespace ovrik {
 
 // The keys that type no printable character of their own (Space, Return, the arrows, the
 // function keys, ...): their configuration tokens, the characters key events report for them,
-// their display glyphs and their virtual key codes. The tables are built once and never change.
+// their display names (as Linux desktops write them: "Enter", "Esc", arrows as arrows) and
+// their virtual key codes. The tables are built once and never change.
 struct NamedKey {
     struct Entry {
         std::string character;
@@ -26,7 +27,7 @@ struct NamedKey {
     // The character of a key token; "spacebar" reads as "space". The token is looked up as given,
     // so callers lower-case it first.
     static std::optional<std::string> character(std::string_view token);
-    // The glyph of the named key whose character this is.
+    // The display name of the named key whose character this is.
     static std::optional<std::string> glyph(std::string_view character);
     static std::optional<std::string> token(int64_t keyCode);
 };

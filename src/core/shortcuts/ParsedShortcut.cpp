@@ -15,14 +15,15 @@ namespace KF = platform::KeyFlags;
 struct Modifier {
     uint64_t bit;
     const char* token;
-    const char* glyph;
+    const char* name;
 };
-// The order in which tokens are written and glyphs shown.
+// The order in which tokens are written and names shown: the order Linux desktops write a chord
+// in (Ctrl+Alt+Shift+Super+key). The command key is the Super key here.
 constexpr Modifier modifierOrder[] = {
-    {KF::control, "control", "\u2303"},
-    {KF::option, "option", "\u2325"},
-    {KF::shift, "shift", "\u21E7"},
-    {KF::command, "command", "\u2318"},
+    {KF::control, "control", "Ctrl"},
+    {KF::option, "option", "Alt"},
+    {KF::shift, "shift", "Shift"},
+    {KF::command, "command", "Super"},
 };
 
 std::optional<uint64_t> modifierBit(std::string_view lowered) {
@@ -38,6 +39,16 @@ std::optional<uint64_t> modifierBit(std::string_view lowered) {
 }
 
 } // namespace
+
+const std::vector<std::string>& ParsedShortcut::modifierNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const auto& m : modifierOrder)
+            out.emplace_back(m.name);
+        return out;
+    }();
+    return names;
+}
 
 std::optional<ParsedShortcut> ParsedShortcut::parse(const std::vector<std::string>& tokens) {
     if (tokens.size() < 2)
@@ -72,8 +83,10 @@ std::optional<std::string> ParsedShortcut::displayString(const std::vector<std::
         return std::nullopt;
     std::string out;
     for (const auto& m : modifierOrder)
-        if (parsed->displayModifiers & m.bit)
-            out += m.glyph;
+        if (parsed->displayModifiers & m.bit) {
+            out += m.name;
+            out += '+';
+        }
     if (auto glyph = NamedKey::glyph(parsed->key))
         out += *glyph;
     else

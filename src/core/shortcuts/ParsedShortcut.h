@@ -26,8 +26,11 @@ struct ParsedShortcut {
     // The canonical token list of a chord: "control", "option", "shift", "command" for the bits
     // present, in that order, then the key lower-cased.
     static std::vector<std::string> tokens(uint64_t modifiers, std::string_view key);
-    // The glyph text of a token list ("⌃⌘1", "⌥Space"), absent when it does not parse.
+    // A token list as Linux desktops write a chord ("Ctrl+Super+1", "Alt+Space"), absent when it
+    // does not parse.
     static std::optional<std::string> displayString(const std::vector<std::string>& tokens);
+    // The modifiers' names in display order: "Ctrl", "Alt", "Shift", "Super".
+    static const std::vector<std::string>& modifierNames();
 
     // The event's chord modifiers are exactly these; bits outside the chord mask are ignored.
     bool matches(uint64_t flags) const { return (flags & platform::KeyFlags::chordMask) == modifiers; }

@@ -17,7 +17,7 @@ SystemWindowFinder::SystemWindowFinder(std::shared_ptr<platform::Accessibility> 
 
 std::vector<Window> SystemWindowFinder::getLiveWindows(int32_t pid) {
     if (!accessibility_->isProcessTrusted()) {
-        accessibility_->promptForAccessbility();
+        accessibility_->promptForAccessibility();
         return {};
     }
     return liveWindows(pid, interactiveBudgetMs).windows;

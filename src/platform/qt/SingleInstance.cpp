@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -80,25 +81,32 @@ std::optional<std::string> unsafeFolder(const struct stat& st) {
     return std::nullopt;
 }
 
-// One attempt to hand the request over: true when a same-user listener answered that it took it.
-// A listener that is busy with other connections closes this one unanswered. Only a socket of
+// A running instance answers within milliseconds; one whose socket takes the connection but says
+// nothing this many times in a row (kTimeoutMs each) is taken for frozen.
+constexpr int kSilencesBeforeGivingUp = 2;
+
+enum class Handover { taken, refused, silent };
+
+// One attempt to hand the request over: taken when a same-user listener answered that it took it.
+// A listener that is busy with other connections closes this one unanswered (refused, as when
+// nothing listens); one that lets the wait for its answer run out is silent. Only a socket of
 // this user's is talked to: a link at its name may lead to another display's instance.
-bool sendReopen(const QByteArray& path, std::string& refused) {
+Handover sendReopen(const QByteArray& path, std::string& refused) {
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0) {
         if (auto problem = untrusted(st, S_IFSOCK, "socket")) {
             refused = "not talking to the instance socket " + path.toStdString() + ": " + *problem;
-            return false;
+            return Handover::refused;
         }
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
-        return false;
+        return Handover::refused;
     std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return Handover::refused;
     timeval timeout{kTimeoutMs / 1000, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -108,16 +116,18 @@ bool sendReopen(const QByteArray& path, std::string& refused) {
         const size_t length = std::strlen(kReopen);
         taken = ::send(fd, kReopen, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
     }
+    bool silent = false;
     if (taken) {
         std::string answer;
         char buffer[8];
-        ssize_t n;
+        ssize_t n = 0;
         while (answer.size() < std::strlen(kTaken) && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
             answer.append(buffer, static_cast<size_t>(n));
         taken = answer == kTaken;
+        silent = !taken && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
     ::close(fd);
-    return taken;
+    return taken ? Handover::taken : silent ? Handover::silent : Handover::refused;
 }
 } // namespace
 
@@ -192,15 +202,45 @@ bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patien
         return false;
     const QByteArray native = QFile::encodeName(path_);
     const auto deadline = std::chrono::steady_clock::now() + patience;
+    int silences = 0;
     for (;;) {
-        if (sendReopen(native, problem_))
+        const Handover outcome = sendReopen(native, problem_);
+        if (outcome == Handover::taken)
             return true;
         if (!problem_.empty())
             return false;
-        if (std::chrono::steady_clock::now() >= deadline)
+        // Patience is for an instance still starting or busy; a silent one will not answer.
+        silences = outcome == Handover::silent ? silences + 1 : 0;
+        if (silences >= kSilencesBeforeGivingUp || std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+}
+
+std::optional<int> SingleInstance::lockHolder() const {
+    struct stat lock {};
+    if (primary_ || lockFd_ < 0 || ::fstat(lockFd_, &lock) != 0)
+        return std::nullopt;
+    // Each line: "<n>: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> <start> <end>", the
+    // device numbers in hexadecimal.
+    FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks)
+        return std::nullopt;
+    std::optional<int> holder;
+    char line[256];
+    while (!holder && std::fgets(line, sizeof line, locks)) {
+        char kind[16] = {};
+        int pid = 0;
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &devMajor, &devMinor, &inode) ==
+                5 &&
+            std::strcmp(kind, "FLOCK") == 0 && inode == lock.st_ino && devMajor == major(lock.st_dev) &&
+            devMinor == minor(lock.st_dev) && pid > 0)
+            holder = pid;
+    }
+    std::fclose(locks);
+    return holder;
 }
 
 bool SingleInstance::listen(platform::Runtime& runtime, std::shared_ptr<platform::LogSink> log,

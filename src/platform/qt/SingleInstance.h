@@ -52,7 +52,12 @@ public:
     // True when it took the request; this process should then end. False at once, with problem()
     // set, when the socket is not this user's own socket. Plain sockets: needs no
     // QCoreApplication.
+    // A running instance that takes the connection but lets two answers in a row time out (a
+    // second each) is frozen: the ask ends then rather than at the end of its patience.
     bool askRunningInstanceToReopen(std::chrono::milliseconds patience = std::chrono::seconds(5));
+    // For a start that is not the primary: the process id of the instance holding the lock, as
+    // the kernel lists it; absent where it cannot be read.
+    std::optional<int> lockHolder() const;
     // For the primary: starts answering later starts; `onReopen` runs on the main thread for
     // each request. False, with the reason logged, when the socket cannot be created now (the
     // server keeps trying). The runtime must outlive the listening: see stopListening().

@@ -51,8 +51,8 @@ AXCopyResult noValue() {
 }
 } // namespace
 
-void SimAccessibility::promptForAccessbility() {
-    desktop_->record("promptForAccessbility");
+void SimAccessibility::promptForAccessibility() {
+    desktop_->record("promptForAccessibility");
 }
 
 void SimAccessibility::openTrustSettings() {

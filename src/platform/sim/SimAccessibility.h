@@ -21,7 +21,7 @@ public:
     void setTrusted(bool trusted) { trusted_.store(trusted); }
 
     bool isProcessTrusted() override { return trusted_.load(); }
-    void promptForAccessbility() override;
+    void promptForAccessibility() override;
     void openTrustSettings() override;
     platform::AXElement applicationElement(int32_t pid) override { return {pid, 0}; }
     platform::AXCopyResult copyAttributeValue(const platform::AXElement& element,

@@ -27,7 +27,7 @@ public:
     static constexpr uint64_t kCloseButtonBit = 1ull << 32;
 
     bool isProcessTrusted() override;
-    void promptForAccessbility() override {}
+    void promptForAccessibility() override {}
     void openTrustSettings() override {}
 
     platform::AXElement applicationElement(int32_t pid) override { return {pid, 0}; }

@@ -10,19 +10,40 @@
 #include <QMenu>
 #include <QPalette>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidgetAction>
 
 namespace ovrik {
 
+namespace {
+constexpr int kTrayWatchInterval = 3000; // milliseconds
+} // namespace
+
 StatusMenu::StatusMenu(QString version, QObject* parent)
     : QObject(parent), version_(std::move(version)), tray_(new QSystemTrayIcon(this)) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        Log::app.notice("no system tray available; running without a status item");
+    noteTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
+    // No notice comes when a tray starts or stops, so its presence is looked at now and then.
+    auto* watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this,
+            [this] { noteTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable()); });
+    watch->start(kTrayWatchInterval);
     // A plain click opens the menu too, as the status item's menu does.
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && menu_)
             menu_->popup(QCursor::pos());
     });
+}
+
+void StatusMenu::noteTrayAvailable(bool available) {
+    if (trayAvailable_ == available)
+        return;
+    if (!available)
+        Log::app.notice(trayAvailable_ ? "the system tray went away; running without a tray icon"
+                                       : "no system tray available; running without a tray icon (start ovrik "
+                                         "again to open its settings)");
+    else if (trayAvailable_)
+        Log::app.notice("a system tray appeared; the tray icon shows in it");
+    trayAvailable_ = available;
 }
 
 StatusMenu::~StatusMenu() {

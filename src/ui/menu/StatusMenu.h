@@ -34,6 +34,10 @@ public:
     QMenu* menu() const { return menu_.get(); }
     int rebuildCount() const { return rebuilds_; }
 
+    // Logs a change of the tray's presence once: none at start, one appearing later (the icon then
+    // shows by itself), one going away. The constructor and a slow timer report it.
+    void noteTrayAvailable(bool available);
+
     // An action's text shows `text` literally: no mnemonic.
     static QString actionText(const std::string& text);
 
@@ -46,6 +50,7 @@ private:
     StatusMenuModel model_;
     int rebuilds_ = 0;
     std::optional<bool> iconPermitted_;
+    std::optional<bool> trayAvailable_;
 };
 
 } // namespace ovrik

@@ -97,6 +97,10 @@ const QIcon& TrayIcons::brand() {
     return icon;
 }
 
+QIcon TrayIcons::application() {
+    return QIcon(QStringLiteral(":/app/ovrik.svg"));
+}
+
 const QIcon& TrayIcons::warning() {
     static const QIcon icon = iconOf(&TrayIcons::renderWarning);
     return icon;

@@ -10,6 +10,8 @@ namespace ovrik {
 // missing (kept in its colours).
 struct TrayIcons {
     static const QIcon& brand();
+    // The program's own icon (data/icons/ovrik.svg, as installed), for its windows.
+    static QIcon application();
     static const QIcon& warning();
     // One rendering at `scale` pixels per point, for tests and the icon's sizes.
     static QImage renderBrand(double scale, const QColor& ink);

@@ -4,6 +4,7 @@
 #include "ui/onboarding/OnboardingWindowView.h"
 
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 namespace ovrik {
 
@@ -60,7 +61,14 @@ void TrayShellUi::wireOnboarding(OnboardingCallbacks callbacks) {
     model.onClose = std::move(callbacks.onClose);
 }
 
+void TrayShellUi::refreshOnboardingFacts() {
+    auto& model = onboarding_.viewModel();
+    model.setWindowManager(windowManagerName_ ? windowManagerName_() : std::nullopt);
+    model.setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 void TrayShellUi::showOnboarding() {
+    refreshOnboardingFacts();
     onboarding_.show();
 }
 void TrayShellUi::closeOnboarding() {
@@ -74,6 +82,7 @@ bool TrayShellUi::onboardingAccessibilityGranted() const {
 }
 
 void TrayShellUi::setOnboardingAccessibilityGranted(bool granted) {
+    refreshOnboardingFacts();
     onboarding_.viewModel().setAccessibilityGranted(granted);
 }
 

@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ovrik {
 
@@ -31,8 +34,16 @@ public:
     void tellUser(const std::string& title, const std::string& text) override;
 
     StatusMenu* statusMenu() const { return menu_.get(); }
+    // Names the running EWMH window manager for the onboarding window; absent when none runs.
+    void setWindowManagerName(std::function<std::optional<std::string>()> name) {
+        windowManagerName_ = std::move(name);
+    }
 
 private:
+    // The window manager's name and whether a tray takes our icon, read afresh.
+    void refreshOnboardingFacts();
+
+    std::function<std::optional<std::string>()> windowManagerName_;
     QString version_;
     std::unique_ptr<StatusMenu> menu_;
     StatusMenuActions actions_;

@@ -76,8 +76,8 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
     titles->addWidget(plainLabel("Welcome to Ovrik", TextStyles::font(TextStyle::title2, QFont::DemiBold),
                                  TextStyles::primary(), this));
     auto* intro =
-        plainLabel("Jump straight to any app with a keyboard shortcut. Grant Accessibility and Ovrik "
-                   "starts working immediately, no restart needed.",
+        plainLabel("Jump straight to any app with a keyboard shortcut. Ovrik needs a window manager that "
+                   "supports EWMH, and works as soon as one runs.",
                    TextStyles::font(TextStyle::callout), TextStyles::secondary(), this);
     intro->setWordWrap(true);
     titles->addWidget(intro);
@@ -97,21 +97,19 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
         texts->setSpacing(2);
         texts->addWidget(plainLabel(QString::fromStdString(PermissionInfo::title(permission)),
                                     TextStyles::font(TextStyle::headline), TextStyles::primary(), card));
-        auto* explanation =
-            plainLabel(QString::fromStdString(PermissionInfo::explanation(permission)),
-                       TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), card);
-        explanation->setWordWrap(true);
-        texts->addWidget(explanation);
+        // Whether a manager was found and which; nothing here can start one, so the row has no button.
+        auto* detail =
+            plainLabel({}, TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), card);
+        detail->setWordWrap(true);
+        detail->setObjectName("detail");
+        texts->addWidget(detail);
         row->addLayout(texts, 1);
         row->addSpacing(8);
         auto* granted =
-            plainLabel("Granted", TextStyles::font(TextStyle::subheadline, QFont::Medium), green(), card);
-        auto* grant = new GradientButton("Grant\u2026", GradientButton::Style::primary, card);
-        connect(grant, &QPushButton::clicked, this, [this, permission] { model_.pressGrant(permission); });
+            plainLabel("Found", TextStyles::font(TextStyle::subheadline, QFont::Medium), green(), card);
         row->addWidget(granted, 0, Qt::AlignVCenter);
-        row->addWidget(grant, 0, Qt::AlignVCenter);
         rows->addWidget(card);
-        rows_.push_back({permission, icon, granted, grant});
+        rows_.push_back({permission, icon, detail, granted});
     }
     column->addLayout(rows);
 
@@ -132,10 +130,12 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
     footer->addWidget(footerIcon_, 0, Qt::AlignVCenter);
     footer_ = plainLabel({}, TextStyles::font(TextStyle::subheadline), TextStyles::secondary(), this);
     footer_->setObjectName("footer");
-    footer->addWidget(footer_, 0, Qt::AlignVCenter);
-    footer->addStretch(1);
-    auto* settings = new QPushButton("Open Ovrik Settings", this);
+    // Beside the two buttons the state may need two lines.
+    footer_->setWordWrap(true);
+    footer->addWidget(footer_, 1, Qt::AlignVCenter);
+    auto* settings = new GradientButton("Open Ovrik Settings", GradientButton::Style::secondary, this);
     settings->setObjectName("openSettings");
+    settings->setToolTip("Closes this window and opens Ovrik's settings: shortcuts, desktops and search.");
     settings->setAutoDefault(false);
     connect(settings, &QPushButton::clicked, this, [this] { model_.pressOpenSettings(); });
     footer->addWidget(settings);
@@ -162,14 +162,15 @@ void OnboardingWindowView::keyPressEvent(QKeyEvent* event) {
 
 void OnboardingWindowView::refresh() {
     const bool all = model_.allGranted();
-    const auto texts = OnboardingViewModel::texts(all);
+    const auto texts = model_.texts();
     for (auto& row : rows_) {
         const bool granted = model_.granted(row.permission);
-        const auto rowTexts = OnboardingViewModel::texts(granted);
+        const auto rowTexts =
+            OnboardingViewModel::texts(granted, model_.windowManager(), model_.trayAvailable());
         static_cast<Symbol*>(row.icon)->set(QString::fromStdString(rowTexts.rowSymbol),
                                             granted ? green() : orange());
+        row.detail->setText(QString::fromStdString(rowTexts.rowDetail));
         row.granted->setVisible(granted);
-        row.grant->setVisible(!granted);
     }
     static_cast<Symbol*>(hintIcon_)->set(QString::fromStdString(texts.hintSymbol), TextStyles::secondary());
     hint_->setText(QString::fromStdString(texts.hint));

@@ -14,9 +14,9 @@ namespace ovrik {
 
 class GradientButton;
 
-// The welcome window: header, one row per permission, a hint, and a footer with the overall
-// state. It redraws its changing parts whenever the model reports a change; Return presses the
-// "Close"/"Done" button.
+// The welcome window: header, one row per grant (on X11 the window manager: found or not, and
+// which), a hint, and a footer with the overall state. It redraws its changing parts whenever the model
+// reports a change; Return presses the "Close"/"Done" button.
 class OnboardingWindowView : public QWidget, public OnboardingWindow {
 public:
     explicit OnboardingWindowView(OnboardingViewModel& model, QWidget* parent = nullptr);
@@ -37,8 +37,8 @@ private:
     struct Row {
         Permission permission;
         QWidget* icon;
+        QLabel* detail;
         QLabel* granted;
-        GradientButton* grant;
     };
     std::vector<Row> rows_;
     QWidget* hintIcon_;

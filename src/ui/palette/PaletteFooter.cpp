@@ -15,8 +15,8 @@ struct Hint {
 
 const Hint kHints[] = {
     {{QStringLiteral("\u2191"), QStringLiteral("\u2193")}, QStringLiteral("Navigate")},
-    {{QStringLiteral("\u23CE")}, QStringLiteral("Switch")},
-    {{QStringLiteral("esc")}, QStringLiteral("Close")},
+    {{QStringLiteral("Enter")}, QStringLiteral("Switch")},
+    {{QStringLiteral("Esc")}, QStringLiteral("Close")},
 };
 
 QFont capFont(double s) {

@@ -8,7 +8,7 @@
 
 namespace ovrik {
 
-// The key hints ("↑" "↓" Navigate, "⏎" Switch, "esc" Close) and, at the far end, the number of
+// The key hints ("↑" "↓" Navigate, "Enter" Switch, "Esc" Close) and, at the far end, the number of
 // listed windows, under a 1-pixel line.
 class PaletteFooter : public QWidget {
 public:

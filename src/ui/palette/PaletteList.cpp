@@ -21,6 +21,9 @@ namespace ovrik {
 
 namespace {
 
+// Drawn at the end of the selected row: the key that switches to it.
+const QString kEnterHint = QStringLiteral("Enter");
+
 constexpr double kListHeight = 360;
 constexpr QChar kEllipsis(0x2026);
 
@@ -132,8 +135,8 @@ void PaletteList::setLook(const PaletteLook& look, double scale, bool truncateTi
 int PaletteList::titleWidth() const {
     const double s = scale_;
     QFontMetricsF ret(paletteFont(11 * s, QFont::DemiBold));
-    double w = viewport()->width() - 16 * s - 24 * s - 26 * s - 10 * s - 8 * s -
-               ret.horizontalAdvance(QStringLiteral("\u23CE"));
+    double w =
+        viewport()->width() - 16 * s - 24 * s - 26 * s - 10 * s - 8 * s - ret.horizontalAdvance(kEnterHint);
     return std::max(10, static_cast<int>(w));
 }
 
@@ -407,7 +410,7 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
         p.setFont(paletteFont(11 * s, QFont::DemiBold));
         p.setPen(ink);
         p.drawText(QRectF(inner.left(), inner.top(), inner.width(), inner.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u23CE"));
+                   Qt::AlignRight | Qt::AlignVCenter, kEnterHint);
     }
 }
 

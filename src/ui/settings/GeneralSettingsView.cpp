@@ -99,7 +99,10 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
     auto* privacy = new SettingsCard(QString("Privacy"));
     analytics_ = privacy->addToggleRow("Share anonymous diagnostics");
     bind(analytics_, &Options::analyticsEnabled);
-    privacy->setFooter(GeneralPresenter::kPrivacyFooter);
+    // As with updates: a build without a report address sends nothing, and says so.
+    analytics_->setEnabled(presenter_->sendsReports());
+    privacy->setFooter(presenter_->sendsReports() ? GeneralPresenter::kPrivacyFooter
+                                                  : GeneralPresenter::kNoReportsFooter);
     addCard(privacy);
 
     // Backup.

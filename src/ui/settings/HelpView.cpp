@@ -143,15 +143,15 @@ std::vector<std::vector<std::string>> HelpView::bullets() {
          "Several windows: a switcher appears. Keep the modifiers held and tap the main key to cycle; hold "
          "Shift "
          "to cycle backward.",
-         "\u2191 / \u2193 / Tab also move the selection. Release the modifiers to switch; Escape cancels."},
-        {searchDefaultText(), "Type to filter, \u2191 / \u2193 to move, \u23CE to switch, esc to close.",
+         "\u2191 / \u2193 / Tab also move the selection. Release the modifiers to switch; Esc cancels."},
+        {searchDefaultText(), "Type to filter, \u2191 / \u2193 to move, Enter to switch, Esc to close.",
          "Tune what it searches, how it's ordered, and which apps to exclude in Search Switcher \u203A "
          "Behavior."},
-        {"Bind a shortcut to a desktop position (1 = leftmost) in the Desktops pane.",
-         "Press it to switch straight to that desktop or fullscreen app, from anywhere."},
-        {"A shortcut is one or more modifiers plus a single main key.",
-         "Modifiers: \u2303 Control, \u2325 Alt, \u21E7 Shift, \u2318 Super.",
-         "Main key: any letter or digit, or a special key like F1-F20, Tab, Space, Return, or the arrow "
+        {"Bind a shortcut to a desktop number (1 is your window manager's first desktop) in the Desktops "
+         "pane.",
+         "Press it to switch straight to that desktop, from anywhere."},
+        {"A shortcut is one or more modifiers plus a single main key.", "Modifiers: Ctrl, Alt, Shift, Super.",
+         "Main key: any letter or digit, or a special key like F1-F20, Tab, Space, Enter, or the arrow "
          "keys.",
          "Just click a shortcut field and press the combination you want; the recorder captures it."},
         {"The App Switcher and Search Switcher each have their own theme, size, and opacity.",
@@ -160,7 +160,7 @@ std::vector<std::vector<std::string>> HelpView::bullets() {
         {"A quick tap-and-release switches instantly; the switcher only appears if you keep holding. Tune "
          "the "
          "delay in App Switcher \u203A Behavior.",
-         "Windows on other desktops and fullscreen apps are reachable: Ovrik switches desktops to them.",
+         "Windows on other desktops are reachable: Ovrik switches to their desktop.",
          "Everything is stored in ~/.config/ovrik/config.json. You can edit it by hand (Open Config File in "
          "the "
          "menu) or back it up from General \u203A Backup."},
@@ -180,7 +180,7 @@ HelpView::HelpView(const PaneContext& context, int maxRows, QWidget* parent)
     content->addWidget(surfaceRow("macwindow.on.rectangle", blue, "App Switcher",
                                   "Hold a shortcut to jump to an app; cycle its windows while held."));
     content->addWidget(surfaceRow("rectangle.split.3x1.fill", purple, "Desktop Switcher",
-                                  "Jump to a desktop or fullscreen app by its left-to-right position."));
+                                  "Jump to a desktop by its number in your window manager."));
     content->addWidget(surfaceRow("magnifyingglass", teal, "Search Switcher",
                                   "Open a searchable list of every window and type to find it."));
 

@@ -29,7 +29,7 @@ public:
     explicit RecordingPill(QString hint, QWidget* parent = nullptr) : QAbstractButton(parent) {
         setText(std::move(hint));
         setFont(hintFont());
-        setToolTip(QStringLiteral("Type a shortcut, or press \u238B to cancel"));
+        setToolTip(QStringLiteral("Type a shortcut, or press Esc to cancel"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFocusPolicy(Qt::NoFocus);
     }

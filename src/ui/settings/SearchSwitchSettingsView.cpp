@@ -77,7 +77,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
         refreshing_, settings_->paletteBinding(&CommandPaletteConfig::placement));
     switching->setFooter(QStringLiteral(
         "Press the shortcut to open a searchable list of every window across all apps: type to filter, "
-        "\u2191\u2193 to move, \u23CE to switch, esc to close."));
+        "\u2191\u2193 to move, Enter to switch, Esc to close."));
     addCard(switching);
 
     // Results

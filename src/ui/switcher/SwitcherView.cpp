@@ -26,8 +26,8 @@ const struct {
     QString label;
 } footerHints[] = {
     {{"↑", "↓"}, "Navigate"},
-    {{"⏎"}, "Switch"},
-    {{"esc"}, "Cancel"},
+    {{"Enter"}, "Switch"},
+    {{"Esc"}, "Cancel"},
 };
 
 QColor faded(QColor c, double factor) {

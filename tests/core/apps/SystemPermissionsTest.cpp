@@ -18,12 +18,12 @@ TEST(SystemPermissions, FollowsTheTrustGrantAndNeverCachesIt) {
     EXPECT_TRUE(permissions.isGranted(Permission::accessibility));
     EXPECT_TRUE(permissions.allGranted());
     permissions.openSettings(Permission::accessibility);
-    EXPECT_EQ(desktop->journal(), (std::vector<std::string>{"promptForAccessbility", "openTrustSettings"}));
+    EXPECT_EQ(desktop->journal(), (std::vector<std::string>{"promptForAccessibility", "openTrustSettings"}));
 }
 
 TEST(SystemPermissions, OnePermissionWithItsTexts) {
     ASSERT_EQ(PermissionInfo::allCases.size(), 1u);
-    EXPECT_EQ(PermissionInfo::title(Permission::accessibility), "Accessibility");
+    EXPECT_EQ(PermissionInfo::title(Permission::accessibility), "Window manager");
     EXPECT_EQ(PermissionInfo::explanation(Permission::accessibility),
-              "Lets Ovrik detect your shortcuts, focus and raise windows, and center the cursor.");
+              "Lets Ovrik list, focus and raise windows and switch desktops.");
 }

@@ -237,6 +237,14 @@ TEST_F(FileConfigStoreTest, AHandEditIsReloadedOnce0_15sAfterTheLastEvent) {
     EXPECT_EQ(changes, std::vector<Config>{withDelay(300)});
     rt->advanceSeconds(5);
     EXPECT_EQ(reads(), 1u);
+    // Applied once, and said once; an edit that changes nothing says nothing.
+    ASSERT_EQ(configLines().size(), 1u);
+    EXPECT_TRUE(configLines()[0].starts_with("applied the changes in /")) << configLines()[0];
+    EXPECT_TRUE(configLines()[0].ends_with("config.json")) << configLines()[0];
+    editByHand(encoded(withDelay(300)) + "\n");
+    rt->advanceSeconds(1);
+    EXPECT_EQ(reads(), 2u);
+    EXPECT_EQ(configLines().size(), 1u);
 }
 
 TEST_F(FileConfigStoreTest, TheStoresOwnSaveIsSeenAndReloadsWithoutACallback) {

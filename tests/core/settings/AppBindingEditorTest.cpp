@@ -54,7 +54,7 @@ TEST_F(AppBindingEditorTest, WarningsInOrderAndWhetherTheSheetMaySave) {
     const Warning chordTaken{"This shortcut is already used by \u201CMail\u201D.", true};
     const Warning nameTaken{"A shortcut named \u201CTerminal\u201D already exists and would be replaced.",
                             true};
-    const Warning quitChord{"\u2303Q is a common system shortcut. Ovrik will override it everywhere.", false};
+    const Warning quitChord{"Ctrl+Q is a common system shortcut. Ovrik will override it everywhere.", false};
     const Warning unknownId{"No desktop entry or running application has this id.", false};
     struct Case {
         const char* name;
@@ -99,7 +99,7 @@ TEST_F(AppBindingEditorTest, WarningsInOrderAndWhetherTheSheetMaySave) {
         {"shift added is no common chord", {"XTerm", "xterm", {"control", "shift", "q"}, true, {}}, {}, true},
         {"window manager chord",
          {"XTerm", "xterm", {"alt", "f4"}, true, {}},
-         {{"\u2325F4 is a common system shortcut. Ovrik will override it everywhere.", false}},
+         {{"Alt+F4 is a common system shortcut. Ovrik will override it everywhere.", false}},
          true},
         {"unknown id informs only",
          {"XTerm", "x-nowhere", {"control", "option", "x"}, true, {}},

@@ -1,6 +1,7 @@
 #include "core/settings/HomePresenter.h"
 
 #include "core/settings/PaneServicesFixture.h"
+#include "core/settings/UnavailableShortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(HomePage, HeroChecklistAndCountersFollowTheSetup) {
          true,
          false,
          "Ovrik is active",
-         "Your shortcuts are armed and ready. Hold a chord, or press \u2303\u2325Space to search.",
+         "Your shortcuts are armed and ready. Hold a chord, or press Ctrl+Alt+Space to search.",
          HomeAction::none,
          "2 of 3",
          1,
@@ -104,6 +105,38 @@ TEST(HomePage, UnparsableSearchChordFallsBackToTheFourthSubtitle) {
     config.palette.shortcut = {"space"};
     EXPECT_EQ(HomePresenter::page(config, true, 0, {}, "1.0.0").hero.subtitle,
               "Your shortcuts are armed and ready. Hold a chord to jump between windows.");
+}
+
+TEST(HomePage, HeroNamesTheBoundChordsAnotherProgramHolds) {
+    Config config;
+    config.applications = {{"Mail", app("mail", {"option", "m"})},
+                           {"Term", app("term", {"control", "option", "t"})},
+                           {"Off", app("off", {"option", "o"}, false)}};
+    config.spaces = {{1, {"control", "option", "1"}, true}};
+    config.palette.shortcut = {"control", "option", "space"};
+    auto chord = [](std::vector<std::string> t) { return *ParsedShortcut::parse(t); };
+    struct Case {
+        std::vector<ParsedShortcut> held;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {{chord({"control", "option", "space"})},
+         "Ctrl+Alt+Space does not work: another program, often the window manager, already uses it. Choose "
+         "another shortcut, or free it in that program's settings."},
+        {{chord({"control", "option", "space"}), chord({"option", "m"}), chord({"control", "option", "1"})},
+         "Alt+M, Ctrl+Alt+1 and Ctrl+Alt+Space do not work: another program, often the window manager, "
+         "already "
+         "uses them. Choose other shortcuts, or free them in that program's settings."},
+        // A held chord nothing enabled binds changes nothing.
+        {{chord({"option", "o"}), chord({"shift", "command", "x"})},
+         "Your shortcuts are armed and ready. Hold a chord, or press Ctrl+Alt+Space to search."},
+    };
+    for (const auto& c : cases) {
+        const HomeHero hero = HomePresenter::page(config, true, 0, {}, "1.0.0", c.held).hero;
+        EXPECT_EQ(hero.subtitle, c.subtitle);
+        EXPECT_EQ(hero.title, "Ovrik is active");
+        EXPECT_EQ(hero.tint, Color::system(c.held.size() == 2 ? SystemColor::green : SystemColor::orange));
+    }
 }
 
 TEST(HomePage, CounterLabelsAreSingularForOneOnly) {
@@ -217,6 +250,28 @@ TEST_F(HomePresenterTest, EnableSavesLaunchAtLoginAndHandEditsShow) {
     fixture.editFile(edited);
     EXPECT_GT(changes, before);
     EXPECT_EQ(presenter.page().stats[0].value, 1);
+}
+
+struct HeldChords : UnavailableShortcuts {
+    std::vector<ParsedShortcut> held;
+    std::vector<ParsedShortcut> unavailableShortcuts() const override { return held; }
+};
+
+TEST_F(HomePresenterTest, AChordTakenLaterRedrawsTheHero) {
+    auto held = std::make_shared<HeldChords>();
+    fixture.services.unavailableShortcuts = held;
+    Config edited = fixture.saved();
+    edited.applications["Mail"] = app("mail", {"option", "m"});
+    fixture.editFile(edited);
+    HomePresenter presenter(fixture.services);
+    int changes = 0;
+    auto watch = presenter.changed.connect([&] { ++changes; });
+    EXPECT_EQ(presenter.page().hero.subtitle.find("Alt+M"), std::string::npos);
+    held->held = {*ParsedShortcut::parse({"option", "m"})};
+    held->unavailableShortcutsChanged.emit();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(presenter.page().hero.subtitle.rfind("Alt+M does not work", 0), 0u)
+        << presenter.page().hero.subtitle;
 }
 
 TEST_F(HomePresenterTest, EnableWhoseSaveFailsLeavesTheStepOpen) {

@@ -70,7 +70,7 @@ TEST(SpaceShortcuts, DefaultsAreOfferedWhileOneOfTheFirstNinePositionsIsFree) {
         EXPECT_EQ(SpaceShortcuts::canOfferDefaults(c.live, bindings), c.offered)
             << c.live << " desktops, " << testing::PrintToString(c.bound);
     }
-    EXPECT_EQ(SpaceShortcuts::defaultsButtonTitle(), "Use \u2303\u23251\u20139");
+    EXPECT_EQ(SpaceShortcuts::defaultsButtonTitle(), "Use Ctrl+Alt+1\u20139");
     EXPECT_EQ(SpaceShortcuts::defaultsButtonHelp(), "Bind Ctrl+Alt+1 through 9 to the first nine desktops");
 }
 

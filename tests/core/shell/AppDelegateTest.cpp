@@ -219,8 +219,10 @@ TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
     EXPECT_EQ(tap.paletteShortcut, ParsedShortcut::parse({"control", "option", "space"}));
     EXPECT_EQ(switching->tracked, (std::set<std::string>{"org.example.Alpha", "org.example.Beta",
                                                          "org.example.Broken", "org.example.Gamma"}));
-    EXPECT_EQ(errors(), (std::vector<std::string>{"invalid shortcut for Broken: [\"bogus\"]",
-                                                  "invalid shortcut for space 3: [\"control\"]"}));
+    EXPECT_EQ(errors(),
+              (std::vector<std::string>{"invalid shortcut for Broken: [\"bogus\"]",
+                                        "invalid shortcut for space 3: [\"control\"]",
+                                        "applied the changes in /home/user/.config/ovrik/config.json"}));
     EXPECT_EQ(ui->rendered.back().shortcutCount, 5); // shared chords each count
 }
 
@@ -313,15 +315,15 @@ TEST_F(AppDelegateTest, ChordHeldByAnotherProgramIsReportedOnceByName) {
     tap.heldElsewhere = {*ParsedShortcut::parse({"option", "space"})};
     make(c);
     launch();
-    const std::string conflict = "\u2325Space is already used by another program";
+    const std::string conflict = "Alt+Space is already used by another program";
     auto reports = [&] {
         auto m = logs->messages("tap");
         return std::count(m.begin(), m.end(), conflict);
     };
     EXPECT_EQ(reports(), 1);
-    EXPECT_EQ(delegate->unavailableShortcuts(), (std::vector<std::string>{"\u2325Space"}));
+    EXPECT_EQ(delegate->unavailableShortcuts(), (std::vector<std::string>{"Alt+Space"}));
     ASSERT_FALSE(ui->rendered.empty());
-    EXPECT_EQ(ui->rendered.back().unavailableShortcuts, (std::vector<std::string>{"\u2325Space"}));
+    EXPECT_EQ(ui->rendered.back().unavailableShortcuts, (std::vector<std::string>{"Alt+Space"}));
     EXPECT_EQ(StatusMenuModel::tooltip(true, std::nullopt, ui->rendered.back().unavailableShortcuts),
               "Ovrik is active.\n" + conflict + ".");
 
@@ -344,7 +346,7 @@ TEST_F(AppDelegateTest, ChordHeldByAnotherProgramIsReportedOnceByName) {
     c.applications.erase("Editor");
     edit(c);
     EXPECT_EQ(reports(), 1);
-    EXPECT_EQ(logs->messages("tap").back(), "\u2325T is already used by another program");
+    EXPECT_EQ(logs->messages("tap").back(), "Alt+T is already used by another program");
 }
 
 TEST_F(AppDelegateTest, OpenConfigFileUsesTheDesktopOpenerThenFallsBack) {

@@ -1,6 +1,8 @@
 #include "core/shell/PermissionPolling.h"
 
 #include "core/apps/SystemPermissions.h"
+#include "core/support/Log.h"
+#include "platform/sim/CapturingLogSink.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimRuntime.h"
@@ -109,6 +111,31 @@ TEST_F(PermissionPollingTest, GrantingArmsAtTheNextPollAndSlowsDown) {
     EXPECT_EQ(*journal, (test::Journal{"prewarmPalette", "prewarmHUD"}));
 }
 
+// A window manager that starts after the program, goes and comes back: each change is logged
+// once, however many polls see it; the first look logs nothing.
+TEST_F(PermissionPollingTest, EachChangeOfTheWindowManagerIsLoggedOnce) {
+    auto sink = std::make_shared<sim::CapturingLogSink>();
+    Log::setSink(sink);
+    polling->startPermissionPolling();
+    runtime->advanceSeconds(2.0);
+    EXPECT_EQ(sink->messages("app"), std::vector<std::string>{});
+    ax->setTrusted(true);
+    runtime->advanceSeconds(12.0);
+    ax->setTrusted(false);
+    runtime->advanceSeconds(12.0);
+    ax->setTrusted(true);
+    runtime->advanceSeconds(12.0);
+    Log::setSink(nullptr);
+    const std::string runs =
+        "an EWMH window manager runs now: chords, the overlay and desktop switching work";
+    EXPECT_EQ(
+        sink->messages("app"),
+        (std::vector<std::string>{
+            runs,
+            "the EWMH window manager is gone: chords, the overlay and desktop switching wait until one runs",
+            runs}));
+}
+
 // Each arming after the first (the permission taken away and given back, a tap that went away)
 // leaves the warm-ups alone: they were done.
 TEST_F(PermissionPollingTest, TheWarmUpsAreDoneOnce) {
@@ -200,7 +227,7 @@ TEST_F(PermissionPollingTest, GrantPromptsOnceThenOpensSettings) {
     ui->callbacks.onGrant(Permission::accessibility);
     ui->callbacks.onGrant(Permission::accessibility);
     EXPECT_EQ(desktop->journal(),
-              (std::vector<std::string>{"promptForAccessbility", "openTrustSettings", "openTrustSettings"}));
+              (std::vector<std::string>{"promptForAccessibility", "openTrustSettings", "openTrustSettings"}));
     ui->onboardingVisible = true;
     ui->callbacks.onClose();
     EXPECT_FALSE(ui->onboardingVisible);

@@ -51,19 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"active", true, 3, nullptr, with({}), "Ovrik is active.", "Active · 3 shortcuts"},
         RowsCase{"activeOne", true, 1, nullptr, with({}), "Ovrik is active.", "Active · 1 shortcut"},
         RowsCase{"activeNone", true, 0, nullptr, with({}), "Ovrik is active.", "Active · 0 shortcuts"},
-        RowsCase{"permissionMissing", false, 3, nullptr, with({"Grant Permissions…", "---"}),
-                 "Ovrik needs permission. Click to finish setup.", "Needs permissions"},
+        RowsCase{"permissionMissing", false, 3, nullptr, with({"Set Up a Window Manager…", "---"}),
+                 "Ovrik needs a window manager that supports EWMH. Click for setup.",
+                 "Needs a window manager"},
         RowsCase{"updateAvailable", true, 2, "2.1.0", with({"Update Available (2.1.0)…", "---"}),
                  "Ovrik is active. Version 2.1.0 is available.", "Active · 2 shortcuts"},
         RowsCase{"missingWithUpdate", false, 2, "2.1.0",
-                 with({"Grant Permissions…", "---", "Update Available (2.1.0)…", "---"}),
-                 "Ovrik needs permission. Click to finish setup.", "Needs permissions"}),
+                 with({"Set Up a Window Manager…", "---", "Update Available (2.1.0)…", "---"}),
+                 "Ovrik needs a window manager that supports EWMH. Click for setup.",
+                 "Needs a window manager"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatusMenuModel, RowsCarryTheirCommandsKeysAndSymbols) {
     const auto rows = StatusMenuModel::rows({false, 0, "3"});
     const std::vector<MenuRow> expected = {
-        {"Grant Permissions…", MenuCommand::grantPermissions, "", "lock.open", true},
+        {"Set Up a Window Manager…", MenuCommand::grantPermissions, "", "lock.open", true},
         {"Update Available (3)…", MenuCommand::openLatestRelease, "", "arrow.up.circle", true},
         {"Settings…", MenuCommand::openSettings, ",", "gearshape", false},
         {"Check for Updates…", MenuCommand::checkForUpdates, "", "arrow.down.circle", false},
@@ -112,15 +114,14 @@ TEST(StatusMenuModel, VersionFallsBackToADash) {
 
 // Chords another program holds are named in the tooltip, one line each, once the setup is done.
 TEST(StatusMenuModel, TooltipNamesTheChordsAnotherProgramHolds) {
-    const std::vector<std::string> taken = {"\u2325Space", "\u2303\u23181"};
+    const std::vector<std::string> taken = {"Alt+Space", "Ctrl+Super+1"};
     EXPECT_EQ(StatusMenuModel::tooltip(true, std::nullopt, taken),
-              "Ovrik is active.\n\u2325Space is already used by another program.\n"
-              "\u2303\u23181 is already used by another program.");
-    EXPECT_EQ(
-        StatusMenuModel::tooltip(true, "2.1.0", {"\u2325Space"}),
-        "Ovrik is active. Version 2.1.0 is available.\n\u2325Space is already used by another program.");
+              "Ovrik is active.\nAlt+Space is already used by another program.\n"
+              "Ctrl+Super+1 is already used by another program.");
+    EXPECT_EQ(StatusMenuModel::tooltip(true, "2.1.0", {"Alt+Space"}),
+              "Ovrik is active. Version 2.1.0 is available.\nAlt+Space is already used by another program.");
     EXPECT_EQ(StatusMenuModel::tooltip(false, std::nullopt, taken),
-              "Ovrik needs permission. Click to finish setup.");
+              "Ovrik needs a window manager that supports EWMH. Click for setup.");
 }
 
 } // namespace

@@ -95,17 +95,27 @@ TEST(ParsedShortcut, EqualityAndHashFollowModifiersAndCanonicalKey) {
 
 TEST(ParsedShortcut, DisplayString) {
     const std::pair<Tokens, std::optional<std::string>> cases[] = {
-        {{"option", "space"}, "\u2325Space"},
-        {{"cmd", "shift", "k"}, "\u21E7\u2318K"},
-        {{"control", "command", "1"}, "\u2303\u23181"},
-        {{"ctrl", "left"}, "\u2303\u2190"},
-        {{"command", "f5"}, "\u2318F5"},
-        {{"command", "escape"}, "\u2318\u238B"},
-        {{"command", "q"}, "\u2318Q"},
-        {{"command", ","}, "\u2318,"},
-        {{"shift", "tab"}, "\u21E7\u21E5"},
-        {{"command", "shift", "option", "control", "f5"}, "\u2303\u2325\u21E7\u2318F5"},
-        {{"command", eAcute}, "\u2318\u00C9"},
+        {{"option", "space"}, "Alt+Space"},
+        {{"cmd", "shift", "k"}, "Shift+Super+K"},
+        {{"control", "command", "1"}, "Ctrl+Super+1"},
+        {{"ctrl", "left"}, "Ctrl+\u2190"},
+        {{"command", "f5"}, "Super+F5"},
+        {{"command", "escape"}, "Super+Esc"},
+        {{"command", "q"}, "Super+Q"},
+        {{"command", ","}, "Super+,"},
+        {{"shift", "tab"}, "Shift+Tab"},
+        {{"command", "shift", "option", "control", "f5"}, "Ctrl+Alt+Shift+Super+F5"},
+        {{"command", eAcute}, "Super+\u00C9"},
+        {{"control", "+"}, "Ctrl++"},
+        {{"option", "return"}, "Alt+Enter"},
+        {{"control", "delete"}, "Ctrl+Backspace"},
+        {{"control", "forwarddelete"}, "Ctrl+Delete"},
+        {{"control", "pagedown"}, "Ctrl+Page Down"},
+        {{"control", "+"}, "Ctrl++"},
+        {{"option", "return"}, "Alt+Enter"},
+        {{"control", "delete"}, "Ctrl+Backspace"},
+        {{"control", "forwarddelete"}, "Ctrl+Delete"},
+        {{"control", "pagedown"}, "Ctrl+Page Down"},
         {{"command", "ab"}, std::nullopt},
         {{}, std::nullopt},
     };
@@ -128,7 +138,7 @@ TEST(ParsedShortcut, TokensFromModifiersAndKey) {
     for (const auto& c : cases)
         EXPECT_EQ(ParsedShortcut::tokens(c.modifiers, c.key), c.expected) << c.key;
     EXPECT_EQ(ParsedShortcut::displayString(ParsedShortcut::tokens(command | shift | option | control, "f5")),
-              "\u2303\u2325\u21E7\u2318F5");
+              "Ctrl+Alt+Shift+Super+F5");
     EXPECT_FALSE(ParsedShortcut::parse(ParsedShortcut::tokens(0, "a")));
 }
 
@@ -161,7 +171,7 @@ TEST(NamedKey, Lookups) {
     EXPECT_EQ(NamedKey::character("Space"), std::nullopt); // callers lower-case first
     EXPECT_EQ(NamedKey::character("pagedown"), "\uF72D");
     EXPECT_EQ(NamedKey::glyph(" "), "Space");
-    EXPECT_EQ(NamedKey::glyph("\r"), "\u23CE");
+    EXPECT_EQ(NamedKey::glyph("\r"), "Enter");
     EXPECT_EQ(NamedKey::glyph("a"), std::nullopt);
 
     for (int n = 1; n <= 20; ++n) {

@@ -172,7 +172,7 @@ TEST(SystemWindowFinder, UntrustedProcessPromptsInsteadOfListing) {
     t.desktop->addWindow(1, t.pid, 11, "One");
     t.ax->setTrusted(false);
     EXPECT_TRUE(t.finder->getLiveWindows(t.pid).empty());
-    EXPECT_EQ(t.desktop->journal(), (std::vector<std::string>{"promptForAccessbility"}));
+    EXPECT_EQ(t.desktop->journal(), (std::vector<std::string>{"promptForAccessibility"}));
     t.ax->setTrusted(true);
     EXPECT_EQ(t.finder->getLiveWindows(t.pid).size(), 1u);
 }

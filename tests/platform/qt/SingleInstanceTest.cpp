@@ -99,6 +99,29 @@ TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToReopen) {
     EXPECT_EQ(first.server()->peerCount(), 0u);
 }
 
+// An instance that holds the lock and whose socket takes connections but never answers (its
+// main thread is stuck): the later start gives up after two silent waits, not at the end of its
+// patience, and can name the process that holds the lock.
+TEST_F(SingleInstanceTest, AFrozenInstanceIsGivenUpOnSoonAndNamedByItsProcess) {
+    SingleInstance frozen(path);
+    ASSERT_TRUE(frozen.isPrimary());
+    EXPECT_EQ(frozen.lockHolder(), std::nullopt);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.toLocal8Bit().constData());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 8), 0); // accepted by the kernel, never read
+
+    SingleInstance later(path);
+    EXPECT_FALSE(later.isPrimary());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(later.askRunningInstanceToReopen(60s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_EQ(later.lockHolder(), ::getpid());
+    ::close(fd);
+}
+
 TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstanceInTheRuntimeFolder) {
     const std::string runtimeDir = home.path();
     const QString one = SingleInstance::socketPath(runtimeDir, "1");

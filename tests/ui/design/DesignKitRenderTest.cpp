@@ -30,8 +30,10 @@ TEST(DesignKit, KeyCapsMeasureAndSpeak) {
     EXPECT_EQ(chord.accessibleName(), "Control Shift K");
     const auto rects = chord.capRects();
     ASSERT_EQ(rects.size(), 3u);
-    EXPECT_DOUBLE_EQ(rects[0].width(), 30);
-    EXPECT_DOUBLE_EQ(rects[1].left(), 32);
+    // "Ctrl" is wider than the least cap; caps stand 2 points apart.
+    EXPECT_GT(rects[0].width(), 30);
+    EXPECT_DOUBLE_EQ(rects[1].left(), rects[0].right() + 2);
+    EXPECT_DOUBLE_EQ(rects[2].width(), 30); // "K"
     KeyCapView big(std::vector<std::string>{"option", "space"}, 2);
     EXPECT_DOUBLE_EQ(big.capRects()[0].width(), 60);
     KeyCapView invalid(std::vector<std::string>{"option"}, 1, false, true);

@@ -8,6 +8,7 @@
 #include "ui/menu/MenuHeaderView.h"
 #include "ui/menu/TrayIcons.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -37,9 +38,10 @@ TEST(StatusMenu, BuildsTheRowsAndRebuildsOnlyOnChange) {
     EXPECT_EQ(menu.rebuildCount(), 1);
     ASSERT_TRUE(menu.menu());
     EXPECT_EQ(texts(*menu.menu()),
-              (QStringList{"[header]", "---", "Grant Permissions…", "---", "Settings…", "Check for Updates…",
+              (QStringList{"[header]", "---", "Set Up a Window Manager…", "---", "Settings…", "Check for Updates…",
                            "Open Config File", "Reload Config", "---", "Quit Ovrik"}));
-    EXPECT_EQ(menu.trayIcon()->toolTip(), "Ovrik needs permission. Click to finish setup.");
+    EXPECT_EQ(menu.trayIcon()->toolTip(),
+              "Ovrik needs a window manager that supports EWMH. Click for setup.");
     EXPECT_EQ(menu.trayIcon()->contextMenu(), menu.menu());
 
     menu.refresh({true, 2, "1.3&beta"});
@@ -58,20 +60,29 @@ TEST(StatusMenu, WithoutATrayItSaysSoOnceAndKeepsItsMenu) {
     StatusMenu menu("1.0");
     menu.refresh({true, 0, std::nullopt});
     menu.refresh({false, 0, std::nullopt});
-    Log::setSink(nullptr);
-    EXPECT_EQ(sink->messages("app"),
-              (std::vector<std::string>{"no system tray available; running without a status item"}));
+    const std::string none =
+        "no system tray available; running without a tray icon (start ovrik again to open its settings)";
+    EXPECT_EQ(sink->messages("app"), (std::vector<std::string>{none}));
     EXPECT_EQ(menu.rebuildCount(), 2);
+
+    // A tray that starts later, goes and comes back: each change once.
+    for (bool available : {false, true, true, false, false, true})
+        menu.noteTrayAvailable(available);
+    Log::setSink(nullptr);
+    const std::string appeared = "a system tray appeared; the tray icon shows in it";
+    EXPECT_EQ(sink->messages("app"),
+              (std::vector<std::string>{none, appeared,
+                                        "the system tray went away; running without a tray icon", appeared}));
 }
 
 // The tray item's tooltip follows the chords another program holds, as the state says.
 TEST(StatusMenu, TooltipNamesTheChordsAnotherProgramHolds) {
     StatusMenu menu("1.0");
     MenuRenderState state{true, 1, std::nullopt};
-    state.unavailableShortcuts = {"\u2325Space"};
+    state.unavailableShortcuts = {"Alt+Space"};
     menu.refresh(state);
     EXPECT_EQ(menu.trayIcon()->toolTip(),
-              QString::fromUtf8("Ovrik is active.\n\u2325Space is already used by another program."));
+              QString::fromUtf8("Ovrik is active.\nAlt+Space is already used by another program."));
     menu.refresh({true, 1, std::nullopt});
     EXPECT_EQ(menu.trayIcon()->toolTip(), QStringLiteral("Ovrik is active."));
 }
@@ -101,7 +112,7 @@ TEST(StatusMenu, HeaderSizeTextsAndRender) {
         const char* name;
     };
     for (auto c : {Case{true, 1, "Active · 1 shortcut", "menu_header_active"},
-                   Case{false, 4, "Needs permissions", "menu_header_permission_missing"}}) {
+                   Case{false, 4, "Needs a window manager", "menu_header_permission_missing"}}) {
         MenuHeaderView header(c.active, c.count, "<b>1.0</b>");
         test::renderToPng(header, c.name);
         EXPECT_EQ(header.sizeHint().width(), 260);
@@ -111,6 +122,20 @@ TEST(StatusMenu, HeaderSizeTextsAndRender) {
         EXPECT_EQ(version->text(), "v<b>1.0</b>");
         EXPECT_EQ(version->textFormat(), Qt::PlainText);
     }
+}
+
+// Our windows show the icon the install puts in the icon theme: the same file, compiled in.
+TEST(TrayIcons, TheApplicationIconIsTheInstalledOne) {
+    const QIcon icon = TrayIcons::application();
+    ASSERT_FALSE(icon.isNull());
+    const QImage drawn = icon.pixmap(64).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(qAlpha(drawn.pixel(32, 32)), 0);
+    QFile compiled(":/app/ovrik.svg");
+    QFile installed(QStringLiteral(OVRIK_SOURCE_DIR) + "/data/icons/ovrik.svg");
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(compiled.readAll(), installed.readAll());
 }
 
 TEST(TrayIcons, DrawnFromTheirBottomLeftCoordinates) {

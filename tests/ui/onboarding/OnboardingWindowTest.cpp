@@ -4,6 +4,8 @@
 #include "ui/design/GradientButton.h"
 #include "ui/design/RenderToPng.h"
 
+#include "../settings/PaneInspection.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,15 +41,42 @@ TEST_F(OnboardingWindowTest, WaitingThenGrantedWhileOpen) {
     EXPECT_TRUE(controller.isVisible());
     EXPECT_EQ(view->windowTitle(), "Welcome to Ovrik");
     EXPECT_EQ(view->width(), 460);
-    EXPECT_EQ(text("footer"), "Waiting for permissions…");
+    EXPECT_EQ(text("footer"), "Waiting for a window manager…");
+    EXPECT_TRUE(text("detail").startsWith("None found on this display.")) << text("detail").toStdString();
     EXPECT_EQ(view->defaultButton()->text(), "Close");
     test::renderToPng(*view, "onboarding_waiting");
 
+    controller.viewModel().setWindowManager("Openbox");
     controller.viewModel().setAccessibilityGranted(true);
     EXPECT_EQ(text("footer"), "Ovrik is active");
-    EXPECT_TRUE(text("hint").startsWith("You're all set."));
+    EXPECT_TRUE(text("detail").startsWith("Found: Openbox.")) << text("detail").toStdString();
+    EXPECT_TRUE(
+        text("hint").startsWith("You're all set. Ovrik keeps running with its icon in the system tray"));
     EXPECT_EQ(view->defaultButton()->text(), "Done");
     test::renderToPng(*view, "onboarding_granted");
+
+    controller.viewModel().setTrayAvailable(false);
+    EXPECT_TRUE(text("hint").contains("start ovrik again to open its settings"))
+        << text("hint").toStdString();
+    test::renderToPng(*view, "onboarding_granted_no_tray");
+}
+
+// Both states speak Linux: a window manager, not an accessibility grant; the kit's buttons only,
+// and none that can grant nothing.
+TEST_F(OnboardingWindowTest, SaysWhatLinuxNeedsInItsOwnWords) {
+    controller.show();
+    for (bool granted : {false, true}) {
+        controller.viewModel().setAccessibilityGranted(granted);
+        for (const QString& t : test::userTexts(*view))
+            EXPECT_EQ(test::foreignWords(t), QStringList()) << t.toStdString();
+        EXPECT_TRUE(test::userTexts(*view).join(" ").contains("EWMH"));
+        for (auto* b : view->findChildren<QPushButton*>()) {
+            EXPECT_NE(dynamic_cast<GradientButton*>(b), nullptr) << b->text().toStdString();
+            EXPECT_TRUE(b->isHidden() || b->text() == "Open Ovrik Settings" || b == view->defaultButton())
+                << b->text().toStdString();
+        }
+    }
+    EXPECT_FALSE(view->findChild<QPushButton*>("openSettings")->toolTip().isEmpty());
 }
 
 TEST_F(OnboardingWindowTest, ButtonsAndReturnKey) {
@@ -59,11 +88,7 @@ TEST_F(OnboardingWindowTest, ButtonsAndReturnKey) {
     EXPECT_TRUE(controller.isVisible());
     view->findChild<QPushButton*>("openSettings")->click();
     EXPECT_FALSE(controller.isVisible());
-    controller.show();
-    for (auto* b : view->findChildren<GradientButton*>())
-        if (b->text() == "Grant…")
-            b->click();
-    EXPECT_EQ(calls, (std::vector<std::string>{"close", "settings", "close", "grant"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"close", "settings", "close"}));
 }
 
 } // namespace

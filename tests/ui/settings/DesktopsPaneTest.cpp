@@ -154,7 +154,7 @@ TEST_F(DesktopsPaneTest, FourDesktopsWithoutBindings) {
     EXPECT_EQ(pane->stalePositions(), Positions{});
     EXPECT_EQ(pane->footerText(), "4 desktops right now.");
     ASSERT_NE(pane->defaultsButton(), nullptr);
-    EXPECT_EQ(pane->defaultsButton()->text(), "Use \u2303\u23251\u20139");
+    EXPECT_EQ(pane->defaultsButton()->text(), "Use Ctrl+Alt+1\u20139");
     EXPECT_EQ(pane->defaultsButton()->toolTip(), "Bind Ctrl+Alt+1 through 9 to the first nine desktops");
     test::renderToPng(*view, "desktops-four");
 

@@ -83,6 +83,7 @@ TEST_F(GeneralSettingsViewTest, EachSwitchSavesItsOptionAndFollowsHandEdits) {
         {&GeneralSettingsView::analyticsSwitch, &Options::analyticsEnabled},
         {&GeneralSettingsView::hotReloadSwitch, &Options::hotReloadConfig},
     };
+    fixture.services.sendsReports = true; // a build that has somewhere to send them
     Pane pane(fixture.services);
     for (const auto& c : cases) {
         GradientSwitch* toggle = ((*pane.view).*c.toggle)();
@@ -159,6 +160,28 @@ TEST_F(GeneralSettingsViewTest, ABuildWithoutAnUpdateAddressSaysItDoesNotCheck) 
     EXPECT_TRUE(sink->contains("app", "update check skipped: this build has no update manifest address"));
     EXPECT_EQ(fixture.services.updates->state(), UpdateChecker::State::idle());
     Log::setSink(nullptr);
+}
+
+// The privacy card is treated as the update card: a build without a report address sends
+// nothing, so it neither shows a live switch nor promises reports.
+TEST_F(GeneralSettingsViewTest, ThePrivacyCardSaysWhetherThisBuildSendsReports) {
+    for (bool sends : {false, true}) {
+        SCOPED_TRACE(sends);
+        fixture.services.sendsReports = sends;
+        Pane pane(fixture.services);
+        GeneralSettingsView& view = *pane.view;
+        QStringList footers;
+        for (auto* label : view.findChildren<QLabel*>())
+            if (label->isVisibleTo(&view))
+                footers << label->text();
+        EXPECT_EQ(view.analyticsSwitch()->isEnabled(), sends);
+        EXPECT_EQ(footers.contains(GeneralPresenter::kNoReportsFooter), !sends);
+        EXPECT_EQ(footers.contains(GeneralPresenter::kPrivacyFooter), sends);
+        if (!sends) {
+            view.resize(720, 1400);
+            test::renderToPng(view, "general_no_report_address");
+        }
+    }
 }
 
 TEST_F(GeneralSettingsViewTest, LoginItemIsReconciledOnShowAndOnActivation) {

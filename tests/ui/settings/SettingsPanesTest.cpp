@@ -295,15 +295,37 @@ TEST_F(HelpPaneTest, NothingBoundShowsTheHintsAndTheLinuxTexts) {
     const QStringList all = labels(*help);
     EXPECT_TRUE(all.contains("No app shortcuts yet. Add one in App Switcher \u203A Shortcuts."));
     EXPECT_TRUE(all.contains("No desktop shortcuts yet. Bind one in Desktop Switcher."));
-    EXPECT_TRUE(all.contains("Modifiers: \u2303 Control, \u2325 Alt, \u21E7 Shift, \u2318 Super."));
-    for (const QString& text : all)
-        for (const char* mac : {"macOS", "Option", "Command", "Spaces", "Mission Control"})
-            EXPECT_FALSE(text.contains(mac)) << text.toStdString();
+    EXPECT_TRUE(all.contains("Modifiers: Ctrl, Alt, Shift, Super."));
+    for (const QString& text : test::userTexts(*help))
+        EXPECT_EQ(test::foreignWords(text), QStringList()) << text.toStdString();
     EXPECT_EQ(help->findChildren<QWidget*>("yourShortcuts").size(), 1);
     // The whole column, below the fold too.
     view->show();
     const QImage all8 = test::renderToPng(*help->scrollArea()->widget(), "settings-help-column");
     EXPECT_GT(all8.height(), 2 * 720);
+}
+
+// Every pane, with bindings of every kind so their key caps show, speaks Linux: no other platform's
+// words and no key glyphs in labels, buttons, tooltips, accessible names or caps.
+TEST_F(PaneTest, EveryPaneNamesKeysAsLinuxDesktopsDo) {
+    Config config;
+    config.applications["Term"] = {"org.example.term", {"command", "shift", "t"}, true};
+    config.applications["Mail"] = {"org.example.mail", {"control", "option", "return"}, true};
+    config.spaces = {{1, {"control", "option", "1"}, true}, {2, {"control", "escape"}, true}};
+    config.palette.shortcut = {"control", "option", "space"};
+    fixture.editFile(config);
+    for (SettingsPane pane : SettingsPanes::allCases) {
+        auto view = open(pane);
+        view->show();
+        const QStringList texts = test::userTexts(*view);
+        SCOPED_TRACE(SettingsPanes::info(pane).rawValue);
+        for (const QString& text : texts)
+            EXPECT_EQ(test::foreignWords(text), QStringList()) << text.toStdString();
+        if (pane == SettingsPane::shortcuts) {
+            EXPECT_TRUE(texts.contains("Super")) << texts.join(" | ").toStdString();
+            EXPECT_TRUE(texts.contains("Enter"));
+        }
+    }
 }
 
 TEST_F(PaneTest, AboutRowsOpenTheirAddressesAndTheReleaseNotes) {

@@ -326,7 +326,7 @@ TEST_F(ShortcutsPaneTest, TheSheetPicksAnAppWarnsAndSavesARenameOnce) {
     click(sheet->recorder()->control());
     keys->press(12, "q", KF::control);
     EXPECT_EQ(sheet->warningTexts(),
-              (QStringList{"\u2303Q is a common system shortcut. Ovrik will override it everywhere."}));
+              (QStringList{"Ctrl+Q is a common system shortcut. Ovrik will override it everywhere."}));
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     // The name of another binding and its chord block; an unknown identifier only informs.
     sheet->nameField()->setText("Beta");

@@ -117,7 +117,7 @@ TEST_F(ShortcutRecorderTest, TheHintAsksForAModifierUntilOneIsHeld) {
     EXPECT_EQ(editor->capture().hint(), ShortcutCapture::kModifierHint);
     auto* pill = editor->control();
     test::renderToPng(*pill, "shortcut-recorder-modifier-hint");
-    EXPECT_EQ(pill->toolTip(), "Type a shortcut, or press \u238B to cancel");
+    EXPECT_EQ(pill->toolTip(), "Type a shortcut, or press Esc to cancel");
     QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(stored, (Tokens{"control", "k"}));
 }
