@@ -66,6 +66,10 @@ void WindowActivator::activate(const Window& window, bool centerMouse,
 }
 
 void WindowActivator::run(const Window& window, bool centerMouse, std::optional<int32_t> origin) {
+    // One reading of the server serves every step up to a desktop switch: each step asking for
+    // its own made an activation read every window several times before the manager was asked.
+    const uint64_t readingsBefore = server_->readingCount();
+    auto held = server_->holdReading();
     auto space = spaceId(window.id);
     bool cross = false;
     if (space) {
@@ -79,6 +83,7 @@ void WindowActivator::run(const Window& window, bool centerMouse, std::optional<
         // A full-screen window is reached by showing its desktop, nothing more.
         Log::activate.debug("cross-space fullscreen target wid=%u space=%llu; swipe directly", window.id,
                             *space);
+        held.reset();
         spaces_->switchToSpaceContaining(window.id, origin, true);
         if (centerMouse)
             centerCursor(window, true);
@@ -99,6 +104,8 @@ void WindowActivator::run(const Window& window, bool centerMouse, std::optional<
     if (display) {
         Log::activate.debug("cross-space wid=%u targetSpace=%llu display=%{public}s", window.id, *space,
                             *display);
+        // What follows waits for the desktop to change, and reads it afresh.
+        held.reset();
         spaces_->switchToSpaceContaining(window.id, origin, true);
         directFocus(window.id, window.pid, element, *space, *display, origin);
     } else {
@@ -114,6 +121,8 @@ void WindowActivator::run(const Window& window, bool centerMouse, std::optional<
             server_->setFrontProcess(*process, window.id, frontProcessOptions);
             makeKeyWindow(*process, window.id);
         }
+        Log::activate.debug("same-space wid=%u done, readings=%ld", window.id,
+                            static_cast<long>(server_->readingCount() - readingsBefore));
     }
     if (centerMouse)
         centerCursor(window, cross);
