@@ -121,7 +121,7 @@ void WindowActivator::run(const Window& window, bool centerMouse, std::optional<
             server_->setFrontProcess(*process, window.id, frontProcessOptions);
             makeKeyWindow(*process, window.id);
         }
-        Log::activate.debug("same-space wid=%u done, readings=%ld", window.id,
+        Log::activate.debug("same-space wid=%u done, readings meanwhile=%ld", window.id,
                             static_cast<long>(server_->readingCount() - readingsBefore));
     }
     if (centerMouse)

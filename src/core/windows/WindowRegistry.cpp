@@ -173,9 +173,7 @@ void WindowRegistry::runReconcile(int32_t pid, double budgetMs) {
 WindowRegistry::Discovery WindowRegistry::discover(int32_t pid, double budgetMs) {
     // One reading of the server serves the whole discovery: asked window by window, the work
     // grew with the square of the number of windows, and the answers came from many moments.
-    auto& server = finder_->windowServer().server();
-    const uint64_t readingsBefore = server.readingCount();
-    const auto held = server.holdReading();
+    const auto held = finder_->windowServer().server().holdReading();
     auto& elements = finder_->elements();
     elements.enableManualAccessibility(pid);
     auto live = finder_->liveWindows(pid, budgetMs);
@@ -195,9 +193,6 @@ WindowRegistry::Discovery WindowRegistry::discover(int32_t pid, double budgetMs)
         found.minimized = window.isMinimized(elements);
         out.windows.push_back(std::move(found));
     }
-    Log::registry.debug("discovered pid=%d windows=%ld confirmed=%{bool}d readings=%ld", pid,
-                        static_cast<long>(out.windows.size()), out.confirmed,
-                        static_cast<long>(server.readingCount() - readingsBefore));
     return out;
 }
 
