@@ -10,6 +10,14 @@
 //   desktop_driver retitle <pid> <per-second> <seconds>
 //       Retitles one window of class "benchload" at the given rate and prints the share of one
 //       core the process <pid> used meanwhile.
+//   desktop_driver hold <count> <instance> <class>
+//       Maps <count> windows of that WM_CLASS and keeps them until it is killed.
+//   desktop_driver churn <per-second> <total> <alive>
+//       Maps <total> windows of class "benchchurn" at the given rate, destroying the oldest once
+//       more than <alive> are mapped, then the rest at the same rate.
+//   desktop_driver readings
+//       Counts the program's readings of its window table (the property each reading writes on
+//       its own unmapped window) until it is interrupted, then prints the count.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -63,13 +71,14 @@ struct Desktop {
                             uint32_t(title.size()), title.data());
     }
 
-    xcb_window_t map(const std::string& instance, const std::string& title) {
+    xcb_window_t map(const std::string& instance, const std::string& title, int16_t x = 0, int16_t y = 0,
+                     std::string className = {}) {
         static const xcb_atom_t pidAtom = atom("_NET_WM_PID");
         xcb_window_t w = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 320, 200, 0,
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, 320, 200, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         const uint32_t pid = uint32_t(getpid());
-        const std::string wmClass = instance + '\0' + instance + '\0';
+        const std::string wmClass = instance + '\0' + (className.empty() ? instance : className) + '\0';
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             uint32_t(wmClass.size()), wmClass.data());
@@ -244,6 +253,92 @@ int retitle(pid_t pid, int perSecond, int seconds) {
     return 0;
 }
 
+volatile sig_atomic_t interrupted = 0;
+extern "C" void interrupt(int) {
+    interrupted = 1;
+}
+
+int hold(int count, const std::string& instance, const std::string& className) {
+    Desktop d;
+    for (int i = 0; i < count; ++i)
+        d.map(instance, instance + " " + std::to_string(i), int16_t(i % 40 * 20), int16_t(i % 30 * 20),
+              className);
+    signal(SIGTERM, interrupt);
+    while (!interrupted)
+        pause();
+    return 0;
+}
+
+int churn(int perSecond, int total, int alive) {
+    Desktop d;
+    const auto start = Clock::now();
+    const auto step = std::chrono::microseconds(1000000 / perSecond);
+    std::vector<xcb_window_t> mapped;
+    long steps = 0;
+    for (int i = 0; i < total; ++i) {
+        mapped.push_back(d.map("benchchurn", "churn " + std::to_string(i), int16_t(i % 50 * 20)));
+        if (int(mapped.size()) - alive > 0 && mapped[mapped.size() - alive - 1] != 0) {
+            xcb_destroy_window(d.c, mapped[mapped.size() - alive - 1]);
+            mapped[mapped.size() - alive - 1] = 0;
+        }
+        xcb_flush(d.c);
+        std::this_thread::sleep_until(start + step * ++steps);
+    }
+    for (xcb_window_t w : mapped)
+        if (w != 0) {
+            xcb_destroy_window(d.c, w);
+            xcb_flush(d.c);
+            std::this_thread::sleep_until(start + step * ++steps);
+        }
+    return 0;
+}
+
+int readings() {
+    Desktop d;
+    const xcb_atom_t sync = d.atom("_OVRIK_WINDOW_TABLE_SYNC");
+    // The table's own window is an unmapped input-only child of the root: listen to every such.
+    auto* tree = xcb_query_tree_reply(d.c, xcb_query_tree(d.c, d.screen->root), nullptr);
+    if (!tree)
+        return 1;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_window_t* children = xcb_query_tree_children(tree);
+    const int n = xcb_query_tree_children_length(tree);
+    std::vector<xcb_get_window_attributes_cookie_t> asked;
+    for (int i = 0; i < n; ++i)
+        asked.push_back(xcb_get_window_attributes(d.c, children[i]));
+    for (int i = 0; i < n; ++i) {
+        auto* a = xcb_get_window_attributes_reply(d.c, asked[size_t(i)], nullptr);
+        if (a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY && a->map_state == XCB_MAP_STATE_UNMAPPED)
+            xcb_change_window_attributes(d.c, children[i], XCB_CW_EVENT_MASK, &mask);
+        std::free(a);
+    }
+    std::free(tree);
+    std::free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
+    signal(SIGTERM, interrupt);
+    signal(SIGINT, interrupt);
+    std::fprintf(stderr, "listening\n");
+    long count = 0;
+    while (!interrupted) {
+        while (auto* ev = xcb_poll_for_event(d.c)) {
+            if ((ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == sync)
+                ++count;
+            std::free(ev);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // What came before the interruption.
+    std::free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
+    while (auto* ev = xcb_poll_for_event(d.c)) {
+        if ((ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == sync)
+            ++count;
+        std::free(ev);
+    }
+    std::printf("%ld\n", count);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -254,7 +349,14 @@ int main(int argc, char** argv) {
         return windows(std::atoi(argv[2]), std::atoi(argv[3]));
     if (mode == "retitle" && argc == 5)
         return retitle(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "hold" && argc == 5)
+        return hold(std::atoi(argv[2]), argv[3], argv[4]);
+    if (mode == "churn" && argc == 5)
+        return churn(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "readings" && argc == 2)
+        return readings();
     std::fprintf(stderr, "usage: desktop_driver startup <program> [args...] | windows <pid> <count> |"
-                         " retitle <pid> <per-second> <seconds>\n");
+                         " retitle <pid> <per-second> <seconds> | hold <count> <instance> <class> |"
+                         " churn <per-second> <total> <alive> | readings\n");
     return 2;
 }

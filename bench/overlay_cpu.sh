@@ -6,6 +6,9 @@
 # second after the release; the median over the repetitions is printed, since other work on the
 # machine makes single figures stray. The same for one opening of the search switcher (held open for a
 # second, closed with Escape). Several builds of the program can be measured side by side.
+# Beyond 20 windows, the others are XTerm windows of one helper client (bench/desktop_driver),
+# which the program takes for the same application. With each held overlay the program's
+# readings of its window table are counted too (through the property each reading writes).
 # Usage: bench/overlay_cpu.sh [build-dir...]        (default: build)
 # Environment: OVRIK_BENCH_WINDOWS (20), OVRIK_BENCH_REPEATS (15), OVRIK_BENCH_HOLD_SECONDS (1).
 set -euo pipefail
@@ -20,13 +23,17 @@ for d in "${dirs[@]}"; do
   [ -x "$d/src/ovrik" ] || { echo "overlay_cpu: no program at $d/src/ovrik (build it first)" >&2; exit 1; }
 done
 peer=$(command -v alttab || true)
+driver=${dirs[0]}/bench/desktop_driver
+[ -x "$driver" ] || { echo "overlay_cpu: no $driver (build the desktop_driver target)" >&2; exit 1; }
 
 work=$(mktemp -d)
 pidfile=$work/xsession.pids
 running=
 xterm_pids=()
+holder=
 cleanup() {
   [ -n "$running" ] && kill "$running" 2>/dev/null || true
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
   for pid in "${xterm_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   [ -f "$pidfile" ] && kill $(cat "$pidfile") 2>/dev/null || true
   rm -rf "$work"
@@ -44,14 +51,23 @@ JSON
 eval "export $(scripts/xsession "$pidfile")"
 sleep 1 # openbox answers before it manages windows mapped meanwhile
 
-for i in $(seq 1 "$windows"); do
+terminals=$((windows < 20 ? windows : 20))
+for i in $(seq 1 "$terminals"); do
   xterm -T "terminal $i" -e sh -c "exec sleep 100000" 2>/dev/null &
   xterm_pids+=($!)
 done
 for _ in $(seq 1 100); do
-  [ "$(wmctrl -l | grep -c 'terminal ')" -ge "$windows" ] && break
+  [ "$(wmctrl -l | grep -c 'terminal ')" -ge "$terminals" ] && break
   sleep 0.1
 done
+if [ "$windows" -gt "$terminals" ]; then
+  "$driver" hold $((windows - terminals)) xterm XTerm &
+  holder=$!
+  for _ in $(seq 1 600); do
+    [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge "$windows" ] && break
+    sleep 0.2
+  done
+fi
 
 # Nanoseconds on a CPU of every thread of the process.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
@@ -92,15 +108,26 @@ measure() {
     tries=$((tries + 1))
     [ $tries -lt 5 ] || { echo "overlay_cpu: no overlay was shown for $*" >&2; exit 1; }
   done
-  local before after spent=()
+  local before after spent=() counter
+  : >"$work/readings"
   for _ in $(seq 1 "$repeats"); do
+    "$driver" readings >>"$work/readings" 2>"$work/listening" &
+    counter=$!
+    for _ in $(seq 1 500); do [ -s "$work/listening" ] && break; sleep 0.02; done
+    : >"$work/listening"
     before=$(cpu_ns "$pid")
     "$@" ""
     after=$(cpu_ns "$pid")
+    kill -INT "$counter"
+    wait "$counter" || true
     spent+=($((after - before)))
   done
   kill -0 "$pid" 2>/dev/null || { echo "overlay_cpu: the program ended early" >&2; exit 1; }
   printf '%s\n' "${spent[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2e6 }'
+}
+# The median count of table readings over the repetitions `measure` last made.
+readings() {
+  sort -n "$work/readings" | awk '{ v[NR] = $1 } END { printf "%d", v[int((NR + 1) / 2)] }'
 }
 
 wait_ready() {
@@ -112,15 +139,16 @@ wait_ready() {
 }
 
 printf '%s windows, median CPU ms of %s overlays\n' "$windows" "$repeats"
-printf '%-36s %16s %16s\n' program "held overlay" "search opening"
+printf '%-36s %16s %16s %16s\n' program "held overlay" "table readings" "search opening"
 for d in "${dirs[@]}"; do
   "$d/src/ovrik" >"$work/ovrik.log" 2>&1 &
   running=$!
   probe="--pid $running"
   wait_ready
   held=$(measure "$running" hold_chord alt t)
+  counted=$(readings)
   palette=$(measure "$running" open_palette)
-  printf '%-36s %16s %16s\n' "ovrik ($d)" "$held" "$palette"
+  printf '%-36s %16s %16s %16s\n' "ovrik ($d)" "$held" "$counted" "$palette"
   kill "$running"
   wait "$running" 2>/dev/null || true
   running=
@@ -132,7 +160,7 @@ if [ -n "$peer" ]; then
   probe="--class alttab"
   sleep 2
   held=$(measure "$running" hold_chord alt grave)
-  printf '%-36s %16s %16s\n' "alttab" "$held" "-"
+  printf '%-36s %16s %16s %16s\n' "alttab" "$held" "-" "-"
   kill "$running"
   running=
 else

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,15 @@ public:
     // Records the process as the one in front when the desktop is shown next. On X11 the window
     // manager remembers each desktop's focus by itself; the call only checks the application.
     virtual bool setSpaceFrontProcess(uint64_t space, ProcessSerial process) = 0;
+
+    // Holds one reading of the server for what this thread asks until it goes (through the
+    // accessibility backend sharing it too): work that asks many questions about one moment then
+    // pays for one reading, and its answers agree. Null where each query is cheap on its own.
+    // Ends on the thread that made it; not to be kept across a wait for the server to act.
+    virtual std::shared_ptr<void> holdReading() { return nullptr; }
+    // How many times the server has been read whole, for the debug log and the benches; 0 where
+    // that is not counted.
+    virtual uint64_t readingCount() const { return 0; }
 };
 
 } // namespace ovrik::platform

@@ -66,6 +66,10 @@ void WindowActivator::activate(const Window& window, bool centerMouse,
 }
 
 void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<int32_t> origin) {
+    // One reading of the server serves every step up to a desktop switch: each step asking for
+    // its own made an activation read every window several times before the manager was asked.
+    const uint64_t readingsBefore = server_->readingCount();
+    auto held = server_->holdReading();
     Window window = chosen;
     // The application's number can go stale while its window stays (the window manager restarted
     // or was replaced, and the applications were numbered anew): the window itself says whose it
@@ -93,6 +97,7 @@ void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<
         // A full-screen window is reached by showing its desktop, nothing more.
         Log::activate.debug("cross-space fullscreen target wid=%u space=%llu; swipe directly", window.id,
                             *space);
+        held.reset();
         spaces_->switchToSpaceContaining(window.id, origin, true);
         if (centerMouse)
             centerCursor(window, true);
@@ -113,6 +118,8 @@ void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<
     if (display) {
         Log::activate.debug("cross-space wid=%u targetSpace=%llu display=%{public}s", window.id, *space,
                             *display);
+        // What follows waits for the desktop to change, and reads it afresh.
+        held.reset();
         spaces_->switchToSpaceContaining(window.id, origin, true);
         directFocus(window.id, window.pid, element, *space, *display, origin);
     } else {
@@ -135,6 +142,8 @@ void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<
             server_->setFrontProcess(*process, window.id, frontProcessOptions);
             makeKeyWindow(*process, window.id);
         }
+        Log::activate.debug("same-space wid=%u done, readings meanwhile=%ld", window.id,
+                            static_cast<long>(server_->readingCount() - readingsBefore));
     }
     if (centerMouse)
         centerCursor(window, cross);

@@ -121,6 +121,7 @@ void SwitcherController::resolveSession(uint64_t token) {
 
     scanQueue_->async([weak = weak_from_this(), finder = services_.windowFinder, &main = runtime_.main(), pid,
                        includeMinimized, token, binding, app = *app]() mutable {
+        const auto held = finder->windowServer().server().holdReading();
         auto live = finder->liveWindows(pid, liveScanBudgetMs);
         if (!includeMinimized)
             std::erase_if(live.windows, [&](const Window& w) { return w.isMinimized(finder->elements()); });

@@ -24,6 +24,8 @@ std::vector<Window> SystemWindowFinder::getLiveWindows(int32_t pid) {
 }
 
 LiveWindows SystemWindowFinder::liveWindows(int32_t pid, double resolveBudgetMs) {
+    // One reading of the server answers the listing and every window's element and facts.
+    const auto held = windowServer_->server().holdReading();
     auto listed = windowServer_->windows(pid);
     if (!listed)
         return {axLiveWindows(pid), false};

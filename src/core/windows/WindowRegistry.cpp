@@ -171,6 +171,9 @@ void WindowRegistry::runReconcile(int32_t pid, double budgetMs) {
 }
 
 WindowRegistry::Discovery WindowRegistry::discover(int32_t pid, double budgetMs) {
+    // One reading of the server serves the whole discovery: asked window by window, the work
+    // grew with the square of the number of windows, and the answers came from many moments.
+    const auto held = finder_->windowServer().server().holdReading();
     auto& elements = finder_->elements();
     elements.enableManualAccessibility(pid);
     auto live = finder_->liveWindows(pid, budgetMs);

@@ -42,6 +42,8 @@ public:
     // The title last resolved for a window.
     std::optional<std::string> cachedTitle(uint32_t wid);
 
+    platform::WindowServer& server() { return *server_; }
+
 private:
     // Every window record on every desktop, in the server's order.
     std::optional<std::vector<platform::WindowRecord>> listing();

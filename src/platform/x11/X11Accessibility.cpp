@@ -208,7 +208,8 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
     if (!ownsWindow(el.pid, window))
         return err::invalidElement;
     if ((attr == "AXMain" || attr == "AXFocused") && flag) {
-        if (*flag)
+        // Activation is what makes a window main and focused here: once per window and hold.
+        if (*flag && table_->firstActivationInHold(window))
             ewmh::requestActivate(*conn_, window);
         return err::success;
     }
@@ -219,7 +220,7 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
                 return !ewmh::windowExists(*conn_, window) ||
                        ewmh::hasState(*conn_, window, conn_->ewmh()->_NET_WM_STATE_HIDDEN);
             });
-        } else {
+        } else if (table_->firstActivationInHold(window)) {
             ewmh::requestActivate(*conn_, window); // the manager maps it back on activation
         }
         return err::success;

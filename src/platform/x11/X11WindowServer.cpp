@@ -139,7 +139,8 @@ bool X11WindowServer::setFrontProcess(platform::ProcessSerial process, uint32_t 
     // The window manager does not follow an activation to another desktop: go there first.
     if (f.desktop && *f.desktop != ewmh::kAllDesktops && *f.desktop != clients->currentDesktop)
         ewmh::requestCurrentDesktop(*conn_, *f.desktop);
-    ewmh::requestActivate(*conn_, window);
+    if (table_->firstActivationInHold(window))
+        ewmh::requestActivate(*conn_, window);
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     bool setFrontProcess(platform::ProcessSerial process, uint32_t window, uint32_t options) override;
     bool postEventRecord(platform::ProcessSerial process, const platform::EventRecord& record) override;
     bool setSpaceFrontProcess(uint64_t space, platform::ProcessSerial process) override;
+    std::shared_ptr<void> holdReading() override { return table_->hold(); }
+    uint64_t readingCount() const override { return table_->readingCount(); }
 
 private:
     bool hasWindows(int32_t app);

@@ -195,10 +195,55 @@ bool X11WindowTable::awaitSync(uint64_t ticket) {
     return true;
 }
 
+namespace {
+// The innermost hold of this thread, of whichever table.
+thread_local X11WindowTable::Hold* innermostHold = nullptr;
+} // namespace
+
+X11WindowTable::Hold::Hold(X11WindowTable* table) : table_(table), outer_(innermostHold) {
+    innermostHold = this;
+}
+
+X11WindowTable::Hold::~Hold() {
+    innermostHold = outer_;
+}
+
+X11WindowTable::Hold* X11WindowTable::heldHere() {
+    Hold* outermost = nullptr;
+    for (Hold* h = innermostHold; h; h = h->outer_)
+        if (h->table_ == this)
+            outermost = h;
+    return outermost;
+}
+
+std::unique_ptr<X11WindowTable::Hold> X11WindowTable::hold() {
+    return std::unique_ptr<Hold>(new Hold(this));
+}
+
+bool X11WindowTable::firstActivationInHold(xcb_window_t window) {
+    Hold* held = heldHere();
+    if (!held)
+        return true;
+    if (std::find(held->activated_.begin(), held->activated_.end(), window) != held->activated_.end())
+        return false;
+    held->activated_.push_back(window);
+    return true;
+}
+
 std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::clients() {
+    Hold* held = heldHere();
+    if (!held)
+        return read();
+    if (!held->clients_)
+        held->clients_ = read();
+    return held->clients_;
+}
+
+std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     if (conn_->isBroken())
         return std::make_shared<Clients>();
     std::lock_guard reading(readMutex_);
+    readingCount_.fetch_add(1, std::memory_order_relaxed);
     auto* x = conn_->xcb();
     auto* e = conn_->ewmh();
     const xcb_window_t root = conn_->root();
@@ -295,16 +340,18 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::clients() {
         for (xcb_window_t w : listed)
             if (auto it = windows_.find(w); it != windows_.end() && it->second.facts)
                 next->mappingOrder.push_back(it->second.facts);
-    } else {
-        next->mappingOrder = published_->mappingOrder;
     }
-    const bool same = next->mappingOrder == published_->mappingOrder && stacking == stacked_ &&
-                      next->active == published_->active &&
-                      next->currentDesktop == published_->currentDesktop &&
-                      next->desktops == published_->desktops && next->origin.x == published_->origin.x &&
-                      next->origin.y == published_->origin.y;
+    const bool sameRoot = stacking == stacked_ && next->active == published_->active &&
+                          next->currentDesktop == published_->currentDesktop &&
+                          next->desktops == published_->desktops && next->origin.x == published_->origin.x &&
+                          next->origin.y == published_->origin.y;
+    // The windows are as they were: the last reading serves, without copying its lists.
+    if (quiet && sameRoot)
+        return published_;
+    if (quiet)
+        next->mappingOrder = published_->mappingOrder;
     listed_ = listed;
-    if (same)
+    if (sameRoot && next->mappingOrder == published_->mappingOrder)
         return published_;
 
     for (const auto& f : next->mappingOrder)

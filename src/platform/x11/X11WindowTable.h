@@ -5,6 +5,7 @@
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -63,8 +64,37 @@ public:
     };
 
     // The clients as the server has them now. Empty once the connection is broken. Not from the
-    // connection's event watchers.
+    // connection's event watchers. Within a hold on this thread: the hold's reading.
     std::shared_ptr<const Clients> clients();
+
+    // While one lives, every reading this thread makes of this table is one and the same, made
+    // when first asked for: for work that asks many questions about one moment (listing an
+    // application's windows, the steps of one activation), which then pays for one reading,
+    // not one per question and window, and gets answers that agree with each other. A hold made
+    // inside another on the same thread shares the outer one's reading. Not to be kept across a
+    // wait for the window manager to act on a request; ends on the thread that made it.
+    class Hold {
+    public:
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        friend class X11WindowTable;
+        explicit Hold(X11WindowTable* table);
+        X11WindowTable* table_;
+        Hold* outer_;
+        std::shared_ptr<const Clients> clients_;
+        std::vector<xcb_window_t> activated_;
+    };
+    std::unique_ptr<Hold> hold();
+    // True the first time this thread asks, within its hold, to activate `window`; always true
+    // outside a hold. The manager focuses and raises the window on the first request; a repeat
+    // within one hold cannot have learnt anything the first did not know.
+    bool firstActivationInHold(xcb_window_t window);
+    // How many times the server has been read (client list, stacking order, root state): a
+    // measure for the debug log and the benches.
+    uint64_t readingCount() const { return readingCount_.load(std::memory_order_relaxed); }
     // The facts of these windows, in the order asked: a client's from `clients`, any other
     // window's asked of the server (`exists` false when it is gone).
     std::vector<WindowFacts> facts(const Clients& clients, const std::vector<xcb_window_t>& windows);
@@ -89,6 +119,8 @@ private:
     bool watch(const xcb_generic_event_t& ev);
     bool watchesProperty(xcb_atom_t atom) const;
     bool awaitSync(uint64_t ticket);
+    std::shared_ptr<const Clients> read();
+    Hold* heldHere();
 
     std::shared_ptr<X11Connection> conn_;
     std::shared_ptr<X11Applications> apps_;
@@ -102,6 +134,7 @@ private:
     std::shared_ptr<const Clients> published_;
     std::vector<xcb_window_t> listed_, stacked_;
     uint64_t toldBefore_ = 0; // `told_` when the last reading took what the events had told
+    std::atomic<uint64_t> readingCount_{0};
 
     // What the events told, shared with the reader thread.
     struct Entry {

@@ -460,3 +460,50 @@ TEST_F(X11WindowBackendTest, ABurstOfWindowsIsHeardOnceEachAndOneLaunch) {
     EXPECT_EQ(launches, std::vector<platform::ApplicationEvent>{platform::ApplicationEvent::Launched});
     EXPECT_EQ(appOf(rest.windows.back()), burstApp);
 }
+
+// The steps of one activation, as the activator takes them within one hold of the server's
+// reading: the server is read once, and the manager is asked once to activate the window and
+// once to raise it, where each step used to read every window again and ask for the activation
+// three times. The window still ends up active.
+TEST_F(X11WindowBackendTest, TheStepsOfAnActivationInOneHoldReadOnceAndAskOnce) {
+    auto a = desk.spawnXterm("ovrik-hold-a");
+    auto b = desk.spawnXterm("ovrik-hold-b");
+    desk.activate(a.window);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == a.window; }));
+    // A connection of its own hears the requests sent to the manager through the root window.
+    xcb_connection_t* listener = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(listener));
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(listener, desk.root(), XCB_CW_EVENT_MASK, &mask);
+    x11::xcbReply(xcb_get_input_focus_reply(listener, xcb_get_input_focus(listener), nullptr));
+    const int32_t app = appOf(b.window);
+    const AXElement element{app, b.window};
+    const uint64_t readingsBefore = server.readingCount();
+    {
+        const auto held = server.holdReading();
+        auto process = server.processForPid(app);
+        ASSERT_TRUE(process);
+        EXPECT_TRUE(server.setFrontProcess(*process, b.window, 0));
+        EXPECT_TRUE(server.postEventRecord(*process, {}));
+        EXPECT_TRUE(server.postEventRecord(*process, {}));
+        EXPECT_EQ(ax.performAction(element, "AXRaise"), err::success);
+        EXPECT_EQ(ax.setAttributeValue(element, "AXMain", true), err::success);
+        EXPECT_EQ(ax.setAttributeValue(element, "AXFocused", true), err::success);
+    }
+    EXPECT_EQ(server.readingCount() - readingsBefore, 1u);
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
+    // Every request went before the manager made the window active.
+    x11::xcbReply(xcb_get_input_focus_reply(listener, xcb_get_input_focus(listener), nullptr));
+    std::map<xcb_atom_t, int> asked;
+    while (auto* ev = xcb_poll_for_event(listener)) {
+        if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
+            if (m->window == b.window)
+                ++asked[m->type];
+        }
+        std::free(ev);
+    }
+    xcb_disconnect(listener);
+    EXPECT_EQ(asked[desk.atom("_NET_ACTIVE_WINDOW")], 1);
+    EXPECT_EQ(asked[desk.atom("_NET_RESTACK_WINDOW")], 1);
+}

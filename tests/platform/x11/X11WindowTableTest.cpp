@@ -224,3 +224,39 @@ TEST_F(X11WindowTableTest, TitlesAreReadByTheTypeTheyAreWrittenIn) {
         EXPECT_EQ(now(w)->title, std::optional<std::string>(c.title));
     }
 }
+
+// Within a hold, every question on that thread is answered from one reading, made when first
+// asked: a window mapped meanwhile shows after the hold, not in it. Holds nest, each thread has
+// its own, and an activation is asked for once per window and hold.
+TEST_F(X11WindowTableTest, AHoldServesOneReading) {
+    const xcb_window_t before = clientWindow("ovrik-table held before");
+    const uint64_t start = table->readingCount();
+    {
+        const auto held = table->hold();
+        const auto first = table->clients();
+        ASSERT_TRUE(first->find(before));
+        const xcb_window_t during = clientWindow("ovrik-table held during");
+        {
+            const auto inner = table->hold();
+            EXPECT_EQ(table->clients(), first) << "a hold inside a hold shares its reading";
+        }
+        EXPECT_EQ(table->clients(), first);
+        EXPECT_FALSE(table->clients()->find(during));
+        EXPECT_EQ(table->readingCount() - start, 1u);
+
+        // Another thread is not held.
+        std::shared_ptr<const x11::X11WindowTable::Clients> elsewhere;
+        std::thread([&] { elsewhere = table->clients(); }).join();
+        EXPECT_TRUE(elsewhere->find(during));
+
+        EXPECT_TRUE(table->firstActivationInHold(before));
+        EXPECT_FALSE(table->firstActivationInHold(before));
+        EXPECT_TRUE(table->firstActivationInHold(during));
+    }
+    EXPECT_TRUE(table->firstActivationInHold(before)) << "outside a hold every request goes";
+    EXPECT_TRUE(table->firstActivationInHold(before));
+    const uint64_t afterHold = table->readingCount();
+    EXPECT_TRUE(table->clients()->find(before));
+    table->clients();
+    EXPECT_EQ(table->readingCount() - afterHold, 2u) << "unheld, each question reads the server";
+}
