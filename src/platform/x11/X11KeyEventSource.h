@@ -9,9 +9,11 @@
 namespace ovrik::x11 {
 
 // The session-wide keyboard tap on X11. Chords are passive key grabs in synchronous mode, each
-// press answered at once with a replay (pass) or an asynchronous thaw (swallow), so the keyboard
-// is never left frozen. While every key-down is wanted (a live switch session) the keyboard is
-// grabbed actively. Modifier changes come from XKB state notifications, which need no grab.
+// press answered on the connection's event reader thread as it is read, with a replay (pass) or an
+// asynchronous thaw (swallow) from the handler's answer ahead, so the keyboard is never left frozen
+// while the main thread is busy; keyDown follows on the main thread. While every key-down is wanted
+// (a live switch session) the keyboard is grabbed actively. Modifier changes come from XKB state
+// notifications, which need no grab.
 class X11KeyEventSource : public platform::KeyEventSource {
 public:
     // Null when the server lacks the XKB extension.
