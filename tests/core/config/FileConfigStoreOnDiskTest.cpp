@@ -107,8 +107,6 @@ TEST_F(FileConfigStoreOnDiskTest, AnEditOfTheFileALinkLeadsToIsPickedUp) {
 // settings window shows: a file made read-only (even in a writable folder, where a rename would
 // go through), a folder that takes no new file. A later save that works clears it.
 TEST_F(FileConfigStoreOnDiskTest, ASaveThatFailsLeavesTheFileAndSaysWhy) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     namespace fs_ = std::filesystem;
     struct Case {
         const char* what;
@@ -125,6 +123,9 @@ TEST_F(FileConfigStoreOnDiskTest, ASaveThatFailsLeavesTheFileAndSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // A closed folder does not bind root; a file without write permission is still kept.
+        if (::geteuid() == 0 && c.folder != fs_::perms::owner_all)
+            continue;
         ASSERT_TRUE(fs->createDirectories(store->directoryURL()));
         fs_::permissions(store->directoryURL(), fs_::perms::owner_all);
         fs_::remove(store->fileURL());
