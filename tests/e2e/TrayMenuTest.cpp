@@ -81,8 +81,8 @@ TEST_F(TrayMenuTest, IconDocksAndAClickOpensTheRows) {
     for (auto* a : menu.menu()->actions())
         if (!a->isSeparator() && a->isEnabled())
             rows << a->text();
-    EXPECT_EQ(rows, (QStringList{"Set Up a Window Manager…", "Settings…", "Check for Updates…", "Open Config File",
-                                 "Reload Config", "Quit Ovrik"}));
+    EXPECT_EQ(rows, (QStringList{"Set Up a Window Manager…", "Settings…", "Check for Updates…",
+                                 "Open Config File", "Reload Config", "Quit Ovrik"}));
     menu.menu()->hide();
 }
 

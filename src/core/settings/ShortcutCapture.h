@@ -18,7 +18,7 @@ public:
     using Tokens = std::vector<std::string>;
 
     static constexpr const char* kTypeHint = "Type shortcut\u2026 (Esc to cancel)";
-    static constexpr const char* kModifierHint = "Add a modifier: Ctrl, Alt, Shift, Super";
+    static constexpr const char* kModifierHint = "Add Ctrl, Alt, Shift or Super";
     // Another program (on X11 usually the window manager) took the chord being typed: it never
     // reached us, so it cannot be recorded.
     static constexpr const char* kTakenHint =

@@ -7,7 +7,8 @@ namespace ovrik {
 std::vector<MenuRow> StatusMenuModel::rows(const MenuRenderState& state) {
     std::vector<MenuRow> out;
     if (!state.permitted)
-        out.push_back({"Set Up a Window Manager\u2026", MenuCommand::grantPermissions, "", "lock.open", true});
+        out.push_back(
+            {"Set Up a Window Manager\u2026", MenuCommand::grantPermissions, "", "lock.open", true});
     if (state.availableUpdate)
         out.push_back({"Update Available (" + *state.availableUpdate + ")\u2026",
                        MenuCommand::openLatestRelease, "", "arrow.up.circle", true});

@@ -38,8 +38,8 @@ TEST(StatusMenu, BuildsTheRowsAndRebuildsOnlyOnChange) {
     EXPECT_EQ(menu.rebuildCount(), 1);
     ASSERT_TRUE(menu.menu());
     EXPECT_EQ(texts(*menu.menu()),
-              (QStringList{"[header]", "---", "Set Up a Window Manager…", "---", "Settings…", "Check for Updates…",
-                           "Open Config File", "Reload Config", "---", "Quit Ovrik"}));
+              (QStringList{"[header]", "---", "Set Up a Window Manager…", "---", "Settings…",
+                           "Check for Updates…", "Open Config File", "Reload Config", "---", "Quit Ovrik"}));
     EXPECT_EQ(menu.trayIcon()->toolTip(),
               "Ovrik needs a window manager that supports EWMH. Click for setup.");
     EXPECT_EQ(menu.trayIcon()->contextMenu(), menu.menu());

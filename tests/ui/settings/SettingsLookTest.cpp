@@ -520,8 +520,9 @@ TEST_F(SettingsLookTest, TheFileNoteMovesNoRowUnderThePointer) {
     auto scrolls = contentScrolls(view->paneView());
     ASSERT_EQ(scrolls.size(), 1u);
     QScrollBar* bar = scrolls[0]->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 200);
-    bar->setValue(200);
+    // Scrolled by more than a note's height, so that the note's coming can move the page.
+    ASSERT_GT(bar->maximum(), 150);
+    bar->setValue(150);
     QApplication::processEvents();
     // A switch in sight, as the pointer would be over it.
     GradientSwitch* target = nullptr;
