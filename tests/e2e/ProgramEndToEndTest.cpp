@@ -80,6 +80,12 @@ protected:
     pid_t program = -1;
 };
 
+// The focus is what the window manager says; a user who works in a window stays there a while,
+// longer than a manager's pass on its way to another window.
+void userStays(test::XDesktop& desk) {
+    desk.waitFor([] { return false; }, std::chrono::milliseconds(600));
+}
+
 } // namespace
 
 TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCrossesDesktops) {
@@ -104,6 +110,7 @@ TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCr
     for (auto w : {c.window, b.window, a.window}) {
         desk.activate(w);
         ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == w; }));
+        userStays(desk);
     }
     ASSERT_EQ(desk.currentDesktop(), 0u);
 
@@ -167,7 +174,10 @@ protected:
             desk.click(w);
         else
             desk.activate(w);
-        return desk.waitFor([&] { return desk.activeWindow() == w; });
+        if (!desk.waitFor([&] { return desk.activeWindow() == w; }))
+            return false;
+        userStays(desk);
+        return true;
     }
 };
 
@@ -295,12 +305,6 @@ TEST_F(ProgramEndToEndTest, SearchSwitcherGivesTheKeyboardBackOnEscape) {
 namespace {
 
 enum class Press { quick, hold };
-
-// The focus is what the window manager says; a user who works in a window stays there a while,
-// longer than a manager's pass on its way to another window.
-void userStays(test::XDesktop& desk) {
-    desk.waitFor([] { return false; }, std::chrono::milliseconds(600));
-}
 
 class DesktopTripTest : public ProgramEndToEndTest, public ::testing::WithParamInterface<Press> {};
 
