@@ -49,7 +49,12 @@ private:
 } // namespace
 
 void SettingsPaneView::followScrollBar(QScrollArea* scroll, std::function<void()> relayout) {
-    new ScrollBarWatch(scroll->verticalScrollBar(), std::move(relayout));
+    scrollWatches_.emplace_back(new ScrollBarWatch(scroll->verticalScrollBar(), std::move(relayout)));
+}
+
+SettingsPaneView::~SettingsPaneView() {
+    for (const auto& watch : scrollWatches_)
+        delete watch.data();
 }
 
 CardPaneView::CardPaneView(Padding padding, QWidget* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,7 @@ namespace ovrik {
 class SettingsPaneView : public QWidget {
 public:
     explicit SettingsPaneView(QWidget* parent = nullptr);
+    ~SettingsPaneView() override;
     // By default the inset becomes the view's left and right contents margins.
     virtual void setHorizontalInset(int inset);
     int horizontalInset() const { return inset_; }
@@ -30,6 +32,9 @@ protected:
 
 private:
     int inset_ = 0;
+    // The scroll bars outlive the pane's own part: ~QWidget hides them, and a watch still in
+    // place would call a pane that is already half destroyed.
+    std::vector<QPointer<QObject>> scrollWatches_;
 };
 
 // The frame card panes share: a vertical scroll view around a column of cards, spacing 14,
