@@ -12,27 +12,6 @@ namespace ovrik {
 
 namespace {
 
-// The names of the enabled chords another program holds, each once, in the order the panes list
-// them: applications, desktops, the search switcher.
-std::vector<std::string> heldElsewhere(const Config& config, const std::vector<ParsedShortcut>& unavailable) {
-    std::vector<std::string> names;
-    auto note = [&](bool enabled, const std::vector<std::string>& tokens) {
-        auto chord = ParsedShortcut::parse(tokens);
-        auto name = ParsedShortcut::displayString(tokens);
-        if (!enabled || !chord || !name ||
-            std::find(unavailable.begin(), unavailable.end(), *chord) == unavailable.end() ||
-            std::find(names.begin(), names.end(), *name) != names.end())
-            return;
-        names.push_back(*name);
-    };
-    for (const auto& [name, binding] : config.applications)
-        note(binding.enabled, binding.shortcut);
-    for (const auto& space : config.spaces)
-        note(space.enabled, space.shortcut);
-    note(config.palette.enabled, config.palette.shortcut);
-    return names;
-}
-
 std::string listed(const std::vector<std::string>& names) {
     std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -59,7 +38,7 @@ HomeHero hero(const Config& config, bool trusted, int apps, const std::vector<Pa
         h.subtitle = "Add your first app shortcut to start jumping between windows.";
         h.action = HomeAction::addShortcut;
         h.actionTitle = "Add Shortcut";
-    } else if (auto held = heldElsewhere(config, unavailable); !held.empty()) {
+    } else if (auto held = unavailableShortcutNames(config, unavailable); !held.empty()) {
         // Armed, but not every chord reaches us: the window manager usually keeps a few for itself.
         h.symbol = "exclamationmark.triangle.fill";
         h.tint = Color::system(SystemColor::orange);

@@ -1,5 +1,6 @@
 #include "core/shell/AppDelegate.h"
 
+#include "core/settings/UnavailableShortcuts.h"
 #include "core/shell/Telemetry.h"
 #include "core/shortcuts/ParsedShortcut.h"
 #include "core/support/Log.h"
@@ -161,27 +162,6 @@ int AppDelegate::enabledShortcutCount(const Config& config) {
         if (binding.enabled && ParsedShortcut::parse(binding.shortcut))
             ++count;
     return count;
-}
-
-std::vector<std::string>
-AppDelegate::unavailableShortcutNames(const Config& config, const std::vector<ParsedShortcut>& unavailable) {
-    std::vector<std::string> names;
-    auto add = [&](bool enabled, const std::vector<std::string>& tokens) {
-        if (!enabled)
-            return;
-        auto chord = ParsedShortcut::parse(tokens);
-        if (!chord || std::find(unavailable.begin(), unavailable.end(), *chord) == unavailable.end())
-            return;
-        if (auto name = ParsedShortcut::displayString(tokens);
-            name && std::find(names.begin(), names.end(), *name) == names.end())
-            names.push_back(*name);
-    };
-    for (const auto& [name, app] : config.applications)
-        add(app.enabled, app.shortcut);
-    for (const auto& binding : config.spaces)
-        add(binding.enabled, binding.shortcut);
-    add(config.palette.enabled, config.palette.shortcut);
-    return names;
 }
 
 void AppDelegate::reportUnavailableShortcuts() {

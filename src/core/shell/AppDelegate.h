@@ -76,10 +76,6 @@ public:
     static std::set<std::string> trackedBundleIds(const Config& config);
     // Enabled application and desktop chords that parse; shared chords each count.
     static int enabledShortcutCount(const Config& config);
-    // The names, as written in the configuration ("Alt+Space"), of its enabled chords that are
-    // among `unavailable`, in configuration order, each once.
-    static std::vector<std::string> unavailableShortcutNames(const Config& config,
-                                                             const std::vector<ParsedShortcut>& unavailable);
     // The chords another program holds, by name, as last reported; for the status item and the
     // settings panes.
     const std::vector<std::string>& unavailableShortcuts() const { return unavailableShortcutNames_; }
