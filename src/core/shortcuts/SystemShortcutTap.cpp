@@ -65,7 +65,8 @@ bool SystemShortcutTap::start() {
         return true;
     eventTap_ = source_->createTap(*this);
     if (!eventTap_) {
-        Log::tap.error("failed to create event tap (missing Accessibility permission?)");
+        // No permission guards the keyboard here: only a display that has gone away refuses it.
+        Log::tap.error("failed to create event tap (is the display connection lost?)");
         return false;
     }
     publishedInterest_.reset();

@@ -24,7 +24,7 @@ namespace {
 constexpr uint64_t capsLock = 0x10000, shift = 0x20000, control = 0x40000, option = 0x80000;
 constexpr uint64_t command = 0x100000, numericPad = 0x200000, function = 0x800000;
 // Virtual key codes of the keys typed below.
-const std::string createFailure = "failed to create event tap (missing Accessibility permission?)";
+const std::string createFailure = "failed to create event tap (is the display connection lost?)";
 constexpr int64_t kA = 0, kT = 17, k1 = 18, k2 = 19, kK = 40, kX = 7, kTab = 48, kSpace = 49, kLeft = 123;
 
 ParsedShortcut chord(const std::vector<std::string>& tokens) {
