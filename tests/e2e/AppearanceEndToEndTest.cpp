@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -179,8 +180,12 @@ TEST_F(AppearanceEndToEndTest, APresetChosenInThePaneDressesTheNextOverlay) {
     pane->scrollArea()->ensureWidgetVisible(gruvbox);
     ASSERT_TRUE(waitFor([&] { return gruvbox->isVisible(); }));
     pump();
-    const QPoint at = gruvbox->mapToGlobal(gruvbox->rect().center());
-    desk.xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    // In the window's own terms: the manager may still be placing a window just shown.
+    QWidget* top = gruvbox->window();
+    ASSERT_TRUE(waitFor([&] { return top->windowHandle() && top->windowHandle()->isExposed(); }));
+    const QPoint at = gruvbox->mapTo(top, gruvbox->rect().center());
+    desk.xdotool({"mousemove", "--window", std::to_string(top->winId()), std::to_string(at.x()),
+                  std::to_string(at.y()), "click", "1"});
     ASSERT_TRUE(waitFor([&] { return fileSays("\"theme-preset\": \"gruvbox\""); }));
     EXPECT_TRUE(waitFor([&] { return gruvbox->isSelected(); }));
 

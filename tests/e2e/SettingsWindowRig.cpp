@@ -12,6 +12,8 @@
 
 #include "support/EventLoop.h"
 
+#include <QWindow>
+
 namespace ovrik::test {
 
 SettingsWindowRig::SettingsWindowRig() = default;
@@ -61,8 +63,14 @@ void SettingsWindowRig::close() {
 }
 
 void SettingsWindowRig::click(QWidget* w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    XDesktop::run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    // A window that has just been shown may not be on the screen yet, or not where the manager
+    // puts it; on a busy machine a point taken from the toolkit's idea of the screen then
+    // misses. The server places a point given in the window's own terms wherever its frame ends up.
+    QWidget* top = w->window();
+    waitFor([&] { return top->windowHandle() && top->windowHandle()->isExposed(); });
+    const QPoint at = w->mapTo(top, w->rect().center());
+    XDesktop::run({"xdotool", "mousemove", "--window", std::to_string(top->winId()), std::to_string(at.x()),
+                   std::to_string(at.y()), "click", "1"});
 }
 
 } // namespace ovrik::test

@@ -35,9 +35,9 @@ public:
     void close();
 
     xcb_window_t windowId() const { return static_cast<xcb_window_t>(view->winId()); }
-    // Clicks the middle of `w` with the real pointer. The server takes the move before the
-    // click, so there is nothing to wait for in between (and xdotool's --sync would wait for a
-    // move that never comes when the pointer is already there).
+    // Clicks the middle of `w` with the real pointer, once its window is on the screen. The
+    // server takes the move before the click, so there is nothing to wait for in between (and
+    // xdotool's --sync would wait for a move that never comes when the pointer is already there).
     static void click(QWidget* w);
 
     qt::QtRuntime runtime;
