@@ -201,14 +201,22 @@ std::pair<QColor, QColor> backingColors(bool dark) {
                 : std::pair{QColor(246, 246, 248), QColor(232, 232, 236)};
 }
 
-void paintBacking(QPainter& p, const QRectF& rect, double radius, bool dark, bool opaque) {
+double backingOpacity(double cardFillOpacity, bool opaque) {
+    if (opaque)
+        return 1.0;
+    // Nothing blurs what shows through, so at the default only a trace of it may: sharp text
+    // behind would otherwise ghost under the card's own. A card the user made see-through thins
+    // the material with it, by the root of the card's fill, so the material goes more slowly
+    // than the card and the text keeps something to stand on.
+    return 0.94 * std::sqrt(std::clamp(cardFillOpacity, 0.0, 1.0));
+}
+
+void paintBacking(QPainter& p, const QRectF& rect, double radius, bool dark, double opacity) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const auto [top, bottom] = backingColors(dark);
-    // Nothing blurs what shows through, so only a trace of it may: sharp text behind would
-    // otherwise ghost under the card's own.
-    const double alpha = opaque ? 1.0 : 0.94;
-    p.fillPath(roundedRect(rect, radius), diagonal(rect, withAlpha(top, alpha), withAlpha(bottom, alpha)));
+    p.fillPath(roundedRect(rect, radius),
+               diagonal(rect, withAlpha(top, opacity), withAlpha(bottom, opacity)));
     p.restore();
 }
 

@@ -316,6 +316,49 @@ TEST_F(AppearanceSettingsViewTest, TheCheckerboardStartsDark) {
     EXPECT_EQ(PreviewBackdrop::squareColor(1, 1), QColor::fromRgbF(0.30, 0.30, 0.30));
 }
 
+// Through a card the user made see-through, the preview shows the checkerboard behind it, and
+// Translucent alone changes how much: along the empty end of the last row, squares of the two
+// greys stay apart.
+TEST_F(AppearanceSettingsViewTest, TheCheckerboardShowsThroughASeeThroughCard) {
+    auto checkerContrast = [&](bool translucent, double transparency, const QString& name) {
+        Config config = withPreset(ThemePreset::tokyoNight);
+        config.options.appearance.cardTranslucent = translucent;
+        config.options.appearance.transparency = transparency;
+        auto view = open(Surface::switcher, config);
+        auto* preview = static_cast<SwitcherPreview*>(view->preview());
+        test::renderToPng(*view, name + "-pane", 1); // lays the pane out
+        const QImage stage = test::renderToPng(*preview, name, 1);
+        EXPECT_EQ(stage.width(), preview->width());
+        const QRectF row = preview->view()->rowRect(2);
+        const double scale = preview->fitScale();
+        const QRectF overlay = preview->overlayRect();
+        const int y = static_cast<int>(overlay.top() + row.center().y() * scale);
+        const int from = static_cast<int>(overlay.left() + row.center().x() * scale);
+        const int to = static_cast<int>(overlay.left() + (row.right() - 8) * scale);
+        const int square = static_cast<int>(PreviewBackdrop::kSquare);
+        double sum[2] = {0, 0};
+        int count[2] = {0, 0};
+        for (int x = from; x < to; ++x) {
+            if (x % square < 2 || x % square > square - 3)
+                continue; // the edges of squares, blended by the scaling
+            const QColor c = stage.pixelColor(x, y);
+            const int light = (x / square + y / square) % 2;
+            sum[light] += (c.red() + c.green() + c.blue()) / 3.0;
+            ++count[light];
+        }
+        EXPECT_GE(count[0], square);
+        EXPECT_GE(count[1], square);
+        return sum[1] / std::max(1, count[1]) - sum[0] / std::max(1, count[0]);
+    };
+    const double opaque = checkerContrast(false, 0, "appearance-opaque-preview");
+    const double translucent = checkerContrast(true, 0, "appearance-translucent-preview");
+    const double thin = checkerContrast(true, 0.6, "appearance-translucent-40-preview");
+    EXPECT_NEAR(opaque, 0, 0.5);
+    EXPECT_GE(translucent, 1);
+    EXPECT_GE(thin, 5);
+    EXPECT_GE(thin - translucent, 2.5);
+}
+
 TEST_F(AppearanceSettingsViewTest, Renders) {
     struct Case {
         ThemePreset preset;
