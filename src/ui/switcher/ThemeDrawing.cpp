@@ -253,6 +253,25 @@ std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom
     return {a, b, over(cap, a), over(cap, b)};
 }
 
+std::vector<QColor> throughMaterial(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
+                                    bool dark, double materialOpacity) {
+    if (materialOpacity >= backingOpacity(1, false))
+        return {};
+    const auto [top, bottom] = backingColors(dark);
+    std::vector<QColor> out;
+    for (const QColor behind : {QColor(Qt::black), QColor(Qt::white)}) {
+        out.push_back(over(withAlpha(cardTop, cardOpacity), over(withAlpha(top, materialOpacity), behind)));
+        out.push_back(
+            over(withAlpha(cardBottom, cardOpacity), over(withAlpha(bottom, materialOpacity), behind)));
+    }
+    return out;
+}
+
+QColor legibleOnMaterial(const QColor& ink, const std::vector<QColor>& surfaces,
+                         const std::vector<QColor>& through) {
+    return legibleInk(legibleInk(ink, surfaces, kMaterialContrast), through, kTextContrast);
+}
+
 double contrastRatio(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);

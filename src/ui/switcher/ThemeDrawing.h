@@ -50,6 +50,16 @@ std::pair<QColor, QColor> backingColors(bool dark);
 // kMaterialContrast is for what differs from it.
 std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
                                  const QColor& border, bool dark);
+// The card's two ends (at `cardOpacity`; with 0, the material alone) over the material at
+// `materialOpacity`, over black and over white behind it: where text must still read when the user
+// thinned the material, whatever window is behind. Empty at the default opacity or above, where
+// no more than a trace shows through and kMaterialContrast's margin covers it.
+std::vector<QColor> throughMaterial(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
+                                    bool dark, double materialOpacity);
+// `ink` made to read at kMaterialContrast on `surfaces` (textSurfaces), then at kTextContrast on
+// `through` (throughMaterial).
+QColor legibleOnMaterial(const QColor& ink, const std::vector<QColor>& surfaces,
+                         const std::vector<QColor>& through);
 // `ink` at its opacity over the opaque `background`.
 QColor over(const QColor& ink, const QColor& background);
 
