@@ -411,6 +411,85 @@ TEST_F(SettingsLookTest, EveryTabStopShowsAFocusMark) {
     }
 }
 
+// Every choice of every drop-down shows whole, in the closed box and in its open list, at both
+// sizes and in both looks, also where the desktop gives menus their own font, as desktop themes do
+// (the open list is drawn in it).
+TEST_F(SettingsLookTest, EveryDropDownShowsEachChoiceWhole) {
+    const QFont base = QApplication::font();
+    QFont menus = base, large = base;
+    menus.setPointSizeF(base.pointSizeF() + 2);
+    large.setPointSizeF(base.pointSizeF() + 4);
+    for (int fonts : {0, 1, 2, 3}) {
+        const bool ownMenuFont = fonts == 1;
+        if (ownMenuFont) {
+            QApplication::setFont(menus, "QMenu");
+            QApplication::setFont(menus, "QComboMenuItem");
+        }
+        if (fonts == 2) {
+            QApplication::setFont(base, "QMenu");
+            QApplication::setFont(base, "QComboMenuItem");
+            QApplication::setFont(large);
+        }
+        if (fonts == 3)
+            QApplication::setFont(base);
+        for (Look look : {Look::light, Look::darker}) {
+            DesktopLook desktopLook(look);
+            for (QSize size : {kSmallest, kDefault}) {
+                for (SettingsPane pane : SettingsPanes::allCases) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2x%3 %4 %5")
+                                     .arg(lookName(look))
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(paneName(pane))
+                                     .arg(fonts == 1   ? "menu font"
+                                          : fonts == 2 ? "large font"
+                                          : fonts == 3 ? "font changed while open"
+                                                       : "")
+                                     .toStdString());
+                    auto view = open(pane, size);
+                    if (fonts == 3) {
+                        // The desktop's theme tool changes the font while the window is open.
+                        QApplication::setFont(large);
+                        for (int i = 0; i < 5; ++i)
+                            QApplication::processEvents();
+                    }
+                    QStringList cut;
+                    for (QComboBox* box : view->paneView()->findChildren<QComboBox*>()) {
+                        if (!box->isVisible())
+                            continue;
+                        QStyleOptionComboBox option;
+                        option.initFrom(box);
+                        option.editable = box->isEditable();
+                        option.subControls = QStyle::SC_All;
+                        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                         QStyle::SC_ComboBoxEditField, box);
+                        box->showPopup();
+                        QAbstractItemView* list = box->view();
+                        for (int i = 0; i < box->count(); ++i) {
+                            const int icon = box->itemIcon(i).isNull() ? 0 : box->iconSize().width() + 4;
+                            if (box->fontMetrics().horizontalAdvance(box->itemText(i)) + icon > field.width())
+                                cut << QStringLiteral("\"%1\" in the closed %2")
+                                           .arg(box->itemText(i), box->accessibleName());
+                            const QModelIndex index =
+                                list->model()->index(i, box->modelColumn(), list->rootIndex());
+                            if (list->sizeHintForIndex(index).width() > list->viewport()->width())
+                                cut << QStringLiteral("\"%1\" in the open %2 (%3 of %4)")
+                                           .arg(box->itemText(i), box->accessibleName())
+                                           .arg(list->sizeHintForIndex(index).width())
+                                           .arg(list->viewport()->width());
+                        }
+                        box->hidePopup();
+                    }
+                    EXPECT_EQ(cut.join("; ").toStdString(), "");
+                    if (fonts == 3)
+                        QApplication::setFont(base);
+                }
+            }
+        }
+    }
+    QApplication::setFont(base);
+}
+
 // A chord held on a focused control is the user's shortcut, not a press of the control: Space,
 // Return and Enter with a modifier leave switches, theme swatches and menus as they were, while
 // the bare key still acts.
