@@ -24,6 +24,7 @@
 #include "platform/sim/SimUserDefaults.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/KeyCapView.h"
 #include "ui/design/SettingsCard.h"
@@ -46,10 +47,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -488,6 +491,52 @@ TEST_F(SettingsLookTest, EveryDropDownShowsEachChoiceWhole) {
         }
     }
     QApplication::setFont(base);
+}
+
+// The first column, from the left, where text is drawn in the middle rows of `image`: where a
+// pixel differs clearly from the one just inside the frame on its row.
+int firstTextColumn(const QImage& image, int from) {
+    for (int x = from + 1; x < image.width(); ++x)
+        for (int y = image.height() / 2 - 3; y <= image.height() / 2 + 3; ++y) {
+            const QColor a = image.pixelColor(x, y), b = image.pixelColor(from, y);
+            if (std::abs(a.lightness() - b.lightness()) > 60)
+                return x;
+        }
+    return -1;
+}
+
+// A drop-down's text starts where a text field's does, well clear of its border, in the style of
+// the desktop and in one that puts a drop-down's text against its border, light and dark.
+TEST_F(SettingsLookTest, DropDownTextStartsWhereTextFieldTextDoes) {
+    std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
+    ASSERT_TRUE(windows);
+    for (Look look : {Look::light, Look::darker}) {
+        DesktopLook desktopLook(look);
+        for (QStyle* style : {QApplication::style(), windows.get()}) {
+            SCOPED_TRACE(std::string(lookName(look)) + " " + style->name().toStdString());
+            auto view = open(SettingsPane::switcherAppearance, kDefault);
+            QComboBox* box = nullptr;
+            for (QComboBox* b : view->paneView()->findChildren<QComboBox*>())
+                if (b->accessibleName() == "Color scheme")
+                    box = b;
+            ASSERT_TRUE(box);
+            ASSERT_EQ(box->currentText(), "System");
+            box->setStyle(style);
+            QLineEdit field("System", box->parentWidget());
+            field.setStyle(style);
+            field.setFont(box->font());
+            field.resize(box->size());
+            control_text::pad(field);
+            const int frame = 2;
+            const QImage boxImage = box->grab().toImage(), fieldImage = field.grab().toImage();
+            const int boxText = firstTextColumn(boxImage, frame),
+                      fieldText = firstTextColumn(fieldImage, frame);
+            EXPECT_GE(fieldText, control_text::kLeft);
+            EXPECT_NEAR(boxText, fieldText, 1);
+            boxImage.save(QStringLiteral("%1/renders/drop-down-text-%2-%3.png")
+                              .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look), style->name()));
+        }
+    }
 }
 
 // A chord held on a focused control is the user's shortcut, not a press of the control: Space,
