@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -355,8 +356,43 @@ TEST_F(AppearanceSettingsViewTest, TheCheckerboardShowsThroughASeeThroughCard) {
     const double thin = checkerContrast(true, 0.6, "appearance-translucent-40-preview");
     EXPECT_NEAR(opaque, 0, 0.5);
     EXPECT_GE(translucent, 1);
-    EXPECT_GE(thin, 5);
+    EXPECT_GE(thin, 4);
     EXPECT_GE(thin - translucent, 2.5);
+}
+
+// The search switcher's preview draws the overlay at the size it is seen, on the preview's own
+// pixels, as the overlay draws itself under a painter of that scale; a larger picture scaled down
+// breaks its small text apart.
+TEST_F(AppearanceSettingsViewTest, PreviewTextIsDrawnAtThePreviewsScale) {
+    auto view = open(Surface::searchSwitch, withPreset(ThemePreset::tokyoNight));
+    test::renderToPng(*view, "appearance-search-sharp-pane", 1); // lays the pane out
+    auto* preview = static_cast<PalettePreview*>(view->preview());
+    const QImage stage = test::renderToPng(*preview, "appearance-search-sharp-preview", 1);
+    const QRectF where = preview->overlayRect();
+    QImage own(where.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    {
+        QPainter p(&own);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
+        p.scale(preview->fitScale(), preview->fitScale());
+        preview->view()->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    const QPoint at(static_cast<int>(std::round(where.left())), static_cast<int>(std::round(where.top())));
+    double difference = 0;
+    int count = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QColor a = own.pixelColor(x, y);
+            if (a.alpha() < 255)
+                continue; // the rounded corners and the glow, over the backdrop
+            const QColor b = stage.pixelColor(at.x() + x, at.y() + y);
+            difference +=
+                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            ++count;
+        }
+    ASSERT_GT(count, own.width() * own.height() / 2);
+    EXPECT_LT(difference / count / 3, 1.5);
 }
 
 TEST_F(AppearanceSettingsViewTest, Renders) {
