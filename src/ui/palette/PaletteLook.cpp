@@ -51,14 +51,19 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
         // The desktop's text colours are made for its own surfaces, the theme's for its opaque
         // card; on the material drawn in their place, or a card that lets it show through, they
         // must still read clearly, with room for what shows through.
-        const auto surfaces = theme_drawing::textSurfaces(toQColor(t.cardTop), toQColor(t.cardBottom),
-                                                          t.usesSystemGlass ? 0 : t.cardFillOpacity(),
+        const double card = t.usesSystemGlass ? 0 : t.cardFillOpacity();
+        const auto surfaces = theme_drawing::textSurfaces(toQColor(t.cardTop), toQColor(t.cardBottom), card,
                                                           toQColor(t.border), look.drawsDark);
+        const auto through =
+            theme_drawing::throughMaterial(toQColor(t.cardTop), toQColor(t.cardBottom), card, look.drawsDark,
+                                           theme_drawing::backingOpacity(t.cardFillOpacity(), false));
         auto legible = [&](const Color& ink, const std::vector<QColor>& on) {
             return fromQColor(theme_drawing::legibleInk(toQColor(ink), on, theme_drawing::kMaterialContrast));
         };
-        t.text = legible(t.text, {surfaces[0], surfaces[1]});
-        t.textSecondary = legible(t.textSecondary, surfaces);
+        t.text = fromQColor(
+            theme_drawing::legibleOnMaterial(toQColor(t.text), {surfaces[0], surfaces[1]}, through));
+        t.textSecondary =
+            fromQColor(theme_drawing::legibleOnMaterial(toQColor(t.textSecondary), surfaces, through));
         // Matched characters are drawn on the card, and, on an outlined selection, on its slot.
         std::vector<QColor> under{surfaces[0], surfaces[1]};
         if (!t.selectionFilled)

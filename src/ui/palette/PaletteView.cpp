@@ -298,8 +298,10 @@ void PaletteView::paintCard(QPainter& p) const {
     // stands in for it, opaque where nothing composites the window over what is behind, and
     // opaque under reduce transparency, as the desktop's own materials are.
     if (card() != Card::themed)
-        theme_drawing::paintBacking(p, area, radius, look_.drawsDark,
-                                    opaqueOnly_ || system_->reduceTransparency());
+        theme_drawing::paintBacking(
+            p, area, radius, look_.drawsDark,
+            theme_drawing::backingOpacity(theme.cardFillOpacity(),
+                                          opaqueOnly_ || system_->reduceTransparency()));
     if (card() == Card::material)
         return;
     const double inset = theme.borderWidth / 2;

@@ -3,6 +3,7 @@
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsServices.h"
 #include "core/theming/Color.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
@@ -128,10 +129,12 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     firstRows->addWidget(divider(first));
     name_ = new QLineEdit(QString::fromStdString(editor_.context.name), first);
     name_->setAccessibleName(QStringLiteral("Display name"));
+    control_text::pad(*name_);
     firstRows->addWidget(formRow(QStringLiteral("Display name"), name_, first));
     firstRows->addWidget(divider(first));
     bundleId_ = new QLineEdit(QString::fromStdString(editor_.context.bundleId), first);
     bundleId_->setAccessibleName(QStringLiteral("Desktop entry id"));
+    control_text::pad(*bundleId_);
     bundleId_->setPlaceholderText(QStringLiteral("e.g. org.gnome.Nautilus"));
     bundleId_->setToolTip(
         QStringLiteral("The name of the application's desktop entry without "

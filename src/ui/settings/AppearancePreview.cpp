@@ -144,23 +144,34 @@ void OverlayPreview::paintEvent(QPaintEvent*) {
     const QPainterPath shape = theme_drawing::roundedRect(stage, kStageRadius);
     p.setClipPath(shape);
     PreviewBackdrop::paint(p, stage);
-    if (QWidget* view = overlay()) {
-        if (view->layout())
-            view->layout()->activate();
-        // Drawn at full size and then scaled as a picture: a scaled painter would not clip the
-        // overlay's scrolling children to their frames.
-        const double dpr = std::max(1.0, devicePixelRatioF()) * 2;
+    QWidget* view = overlay();
+    if (view && view->layout())
+        view->layout()->activate();
+    // The pixels of what is painted on: the screen, or a picture of the preview.
+    const double dpr = std::max(1.0, p.deviceTransform().map(QLineF(0, 0, 1, 0)).length());
+    const QSize pixels = (overlayRect().size() * dpr).toSize();
+    if (view && !pixels.isEmpty()) {
+        // Drawn under a painter of the preview's scale onto a picture with the pixels the preview
+        // shows, so text is laid out and hinted at the size it is seen: a larger picture scaled
+        // down breaks small text apart. The picture keeps the overlay's own painting (its cached
+        // card, its children) apart from the stage's clip.
+        const QRectF target = overlayRect();
         const QSize natural = view->size();
-        QImage picture(natural * dpr, QImage::Format_ARGB32_Premultiplied);
+        QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(dpr);
         picture.fill(Qt::transparent);
         {
             QPainter q(&picture);
-            q.setRenderHint(QPainter::Antialiasing);
+            q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                             QPainter::SmoothPixmapTransform);
+            const double scale = static_cast<double>(pixels.width()) / dpr / natural.width();
+            q.scale(scale, scale);
             paintUnderlay(q, QRectF(QPointF(0, 0), QSizeF(natural)));
             view->render(&q, QPoint(), QRegion(), QWidget::DrawChildren);
         }
-        p.drawImage(overlayRect(), picture);
+        // On whole device pixels, so the picture is copied, not resampled.
+        const QPointF at = QPointF(std::round(target.left() * dpr), std::round(target.top() * dpr)) / dpr;
+        p.drawImage(QRectF(at, QSizeF(pixels) / dpr), picture);
     }
     p.setClipping(false);
     p.setPen(QPen(toQColor(DesignSystem::Colors::hairline(), SystemPalette::current()), 1));
@@ -210,8 +221,9 @@ void SwitcherPreview::applyAppearance(const Appearance& previewAppearance) {
 void SwitcherPreview::paintUnderlay(QPainter& painter, const QRectF& rect) const {
     // Where the theme is the desktop's own material, the overlay's window paints it.
     if (view_ && view_->drawsBacking())
-        theme_drawing::paintBacking(painter, rect, kSwitcherBackingRadius, view_->look().drawsDark,
-                                    system_->reduceTransparency());
+        theme_drawing::paintBacking(
+            painter, rect, kSwitcherBackingRadius, view_->look().drawsDark,
+            theme_drawing::backingOpacity(view_->look().cardFillOpacity, system_->reduceTransparency()));
 }
 
 // ---- Search Switcher ----

@@ -1,6 +1,7 @@
 #include "ui/settings/DesktopEntryPicker.h"
 
 #include "core/text/Text.h"
+#include "ui/design/ControlText.h"
 #include "ui/settings/AppIconProvider.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& in
     auto* stack = new QVBoxLayout(this);
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(QStringLiteral("Search"));
+    control_text::pad(*search_);
     search_->setClearButtonEnabled(true);
     search_->installEventFilter(this);
     stack->addWidget(search_);

@@ -163,8 +163,10 @@ void ThemeSwatchCard::leaveEvent(QEvent* event) {
 
 void ThemeSwatchCard::paintBackground(QPainter& p, const QRectF& r) const {
     const bool dark = SystemPalette::current().isDark();
+    // The material under a see-through card thins with it, as on the overlays.
+    const double fill = theme_ && theme_->translucent ? 0.72 : 1;
     if (!theme_ || theme_->translucent)
-        theme_drawing::paintBacking(p, r, radius_, dark, false);
+        theme_drawing::paintBacking(p, r, radius_, dark, theme_drawing::backingOpacity(fill, false));
     if (!theme_)
         return;
     const SystemPalette palette = SystemPalette::current();
@@ -172,8 +174,7 @@ void ThemeSwatchCard::paintBackground(QPainter& p, const QRectF& r) const {
         {{palette.resolve(theme_->background), 0}, {palette.resolve(theme_->backgroundSecondary), 1}},
         {0, 0},
         {1, 1}};
-    p.fillPath(DesignPaint::roundedRect(r, radius_),
-               DesignPaint::brush(gradient, r, theme_->translucent ? 0.72 : 1));
+    p.fillPath(DesignPaint::roundedRect(r, radius_), DesignPaint::brush(gradient, r, fill));
 }
 
 void ThemeSwatchCard::paintMiniSwitcher(QPainter& p, const QRectF& r, const Ink& ink) const {

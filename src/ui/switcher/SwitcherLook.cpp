@@ -54,12 +54,14 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
         // The desktop's text colours are made for its own surfaces, the theme's for its opaque
         // card; on the material drawn in their place, or a card that lets it show through, they
         // must still read clearly, with room for what shows through.
-        const auto surfaces = theme_drawing::textSurfaces(
-            l.cardTop, l.cardBottom, l.usesSystemGlass ? 0 : l.cardFillOpacity, l.border, l.drawsDark);
-        l.text =
-            theme_drawing::legibleInk(l.text, {surfaces[0], surfaces[1]}, theme_drawing::kMaterialContrast);
-        l.textSecondary =
-            theme_drawing::legibleInk(l.textSecondary, surfaces, theme_drawing::kMaterialContrast);
+        const double card = l.usesSystemGlass ? 0 : l.cardFillOpacity;
+        const auto surfaces =
+            theme_drawing::textSurfaces(l.cardTop, l.cardBottom, card, l.border, l.drawsDark);
+        const auto through =
+            theme_drawing::throughMaterial(l.cardTop, l.cardBottom, card, l.drawsDark,
+                                           theme_drawing::backingOpacity(l.cardFillOpacity, false));
+        l.text = theme_drawing::legibleOnMaterial(l.text, {surfaces[0], surfaces[1]}, through);
+        l.textSecondary = theme_drawing::legibleOnMaterial(l.textSecondary, surfaces, through);
         if (!l.selectionFilled)
             l.selectionInk = l.text;
         header = {surfaces[0], surfaces[1]};

@@ -36,8 +36,8 @@ public:
         QColor top, bottom, border;
         double borderWidth = 0, fillOpacity = 1, topLuminance = 0;
         bool backing = false;
-        double backingRadius = 0;
-        bool backingOpaque = false, dark = false;
+        double backingRadius = 0, backingOpacity = 1;
+        bool dark = false;
         bool operator==(const CardKey&) const = default;
     };
     // The card for `key`: the one kept, when it was drawn for the same key; else a new one,

@@ -201,14 +201,22 @@ std::pair<QColor, QColor> backingColors(bool dark) {
                 : std::pair{QColor(246, 246, 248), QColor(232, 232, 236)};
 }
 
-void paintBacking(QPainter& p, const QRectF& rect, double radius, bool dark, bool opaque) {
+double backingOpacity(double cardFillOpacity, bool opaque) {
+    if (opaque)
+        return 1.0;
+    // Nothing blurs what shows through, so at the default only a trace of it may: sharp text
+    // behind would otherwise ghost under the card's own. A card the user made see-through thins
+    // the material with it, by the root of the card's fill, so the material goes more slowly
+    // than the card and the text keeps something to stand on.
+    return 0.94 * std::sqrt(std::clamp(cardFillOpacity, 0.0, 1.0));
+}
+
+void paintBacking(QPainter& p, const QRectF& rect, double radius, bool dark, double opacity) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const auto [top, bottom] = backingColors(dark);
-    // Nothing blurs what shows through, so only a trace of it may: sharp text behind would
-    // otherwise ghost under the card's own.
-    const double alpha = opaque ? 1.0 : 0.94;
-    p.fillPath(roundedRect(rect, radius), diagonal(rect, withAlpha(top, alpha), withAlpha(bottom, alpha)));
+    p.fillPath(roundedRect(rect, radius),
+               diagonal(rect, withAlpha(top, opacity), withAlpha(bottom, opacity)));
     p.restore();
 }
 
@@ -243,6 +251,25 @@ std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom
                  b = over(withAlpha(cardBottom, cardOpacity), bottom);
     const QColor cap = withAlpha(border, 0.6);
     return {a, b, over(cap, a), over(cap, b)};
+}
+
+std::vector<QColor> throughMaterial(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
+                                    bool dark, double materialOpacity) {
+    if (materialOpacity >= backingOpacity(1, false))
+        return {};
+    const auto [top, bottom] = backingColors(dark);
+    std::vector<QColor> out;
+    for (const QColor behind : {QColor(Qt::black), QColor(Qt::white)}) {
+        out.push_back(over(withAlpha(cardTop, cardOpacity), over(withAlpha(top, materialOpacity), behind)));
+        out.push_back(
+            over(withAlpha(cardBottom, cardOpacity), over(withAlpha(bottom, materialOpacity), behind)));
+    }
+    return out;
+}
+
+QColor legibleOnMaterial(const QColor& ink, const std::vector<QColor>& surfaces,
+                         const std::vector<QColor>& through) {
+    return legibleInk(legibleInk(ink, surfaces, kMaterialContrast), through, kTextContrast);
 }
 
 double contrastRatio(const QColor& a, const QColor& b) {

@@ -27,9 +27,14 @@ void paintVeilCard(QPainter& painter, const QRectF& rect, double radius, double 
 // The opaque card: the card gradient, the inner border and a light sheen on dark tops.
 void paintThemedCard(QPainter& painter, const QRectF& rect, double radius, double scale,
                      const SwitcherLook& look);
-// The material behind a card drawn by the system: a dark or light frosted fill, opaque when
-// nothing can composite it.
-void paintBacking(QPainter& painter, const QRectF& rect, double radius, bool dark, bool opaque);
+// The material behind a card drawn by the system: a dark or light frosted fill at `opacity`
+// (see backingOpacity).
+void paintBacking(QPainter& painter, const QRectF& rect, double radius, bool dark, double opacity);
+// How opaque that material is drawn under a card of `cardFillOpacity` (a painted card's, or for the
+// desktop's own material what the transparency leaves of it, which is the same number): fully
+// where it must be `opaque` (nothing composites the window, or reduce transparency is on), else
+// thinned with the card, so that a card the user made see-through shows what is behind it.
+double backingOpacity(double cardFillOpacity, bool opaque);
 // The least contrast of text on what it is drawn on.
 inline constexpr double kTextContrast = 4.5;
 // The least contrast of text on that material: the reading threshold with a margin for the
@@ -40,9 +45,21 @@ std::pair<QColor, QColor> backingColors(bool dark);
 
 // The opaque colours a card over the material shows where text is drawn: the two ends of the
 // card (at `cardOpacity` over the material's ends; with 0, the material itself) and a key cap
-// (the border at 0.6) over each. The first two are the card's own.
+// (the border at 0.6) over each. The first two are the card's own. What shows through a thinned
+// material is taken to be of the material's own shade, as a blur would average it; the margin of
+// kMaterialContrast is for what differs from it.
 std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
                                  const QColor& border, bool dark);
+// The card's two ends (at `cardOpacity`; with 0, the material alone) over the material at
+// `materialOpacity`, over black and over white behind it: where text must still read when the user
+// thinned the material, whatever window is behind. Empty at the default opacity or above, where
+// no more than a trace shows through and kMaterialContrast's margin covers it.
+std::vector<QColor> throughMaterial(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
+                                    bool dark, double materialOpacity);
+// `ink` made to read at kMaterialContrast on `surfaces` (textSurfaces), then at kTextContrast on
+// `through` (throughMaterial).
+QColor legibleOnMaterial(const QColor& ink, const std::vector<QColor>& surfaces,
+                         const std::vector<QColor>& through);
 // `ink` at its opacity over the opaque `background`.
 QColor over(const QColor& ink, const QColor& background);
 

@@ -99,9 +99,9 @@ TEST_F(PalettePanelTest, LosingTheKeyboardClosesOnlyAFullyPresentedPanelThatHadI
 TEST_F(PalettePanelTest, HostBuildsPanelsAndWarmsUpWithoutShowingAnything) {
     QtPalettePanelHost host(*runtime, workspace, displays, system, std::make_shared<sim::SimCompositor>());
     host.warmUpView();
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                             [](QWidget* w) { return w->isVisible(); }));
+    // One list: each call makes a new one, and iterators of two lists make no range.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }));
     bool resigned = false;
     auto handle = host.makePanel(model, {}, [&] { resigned = true; });
     handle->present(HUDPlacement::mouseScreen);

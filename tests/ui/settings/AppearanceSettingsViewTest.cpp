@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -314,6 +315,84 @@ TEST_F(AppearanceSettingsViewTest, TheCheckerboardStartsDark) {
     EXPECT_EQ(PreviewBackdrop::squareColor(0, 0), QColor::fromRgbF(0.30, 0.30, 0.30));
     EXPECT_EQ(PreviewBackdrop::squareColor(0, 1), QColor::fromRgbF(0.42, 0.42, 0.42));
     EXPECT_EQ(PreviewBackdrop::squareColor(1, 1), QColor::fromRgbF(0.30, 0.30, 0.30));
+}
+
+// Through a card the user made see-through, the preview shows the checkerboard behind it, and
+// Translucent alone changes how much: along the empty end of the last row, squares of the two
+// greys stay apart.
+TEST_F(AppearanceSettingsViewTest, TheCheckerboardShowsThroughASeeThroughCard) {
+    auto checkerContrast = [&](bool translucent, double transparency, const QString& name) {
+        Config config = withPreset(ThemePreset::tokyoNight);
+        config.options.appearance.cardTranslucent = translucent;
+        config.options.appearance.transparency = transparency;
+        auto view = open(Surface::switcher, config);
+        auto* preview = static_cast<SwitcherPreview*>(view->preview());
+        test::renderToPng(*view, name + "-pane", 1); // lays the pane out
+        const QImage stage = test::renderToPng(*preview, name, 1);
+        EXPECT_EQ(stage.width(), preview->width());
+        const QRectF row = preview->view()->rowRect(2);
+        const double scale = preview->fitScale();
+        const QRectF overlay = preview->overlayRect();
+        const int y = static_cast<int>(overlay.top() + row.center().y() * scale);
+        const int from = static_cast<int>(overlay.left() + row.center().x() * scale);
+        const int to = static_cast<int>(overlay.left() + (row.right() - 8) * scale);
+        const int square = static_cast<int>(PreviewBackdrop::kSquare);
+        double sum[2] = {0, 0};
+        int count[2] = {0, 0};
+        for (int x = from; x < to; ++x) {
+            if (x % square < 2 || x % square > square - 3)
+                continue; // the edges of squares, blended by the scaling
+            const QColor c = stage.pixelColor(x, y);
+            const int light = (x / square + y / square) % 2;
+            sum[light] += (c.red() + c.green() + c.blue()) / 3.0;
+            ++count[light];
+        }
+        EXPECT_GE(count[0], square);
+        EXPECT_GE(count[1], square);
+        return sum[1] / std::max(1, count[1]) - sum[0] / std::max(1, count[0]);
+    };
+    const double opaque = checkerContrast(false, 0, "appearance-opaque-preview");
+    const double translucent = checkerContrast(true, 0, "appearance-translucent-preview");
+    const double thin = checkerContrast(true, 0.6, "appearance-translucent-40-preview");
+    EXPECT_NEAR(opaque, 0, 0.5);
+    EXPECT_GE(translucent, 1);
+    EXPECT_GE(thin, 4);
+    EXPECT_GE(thin - translucent, 2.5);
+}
+
+// The search switcher's preview draws the overlay at the size it is seen, on the preview's own
+// pixels, as the overlay draws itself under a painter of that scale; a larger picture scaled down
+// breaks its small text apart.
+TEST_F(AppearanceSettingsViewTest, PreviewTextIsDrawnAtThePreviewsScale) {
+    auto view = open(Surface::searchSwitch, withPreset(ThemePreset::tokyoNight));
+    test::renderToPng(*view, "appearance-search-sharp-pane", 1); // lays the pane out
+    auto* preview = static_cast<PalettePreview*>(view->preview());
+    const QImage stage = test::renderToPng(*preview, "appearance-search-sharp-preview", 1);
+    const QRectF where = preview->overlayRect();
+    QImage own(where.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    {
+        QPainter p(&own);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
+        p.scale(preview->fitScale(), preview->fitScale());
+        preview->view()->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    const QPoint at(static_cast<int>(std::round(where.left())), static_cast<int>(std::round(where.top())));
+    double difference = 0;
+    int count = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QColor a = own.pixelColor(x, y);
+            if (a.alpha() < 255)
+                continue; // the rounded corners and the glow, over the backdrop
+            const QColor b = stage.pixelColor(at.x() + x, at.y() + y);
+            difference +=
+                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            ++count;
+        }
+    ASSERT_GT(count, own.width() * own.height() / 2);
+    EXPECT_LT(difference / count / 3, 1.5);
 }
 
 TEST_F(AppearanceSettingsViewTest, Renders) {

@@ -24,6 +24,7 @@
 #include "platform/sim/SimUserDefaults.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/KeyCapView.h"
 #include "ui/design/SettingsCard.h"
@@ -46,10 +47,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -407,6 +410,131 @@ TEST_F(SettingsLookTest, EveryTabStopShowsAFocusMark) {
                                                                            : w->accessibleName());
             }
             EXPECT_EQ(unmarked.join("; ").toStdString(), "");
+        }
+    }
+}
+
+// Every choice of every drop-down shows whole, in the closed box and in its open list, at both
+// sizes and in both looks, also where the desktop gives menus their own font, as desktop themes do
+// (the open list is drawn in it).
+TEST_F(SettingsLookTest, EveryDropDownShowsEachChoiceWhole) {
+    const QFont base = QApplication::font();
+    QFont menus = base, large = base;
+    menus.setPointSizeF(base.pointSizeF() + 2);
+    large.setPointSizeF(base.pointSizeF() + 4);
+    for (int fonts : {0, 1, 2, 3}) {
+        const bool ownMenuFont = fonts == 1;
+        if (ownMenuFont) {
+            QApplication::setFont(menus, "QMenu");
+            QApplication::setFont(menus, "QComboMenuItem");
+        }
+        if (fonts == 2) {
+            QApplication::setFont(base, "QMenu");
+            QApplication::setFont(base, "QComboMenuItem");
+            QApplication::setFont(large);
+        }
+        if (fonts == 3)
+            QApplication::setFont(base);
+        for (Look look : {Look::light, Look::darker}) {
+            DesktopLook desktopLook(look);
+            for (QSize size : {kSmallest, kDefault}) {
+                for (SettingsPane pane : SettingsPanes::allCases) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2x%3 %4 %5")
+                                     .arg(lookName(look))
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(paneName(pane))
+                                     .arg(fonts == 1   ? "menu font"
+                                          : fonts == 2 ? "large font"
+                                          : fonts == 3 ? "font changed while open"
+                                                       : "")
+                                     .toStdString());
+                    auto view = open(pane, size);
+                    if (fonts == 3) {
+                        // The desktop's theme tool changes the font while the window is open.
+                        QApplication::setFont(large);
+                        for (int i = 0; i < 5; ++i)
+                            QApplication::processEvents();
+                    }
+                    QStringList cut;
+                    for (QComboBox* box : view->paneView()->findChildren<QComboBox*>()) {
+                        if (!box->isVisible())
+                            continue;
+                        QStyleOptionComboBox option;
+                        option.initFrom(box);
+                        option.editable = box->isEditable();
+                        option.subControls = QStyle::SC_All;
+                        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                         QStyle::SC_ComboBoxEditField, box);
+                        box->showPopup();
+                        QAbstractItemView* list = box->view();
+                        for (int i = 0; i < box->count(); ++i) {
+                            const int icon = box->itemIcon(i).isNull() ? 0 : box->iconSize().width() + 4;
+                            if (box->fontMetrics().horizontalAdvance(box->itemText(i)) + icon > field.width())
+                                cut << QStringLiteral("\"%1\" in the closed %2")
+                                           .arg(box->itemText(i), box->accessibleName());
+                            const QModelIndex index =
+                                list->model()->index(i, box->modelColumn(), list->rootIndex());
+                            if (list->sizeHintForIndex(index).width() > list->viewport()->width())
+                                cut << QStringLiteral("\"%1\" in the open %2 (%3 of %4)")
+                                           .arg(box->itemText(i), box->accessibleName())
+                                           .arg(list->sizeHintForIndex(index).width())
+                                           .arg(list->viewport()->width());
+                        }
+                        box->hidePopup();
+                    }
+                    EXPECT_EQ(cut.join("; ").toStdString(), "");
+                    if (fonts == 3)
+                        QApplication::setFont(base);
+                }
+            }
+        }
+    }
+    QApplication::setFont(base);
+}
+
+// The first column, from the left, where text is drawn in the middle rows of `image`: where a
+// pixel differs clearly from the one just inside the frame on its row.
+int firstTextColumn(const QImage& image, int from) {
+    for (int x = from + 1; x < image.width(); ++x)
+        for (int y = image.height() / 2 - 3; y <= image.height() / 2 + 3; ++y) {
+            const QColor a = image.pixelColor(x, y), b = image.pixelColor(from, y);
+            if (std::abs(a.lightness() - b.lightness()) > 60)
+                return x;
+        }
+    return -1;
+}
+
+// A drop-down's text starts where a text field's does, well clear of its border, in the style of
+// the desktop and in one that puts a drop-down's text against its border, light and dark.
+TEST_F(SettingsLookTest, DropDownTextStartsWhereTextFieldTextDoes) {
+    std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
+    ASSERT_TRUE(windows);
+    for (Look look : {Look::light, Look::darker}) {
+        DesktopLook desktopLook(look);
+        for (QStyle* style : {QApplication::style(), windows.get()}) {
+            SCOPED_TRACE(std::string(lookName(look)) + " " + style->name().toStdString());
+            auto view = open(SettingsPane::switcherAppearance, kDefault);
+            QComboBox* box = nullptr;
+            for (QComboBox* b : view->paneView()->findChildren<QComboBox*>())
+                if (b->accessibleName() == "Color scheme")
+                    box = b;
+            ASSERT_TRUE(box);
+            ASSERT_EQ(box->currentText(), "System");
+            box->setStyle(style);
+            QLineEdit field("System", box->parentWidget());
+            field.setStyle(style);
+            field.setFont(box->font());
+            field.resize(box->size());
+            control_text::pad(field);
+            const int frame = 2;
+            const QImage boxImage = box->grab().toImage(), fieldImage = field.grab().toImage();
+            const int boxText = firstTextColumn(boxImage, frame),
+                      fieldText = firstTextColumn(fieldImage, frame);
+            EXPECT_GE(fieldText, control_text::kLeft);
+            EXPECT_NEAR(boxText, fieldText, 1);
+            boxImage.save(QStringLiteral("%1/renders/drop-down-text-%2-%3.png")
+                              .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look), style->name()));
         }
     }
 }

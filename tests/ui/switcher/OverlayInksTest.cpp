@@ -154,6 +154,45 @@ TEST_P(OverlayInksTest, EveryTextTheSearchSwitcherDrawsReads) {
     }
 }
 
+// Where the user thinned the card, and the material with it, the text still reads whether a black
+// or a white window is behind (the card over the material as drawn, over each); where no ink
+// could read over both, it is the ink that reads best: white or black.
+TEST_P(OverlayInksTest, TextReadsOverBlackOrWhiteThroughAThinnedCard) {
+    auto worst = [](const QColor& ink, const std::vector<QColor>& on) {
+        double least = 21;
+        for (const QColor& s : on)
+            least = std::min(least, td::contrastRatio(td::over(ink, s), s));
+        return least;
+    };
+    for (Look look : looks()) {
+        for (double transparency : {0.3, 0.6, 0.7}) {
+            look.appearance.transparency = transparency;
+            const std::string name = look.name + " at " + std::to_string(transparency);
+            const SwitcherLook s = SwitcherLook::resolve(look.appearance, *system, true, false);
+            const PaletteLook p = PaletteLook::from(look.appearance, SystemPalette::from(*system), {});
+            const double material = td::backingOpacity(s.cardFillOpacity, false);
+            const double card = s.usesSystemGlass ? 0 : s.cardFillOpacity;
+            const auto [materialTop, materialBottom] = td::backingColors(s.drawsDark);
+            std::vector<QColor> seen;
+            for (const QColor& behind : {QColor(Qt::black), QColor(Qt::white)})
+                for (const auto& [end, shade] :
+                     {std::pair{s.cardTop, materialTop}, std::pair{s.cardBottom, materialBottom}}) {
+                    QColor m = shade, c = end;
+                    m.setAlphaF(material);
+                    c.setAlphaF(c.alphaF() * card);
+                    seen.push_back(td::over(c, td::over(m, behind)));
+                }
+            const double best = std::max(worst(Qt::white, seen), worst(Qt::black, seen));
+            const double least = std::min(4.5, best - 0.01);
+            for (const auto& [what, ink] : {std::pair{"App Switcher text", s.text},
+                                            {"App Switcher secondary text", s.textSecondary},
+                                            {"search switcher text", p.text},
+                                            {"search switcher secondary text", p.textSecondary}})
+                EXPECT_GE(worst(ink, seen), least) << name << ": " << what;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, OverlayInksTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Dark") : std::string("Light");

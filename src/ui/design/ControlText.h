@@ -1,0 +1,21 @@
+#pragma once
+
+class QComboBox;
+class QLineEdit;
+
+namespace ovrik::control_text {
+
+// Where the text of the settings window's text fields and drop-downs starts, from their left
+// edge. Styles put it anywhere from against the border to a few points in; the window's own
+// controls (the recording hint, the key caps) keep their content further from their edges.
+inline constexpr int kLeft = 8;
+
+// How far a line edit's text starts from its left edge in its style, without text margins.
+int lineEditTextLeft(const QLineEdit& field);
+// How far a drop-down's current text (or icon) starts from its left edge in its style.
+int comboTextLeft(const QComboBox& box);
+// Gives `field` the text margin that starts its text at kLeft, or where its style puts it where
+// that is further in.
+void pad(QLineEdit& field);
+
+} // namespace ovrik::control_text
