@@ -14,7 +14,7 @@ out=$(realpath -m "${3:-$root/build-fuzz}")
 [ -f "$here/$name.cpp" ] || { echo "no fuzz target $name" >&2; exit 2; }
 if [ ! -f "$out/build.ninja" ]; then
   cmake -S "$root" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++-19}" -DOVRIK_FUZZ=ON \
-    -DCMAKE_BUILD_TYPE=None >/dev/null
+    -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" >/dev/null
 fi
 cmake --build "$out" --target "fuzz_$name"
 mkdir -p "$out/corpus-$name"
