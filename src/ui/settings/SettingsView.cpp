@@ -134,6 +134,11 @@ void SettingsView::showPane() {
     detailLayout_->addWidget(pane_, 1);
     pane_->show();
     applyColumnWidth();
+    ++placing_;
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        --placing_;
+    });
 }
 
 void SettingsView::updateHeaderAction() {
@@ -155,8 +160,10 @@ void SettingsView::applyColumnWidth() {
 bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pane_ && event->type() == QEvent::Move) {
         auto* move = static_cast<QMoveEvent*>(event);
-        // The first move places a new pane; later ones come from the note above it.
-        if (paneMoves_++ > 0 && isVisible())
+        // The first move places a new pane, as do those until the layout has settled around it (a
+        // window already shown moves a pane once as it shows it, again as the layout places it).
+        // Later ones come from the note above it.
+        if (paneMoves_++ > 0 && placing_ == 0 && isVisible())
             followPane(move->pos().y() - move->oldPos().y());
     }
     return QWidget::eventFilter(watched, event);

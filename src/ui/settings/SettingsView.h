@@ -77,6 +77,8 @@ private:
     QAbstractButton* action_ = nullptr;
     SettingsPaneView* pane_ = nullptr;
     int paneMoves_ = 0;
+    // Panes shown whose place the layout has not settled yet.
+    int placing_ = 0;
     int contentAnchor_ = 0;
     bool followingPane_ = false;
     Connection configChanged_;

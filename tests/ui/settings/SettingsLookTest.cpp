@@ -686,6 +686,33 @@ TEST_F(SettingsLookTest, TheFileNoteMovesNoRowUnderThePointer) {
     EXPECT_EQ(target->mapTo(view.get(), QPoint(0, 0)).y(), y) << "the note went";
 }
 
+// A pane chosen in the sidebar opens at its top, whichever pane was shown before it and however
+// tall the window is.
+TEST_F(SettingsLookTest, EveryPaneOpensAtItsTop) {
+    for (QSize size : {kSmallest, kDefault, QSize(1440, 900)}) {
+        auto view = open(SettingsPane::home, size);
+        SettingsSidebar* sidebar = view->sidebar();
+        int scrolling = 0;
+        for (SettingsPane pane : SettingsPanes::allCases) {
+            SCOPED_TRACE(paneName(pane).toStdString() + " at " + std::to_string(size.height()));
+            const QRect row = sidebar->visualItemRect(sidebar->item(sidebar->rowOf(pane)));
+            QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, row.center());
+            for (int i = 0; i < 3; ++i) {
+                QApplication::processEvents();
+                fixture.runtime->runDue();
+            }
+            ASSERT_EQ(view->selection(), pane);
+            for (QScrollArea* area : contentScrolls(view->paneView())) {
+                scrolling += area->verticalScrollBar()->maximum() > 0 ? 1 : 0;
+                EXPECT_EQ(area->verticalScrollBar()->value(), 0)
+                    << "of " << area->verticalScrollBar()->maximum();
+            }
+        }
+        // Both appearance panes and help are taller than the window even at its largest here.
+        EXPECT_GE(scrolling, 3);
+    }
+}
+
 // Recording a desktop's shortcut shows its hint in the room the shortcut had: the desktop's title
 // beside it keeps its width and its whole text.
 TEST_F(SettingsLookTest, TheRecordingHintLeavesTheDesktopTitleWhole) {
