@@ -18,15 +18,27 @@
 //   desktop_driver readings
 //       Counts the program's readings of its window table (the property each reading writes on
 //       its own unmapped window) until it is interrupted, then prints the count.
+//   desktop_driver hold <count> <instance> <class> <desktops>
+//       The same, the windows spread over the first <desktops> desktops.
+//   desktop_driver switch <modifier-keysym> <key-keysym> <hold-ms> <cycles>
+//       Through XTest, presses the modifier and the key, holds the modifier for <hold-ms>, lets it
+//       go, and prints the milliseconds from that release until _NET_ACTIVE_WINDOW names another
+//       window (heard as a property change on the root), one line per cycle.
+//   desktop_driver activate <instance> <cycles>
+//       The same for a bare _NET_ACTIVE_WINDOW request, sent in turn for the two top-level windows
+//       of that WM_CLASS instance that were mapped first.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -72,8 +84,8 @@ struct Desktop {
     }
 
     xcb_window_t map(const std::string& instance, const std::string& title, int16_t x = 0, int16_t y = 0,
-                     std::string className = {}) {
-        static const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+                     std::string className = {}, std::optional<uint32_t> desktop = std::nullopt) {
+        static const xcb_atom_t pidAtom = atom("_NET_WM_PID"), desktopAtom = atom("_NET_WM_DESKTOP");
         xcb_window_t w = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, 320, 200, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
@@ -82,6 +94,9 @@ struct Desktop {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             uint32_t(wmClass.size()), wmClass.data());
+        if (desktop)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktopAtom, XCB_ATOM_CARDINAL, 32, 1,
+                                &*desktop);
         setTitle(w, title);
         xcb_map_window(c, w);
         xcb_flush(c);
@@ -258,11 +273,11 @@ extern "C" void interrupt(int) {
     interrupted = 1;
 }
 
-int hold(int count, const std::string& instance, const std::string& className) {
+int hold(int count, const std::string& instance, const std::string& className, int desktops) {
     Desktop d;
     for (int i = 0; i < count; ++i)
         d.map(instance, instance + " " + std::to_string(i), int16_t(i % 40 * 20), int16_t(i % 30 * 20),
-              className);
+              className, desktops > 0 ? std::optional<uint32_t>(uint32_t(i % desktops)) : std::nullopt);
     signal(SIGTERM, interrupt);
     while (!interrupted)
         pause();
@@ -339,6 +354,138 @@ int readings() {
     return 0;
 }
 
+// Hears _NET_ACTIVE_WINDOW change on the root, on a connection of its own, so that the waiting
+// neither asks the server anything nor competes with the programs measured.
+struct ActiveWatch {
+    Desktop d;
+    xcb_atom_t activeAtom = d.atom("_NET_ACTIVE_WINDOW");
+    ActiveWatch() {
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(d.c, d.screen->root, XCB_CW_EVENT_MASK, &mask);
+        std::free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
+    }
+    void drain() {
+        while (auto* ev = xcb_poll_for_event(d.c))
+            std::free(ev);
+    }
+    // The time the root's active window was first heard to become neither `before` nor none,
+    // or nothing within `limit`.
+    std::optional<Clock::time_point> changedFrom(xcb_window_t before, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        pollfd fd{xcb_get_file_descriptor(d.c), POLLIN, 0};
+        for (;;) {
+            while (auto* ev = xcb_poll_for_event(d.c)) {
+                const auto heard = Clock::now();
+                const bool change = (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                                    reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == activeAtom;
+                std::free(ev);
+                if (!change)
+                    continue;
+                const xcb_window_t now = d.active();
+                if (now != before && now != XCB_WINDOW_NONE)
+                    return heard;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;
+            poll(&fd, 1, int(left.count()));
+        }
+    }
+};
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+int switchLatency(const char* modifierName, const char* keyName, int holdMs, int cycles) {
+    Desktop d;
+    ActiveWatch watch;
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(d.c);
+    auto keycode = [&](const char* name) -> xcb_keycode_t {
+        const xcb_keysym_t sym = std::strcmp(name, "Alt_L") == 0   ? 0xffe9
+                                 : std::strcmp(name, "grave") == 0 ? 0x60
+                                 : std::strlen(name) == 1          ? xcb_keysym_t(name[0])
+                                                                   : 0;
+        xcb_keycode_t* codes = sym ? xcb_key_symbols_get_keycode(syms, sym) : nullptr;
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        return code;
+    };
+    const xcb_keycode_t modifier = keycode(modifierName), key = keycode(keyName);
+    xcb_key_symbols_free(syms);
+    if (!modifier || !key) {
+        std::fprintf(stderr, "desktop_driver: no key for %s or %s\n", modifierName, keyName);
+        return 1;
+    }
+    auto fake = [&](uint8_t type, xcb_keycode_t code) {
+        xcb_test_fake_input(d.c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    int missed = 0;
+    for (int i = 0; i < cycles; ++i) {
+        fake(XCB_KEY_PRESS, modifier);
+        fake(XCB_KEY_PRESS, key);
+        fake(XCB_KEY_RELEASE, key);
+        xcb_flush(d.c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        const xcb_window_t before = d.active();
+        watch.drain();
+        const auto released = Clock::now();
+        fake(XCB_KEY_RELEASE, modifier);
+        xcb_flush(d.c);
+        if (auto heard = watch.changedFrom(before, std::chrono::seconds(2)))
+            std::printf("%.2f\n", millis(*heard - released));
+        else
+            ++missed;
+        std::fflush(stdout);
+        // The switcher settles (its overlay goes, its statistics are kept) before the next press.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    if (missed)
+        std::fprintf(stderr, "desktop_driver: %d of %d releases activated no other window\n", missed, cycles);
+    return missed == cycles ? 1 : 0;
+}
+
+int activateLatency(const std::string& instance, int cycles) {
+    Desktop d;
+    ActiveWatch watch;
+    std::vector<xcb_window_t> pair;
+    for (xcb_window_t w : d.windowProperty("_NET_CLIENT_LIST")) {
+        auto* r = xcb_get_property_reply(
+            d.c, xcb_get_property(d.c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+        if (r && xcb_get_property_value_length(r) > 0 &&
+            std::string(static_cast<const char*>(xcb_get_property_value(r))) == instance)
+            pair.push_back(w);
+        std::free(r);
+        if (pair.size() == 2)
+            break;
+    }
+    if (pair.size() < 2) {
+        std::fprintf(stderr, "desktop_driver: fewer than two windows of %s\n", instance.c_str());
+        return 1;
+    }
+    int missed = 0;
+    for (int i = 0; i < cycles; ++i) {
+        const xcb_window_t target = pair[size_t(i % 2)];
+        const xcb_window_t before = d.active();
+        if (before == target) {
+            ++cycles;
+            continue;
+        }
+        watch.drain();
+        const auto sent = Clock::now();
+        d.activate(target);
+        if (auto heard = watch.changedFrom(before, std::chrono::seconds(2)))
+            std::printf("%.2f\n", millis(*heard - sent));
+        else
+            ++missed;
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    if (missed)
+        std::fprintf(stderr, "desktop_driver: %d activations were not heard\n", missed);
+    return missed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -349,14 +496,19 @@ int main(int argc, char** argv) {
         return windows(std::atoi(argv[2]), std::atoi(argv[3]));
     if (mode == "retitle" && argc == 5)
         return retitle(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
-    if (mode == "hold" && argc == 5)
-        return hold(std::atoi(argv[2]), argv[3], argv[4]);
+    if (mode == "hold" && (argc == 5 || argc == 6))
+        return hold(std::atoi(argv[2]), argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 0);
+    if (mode == "switch" && argc == 6)
+        return switchLatency(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "activate" && argc == 4)
+        return activateLatency(argv[2], std::atoi(argv[3]));
     if (mode == "churn" && argc == 5)
         return churn(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "readings" && argc == 2)
         return readings();
     std::fprintf(stderr, "usage: desktop_driver startup <program> [args...] | windows <pid> <count> |"
                          " retitle <pid> <per-second> <seconds> | hold <count> <instance> <class> |"
-                         " churn <per-second> <total> <alive> | readings\n");
+                         " churn <per-second> <total> <alive> | readings |"
+                         " switch <modifier> <key> <hold-ms> <cycles> | activate <instance> <cycles>\n");
     return 2;
 }

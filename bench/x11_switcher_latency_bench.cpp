@@ -76,6 +76,22 @@ struct Probe {
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_atom_t activeAtom = intern("_NET_ACTIVE_WINDOW");
     ~Probe() { xcb_disconnect(c); }
+    // Hears the root's property changes from now on: waiting for one asks the server nothing.
+    void listen() {
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        x11::xcbReply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    // Whether _NET_ACTIVE_WINDOW was heard to change since the last call.
+    bool activeChanged() {
+        bool changed = false;
+        while (auto* ev = xcb_poll_for_event(c)) {
+            changed |= (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                       reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == activeAtom;
+            std::free(ev);
+        }
+        return changed;
+    }
     xcb_atom_t intern(const char* name) {
         auto r = x11::xcbReply(
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
@@ -304,6 +320,7 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
         return;
     }
 
+    probe.listen();
     std::vector<double> toOverlay, toActive;
     for (auto _ : state) {
         state.PauseTiming();
@@ -311,6 +328,7 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
         run({"xdotool", "windowactivate", "--sync", std::to_string(other.winId())});
         waitFor([&] { return probe.active() != *term; });
         run({"xdotool", "keydown", "alt", "key", "t"});
+        probe.activeChanged();
         state.ResumeTiming();
         bool shown = waitFor([&] {
             auto panel = overlays->last.lock();
@@ -320,7 +338,7 @@ void BM_SwitcherChordToOverlayAndReleaseToActive(benchmark::State& state) {
         state.PauseTiming();
         run({"xdotool", "keyup", "alt"});
         state.ResumeTiming();
-        bool active = waitFor([&] { return probe.active() == *term; });
+        bool active = waitFor([&] { return probe.activeChanged() && probe.active() == *term; });
         auto activeAt = Clock::now();
         if (!shown || !active) {
             state.SkipWithError("the overlay or the activation did not come");

@@ -107,6 +107,16 @@ public:
     // pays for one reading, and its answers agree. Null where each query is cheap on its own.
     // Ends on the thread that made it; not to be kept across a wait for the server to act.
     virtual std::shared_ptr<void> holdReading() { return nullptr; }
+    // The server as it is now: the reading this thread holds, or one made now. It is kept, not
+    // held: holdReading(reading), on this thread or another, then serves it, so that work begun
+    // on one thread and carried on on another asks about one moment. Null where each query is
+    // cheap on its own.
+    virtual std::shared_ptr<const void> currentReading() { return nullptr; }
+    // Holds `reading` (from currentReading of this server) as holdReading() holds its own; a new
+    // reading when null.
+    virtual std::shared_ptr<void> holdReading(std::shared_ptr<const void> reading) {
+        return reading ? nullptr : holdReading();
+    }
     // How many times the server has been read whole, for the debug log and the benches; 0 where
     // that is not counted.
     virtual uint64_t readingCount() const { return 0; }

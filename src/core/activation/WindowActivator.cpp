@@ -50,26 +50,37 @@ platform::EventRecord WindowActivator::makeKeyWindowRecord(uint32_t wid, uint8_t
 void WindowActivator::activate(const Window& window, bool centerMouse,
                                std::optional<int32_t> originFrontPidOverride,
                                std::function<void()> finished) {
+    // With no activation before it in the queue, this one's steps answer from the reading the
+    // origin comes from (the caller's own, when it holds one): its steps then begin at once,
+    // without asking the server again. Behind another activation, which may change the desktop
+    // meanwhile, they read it afresh when their turn comes.
+    std::shared_ptr<const void> reading;
+    if (queued_.fetch_add(1) == 0)
+        reading = server_->currentReading();
     std::optional<int32_t> origin = originFrontPidOverride;
-    if (!origin)
+    if (!origin) {
+        const auto held = server_->holdReading(reading);
         if (auto front = workspace_->frontmostApplication())
             origin = front->pid;
+    }
     std::weak_ptr<WindowActivator> weak = weak_from_this();
-    queue_->async([weak, window, centerMouse, origin, finished = std::move(finished)] {
+    queue_->async([weak, window, centerMouse, origin, reading, finished = std::move(finished)] {
         auto self = weak.lock();
         if (!self)
             return;
-        self->run(window, centerMouse, origin);
+        self->run(window, centerMouse, origin, reading);
+        self->queued_.fetch_sub(1);
         if (finished)
             self->runtime_.main().async(finished);
     });
 }
 
-void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<int32_t> origin) {
+void WindowActivator::run(const Window& chosen, bool centerMouse, std::optional<int32_t> origin,
+                          std::shared_ptr<const void> reading) {
     // One reading of the server serves every step up to a desktop switch: each step asking for
     // its own made an activation read every window several times before the manager was asked.
     const uint64_t readingsBefore = server_->readingCount();
-    auto held = server_->holdReading();
+    auto held = server_->holdReading(std::move(reading));
     Window window = chosen;
     // The application's number can go stale while its window stays (the window manager restarted
     // or was replaced, and the applications were numbered anew): the window itself says whose it

@@ -8,6 +8,7 @@
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,7 +57,8 @@ private:
                     std::shared_ptr<platform::Workspace> workspace, std::shared_ptr<ElementSearch> elements,
                     std::shared_ptr<SpaceManager> spaces);
 
-    void run(const Window& window, bool centerMouse, std::optional<int32_t> origin);
+    void run(const Window& window, bool centerMouse, std::optional<int32_t> origin,
+             std::shared_ptr<const void> reading);
     std::optional<uint64_t> spaceId(uint32_t wid);
     void makeKeyWindow(platform::ProcessSerial process, uint32_t wid);
     void focusWindowElement(const platform::AXElement& element);
@@ -76,6 +78,8 @@ private:
     std::shared_ptr<platform::Workspace> workspace_;
     std::shared_ptr<ElementSearch> elements_;
     std::shared_ptr<SpaceManager> spaces_;
+    // Activations asked for and not yet run to their end.
+    std::atomic<int> queued_{0};
 };
 
 } // namespace ovrik

@@ -350,6 +350,11 @@ void SwitcherController::finishSession() {
         return;
     Session session = *live;
     cancelPendingPresentation();
+    // What the activation asks of the desktop is read before the overlay goes: its going has the
+    // display server expose every window under it, and a question asked meanwhile waits for that
+    // and for the repainting it sets off, before the activation is even asked for.
+    auto& server = services_.windowFinder->windowServer().server();
+    const auto held = server.holdReading(server.currentReading());
     // The overlay goes without animation before the activation is asked for.
     if (panel_)
         panel_->teardown();

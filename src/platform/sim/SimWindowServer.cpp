@@ -138,4 +138,51 @@ bool SimWindowServer::setSpaceFrontProcess(uint64_t space, platform::ProcessSeri
     return true;
 }
 
+std::shared_ptr<const void> SimWindowServer::currentReading() {
+    std::shared_ptr<const int> out;
+    {
+        std::lock_guard lock(readingMutex_);
+        auto& mine = held_[std::this_thread::get_id()];
+        // Within a hold, the outermost one's reading, made when first asked for.
+        if (!mine.empty() && mine.front())
+            return mine.front();
+        out = std::make_shared<const int>(++readings_);
+        for (auto& h : mine)
+            h = out;
+    }
+    tell("read " + std::to_string(*out));
+    return out;
+}
+
+std::shared_ptr<void> SimWindowServer::holdReading() {
+    tell("hold new");
+    return hold(nullptr);
+}
+
+std::shared_ptr<void> SimWindowServer::holdReading(std::shared_ptr<const void> reading) {
+    if (!reading)
+        return holdReading();
+    auto numbered = std::static_pointer_cast<const int>(reading);
+    tell("hold " + std::to_string(*numbered));
+    return hold(std::move(numbered));
+}
+
+std::shared_ptr<void> SimWindowServer::hold(std::shared_ptr<const int> reading) {
+    std::lock_guard lock(readingMutex_);
+    const auto thread = std::this_thread::get_id();
+    auto& mine = held_[thread];
+    // A hold inside another shares the outer one's reading.
+    mine.push_back(mine.empty() ? std::move(reading) : mine.front());
+    const size_t depth = mine.size();
+    return std::shared_ptr<void>(nullptr, [this, thread, depth](void*) {
+        std::lock_guard lock(readingMutex_);
+        held_[thread].resize(depth - 1);
+    });
+}
+
+void SimWindowServer::tell(const std::string& what) {
+    if (onReading)
+        onReading(what);
+}
+
 } // namespace ovrik::sim

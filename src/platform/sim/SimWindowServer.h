@@ -3,7 +3,13 @@
 #include "platform/WindowServer.h"
 #include "platform/sim/SimDesktop.h"
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace ovrik::sim {
 
@@ -28,8 +34,24 @@ public:
     bool postEventRecord(platform::ProcessSerial process, const platform::EventRecord& record) override;
     bool setSpaceFrontProcess(uint64_t space, platform::ProcessSerial process) override;
 
+    // Readings are only numbered and told of, for tests of who reads when: currentReading() makes
+    // "read N" (numbered from 1) outside a hold, and gives the held one inside; holdReading()
+    // tells "hold new" and holdReading(reading) "hold N". The simulated desktop answers every
+    // query as it is now either way. Each thread has its holds.
+    std::shared_ptr<const void> currentReading() override;
+    std::shared_ptr<void> holdReading() override;
+    std::shared_ptr<void> holdReading(std::shared_ptr<const void> reading) override;
+    std::function<void(const std::string&)> onReading;
+
 private:
+    std::shared_ptr<void> hold(std::shared_ptr<const int> reading);
+    void tell(const std::string& what);
+
     std::shared_ptr<SimDesktop> desktop_;
+    std::mutex readingMutex_;
+    int readings_ = 0;
+    // Each thread's holds, innermost last; a hold's reading is null until first asked for.
+    std::map<std::thread::id, std::vector<std::shared_ptr<const int>>> held_;
 };
 
 } // namespace ovrik::sim

@@ -78,6 +78,13 @@ bool X11Accessibility::ownsWindow(int32_t pid, uint32_t window) {
     return facts.front().exists && facts.front().app == pid;
 }
 
+void X11Accessibility::requestActivate(xcb_window_t window) {
+    if (const auto held = table_->heldClients())
+        ewmh::requestActivate(*conn_, window, held->active.value_or(XCB_WINDOW_NONE));
+    else
+        ewmh::requestActivate(*conn_, window);
+}
+
 std::vector<uint32_t> X11Accessibility::windowsOfPid(int32_t pid) {
     auto now = std::chrono::steady_clock::now();
     {
@@ -210,7 +217,7 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
     if ((attr == "AXMain" || attr == "AXFocused") && flag) {
         // Activation is what makes a window main and focused here: once per window and hold.
         if (*flag && table_->firstActivationInHold(window))
-            ewmh::requestActivate(*conn_, window);
+            requestActivate(window);
         return err::success;
     }
     if (attr == "AXMinimized" && flag) {
@@ -221,7 +228,7 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
                        ewmh::hasState(*conn_, window, conn_->ewmh()->_NET_WM_STATE_HIDDEN);
             });
         } else if (table_->firstActivationInHold(window)) {
-            ewmh::requestActivate(*conn_, window); // the manager maps it back on activation
+            requestActivate(window); // the manager maps it back on activation
         }
         return err::success;
     }

@@ -55,6 +55,8 @@ private:
     // moment, so a token search costs one listing rather than one per token.
     std::vector<uint32_t> windowsOfPid(int32_t pid);
     bool ownsWindow(int32_t pid, uint32_t window);
+    // Asks the manager to activate `window`, with the active window of the reading held, if any.
+    void requestActivate(xcb_window_t window);
     void onEvent(const xcb_generic_event_t& ev);
 
     std::shared_ptr<X11WindowTable> table_;

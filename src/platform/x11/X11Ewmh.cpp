@@ -223,7 +223,10 @@ bool keyboardWithin(X11Connection& c, xcb_window_t w) {
 } // namespace
 
 void requestActivate(X11Connection& c, xcb_window_t w) {
-    auto current = activeWindow(c).value_or(XCB_WINDOW_NONE);
+    requestActivate(c, w, activeWindow(c).value_or(XCB_WINDOW_NONE));
+}
+
+void requestActivate(X11Connection& c, xcb_window_t w, xcb_window_t current) {
     sendToRoot(c, w, c.ewmh()->_NET_ACTIVE_WINDOW, {kSourcePager, c.lastTimestamp(), current});
     // A manager that takes the window for the active one already ignores the request, even when
     // the keyboard has gone elsewhere behind its back: to a window it does not manage, such as

@@ -57,6 +57,8 @@ std::optional<xcb_window_t> supportingWmCheck(X11Connection& c);
 
 // Requests to the window manager (source indication 2: a pager acting for the user).
 void requestActivate(X11Connection& c, xcb_window_t w);
+// The same, with the active window as just read (none when nothing is active).
+void requestActivate(X11Connection& c, xcb_window_t w, xcb_window_t current);
 void requestCurrentDesktop(X11Connection& c, uint32_t desktop);
 void requestClose(X11Connection& c, xcb_window_t w);
 void requestMinimize(X11Connection& c, xcb_window_t w);

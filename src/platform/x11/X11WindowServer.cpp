@@ -12,7 +12,8 @@ std::vector<platform::ManagedDisplay> X11WindowServer::managedDisplaySpaces() {
         return {};
     platform::ManagedDisplay d;
     d.identifier = kDisplayIdentifier;
-    for (uint32_t i = 0, n = ewmh::numberOfDesktops(*conn_); i < n; ++i)
+    const auto held = table_->heldClients();
+    for (uint32_t i = 0, n = held ? held->desktops : ewmh::numberOfDesktops(*conn_); i < n; ++i)
         d.spaces.push_back(spaceOfDesktop(i));
     return {d};
 }
@@ -78,6 +79,8 @@ std::optional<std::string> X11WindowServer::windowTitleProperty(uint32_t number)
 uint64_t X11WindowServer::currentSpace(const std::string& display) {
     if (conn_->isBroken() || display != kDisplayIdentifier)
         return 0;
+    if (const auto held = table_->heldClients())
+        return spaceOfDesktop(held->currentDesktop);
     return spaceOfDesktop(ewmh::currentDesktop(*conn_));
 }
 
@@ -140,7 +143,7 @@ bool X11WindowServer::setFrontProcess(platform::ProcessSerial process, uint32_t 
     if (f.desktop && *f.desktop != ewmh::kAllDesktops && *f.desktop != clients->currentDesktop)
         ewmh::requestCurrentDesktop(*conn_, *f.desktop);
     if (table_->firstActivationInHold(window))
-        ewmh::requestActivate(*conn_, window);
+        ewmh::requestActivate(*conn_, window, clients->active.value_or(XCB_WINDOW_NONE));
     return true;
 }
 

@@ -36,6 +36,10 @@ public:
     bool postEventRecord(platform::ProcessSerial process, const platform::EventRecord& record) override;
     bool setSpaceFrontProcess(uint64_t space, platform::ProcessSerial process) override;
     std::shared_ptr<void> holdReading() override { return table_->hold(); }
+    std::shared_ptr<const void> currentReading() override { return table_->clients(); }
+    std::shared_ptr<void> holdReading(std::shared_ptr<const void> reading) override {
+        return table_->hold(std::static_pointer_cast<const X11WindowTable::Clients>(reading));
+    }
     uint64_t readingCount() const override { return table_->readingCount(); }
 
 private:

@@ -200,7 +200,8 @@ namespace {
 thread_local X11WindowTable::Hold* innermostHold = nullptr;
 } // namespace
 
-X11WindowTable::Hold::Hold(X11WindowTable* table) : table_(table), outer_(innermostHold) {
+X11WindowTable::Hold::Hold(X11WindowTable* table, std::shared_ptr<const Clients> reading)
+    : table_(table), outer_(innermostHold), clients_(std::move(reading)) {
     innermostHold = this;
 }
 
@@ -216,8 +217,8 @@ X11WindowTable::Hold* X11WindowTable::heldHere() {
     return outermost;
 }
 
-std::unique_ptr<X11WindowTable::Hold> X11WindowTable::hold() {
-    return std::unique_ptr<Hold>(new Hold(this));
+std::unique_ptr<X11WindowTable::Hold> X11WindowTable::hold(std::shared_ptr<const Clients> reading) {
+    return std::unique_ptr<Hold>(new Hold(this, std::move(reading)));
 }
 
 bool X11WindowTable::firstActivationInHold(xcb_window_t window) {
@@ -237,6 +238,10 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::clients() {
     if (!held->clients_)
         held->clients_ = read();
     return held->clients_;
+}
+
+std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::heldClients() {
+    return heldHere() ? clients() : nullptr;
 }
 
 std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
@@ -261,6 +266,7 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     auto activeCookie = rootProperty(e->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
     auto currentCookie = rootProperty(e->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1);
     auto countCookie = rootProperty(e->_NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL, 1);
+    auto focusCookie = xcb_get_input_focus(x);
     auto monitorsCookie = requestGlobalOrigin(*conn_);
     conn_->flush();
     const std::vector<xcb_window_t> listed =
@@ -270,6 +276,7 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     const auto activeValue = PropertyReply(xcb_get_property_reply(x, activeCookie, nullptr)).cardinals();
     const auto currentValue = PropertyReply(xcb_get_property_reply(x, currentCookie, nullptr)).cardinals();
     const auto countValue = PropertyReply(xcb_get_property_reply(x, countCookie, nullptr)).cardinals();
+    auto focusValue = xcbReply(xcb_get_input_focus_reply(x, focusCookie, nullptr));
     const platform::Point origin = globalOrigin(*conn_, monitorsCookie);
     // Our event came before those replies; the reader is about to pass it, if it has not yet.
     const bool heard = awaitSync(ticket);
@@ -280,6 +287,9 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     next->active = activeValue.empty() || activeValue[0] == XCB_WINDOW_NONE
                        ? std::nullopt
                        : std::optional<xcb_window_t>(activeValue[0]);
+    if (focusValue && focusValue->focus != XCB_WINDOW_NONE &&
+        focusValue->focus != XCB_INPUT_FOCUS_POINTER_ROOT)
+        next->focus = focusValue->focus;
     next->currentDesktop = currentValue.empty() ? 0 : currentValue[0];
     next->desktops = ewmh::boundedDesktopCount(*conn_, countValue);
     next->origin = origin;
@@ -341,10 +351,10 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
             if (auto it = windows_.find(w); it != windows_.end() && it->second.facts)
                 next->mappingOrder.push_back(it->second.facts);
     }
-    const bool sameRoot = stacking == stacked_ && next->active == published_->active &&
-                          next->currentDesktop == published_->currentDesktop &&
-                          next->desktops == published_->desktops && next->origin.x == published_->origin.x &&
-                          next->origin.y == published_->origin.y;
+    const bool sameRoot =
+        stacking == stacked_ && next->active == published_->active && next->focus == published_->focus &&
+        next->currentDesktop == published_->currentDesktop && next->desktops == published_->desktops &&
+        next->origin.x == published_->origin.x && next->origin.y == published_->origin.y;
     // The windows are as they were: the last reading serves, without copying its lists.
     if (quiet && sameRoot)
         return published_;

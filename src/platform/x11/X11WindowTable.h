@@ -52,6 +52,8 @@ public:
         // The same windows by id, sorted.
         std::vector<std::pair<xcb_window_t, std::shared_ptr<const WindowFacts>>> byWindow;
         std::optional<xcb_window_t> active;
+        // The window with the keyboard focus, whoever's it is; none when it is nowhere.
+        std::optional<xcb_window_t> focus;
         uint32_t currentDesktop = 0;
         uint32_t desktops = 1;
         // Where the global display space begins, in root coordinates (see X11Monitors).
@@ -66,13 +68,18 @@ public:
     // The clients as the server has them now. Empty once the connection is broken. Not from the
     // connection's event watchers. Within a hold on this thread: the hold's reading.
     std::shared_ptr<const Clients> clients();
+    // Within a hold on this thread, its reading (as clients()); null outside one, where a question
+    // about one thing is cheaper asked of the server directly than in a whole reading.
+    std::shared_ptr<const Clients> heldClients();
 
     // While one lives, every reading this thread makes of this table is one and the same, made
     // when first asked for: for work that asks many questions about one moment (listing an
     // application's windows, the steps of one activation), which then pays for one reading,
     // not one per question and window, and gets answers that agree with each other. A hold made
     // inside another on the same thread shares the outer one's reading. Not to be kept across a
-    // wait for the window manager to act on a request; ends on the thread that made it.
+    // wait for the window manager to act on a request; ends on the thread that made it. A hold
+    // can also serve a reading made before, on any thread (one that clients() returned): work
+    // that goes on on another thread then asks about the same moment.
     class Hold {
     public:
         ~Hold();
@@ -81,13 +88,13 @@ public:
 
     private:
         friend class X11WindowTable;
-        explicit Hold(X11WindowTable* table);
+        Hold(X11WindowTable* table, std::shared_ptr<const Clients> reading);
         X11WindowTable* table_;
         Hold* outer_;
         std::shared_ptr<const Clients> clients_;
         std::vector<xcb_window_t> activated_;
     };
-    std::unique_ptr<Hold> hold();
+    std::unique_ptr<Hold> hold(std::shared_ptr<const Clients> reading = nullptr);
     // True the first time this thread asks, within its hold, to activate `window`; always true
     // outside a hold. The manager focuses and raises the window on the first request; a repeat
     // within one hold cannot have learnt anything the first did not know.

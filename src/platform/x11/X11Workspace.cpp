@@ -187,7 +187,8 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
     // The keyboard in one of our own windows (the search switcher takes it without being managed)
     // makes us frontmost, whatever the manager's active window says: openbox clears it then,
     // fluxbox and xfwm4 leave the window that had the keyboard before.
-    if (auto focus = ewmh::inputFocus(*conn_); focus && apps_->isOwnWindow(*focus)) {
+    const auto clients = table_->clients();
+    if (auto focus = clients->focus; focus && apps_->isOwnWindow(*focus)) {
         platform::RunningApplication self;
         self.pid = apps_->ownPid();
         if (auto identity = apps_->identity(self.pid)) {
@@ -199,7 +200,6 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
         self.isActive = true;
         return self;
     }
-    const auto clients = table_->clients();
     // An active window the manager does not list is none of the applications'.
     if (clients->active && !clients->find(*clients->active))
         return std::nullopt;

@@ -66,6 +66,29 @@ TEST(WindowActivator, SameDesktopCallOrder) {
     }
 }
 
+// An activation with none before it in the queue reads the server once, on the caller's thread,
+// and its steps answer from that reading; one behind another, which may change the desktop
+// before its turn, has its steps read the server afresh when they run.
+TEST(WindowActivator, OnlyAnActivationWithNoneBeforeItCarriesItsReadingToItsSteps) {
+    test::SpacesTestDesktop t;
+    t.desktop->addWindow(5, t.pid, 11, "Doc");
+    t.desktop->addWindow(6, t.pid, 11, "Notes");
+    std::vector<std::string> readings;
+    t.server->onReading = [&](const std::string& e) { readings.push_back(e); };
+    t.activator->activate(Window(5, t.pid, "Doc", std::nullopt, std::nullopt), false, std::nullopt);
+    t.activator->activate(Window(6, t.pid, "Notes", std::nullopt, std::nullopt), false, std::nullopt);
+    EXPECT_EQ(readings, (std::vector<std::string>{"read 1", "hold 1", "hold new"}));
+    t.rt->advanceUntilIdle();
+    EXPECT_EQ(readings, (std::vector<std::string>{"read 1", "hold 1", "hold new", "hold 1", "hold new"}));
+    EXPECT_EQ(t.desktop->focusedWindow(t.pid), 6u);
+
+    // Once the queue is empty again, the next one carries its reading.
+    readings.clear();
+    t.activator->activate(Window(5, t.pid, "Doc", std::nullopt, std::nullopt), false, std::nullopt);
+    t.rt->advanceUntilIdle();
+    EXPECT_EQ(readings, (std::vector<std::string>{"read 2", "hold 2", "hold 2"}));
+}
+
 TEST(WindowActivator, StaleElementIsResolvedOnceAndTheNewOneFocused) {
     test::SpacesTestDesktop t;
     t.desktop->addWindow(5, t.pid, 11, "Doc");

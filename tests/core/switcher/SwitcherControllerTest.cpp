@@ -225,6 +225,28 @@ TEST(SwitcherController, PresentationDelay) {
     }
 }
 
+// The release reads the desktop once, before the overlay goes (on a real display its going keeps
+// the server busy a while), and the activation's steps answer from that reading, on the
+// activation's queue too, so nothing waits for the server before the activation is asked for.
+TEST(SwitcherController, TheActivationAnswersFromAReadingMadeBeforeTheOverlayGoes) {
+    SwitcherTestDesktop t;
+    t.addWindows(3);
+    t.setOptions([](Options& o) { o.hudDisplayDelayMs = 0; });
+    t.press();
+    t.rt->runDue();
+    ASSERT_EQ(t.overlays->panels, 1);
+    t.overlays->events.clear();
+    t.server->onReading = [&](const std::string& e) { t.overlays->events.push_back(e); };
+    t.release();
+    t.settle();
+    EXPECT_EQ(t.activated(), std::vector<uint32_t>{1});
+    const std::vector<std::string> release(t.overlays->events.begin(),
+                                           t.overlays->events.begin() +
+                                               std::min<std::ptrdiff_t>(5, std::ssize(t.overlays->events)));
+    // The release's own hold, the origin's on the caller's thread, the steps' on the queue.
+    EXPECT_EQ(release, (std::vector<std::string>{"read 1", "hold 1", "teardown 1", "hold 1", "hold 1"}));
+}
+
 TEST(SwitcherController, ReleaseWhileResolvingCommitsWithoutOverlay) {
     SwitcherTestDesktop t;
     t.addWindows(3);

@@ -507,3 +507,44 @@ TEST_F(X11WindowBackendTest, TheStepsOfAnActivationInOneHoldReadOnceAndAskOnce) 
     EXPECT_EQ(asked[desk.atom("_NET_ACTIVE_WINDOW")], 1);
     EXPECT_EQ(asked[desk.atom("_NET_RESTACK_WINDOW")], 1);
 }
+
+// The end of a switch reads the server before its overlay goes, and the activation's steps run
+// on another thread from that reading: none of them reads the server again, and the window still
+// becomes active. Within a hold the current desktop and the desktop count come from the reading
+// too (a desktop switch after it shows once the hold is gone), as does the active window the
+// request names.
+TEST_F(X11WindowBackendTest, AnActivationHeldOnAReadingMadeElsewhereAsksTheServerNothingMore) {
+    auto a = desk.spawnXterm("ovrik-carry-a");
+    auto b = desk.spawnXterm("ovrik-carry-b");
+    desk.setDesktop(0);
+    desk.activate(a.window);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == a.window; }));
+    const int32_t app = appOf(b.window);
+    const AXElement element{app, b.window};
+    const auto reading = server.currentReading();
+    ASSERT_TRUE(reading);
+    const uint64_t readingsBefore = server.readingCount();
+    std::thread([&] {
+        const auto held = server.holdReading(reading);
+        EXPECT_EQ(server.currentSpace(x11::X11WindowServer::kDisplayIdentifier), 1u);
+        ASSERT_EQ(server.managedDisplaySpaces().size(), 1u);
+        EXPECT_EQ(server.managedDisplaySpaces()[0].spaces.size(), 4u);
+        auto process = server.processForPid(app);
+        ASSERT_TRUE(process);
+        EXPECT_TRUE(server.setFrontProcess(*process, b.window, 0));
+        EXPECT_EQ(ax.performAction(element, "AXRaise"), err::success);
+        EXPECT_EQ(ax.setAttributeValue(element, "AXMain", true), err::success);
+    }).join();
+    EXPECT_EQ(server.readingCount(), readingsBefore);
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }));
+
+    {
+        const auto held = server.holdReading();
+        EXPECT_EQ(server.currentSpace(x11::X11WindowServer::kDisplayIdentifier), 1u);
+        desk.setDesktop(1);
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.currentDesktop() == 1; }));
+        EXPECT_EQ(server.currentSpace(x11::X11WindowServer::kDisplayIdentifier), 1u);
+    }
+    EXPECT_EQ(server.currentSpace(x11::X11WindowServer::kDisplayIdentifier), 2u);
+    desk.setDesktop(0);
+}

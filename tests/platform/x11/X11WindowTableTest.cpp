@@ -260,3 +260,36 @@ TEST_F(X11WindowTableTest, AHoldServesOneReading) {
     table->clients();
     EXPECT_EQ(table->readingCount() - afterHold, 2u) << "unheld, each question reads the server";
 }
+
+// A reading made on one thread, held on another, serves every question there without reading
+// the server again: a window mapped and a focus moved after it show only once the hold is gone.
+// Outside a hold nothing is held, and the next question reads the server. The reading says where
+// the keyboard focus is, whoever's window has it.
+TEST_F(X11WindowTableTest, AReadingCarriedToAnotherThreadServesItsHoldThere) {
+    const xcb_window_t before = clientWindow("ovrik-table carried before");
+    xcb_set_input_focus(desk.xcb(), XCB_INPUT_FOCUS_PARENT, before, XCB_CURRENT_TIME);
+    roundTrip();
+    const auto reading = table->clients();
+    ASSERT_TRUE(reading->find(before));
+    EXPECT_EQ(reading->focus, std::optional<xcb_window_t>(before));
+    EXPECT_EQ(table->heldClients(), nullptr);
+
+    const xcb_window_t during = clientWindow("ovrik-table carried during");
+    xcb_set_input_focus(desk.xcb(), XCB_INPUT_FOCUS_PARENT, during, XCB_CURRENT_TIME);
+    roundTrip();
+    const uint64_t start = table->readingCount();
+    std::shared_ptr<const x11::X11WindowTable::Clients> there, heldThere;
+    std::thread([&] {
+        const auto held = table->hold(reading);
+        there = table->clients();
+        heldThere = table->heldClients();
+    }).join();
+    EXPECT_EQ(there, reading);
+    EXPECT_EQ(heldThere, reading);
+    EXPECT_EQ(table->readingCount(), start) << "the carried reading is not made again";
+
+    const auto after = table->clients();
+    EXPECT_EQ(table->readingCount() - start, 1u);
+    EXPECT_TRUE(after->find(during));
+    EXPECT_EQ(after->focus, std::optional<xcb_window_t>(during)) << "a moved focus makes a new reading";
+}
