@@ -346,10 +346,10 @@ private:
         auto* c = impl_->conn->xcb();
         std::lock_guard lock(mutex_);
         held_.set(k.detail);
-        if (replaying_ == k.detail && k.sequence == replaySequence_) {
-            // Our own replay of a passed key came back through a chord grab (the event carries
-            // the sequence number of the request that typed it): let it through.
-            replaying_ = 0;
+        if (takeReplay(k)) {
+            // Our own replay of a passed key came back through a chord grab: let it through. Were
+            // it answered as a new press, it could be passed and typed again, and come back again,
+            // for as long as the chord's modifiers are held.
             xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, k.time);
             xcb_flush(c);
             return true;
@@ -381,6 +381,28 @@ private:
             c, verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, k.time);
         xcb_flush(c);
         return false;
+    }
+
+    // Whether the press is one of our replays coming back, which then is no longer awaited. Several
+    // can be on their way at once (a batch of passed presses, a held key's repeats). A replay's
+    // press carries the sequence number of the last request of ours the server had read when it
+    // made the press: the replay's own, or a later one when the keyboard was frozen meanwhile.
+    // A replay the grab did not catch (the modifiers were let go first) went to the window and
+    // never comes back: it is forgotten after a while, lest it let a real chord press through.
+    bool takeReplay(const xcb_key_press_event_t& k) {
+        bool ours = false;
+        for (auto it = replays_.begin(); it != replays_.end();) {
+            if (static_cast<int32_t>(k.time - it->time) > kReplayReturnMs) {
+                it = replays_.erase(it);
+            } else if (!ours && it->key == k.detail &&
+                       static_cast<uint16_t>(k.sequence - it->sequence) < 0x8000) {
+                it = replays_.erase(it);
+                ours = true;
+            } else {
+                ++it;
+            }
+        }
+        return ours;
     }
 
     // How the reader thread answered this press.
@@ -430,7 +452,7 @@ private:
         // (Shift let go under a held Shift, and the next chord key would step forwards).
         if (verdict == KeyVerdict::pass && (swallowed || underActiveGrab) && !modifier &&
             !impl_->isModifierKey(k.detail))
-            replay(k.detail);
+            replay(k.detail, k.time);
         // The keyboard the reader took for a session that did not begin (the search switcher was
         // open, the session was live already) goes back.
         else if (answer.heldKeyboard)
@@ -438,22 +460,31 @@ private:
         impl_->conn->flush();
     }
 
-    void replay(xcb_keycode_t key) {
+    void replay(xcb_keycode_t key, xcb_timestamp_t pressTime) {
         auto* c = impl_->conn->xcb();
         bool regrab = false;
         {
             std::lock_guard lock(mutex_);
             regrab = activeGrab_ && interest_.allKeyDowns;
-            // Out of whichever grab holds the keyboard (the session's, or the chord's own while its
-            // key is down), so that the key typed again goes to the focused window.
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            const bool stillHeld = held_.test(key);
+            // Out of the grab that holds the keyboard for us (the session's, or the chord's own
+            // while its key is down), so that the key typed again goes to the focused window. Any
+            // other grab of ours is a press still to be answered, perhaps an earlier replay of
+            // ours on its way back: let go of, it would never reach the window.
+            if (activeGrab_ || stillHeld)
+                xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
             activeGrab_ = false;
             heldFor_ = 0;
-            const bool stillHeld = held_.test(key);
-            replaying_ = key;
-            replaySequence_ = static_cast<uint16_t>(
+            // The server's clock as last heard: the replay comes back, if at all, soon after it.
+            xcb_timestamp_t now = impl_->conn->lastTimestamp();
+            if (now == XCB_CURRENT_TIME || static_cast<int32_t>(pressTime - now) > 0)
+                now = pressTime;
+            const auto sequence = static_cast<uint16_t>(
                 xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0)
                     .sequence);
+            replays_.push_back({key, sequence, now});
+            if (replays_.size() > kMaxReplays)
+                replays_.pop_front();
             // Still grabbed after this key, or let go already: the real release would never reach
             // the window, so type it too.
             if (regrab || !stillHeld)
@@ -503,8 +534,14 @@ private:
     std::mutex mutex_;
     std::bitset<256> held_;      // keys down, as the reader last heard
     std::deque<Answer> answers_; // presses answered by the reader, oldest first
-    xcb_keycode_t replaying_ = 0;
-    uint16_t replaySequence_ = 0;
+    struct Replay {
+        xcb_keycode_t key;
+        uint16_t sequence; // of the request that typed it
+        xcb_timestamp_t time;
+    };
+    static constexpr int32_t kReplayReturnMs = 2000;
+    static constexpr size_t kMaxReplays = 64;
+    std::deque<Replay> replays_; // typed again and not yet come back, oldest first
     // Whether we hold the keyboard whole (a session's, taken by either thread), and the modifiers
     // whose release lets go of a hold the reader took.
     bool activeGrab_ = false;
