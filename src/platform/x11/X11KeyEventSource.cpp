@@ -345,7 +345,10 @@ private:
         auto& k = reinterpret_cast<const xcb_key_press_event_t&>(ev);
         auto* c = impl_->conn->xcb();
         std::lock_guard lock(mutex_);
-        held_.set(k.detail);
+        // Only a press kept from the window leaves its release to us: one let through takes its
+        // release with it, and the key counted as held for good would never be released when it
+        // is typed again (the server would repeat it).
+        held_.reset(k.detail);
         if (takeReplay(k)) {
             // Our own replay of a passed key came back through a chord grab: let it through. Were
             // it answered as a new press, it could be passed and typed again, and come back again,
@@ -373,6 +376,8 @@ private:
             heldFor_ = answer.holdWhileModifiers;
             hold = true;
         }
+        if (verdict == KeyVerdict::swallow)
+            held_.set(k.detail);
         answers_.push_back({k.time, k.detail, verdict == KeyVerdict::swallow, hold});
         // Without a main thread to hear it, a dead tap's answers would pile up.
         if (answers_.size() > 256)
@@ -384,25 +389,27 @@ private:
     }
 
     // Whether the press is one of our replays coming back, which then is no longer awaited. Several
-    // can be on their way at once (a batch of passed presses, a held key's repeats). A replay's
-    // press carries the sequence number of the last request of ours the server had read when it
-    // made the press: the replay's own, or a later one when the keyboard was frozen meanwhile.
+    // can be on their way at once (a batch of passed presses, a held key's repeats). A press made
+    // while the server read a request of ours carries that request's sequence number: a replay's
+    // own, which no other press can carry. A replay queued behind a frozen keyboard carries a later
+    // one, as does a real press of the same key: the oldest such replay is taken for it.
     // A replay the grab did not catch (the modifiers were let go first) went to the window and
     // never comes back: it is forgotten after a while, lest it let a real chord press through.
     bool takeReplay(const xcb_key_press_event_t& k) {
-        bool ours = false;
-        for (auto it = replays_.begin(); it != replays_.end();) {
-            if (static_cast<int32_t>(k.time - it->time) > kReplayReturnMs) {
-                it = replays_.erase(it);
-            } else if (!ours && it->key == k.detail &&
-                       static_cast<uint16_t>(k.sequence - it->sequence) < 0x8000) {
-                it = replays_.erase(it);
-                ours = true;
-            } else {
-                ++it;
-            }
-        }
-        return ours;
+        std::erase_if(replays_, [&](const Replay& r) {
+            return static_cast<int32_t>(k.time - r.time) > kReplayReturnMs;
+        });
+        auto it = std::find_if(replays_.begin(), replays_.end(), [&](const Replay& r) {
+            return r.key == k.detail && r.sequence == k.sequence;
+        });
+        if (it == replays_.end())
+            it = std::find_if(replays_.begin(), replays_.end(), [&](const Replay& r) {
+                return r.key == k.detail && static_cast<uint16_t>(k.sequence - r.sequence) < 0x8000;
+            });
+        if (it == replays_.end())
+            return false;
+        replays_.erase(it);
+        return true;
     }
 
     // How the reader thread answered this press.
@@ -532,7 +539,7 @@ private:
     // Shared with the event reader's thread.
     std::atomic<bool> armed_ = true;
     std::mutex mutex_;
-    std::bitset<256> held_;      // keys down, as the reader last heard
+    std::bitset<256> held_;      // keys kept down from the window, whose release comes to us
     std::deque<Answer> answers_; // presses answered by the reader, oldest first
     struct Replay {
         xcb_keycode_t key;

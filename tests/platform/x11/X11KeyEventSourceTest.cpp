@@ -379,10 +379,12 @@ TEST_F(X11KeyEventSourceTest, AChordBoundThroughoutIsNeverLetGoWhileTheOthersCha
             ++typed;
         }
     });
-    // The interest changes at least 60 times, and for as long as the typist types.
+    // The interest changes at least 60 times, and for as long as the typist types, as often as it
+    // can: the reader answers the presses meanwhile, and the main thread hears of them now and then.
     for (int i = 0; i < 60 || typed < kPresses; ++i) {
         tap->setInterest(i % 2 ? one : two);
-        pump();
+        if (i % 10 == 0)
+            pump();
     }
     typing.join();
     xcb_disconnect(typist);
@@ -402,11 +404,18 @@ TEST_F(X11KeyEventSourceTest, PassedPressesTypedAgainUnderAHeldModifierComeBackO
     interest.chords = {platform::KeyChord{shift, std::nullopt, "q"}};
     tap->setInterest(interest);
     rec.decide = [](const platform::KeyEvent&) { return platform::KeyVerdict::pass; };
+    std::atomic<int> answeredAhead = 0;
+    rec.ahead = [&](const platform::KeyEvent&) {
+        ++answeredAhead;
+        return platform::KeyEventHandler::ChordAnswer{};
+    };
     desk.xdotool({"keydown", "shift"});
     desk.xdotool({"key", "--delay", "0", "q", "q", "q", "q", "q"});
     // The reader answers every press while the main thread is away, so the main thread hears of
-    // all five at once and types all five again back to back.
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return keyboardIsFree(desk); }, std::chrono::seconds(5)));
+    // all five at once and types all five again back to back, with no real press among them.
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return answeredAhead == 5 && keyboardIsFree(desk); },
+                                        std::chrono::seconds(5)))
+        << answeredAhead << " of 5 answered ahead";
     EXPECT_TRUE(waitFor([&] { return edit.text() == "QQQQQ"; })) << edit.text().toStdString();
     desk.xdotool({"keyup", "shift"});
     desk.xdotool({"key", "x"});
