@@ -147,8 +147,15 @@ void X11Connection::readEvents() {
                 batch->push_back(std::move(e));
         };
         take(std::move(ev));
-        while (xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_))
+        // Bounded: under a flood (another client typing through a chord grab, each answer
+        // releasing the next press) the queue may never run dry, and the main thread must still
+        // hear of what came so far.
+        for (size_t taken = 1; taken < kMaxBatch; ++taken) {
+            xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_);
+            if (!more)
+                break;
             take(XcbReply<xcb_generic_event_t>(more));
+        }
         if (closing_)
             return;
         if (batch->empty())

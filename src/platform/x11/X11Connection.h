@@ -74,6 +74,8 @@ public:
     xcb_timestamp_t lastTimestamp() const { return lastTimestamp_.load(); }
 
 private:
+    // Events read in one go and handed to the main thread as one task, at most.
+    static constexpr size_t kMaxBatch = 256;
     X11Connection(platform::Runtime& runtime, xcb_connection_t* c, int screenNumber);
     void readEvents();
     void dispatch(const xcb_generic_event_t& ev);

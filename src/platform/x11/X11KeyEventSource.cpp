@@ -345,11 +345,14 @@ private:
         auto& k = reinterpret_cast<const xcb_key_press_event_t&>(ev);
         auto* c = impl_->conn->xcb();
         std::lock_guard lock(mutex_);
-        held_.set(k.detail);
-        if (replaying_ == k.detail && k.sequence == replaySequence_) {
-            // Our own replay of a passed key came back through a chord grab (the event carries
-            // the sequence number of the request that typed it): let it through.
-            replaying_ = 0;
+        // Only a press kept from the window leaves its release to us: one let through takes its
+        // release with it, and the key counted as held for good would never be released when it
+        // is typed again (the server would repeat it).
+        held_.reset(k.detail);
+        if (takeReplay(k)) {
+            // Our own replay of a passed key came back through a chord grab: let it through. Were
+            // it answered as a new press, it could be passed and typed again, and come back again,
+            // for as long as the chord's modifiers are held.
             xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, k.time);
             xcb_flush(c);
             return true;
@@ -373,6 +376,8 @@ private:
             heldFor_ = answer.holdWhileModifiers;
             hold = true;
         }
+        if (verdict == KeyVerdict::swallow)
+            held_.set(k.detail);
         answers_.push_back({k.time, k.detail, verdict == KeyVerdict::swallow, hold});
         // Without a main thread to hear it, a dead tap's answers would pile up.
         if (answers_.size() > 256)
@@ -381,6 +386,30 @@ private:
             c, verdict == KeyVerdict::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, k.time);
         xcb_flush(c);
         return false;
+    }
+
+    // Whether the press is one of our replays coming back, which then is no longer awaited. Several
+    // can be on their way at once (a batch of passed presses, a held key's repeats). A press made
+    // while the server read a request of ours carries that request's sequence number: a replay's
+    // own, which no other press can carry. A replay queued behind a frozen keyboard carries a later
+    // one, as does a real press of the same key: the oldest such replay is taken for it.
+    // A replay the grab did not catch (the modifiers were let go first) went to the window and
+    // never comes back: it is forgotten after a while, lest it let a real chord press through.
+    bool takeReplay(const xcb_key_press_event_t& k) {
+        std::erase_if(replays_, [&](const Replay& r) {
+            return static_cast<int32_t>(k.time - r.time) > kReplayReturnMs;
+        });
+        auto it = std::find_if(replays_.begin(), replays_.end(), [&](const Replay& r) {
+            return r.key == k.detail && r.sequence == k.sequence;
+        });
+        if (it == replays_.end())
+            it = std::find_if(replays_.begin(), replays_.end(), [&](const Replay& r) {
+                return r.key == k.detail && static_cast<uint16_t>(k.sequence - r.sequence) < 0x8000;
+            });
+        if (it == replays_.end())
+            return false;
+        replays_.erase(it);
+        return true;
     }
 
     // How the reader thread answered this press.
@@ -430,7 +459,7 @@ private:
         // (Shift let go under a held Shift, and the next chord key would step forwards).
         if (verdict == KeyVerdict::pass && (swallowed || underActiveGrab) && !modifier &&
             !impl_->isModifierKey(k.detail))
-            replay(k.detail);
+            replay(k.detail, k.time);
         // The keyboard the reader took for a session that did not begin (the search switcher was
         // open, the session was live already) goes back.
         else if (answer.heldKeyboard)
@@ -438,22 +467,31 @@ private:
         impl_->conn->flush();
     }
 
-    void replay(xcb_keycode_t key) {
+    void replay(xcb_keycode_t key, xcb_timestamp_t pressTime) {
         auto* c = impl_->conn->xcb();
         bool regrab = false;
         {
             std::lock_guard lock(mutex_);
             regrab = activeGrab_ && interest_.allKeyDowns;
-            // Out of whichever grab holds the keyboard (the session's, or the chord's own while its
-            // key is down), so that the key typed again goes to the focused window.
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            const bool stillHeld = held_.test(key);
+            // Out of the grab that holds the keyboard for us (the session's, or the chord's own
+            // while its key is down), so that the key typed again goes to the focused window. Any
+            // other grab of ours is a press still to be answered, perhaps an earlier replay of
+            // ours on its way back: let go of, it would never reach the window.
+            if (activeGrab_ || stillHeld)
+                xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
             activeGrab_ = false;
             heldFor_ = 0;
-            const bool stillHeld = held_.test(key);
-            replaying_ = key;
-            replaySequence_ = static_cast<uint16_t>(
+            // The server's clock as last heard: the replay comes back, if at all, soon after it.
+            xcb_timestamp_t now = impl_->conn->lastTimestamp();
+            if (now == XCB_CURRENT_TIME || static_cast<int32_t>(pressTime - now) > 0)
+                now = pressTime;
+            const auto sequence = static_cast<uint16_t>(
                 xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0)
                     .sequence);
+            replays_.push_back({key, sequence, now});
+            if (replays_.size() > kMaxReplays)
+                replays_.pop_front();
             // Still grabbed after this key, or let go already: the real release would never reach
             // the window, so type it too.
             if (regrab || !stillHeld)
@@ -501,10 +539,16 @@ private:
     // Shared with the event reader's thread.
     std::atomic<bool> armed_ = true;
     std::mutex mutex_;
-    std::bitset<256> held_;      // keys down, as the reader last heard
+    std::bitset<256> held_;      // keys kept down from the window, whose release comes to us
     std::deque<Answer> answers_; // presses answered by the reader, oldest first
-    xcb_keycode_t replaying_ = 0;
-    uint16_t replaySequence_ = 0;
+    struct Replay {
+        xcb_keycode_t key;
+        uint16_t sequence; // of the request that typed it
+        xcb_timestamp_t time;
+    };
+    static constexpr int32_t kReplayReturnMs = 2000;
+    static constexpr size_t kMaxReplays = 64;
+    std::deque<Replay> replays_; // typed again and not yet come back, oldest first
     // Whether we hold the keyboard whole (a session's, taken by either thread), and the modifiers
     // whose release lets go of a hold the reader took.
     bool activeGrab_ = false;

@@ -360,14 +360,17 @@ TEST_F(X11KeyEventSourceTest, AChordBoundThroughoutIsNeverLetGoWhileTheOthersCha
                   platform::KeyChord{option, std::nullopt, "z"}};
     std::sort(two.chords.begin(), two.chords.end());
     tap->setInterest(one);
-    // Another program types the chord as fast as it can while the interest changes.
+    // Another program types the chord as fast as the server takes it while the interest changes.
+    // A known number of presses: each one the grab catches freezes the keyboard until the tap has
+    // answered it, and what the server queues meanwhile is answered one press at a time, so an
+    // endless typist would leave a backlog that grows with the machine's speed.
+    constexpr int kPresses = 300;
     auto* typist = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(typist), 0);
-    const auto shiftKey = static_cast<xcb_keycode_t>(50), qKey = static_cast<xcb_keycode_t>(24);
-    std::atomic<bool> stop = false;
     std::atomic<int> typed = 0;
     std::thread typing([&] {
-        while (!stop) {
+        const auto shiftKey = static_cast<xcb_keycode_t>(50), qKey = static_cast<xcb_keycode_t>(24);
+        for (int i = 0; i < kPresses; ++i) {
             for (auto [type, key] : {std::pair{XCB_KEY_PRESS, shiftKey}, std::pair{XCB_KEY_PRESS, qKey},
                                      std::pair{XCB_KEY_RELEASE, qKey}, std::pair{XCB_KEY_RELEASE, shiftKey}})
                 xcb_test_fake_input(typist, static_cast<uint8_t>(type), key, XCB_CURRENT_TIME,
@@ -376,14 +379,47 @@ TEST_F(X11KeyEventSourceTest, AChordBoundThroughoutIsNeverLetGoWhileTheOthersCha
             ++typed;
         }
     });
-    for (int i = 0; i < 60; ++i) {
+    // The interest changes at least 60 times, and for as long as the typist types, as often as it
+    // can: the reader answers the presses meanwhile, and the main thread hears of them now and then.
+    for (int i = 0; i < 60 || typed < kPresses; ++i) {
         tap->setInterest(i % 2 ? one : two);
-        pump();
+        if (i % 10 == 0)
+            pump();
     }
-    stop = true;
     typing.join();
     xcb_disconnect(typist);
-    ASSERT_TRUE(waitFor([&] { return rec.downs.size() == static_cast<size_t>(typed.load()); }))
-        << rec.downs.size() << " of " << typed.load();
+    ASSERT_TRUE(waitFor([&] { return rec.downs.size() == static_cast<size_t>(kPresses); }))
+        << rec.downs.size() << " of " << kPresses;
     EXPECT_EQ(edit.text().toStdString(), "") << "presses slipped past the grab";
+}
+
+// Presses the tap kept from the window ahead and the main thread then passed are typed again; with
+// the chord's modifier still held each replay comes back through the grab. Every one must be known
+// as ours when it does, however many are on their way at once: one taken for a new press would be
+// passed and typed again, and come back again, for as long as the modifier is held.
+TEST_F(X11KeyEventSourceTest, PassedPressesTypedAgainUnderAHeldModifierComeBackOnceEach) {
+    Recorder rec;
+    auto tap = source->createTap(rec);
+    platform::KeyInterest interest;
+    interest.chords = {platform::KeyChord{shift, std::nullopt, "q"}};
+    tap->setInterest(interest);
+    rec.decide = [](const platform::KeyEvent&) { return platform::KeyVerdict::pass; };
+    std::atomic<int> answeredAhead = 0;
+    rec.ahead = [&](const platform::KeyEvent&) {
+        ++answeredAhead;
+        return platform::KeyEventHandler::ChordAnswer{};
+    };
+    desk.xdotool({"keydown", "shift"});
+    desk.xdotool({"key", "--delay", "0", "q", "q", "q", "q", "q"});
+    // The reader answers every press while the main thread is away, so the main thread hears of
+    // all five at once and types all five again back to back, with no real press among them.
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return answeredAhead == 5 && keyboardIsFree(desk); },
+                                        std::chrono::seconds(5)))
+        << answeredAhead << " of 5 answered ahead";
+    EXPECT_TRUE(waitFor([&] { return edit.text() == "QQQQQ"; })) << edit.text().toStdString();
+    desk.xdotool({"keyup", "shift"});
+    desk.xdotool({"key", "x"});
+    EXPECT_TRUE(waitFor([&] { return edit.text().endsWith("x"); })) << edit.text().toStdString();
+    EXPECT_EQ(edit.text().toStdString(), "QQQQQx");
+    EXPECT_EQ(rec.downs.size(), 5u) << "a replay came back as a press of its own";
 }
