@@ -61,8 +61,7 @@ Decoded decode(const std::string& bytes) {
             painter.setRenderHint(QPainter::Antialiasing);
             svg.render(&painter);
         }
-    } else if (image.loadFromData(data) &&
-               (image.width() > kImagePixels || image.height() > kImagePixels)) {
+    } else if (image.loadFromData(data) && (image.width() > kImagePixels || image.height() > kImagePixels)) {
         image = image.scaled(kImagePixels, kImagePixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     if (image.isNull())
@@ -204,7 +203,8 @@ QIcon fileIcon(const std::string& path, bool now) {
     auto it = state.files.find(path);
     if (it != state.files.end()) {
         const FileIcon& entry = it->second;
-        if (entry.state != FileState::failed || std::chrono::steady_clock::now() - entry.failedAt < kRetryAfter)
+        if (entry.state != FileState::failed ||
+            std::chrono::steady_clock::now() - entry.failedAt < kRetryAfter)
             return entry.icon;
     }
     std::shared_ptr<const platform::FileSystem> files;
@@ -244,7 +244,8 @@ QIcon NamedIcons::icon(const platform::IconRef& ref) {
     auto& themed = icons().themed;
     auto it = themed.find(ref.themeName);
     if (it == themed.end())
-        it = themed.emplace(ref.themeName, SymbolCatalog::themeIcon(QString::fromStdString(ref.themeName))).first;
+        it = themed.emplace(ref.themeName, SymbolCatalog::themeIcon(QString::fromStdString(ref.themeName)))
+                 .first;
     return it->second;
 }
 
@@ -260,7 +261,8 @@ Connection NamedIcons::onFileRead(std::function<void()> slot) {
 
 QIcon NamedIcons::generic() {
     // Kept to the end, like the other icons here: none may die after the application object.
-    static const QIcon& icon = *new QIcon(SymbolCatalog::themeIcon(QStringLiteral("application-x-executable")));
+    static const QIcon& icon =
+        *new QIcon(SymbolCatalog::themeIcon(QStringLiteral("application-x-executable")));
     return icon;
 }
 

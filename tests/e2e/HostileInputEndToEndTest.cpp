@@ -150,7 +150,8 @@ TEST_F(HostileInputEndToEndTest, AnIconThatIsAPipeStallsNothing) {
     EXPECT_TRUE(desk.waitFor([&] {
         auto active = desk.activeWindow();
         return active == fifoApp.windows[0] || active == fifoApp.windows[1];
-    })) << "active window " << desk.activeWindow().value_or(0);
+    })) << "active window "
+        << desk.activeWindow().value_or(0);
     EXPECT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
 
     desk.xdotool({"key", "alt+t"});
@@ -190,8 +191,8 @@ TEST_F(HostileInputEndToEndTest, AClientListOfAMillionMadeUpWindowsDelaysNoChord
         forged.push_back(0x3f000000u + i);
     auto writeLists = [&](const std::vector<uint32_t>& ids) {
         for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
-            xcb_change_property(desk.xcb(), XCB_PROP_MODE_REPLACE, desk.root(), desk.atom(name), XCB_ATOM_WINDOW,
-                                32, static_cast<uint32_t>(ids.size()), ids.data());
+            xcb_change_property(desk.xcb(), XCB_PROP_MODE_REPLACE, desk.root(), desk.atom(name),
+                                XCB_ATOM_WINDOW, 32, static_cast<uint32_t>(ids.size()), ids.data());
         xcb_flush(desk.xcb());
     };
     writeLists(forged);
@@ -200,16 +201,18 @@ TEST_F(HostileInputEndToEndTest, AClientListOfAMillionMadeUpWindowsDelaysNoChord
     const long during = residentKb();
     RecordProperty("resident_kb_before", static_cast<int>(before));
     RecordProperty("resident_kb_with_the_long_list", static_cast<int>(during));
-    EXPECT_LT(during, before + 64 * 1024) << "resident memory went from " << before << " kB to " << during
-                                          << " kB";
-    EXPECT_EQ(logLinesWith("_NET_CLIENT_LIST lists " + std::to_string(forged.size()) + " windows; taking the first"), 1)
+    EXPECT_LT(during, before + 64 * 1024)
+        << "resident memory went from " << before << " kB to " << during << " kB";
+    EXPECT_EQ(logLinesWith("_NET_CLIENT_LIST lists " + std::to_string(forged.size()) +
+                           " windows; taking the first"),
+              1)
         << "the cut list is said once while it stands";
 
     writeLists(real);
     EXPECT_TRUE(landsFromOther());
     const long after = residentKb();
     RecordProperty("resident_kb_after", static_cast<int>(after));
-    EXPECT_LT(after, before + 16 * 1024) << "resident memory went from " << before << " kB to " << after
-                                         << " kB once the list was sound";
+    EXPECT_LT(after, before + 16 * 1024)
+        << "resident memory went from " << before << " kB to " << after << " kB once the list was sound";
     EXPECT_TRUE(running());
 }

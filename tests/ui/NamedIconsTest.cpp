@@ -62,9 +62,8 @@ TEST_F(NamedIconsTest, AFileIsReadInTheBackgroundAndShownOnceItIsThere) {
 
     EXPECT_TRUE(isGeneric(NamedIcons::icon(file(png))));
     EXPECT_TRUE(isGeneric(NamedIcons::icon(file(svg))));
-    ASSERT_TRUE(test::waitFor([&] {
-        return !isGeneric(NamedIcons::icon(file(png))) && !isGeneric(NamedIcons::icon(file(svg)));
-    }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return !isGeneric(NamedIcons::icon(file(png))) && !isGeneric(NamedIcons::icon(file(svg))); }));
     EXPECT_GE(reads, 1) << "views are told to draw again";
     EXPECT_EQ(centre(NamedIcons::icon(file(png))), QColor(Qt::red));
     EXPECT_EQ(centre(NamedIcons::icon(file(svg))), QColor(Qt::blue));
@@ -94,7 +93,8 @@ TEST_F(NamedIconsTest, WhatIsNoRegularImageFileWithinTheBoundShowsTheGenericIcon
     for (const auto& [path, why] : cases)
         EXPECT_TRUE(isGeneric(NamedIcons::icon(file(path)))) << path;
     ASSERT_TRUE(test::waitFor([&] {
-        return std::all_of(std::begin(cases), std::end(cases), [&](const auto& c) { return linesAbout(c.first) == 1; });
+        return std::all_of(std::begin(cases), std::end(cases),
+                           [&](const auto& c) { return linesAbout(c.first) == 1; });
     })) << testing::PrintToString(log->messages());
     for (int again = 0; again < 3; ++again)
         for (const auto& [path, why] : cases) {

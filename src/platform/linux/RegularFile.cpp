@@ -28,7 +28,8 @@ struct Descriptor {
 
 } // namespace
 
-std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit, platform::IoError* error) {
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit,
+                                           platform::IoError* error) {
     // O_NONBLOCK: opening a pipe returns at once instead of waiting for a writer; regular files
     // ignore the flag. What was opened is checked, not what the path named a moment before.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
