@@ -49,6 +49,7 @@
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Workspace.h"
+#include "ui/NamedIcons.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/palette/QtPalettePanelHost.h"
@@ -158,6 +159,7 @@ void ProgramGraph::buildConfiguration(Parts& parts) {
     auto installed = parts.installed;
     SymbolCatalog::addDataDirectories(linux_::XdgDirectories::current().dataDirs);
     auto files = std::make_shared<linux_::PosixFileSystem>();
+    NamedIcons::setFileSystem(files);
     auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs_.log);
     const std::string configHome = linux_::XdgDirectories::current().configHome;
     auto configStore = std::make_shared<FileConfigStore>(

@@ -27,6 +27,7 @@ struct InstalledApplication {
     bool hidden = false;
     std::string workingDirectory = {}; // Path: the folder to start it in; empty: any
     bool terminal = false;             // Terminal: it runs in a terminal emulator
+    std::string execProblem = {};      // why Exec is no valid command line (exec is empty then)
     bool operator==(const InstalledApplication&) const = default;
 };
 

@@ -32,6 +32,13 @@ void SystemWorkspace::launchApplication(const std::string& bundleIdentifier) {
             onLaunchFailure("Ovrik couldn't start " + app->name,
                             why + ".\n\nIts desktop entry is " + app->location + ".");
     };
+    if (!app->execProblem.empty()) {
+        Log::windows.error("cannot start %{private}s: the Exec line of its desktop entry %{public}s is not "
+                           "valid: it has %{public}s",
+                           bundleIdentifier, app->location, app->execProblem);
+        tell("Its Exec line is not valid: it has " + app->execProblem);
+        return;
+    }
     if (app->exec.empty() || app->exec.front().empty()) {
         Log::windows.error("cannot start %{private}s: its desktop entry %{public}s names no program",
                            bundleIdentifier, app->location);

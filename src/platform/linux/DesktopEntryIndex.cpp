@@ -1,4 +1,5 @@
 #include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/RegularFile.h"
 #include "platform/linux/XdgDirectories.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <sys/inotify.h>
@@ -69,22 +69,6 @@ std::vector<std::string> localeSuffixes(const std::string& locale) {
     out.push_back(lang);
     out.push_back("");
     return out;
-}
-
-// The whole text of a file no larger than `limit`; none for a larger one, of which no more than
-// that is read.
-std::optional<std::string> readSmallFile(const fs::path& path, size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text;
-    char chunk[16384];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
-        if (text.size() > limit)
-            return std::nullopt;
-    }
-    return text;
 }
 
 } // namespace
@@ -197,6 +181,35 @@ std::vector<std::string> DesktopEntryIndex::splitExec(std::string_view exec, con
     return args;
 }
 
+std::string DesktopEntryIndex::execProblem(std::string_view exec) {
+    constexpr std::string_view reserved = "'\\><~|&;$*?#`()";
+    auto shown = [](char c) { return std::string("\u201c") + c + "\u201d"; };
+    bool quoted = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (!quoted) {
+            if (c == '"')
+                quoted = true;
+            else if (reserved.find(c) != std::string_view::npos)
+                return shown(c) + " outside quotes";
+            continue;
+        }
+        if (c == '"') {
+            quoted = false;
+        } else if (c == '\\') {
+            if (i + 1 == exec.size() ||
+                std::string_view("\"`$\\").find(exec[i + 1]) == std::string_view::npos)
+                return "a backslash within quotes that escapes nothing";
+            ++i;
+        } else if (c == '`' || c == '$') {
+            return shown(c) + " within quotes without a backslash";
+        }
+    }
+    if (quoted)
+        return "a quote that is never closed";
+    return {};
+}
+
 std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_view text,
                                                                   const std::string& id,
                                                                   const std::string& location,
@@ -258,8 +271,10 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
             app.icon.themeName = *icon;
     }
     if (auto exec = get("Exec")) {
+        app.execProblem = execProblem(*exec);
         const std::string iconKey = get("Icon").value_or("");
-        app.exec = splitExec(*exec, {app.name, location, iconKey});
+        if (app.execProblem.empty())
+            app.exec = splitExec(*exec, {app.name, location, iconKey});
     }
     app.workingDirectory = get("Path").value_or("");
     app.terminal = get("Terminal") == "true";
@@ -342,7 +357,8 @@ void DesktopEntryIndex::scan() const {
             std::replace(id.begin(), id.end(), '/', '-');
             if (entries_.contains(id))
                 continue;
-            auto text = readSmallFile(file, kMaxEntryBytes);
+            // Checked again as it is opened: the entry may have become a pipe since it was listed.
+            auto text = readRegularFile(file.string(), kMaxEntryBytes);
             if (!text)
                 continue;
             if (auto app = parseEntry(*text, id, file.string(), locale_))

@@ -26,8 +26,7 @@ public:
     DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
 
     // Far more than any entry holds, every translation included. A larger file in the folders is
-    // no entry: it is skipped after reading this much, however large it is, since every rescan
-    // reads each file again.
+    // no entry: it is skipped unread, since every rescan reads each file again.
     static constexpr size_t kMaxEntryBytes = 1024 * 1024;
 
     // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications, with the defaults
@@ -60,6 +59,12 @@ public:
     // deprecated ones) removed (an argument that was only field codes goes with them), %% kept
     // as %.
     static std::vector<std::string> splitExec(std::string_view exec, const ExecFields& fields = {});
+    // Why an unescaped Exec value is no command line by the Desktop Entry rules, in words for
+    // the user; empty when it is one. An argument holding a reserved character (blanks, quotes,
+    // backslash, < > ~ | & ; $ * ? # ` ( )) must be quoted, and within quotes " ` $ \ must be
+    // escaped; a quote left open ends nothing. A shell would read such a line its own way, so
+    // guessing at it could run something the entry never meant: it is not run at all.
+    static std::string execProblem(std::string_view exec);
 
 private:
     void refreshIfChanged() const;

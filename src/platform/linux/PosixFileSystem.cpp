@@ -1,4 +1,5 @@
 #include "platform/linux/PosixFileSystem.h"
+#include "platform/linux/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -167,43 +168,7 @@ std::optional<std::string> PosixFileSystem::read(const std::string& path, platfo
 
 std::optional<std::string> PosixFileSystem::readAtMost(const std::string& path, std::size_t limit,
                                                        platform::IoError* error) const {
-    // Non-blocking so that opening a pipe cannot hang; regular files ignore the flag.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return fail(error, errno), std::nullopt;
-    struct stat st {};
-    int code = ::fstat(fd, &st) != 0                                 ? errno
-               : S_ISDIR(st.st_mode)                                 ? EISDIR
-               : !S_ISREG(st.st_mode)                                ? EINVAL
-               : static_cast<uint64_t>(st.st_size) > uint64_t(limit) ? EFBIG
-                                                                     : 0;
-    if (code != 0) {
-        ::close(fd);
-        return fail(error, code), std::nullopt;
-    }
-    std::string out;
-    out.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int code = errno;
-            ::close(fd);
-            return fail(error, code), std::nullopt;
-        }
-        if (n == 0)
-            break;
-        // The file may grow while it is read.
-        if (static_cast<size_t>(n) > limit - out.size()) {
-            ::close(fd);
-            return fail(error, EFBIG), std::nullopt;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
+    return readRegularFile(path, limit, error);
 }
 
 std::optional<std::uint64_t> PosixFileSystem::fileSize(const std::string& path,

@@ -3,9 +3,11 @@
 #include "platform/x11/PropertyReply.h"
 #include "platform/x11/XcbReply.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include <xcb/xcb_icccm.h>
 
@@ -46,12 +48,57 @@ constexpr uint32_t kSourcePager = 2;
 
 } // namespace
 
+xcb_get_property_cookie_t requestClientList(X11Connection& c, ClientListKind kind) {
+    const xcb_atom_t atom =
+        kind == ClientListKind::mapping ? c.ewmh()->_NET_CLIENT_LIST : c.ewmh()->_NET_CLIENT_LIST_STACKING;
+    return xcb_get_property(c.xcb(), 0, c.root(), atom, XCB_ATOM_WINDOW, 0, kMaxClients);
+}
+
+ClientList boundedClientList(X11Connection& c, ClientListKind kind, xcb_get_property_reply_t* reply) {
+    const PropertyReply owned(reply);
+    ClientList out;
+    const std::vector<uint32_t> ids = owned.cardinals();
+    const uint64_t claimed = ids.size() + (owned.p && owned.p->format == 32 ? owned.p->bytes_after / 4 : 0);
+    out.cut = claimed > ids.size();
+    // Read with every chord while a claim stands: said once, until the list is sound again.
+    static std::atomic<uint64_t> lastSaid[2];
+    auto& said = lastSaid[kind == ClientListKind::mapping ? 0 : 1];
+    if (!out.cut)
+        said = 0;
+    else if (said.exchange(claimed) != claimed)
+        c.log(platform::LogLevel::Error,
+              std::string("The root's ") +
+                  (kind == ClientListKind::mapping ? "_NET_CLIENT_LIST" : "_NET_CLIENT_LIST_STACKING") +
+                  " lists " + std::to_string(claimed) + " windows; taking the first " +
+                  std::to_string(kMaxClients));
+    std::vector<xcb_window_t> seen(ids.begin(), ids.end());
+    std::sort(seen.begin(), seen.end());
+    const bool repeats = std::adjacent_find(seen.begin(), seen.end()) != seen.end();
+    out.windows.reserve(ids.size());
+    std::unordered_set<xcb_window_t> taken;
+    for (xcb_window_t w : ids) {
+        if (w == XCB_WINDOW_NONE || w == c.root())
+            continue;
+        // The first place an id is listed at counts.
+        if (repeats && !taken.insert(w).second)
+            continue;
+        out.windows.push_back(w);
+    }
+    return out;
+}
+
 std::vector<xcb_window_t> clientListStacking(X11Connection& c) {
-    return cardinals(c, c.root(), c.ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW);
+    return boundedClientList(
+               c, ClientListKind::stacking,
+               xcb_get_property_reply(c.xcb(), requestClientList(c, ClientListKind::stacking), nullptr))
+        .windows;
 }
 
 std::vector<xcb_window_t> clientList(X11Connection& c) {
-    return cardinals(c, c.root(), c.ewmh()->_NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+    return boundedClientList(
+               c, ClientListKind::mapping,
+               xcb_get_property_reply(c.xcb(), requestClientList(c, ClientListKind::mapping), nullptr))
+        .windows;
 }
 
 std::optional<xcb_window_t> activeWindow(X11Connection& c) {

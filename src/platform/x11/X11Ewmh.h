@@ -22,7 +22,23 @@ struct WmClass {
     std::string className;
 };
 
-// Managed client windows, bottom to top.
+// More client windows than any session has. Any client may write the root's client lists, and
+// every reading sizes its requests and tables by them: a million ids made each chord seconds late
+// and the program's memory grow by hundreds of megabytes.
+constexpr uint32_t kMaxClients = 4096;
+// A client list as the root has it: at most kMaxClients ids, without what no manager lists (None,
+// the root, an id listed twice). A longer list is cut to its first kMaxClients, logged once while
+// it stands.
+struct ClientList {
+    std::vector<xcb_window_t> windows;
+    bool cut = false; // the property held more ids than were taken
+};
+enum class ClientListKind { mapping, stacking };
+// Requests the list (of kind `kind`) for boundedClientList.
+xcb_get_property_cookie_t requestClientList(X11Connection& c, ClientListKind kind);
+// The list from the reply (none: nothing is listed); takes ownership of the reply.
+ClientList boundedClientList(X11Connection& c, ClientListKind kind, xcb_get_property_reply_t* reply);
+// Managed client windows, bottom to top, bounded as above.
 std::vector<xcb_window_t> clientListStacking(X11Connection& c);
 std::vector<xcb_window_t> clientList(X11Connection& c);
 std::optional<xcb_window_t> activeWindow(X11Connection& c);

@@ -5,14 +5,13 @@
 #include "platform/x11/X11Monitors.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <set>
 
 namespace ovrik::x11 {
 
 namespace {
 
-// The client lists hold up to this many windows.
-constexpr uint32_t kMaxClients = 1u << 16;
 constexpr uint32_t kClientMask =
     XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
 
@@ -261,18 +260,20 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     auto rootProperty = [&](xcb_atom_t atom, xcb_atom_t type, uint32_t length) {
         return xcb_get_property(x, 0, root, atom, type, 0, length);
     };
-    auto listCookie = rootProperty(e->_NET_CLIENT_LIST, XCB_ATOM_WINDOW, kMaxClients);
-    auto stackCookie = rootProperty(e->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, kMaxClients);
+    auto listCookie = ewmh::requestClientList(*conn_, ewmh::ClientListKind::mapping);
+    auto stackCookie = ewmh::requestClientList(*conn_, ewmh::ClientListKind::stacking);
     auto activeCookie = rootProperty(e->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
     auto currentCookie = rootProperty(e->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1);
     auto countCookie = rootProperty(e->_NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL, 1);
     auto focusCookie = xcb_get_input_focus(x);
     auto monitorsCookie = requestGlobalOrigin(*conn_);
     conn_->flush();
-    const std::vector<xcb_window_t> listed =
-        PropertyReply(xcb_get_property_reply(x, listCookie, nullptr)).cardinals();
-    const std::vector<xcb_window_t> stacking =
-        PropertyReply(xcb_get_property_reply(x, stackCookie, nullptr)).cardinals();
+    ewmh::ClientList listedValue = ewmh::boundedClientList(*conn_, ewmh::ClientListKind::mapping,
+                                                           xcb_get_property_reply(x, listCookie, nullptr));
+    ewmh::ClientList stackingValue = ewmh::boundedClientList(*conn_, ewmh::ClientListKind::stacking,
+                                                             xcb_get_property_reply(x, stackCookie, nullptr));
+    const std::vector<xcb_window_t>& listed = listedValue.windows;
+    const std::vector<xcb_window_t>& stacking = stackingValue.windows;
     const auto activeValue = PropertyReply(xcb_get_property_reply(x, activeCookie, nullptr)).cardinals();
     const auto currentValue = PropertyReply(xcb_get_property_reply(x, currentCookie, nullptr)).cardinals();
     const auto countValue = PropertyReply(xcb_get_property_reply(x, countCookie, nullptr)).cardinals();
@@ -300,6 +301,9 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     {
         std::lock_guard lock(stateMutex_);
         quiet = heard && listed == listed_ && told_ == toldBefore_;
+        // Another list: an id found to be no window may be one now.
+        if (listed != listed_)
+            absent_.clear();
         if (!quiet) {
             toldBefore_ = told_;
             const std::set<xcb_window_t> listedSet(listed.begin(), listed.end());
@@ -312,6 +316,11 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
                 it = windows_.erase(it);
             }
             for (xcb_window_t w : listed) {
+                // An id no window has is asked about once while the list stands, not with every
+                // reading: a list of made-up ids would otherwise cost requests for each of them
+                // whenever any window changed.
+                if (absent_.contains(w))
+                    continue;
                 auto [it, added] = windows_.try_emplace(w);
                 if (added)
                     fresh.push_back(w);
@@ -340,9 +349,10 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
             auto it = windows_.find(f.window);
             if (it == windows_.end())
                 continue; // destroyed since it was read
-            if (!f.exists)
+            if (!f.exists) {
                 windows_.erase(it);
-            else
+                absent_.insert(f.window);
+            } else
                 it->second.facts = std::make_shared<const WindowFacts>(std::move(f));
         }
         // The windows as they are now, in the list's order (a window destroyed meanwhile has left
@@ -361,6 +371,7 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     if (quiet)
         next->mappingOrder = published_->mappingOrder;
     listed_ = listed;
+    giveBackMemory(listedValue.cut || stackingValue.cut);
     if (sameRoot && next->mappingOrder == published_->mappingOrder)
         return published_;
 
@@ -379,6 +390,24 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     stacked_ = stacking;
     published_ = next;
     return published_;
+}
+
+void X11WindowTable::giveBackMemory(bool listsCut) {
+    // What a long list made grow is handed back once the lists are sound again: the lists kept
+    // between readings, the ids found absent, and the heap the reading's requests and replies
+    // took, which the allocator otherwise keeps for a list that may never come back.
+    if (listsCut || !listsWereCut_) {
+        listsWereCut_ = listsWereCut_ || listsCut;
+        return;
+    }
+    listsWereCut_ = false;
+    listed_.shrink_to_fit();
+    stacked_.shrink_to_fit();
+    {
+        std::lock_guard lock(stateMutex_);
+        decltype(absent_)().swap(absent_);
+    }
+    ::malloc_trim(0);
 }
 
 std::vector<WindowFacts> X11WindowTable::facts(const Clients& clients,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace ovrik::x11 {
@@ -127,6 +128,8 @@ private:
     bool watchesProperty(xcb_atom_t atom) const;
     bool awaitSync(uint64_t ticket);
     std::shared_ptr<const Clients> read();
+    // Within a reading: after lists longer than any manager writes, once they are sound again.
+    void giveBackMemory(bool listsCut);
     Hold* heldHere();
 
     std::shared_ptr<X11Connection> conn_;
@@ -140,6 +143,7 @@ private:
     uint64_t syncsSent_ = 0;
     std::shared_ptr<const Clients> published_;
     std::vector<xcb_window_t> listed_, stacked_;
+    bool listsWereCut_ = false;
     uint64_t toldBefore_ = 0; // `told_` when the last reading took what the events had told
     std::atomic<uint64_t> readingCount_{0};
 
@@ -153,6 +157,8 @@ private:
     uint64_t syncsSeen_ = 0;
     uint64_t told_ = 0; // counts the changes the events told of
     std::map<xcb_window_t, Entry> windows_;
+    // Listed ids found to be no window, while the list that names them stands.
+    std::set<xcb_window_t> absent_;
 };
 
 } // namespace ovrik::x11

@@ -2,6 +2,7 @@
 
 #include "core/palette/FuzzyMatcher.h"
 #include "core/text/Text.h"
+#include "ui/NamedIcons.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/palette/HighlightRuns.h"
 #include "ui/palette/PaletteListAccessible.h"
@@ -104,6 +105,7 @@ PaletteList::PaletteList(std::shared_ptr<PaletteViewModel> model, std::function<
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    iconFilesRead_ = NamedIcons::onFileRead([this] { viewport()->update(); });
     scrollBar_ = new PaletteScrollBar(this);
     setVerticalScrollBar(scrollBar_);
     scrollAnimation_ = new QPropertyAnimation(verticalScrollBar(), "value", this);
@@ -415,21 +417,9 @@ void PaletteList::paintRow(QPainter& p, int i, const QRect& r) {
 }
 
 QIcon PaletteList::iconFor(const platform::IconRef& ref) {
-    // Every frame draws the rows in view, and most rows share their application's icon: each is
-    // looked up once, a theme's miss included.
-    const bool file = !ref.filePath.empty();
-    const QString key = file ? QStringLiteral("f:") + QString::fromStdString(ref.filePath)
-                             : QStringLiteral("t:") + QString::fromStdString(ref.themeName);
-    auto it = icons_.find(key);
-    if (it == icons_.end()) {
-        QIcon icon;
-        if (file)
-            icon = QIcon(QString::fromStdString(ref.filePath));
-        else if (!ref.themeName.empty())
-            icon = QIcon::fromTheme(QString::fromStdString(ref.themeName));
-        it = icons_.insert(key, icon);
-    }
-    return it.value();
+    // Looked up once per name for the program's life; a file is read off the main thread, and the
+    // rows are drawn again when it has been.
+    return NamedIcons::icon(ref);
 }
 
 const QPixmap& PaletteList::windowSymbol(const QColor& color) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/palette/PaletteViewModel.h"
+#include "core/support/Signal.h"
 #include "ui/palette/PaletteLook.h"
 
 #include <QAbstractScrollArea>
@@ -76,7 +77,7 @@ private:
     QHash<QString, int> lineCache_;
     int lineCacheWidth_ = -1;
     QFont lineCacheFont_;
-    QHash<QString, QIcon> icons_;
+    Connection iconFilesRead_;
     QHash<QRgb, QPixmap> windowSymbols_;
 };
 

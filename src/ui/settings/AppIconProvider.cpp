@@ -1,8 +1,6 @@
 #include "ui/settings/AppIconProvider.h"
 
-#include "ui/SymbolCatalog.h"
-
-#include <QFileInfo>
+#include "ui/NamedIcons.h"
 
 namespace ovrik {
 
@@ -19,14 +17,12 @@ std::optional<QIcon> AppIconProvider::icon(const std::string& bundleId) {
     auto app = applications_->application(bundleId);
     if (!app)
         return std::nullopt;
-    QIcon icon;
-    if (!app->icon.filePath.empty() && QFileInfo::exists(QString::fromStdString(app->icon.filePath)))
-        icon = QIcon(QString::fromStdString(app->icon.filePath));
-    else if (!app->icon.themeName.empty())
-        icon = SymbolCatalog::themeIcon(QString::fromStdString(app->icon.themeName));
+    // The settings window's lists are built once, so a file is read here; never a pipe, never
+    // more than an icon's worth.
+    QIcon icon = NamedIcons::iconNow(app->icon);
     // An application whose entry names no usable icon still has one: the generic program icon.
     if (icon.isNull())
-        icon = SymbolCatalog::themeIcon("application-x-executable");
+        icon = NamedIcons::generic();
     cache_.emplace(bundleId, icon);
     return icon;
 }

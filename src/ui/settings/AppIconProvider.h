@@ -12,9 +12,9 @@
 namespace ovrik {
 
 // The icon of an installed application by bundle identifier (its desktop-entry id), from the
-// entry's Icon key through the icon theme, or the file it names. Every icon found is kept for
-// the life of the provider, so lists rebuilt on every configuration change look each application
-// up once; a miss is not kept, so an application installed later is found. Main thread.
+// entry's Icon key through the icon theme, or the file it names (read as NamedIcons reads one). Every icon
+// found is kept for the life of the provider, so lists rebuilt on every configuration change look each
+// application up once; a miss is not kept, so an application installed later is found. Main thread.
 class AppIconProvider {
 public:
     explicit AppIconProvider(std::shared_ptr<platform::InstalledApplications> applications);

@@ -1,6 +1,7 @@
 #include "ui/settings/HomeSettingsView.h"
 
 #include "core/theming/DesignSystem.h"
+#include "ui/NamedIcons.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
@@ -94,11 +95,7 @@ protected:
 QIcon appIcon(const std::optional<platform::IconRef>& icon) {
     if (!icon)
         return {};
-    if (!icon->filePath.empty())
-        return QIcon(QString::fromStdString(icon->filePath));
-    if (!icon->themeName.empty())
-        return QIcon::fromTheme(QString::fromStdString(icon->themeName));
-    return {};
+    return NamedIcons::iconNow(*icon);
 }
 
 QString qs(const std::string& s) {

@@ -1,6 +1,7 @@
 #include "ui/switcher/SwitcherView.h"
 
 #include "core/config/Config.h"
+#include "ui/NamedIcons.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/Chip.h"
 #include "ui/design/TextStyles.h"
@@ -75,6 +76,10 @@ SwitcherView::SwitcherView(std::shared_ptr<SwitcherViewModel> model, platform::R
     setFocusPolicy(Qt::NoFocus);
     installSwitcherAccessibility();
     modelConnection_ = model_->changed.connect([this] { modelChanged(); });
+    iconFilesRead_ = NamedIcons::onFileRead([this] {
+        if (model_->appIcon() && !model_->appIcon()->filePath.empty())
+            invalidate(false);
+    });
     systemObservation_ = system_->observe([this] { relayout(); });
     relayout();
 }
@@ -428,9 +433,8 @@ void SwitcherView::paintHeader(QPainter& p, const QRectF& area) {
     const auto& L = layout_;
     double x = area.left();
     if (const auto& icon = model_->appIcon()) {
-        const QIcon qicon = icon->themeName.empty()
-                                ? QIcon(QString::fromStdString(icon->filePath))
-                                : QIcon::fromTheme(QString::fromStdString(icon->themeName));
+        // A file not read yet shows the generic icon until it has been.
+        const QIcon qicon = NamedIcons::icon(*icon);
         const QRectF box(x, area.center().y() - L.iconSize / 2, L.iconSize, L.iconSize);
         qicon.paint(&p, box.toAlignedRect(), Qt::AlignCenter);
         x += L.iconSize + L.headerSpacing;

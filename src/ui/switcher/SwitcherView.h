@@ -150,6 +150,7 @@ private:
     bool isPreview_;
     bool opaqueOnly_ = false;
     Connection modelConnection_;
+    Connection iconFilesRead_;
     std::unique_ptr<platform::SystemAppearance::Observation> systemObservation_;
 
     Inputs inputs_;

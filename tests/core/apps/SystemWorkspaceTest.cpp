@@ -142,6 +142,37 @@ TEST(SystemWorkspace, AnEntrysFolderAndTerminalGoWithItAndAFailureIsTold) {
     EXPECT_EQ(told.size(), 1u);
 }
 
+// An entry whose Exec line is no command line is not run, whatever part of it looks runnable:
+// the user is told which entry and why.
+TEST(SystemWorkspace, AnEntryWithAMalformedExecLineIsNotRunAndTheReasonIsTold) {
+    auto log = std::make_shared<sim::CapturingLogSink>();
+    Log::setSink(log);
+    Apps a;
+    std::vector<std::pair<std::string, std::string>> told;
+    a.workspace.onLaunchFailure = [&](const std::string& title, const std::string& text) {
+        told.push_back({title, text});
+    };
+    platform::InstalledApplication bad;
+    bad.bundleId = "bad";
+    bad.name = "Bad Entry";
+    bad.location = "/home/u/.local/share/applications/bad.desktop";
+    bad.exec = {"bad"}; // what a guess at the line would run
+    bad.execProblem = "a quote that is never closed";
+    a.installed->add(bad);
+    a.workspace.launchApplication("bad");
+    Log::setSink(nullptr);
+    EXPECT_TRUE(a.platformWorkspace->launches().empty());
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{
+                        {"Ovrik couldn't start Bad Entry",
+                         "Its Exec line is not valid: it has a quote that is never closed.\n\nIts desktop "
+                         "entry is /home/u/.local/share/applications/bad.desktop."}}));
+    ASSERT_EQ(log->records().size(), 1u);
+    EXPECT_EQ(
+        log->records()[0].message,
+        "cannot start <private>: the Exec line of its desktop entry "
+        "/home/u/.local/share/applications/bad.desktop is not valid: it has a quote that is never closed");
+}
+
 TEST(SystemWorkspace, TerminateAsksEachInstanceOnce) {
     Apps a;
     a.workspace.terminateApplications("com.example.term");

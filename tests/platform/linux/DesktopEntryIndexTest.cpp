@@ -57,6 +57,43 @@ TEST(DesktopEntryValues, ExecQuotingAndFieldCodes) {
         EXPECT_EQ(DesktopEntryIndex::splitExec(in), out) << in;
 }
 
+// The quoting rules decide whether a line is a command at all: a reserved character outside
+// quotes, an unescaped one within them, or a quote left open make the entry one not to run.
+TEST(DesktopEntryValues, ExecThatBreaksTheQuotingRulesIsRefusedWithTheReason) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"mail %U", ""},
+        {R"("/opt/My App/bin/app" --flag %F)", ""},
+        {R"(sh -c "echo \"hi\" \$HOME \`x\` \\")", ""},
+        {R"(app "" "a;b|c&d<e>f*g?h#i(j)k~l'm")", ""},
+        {"  spaced\targs\n here ", ""},
+        {"meter 100%%", ""},
+        {R"x(sh -c "$(touch x)")x", "\u201c$\u201d within quotes without a backslash"},
+        {"app $(touch x)", "\u201c$\u201d outside quotes"},
+        {R"(app "unbal)", "a quote that is never closed"},
+        {R"(app "one" "two)", "a quote that is never closed"},
+        {"app 'single quoted'", "\u201c'\u201d outside quotes"},
+        {"app a;b", "\u201c;\u201d outside quotes"},
+        {"app > /tmp/out", "\u201c>\u201d outside quotes"},
+        {"app ~/notes", "\u201c~\u201d outside quotes"},
+        {"app *.txt", "\u201c*\u201d outside quotes"},
+        {"app `id`", "\u201c`\u201d outside quotes"},
+        {R"(app back\slash)", "\u201c\\\u201d outside quotes"},
+        {R"(app "back\slash")", "a backslash within quotes that escapes nothing"},
+        {R"(app "ends\)", "a backslash within quotes that escapes nothing"},
+        {R"(app "`id`")", "\u201c`\u201d within quotes without a backslash"},
+    };
+    for (const auto& [in, why] : cases)
+        EXPECT_EQ(DesktopEntryIndex::execProblem(in), why) << in;
+    // Such an entry is still an application, listed and named, with nothing to run and the reason.
+    const auto app = DesktopEntryIndex::parseEntry(
+        "[Desktop Entry]\nType=Application\nName=Bad\nExec=bad $(touch x)\n", "bad", "/x/bad.desktop", "");
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->name, "Bad");
+    EXPECT_TRUE(app->exec.empty());
+    EXPECT_EQ(app->execProblem, "\u201c$\u201d outside quotes");
+    EXPECT_EQ(DesktopEntryIndex::parseEntry(entry("Good"), "good", "", "")->execProblem, "");
+}
+
 // %c and %k stand for the entry's name and file, each one argument whatever spaces it holds;
 // %i is two arguments when there is an icon.
 TEST(DesktopEntryValues, ExecFieldCodesForTheEntryAreFilledIn) {

@@ -293,3 +293,43 @@ TEST_F(X11WindowTableTest, AReadingCarriedToAnotherThreadServesItsHoldThere) {
     EXPECT_TRUE(after->find(during));
     EXPECT_EQ(after->focus, std::optional<xcb_window_t>(during)) << "a moved focus makes a new reading";
 }
+
+// Any client may write the root's client lists. What no manager lists (None, the root, an id
+// twice) is left out; a list longer than any manager writes is cut, a real window past the cut
+// with it; made-up ids are no windows, also in the readings after a change.
+TEST_F(X11WindowTableTest, AClientListWrittenByAnotherClientIsBounded) {
+    const xcb_window_t a = clientWindow("ovrik-table-bounded-a");
+    const xcb_window_t b = clientWindow("ovrik-table-bounded-b");
+    const xcb_window_t late = clientWindow("ovrik-table-bounded-late");
+    const std::vector<uint32_t> real = desk.clients();
+    std::vector<uint32_t> forged{XCB_WINDOW_NONE, desk.root(), a, a, b};
+    for (uint32_t i = 0; i < 100'000; ++i)
+        forged.push_back(0x3f000000u + i);
+    forged.push_back(late);
+    auto writeLists = [&](const std::vector<uint32_t>& ids) {
+        for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
+            setProperty(desk.root(), name, XCB_ATOM_WINDOW, 32, uint32_t(ids.size()), ids.data());
+        roundTrip();
+    };
+    auto windowsOf = [](const std::vector<std::shared_ptr<const WindowFacts>>& list) {
+        std::vector<xcb_window_t> out;
+        for (const auto& f : list)
+            out.push_back(f->window);
+        return out;
+    };
+    writeLists(forged);
+    for (int reading = 0; reading < 2; ++reading) {
+        SCOPED_TRACE(reading);
+        clients = table->clients();
+        EXPECT_EQ(windowsOf(clients->mappingOrder), (std::vector<xcb_window_t>{a, b}));
+        auto stacked = windowsOf(clients->frontToBack);
+        std::sort(stacked.begin(), stacked.end());
+        EXPECT_EQ(stacked, (std::vector<xcb_window_t>{std::min(a, b), std::max(a, b)}));
+        // Something changes: the next reading reads the changed window, and still only the two.
+        setText(a, "_NET_WM_NAME", "UTF8_STRING", "renamed " + std::to_string(reading));
+        roundTrip();
+        EXPECT_EQ(now(a).value_or(WindowFacts{}).title, "renamed " + std::to_string(reading));
+    }
+    writeLists(real);
+    EXPECT_TRUE(now(late).has_value()) << "the manager's own list again";
+}
