@@ -221,9 +221,8 @@ void SwitcherPreview::applyAppearance(const Appearance& previewAppearance) {
 void SwitcherPreview::paintUnderlay(QPainter& painter, const QRectF& rect) const {
     // Where the theme is the desktop's own material, the overlay's window paints it.
     if (view_ && view_->drawsBacking())
-        theme_drawing::paintBacking(
-            painter, rect, kSwitcherBackingRadius, view_->look().drawsDark,
-            theme_drawing::backingOpacity(view_->look().cardFillOpacity, system_->reduceTransparency()));
+        theme_drawing::paintBacking(painter, rect, kSwitcherBackingRadius, view_->look().drawsDark,
+                                    view_->look().backingOpacity);
 }
 
 // ---- Search Switcher ----
