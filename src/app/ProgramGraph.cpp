@@ -65,6 +65,16 @@
 
 namespace ovrik::app {
 
+namespace {
+
+// Whether this build has somewhere to send crash reports or diagnostics; without, it sends none.
+bool sendsReports() {
+    return *build::kCrashEndpoint != '\0' ||
+           (*build::kAnalyticsEndpoint != '\0' && *build::kAnalyticsAppId != '\0');
+}
+
+} // namespace
+
 std::unique_ptr<ProgramGraph> ProgramGraph::build(const ProgramInputs& inputs, std::string* problem) {
     auto connection = x11::X11Connection::open(inputs.runtime);
     if (!connection) {
@@ -246,7 +256,8 @@ void ProgramGraph::buildUpdates(Parts& parts) {
             .updater = updater_,
             .defaults = defaults,
             .opener = opener,
-            .ui = std::make_shared<ui::QtUpdatePresenterUi>(std::string_view(build::kFeedbackEmail) != ""),
+            .ui = std::make_shared<ui::QtUpdatePresenterUi>(
+                ChangelogBuild{std::string_view(build::kFeedbackEmail) != "", sendsReports()}),
             .checksAllowed = [settings = settings_] { return settings->config().options.checkForUpdates; },
             .appVersion = build::kVersion});
 }
@@ -302,8 +313,7 @@ void ProgramGraph::buildSettingsWindow(Parts& parts) {
         .version = StatusMenuModel::appVersion(build::kVersion),
         .makerUrl = build::kMakerUrl,
         .feedbackEmail = build::kFeedbackEmail,
-        .sendsReports = *build::kCrashEndpoint != '\0' ||
-                        (*build::kAnalyticsEndpoint != '\0' && *build::kAnalyticsAppId != '\0'),
+        .sendsReports = sendsReports(),
         .spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection_)};
     std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection_);
     settingsWindow_ = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {

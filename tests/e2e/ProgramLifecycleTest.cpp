@@ -674,7 +674,8 @@ TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
     desk2.reset();
 }
 
-// On a bare X server nothing can be switched: the log says so once, at start, in words.
+// On a bare X server nothing can be switched: the log says so once, at start, in words. A later
+// start there shows the settings window, as it says.
 TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
     ExtraDisplay bare(home, false);
     ASSERT_FALSE(bare.display().empty());
@@ -686,6 +687,19 @@ TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
     // A hand-over answered means the main loop has run on well past the launch.
     Program later(home, {{"DISPLAY", bare.display()}});
     ASSERT_TRUE(later.waitForExit(10s).has_value());
+    EXPECT_EQ(later.output(), "ovrik: already running on display " + name->text() +
+                                  "; asked it to show its settings there\n");
+    {
+        OnDisplay on(bare.display());
+        EXPECT_TRUE(test::XDesktop::waitFor(
+            [] {
+                return test::XDesktop::run(
+                           {"xdotool", "search", "--onlyvisible", "--name", "^Ovrik Settings$"}) == 0;
+            },
+            10s))
+            << "no settings window on the bare display\n"
+            << program.errors();
+    }
     const std::string log = program.errors();
     const std::string said = "no EWMH window manager found on this display";
     EXPECT_NE(log.find(said), std::string::npos) << log;

@@ -135,6 +135,8 @@ CardFooter GeneralPresenter::backupFooter() const {
     case BackupNote::notSaved:
         return {"The settings were read but couldn't be saved to the configuration file. Nothing changed.",
                 true};
+    case BackupNote::exported:
+        return {"Exported the settings to " + name + ".", false};
     case BackupNote::exportFailed:
         return {exportError_, true};
     }
@@ -203,12 +205,13 @@ void GeneralPresenter::copyReleasePage() {
 
 void GeneralPresenter::exportTo(const std::string& path) {
     platform::IoError error;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    // The file is written where the dialog closed, out of sight: the footer says it was.
     if (services_.settings->exportConfig(path, &error)) {
-        if (backupNote_ == BackupNote::exportFailed)
-            backupNote_ = BackupNote::none;
+        backupNote_ = BackupNote::exported;
+        backupName_ = name;
     } else {
         backupNote_ = BackupNote::exportFailed;
-        const std::string name = path.substr(path.find_last_of('/') + 1);
         exportError_ = "Couldn't save " + SettingsTexts::quoted(name) + ": " +
                        (error.message.empty() ? std::string("the file couldn't be written") : error.message) +
                        ".";

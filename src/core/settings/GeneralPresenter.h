@@ -123,6 +123,7 @@ private:
         tooLarge,
         importedDefaults, // a file without any section: every setting is at its default
         notSaved,
+        exported,
         exportFailed
     };
 

@@ -69,10 +69,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
-    if (deps_.permissions->allGranted())
-        showSettingsWindow();
-    else
-        polling_->showOnboarding();
+    // A later start asks for the settings, and is told they were shown. Unlike an accessibility
+    // grant, a window manager is not needed to use them, and their Home pane says what is missing
+    // while none runs; the welcome window, if it was closed, would answer the wrong question.
+    showSettingsWindow();
     return true;
 }
 

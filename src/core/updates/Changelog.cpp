@@ -1,5 +1,9 @@
 #include "core/updates/Changelog.h"
 
+#include <span>
+#include <string_view>
+#include <utility>
+
 namespace ovrik {
 
 const std::vector<ChangelogEntry>& Changelog::entries() {
@@ -16,7 +20,7 @@ const std::vector<ChangelogEntry>& Changelog::entries() {
              "Tune fill, glow, translucency, and border on any theme without creating a custom one.",
              "The Search Switcher highlights the letters that match your search as you type.",
              "A new About pane with app details and a direct way to send feedback.",
-             "Optional, anonymous diagnostics help us fix crashes and improve Ovrik. Off with one tap.",
+             "Optional, anonymous diagnostics help us fix crashes and improve Ovrik. Off with one click.",
          }},
         {"0.2.0",
          {
@@ -30,21 +34,31 @@ const std::vector<ChangelogEntry>& Changelog::entries() {
     return table;
 }
 
-std::vector<ChangelogEntry> Changelog::entries(bool offersFeedback) {
+std::vector<ChangelogEntry> Changelog::entries(ChangelogBuild build) {
     std::vector<ChangelogEntry> out = entries();
-    if (offersFeedback)
-        return out;
-    static const std::pair<std::string_view, std::string_view> withoutFeedback[] = {
+    using Rewording = std::pair<std::string_view, std::string_view>;
+    static const Rewording withoutFeedback[] = {
         {"A new About pane with app details and a direct way to send feedback.",
          "A new About pane with app details."},
         {"Import and export all your settings, plus an About pane to send feedback and see what's new.",
          "Import and export all your settings, plus an About pane to see what's new."},
     };
-    for (auto& entry : out)
-        for (auto& highlight : entry.highlights)
-            for (auto [promise, plain] : withoutFeedback)
-                if (highlight == promise)
-                    highlight = plain;
+    static const Rewording withoutReports[] = {
+        {"Optional, anonymous diagnostics help us fix crashes and improve Ovrik. Off with one click.",
+         "A Privacy switch for anonymous diagnostics. This build sends none: it was made without an "
+         "address to send them to."},
+    };
+    auto reword = [&out](std::span<const Rewording> rewordings) {
+        for (auto& entry : out)
+            for (auto& highlight : entry.highlights)
+                for (auto [promise, plain] : rewordings)
+                    if (highlight == promise)
+                        highlight = plain;
+    };
+    if (!build.offersFeedback)
+        reword(withoutFeedback);
+    if (!build.sendsReports)
+        reword(withoutReports);
     return out;
 }
 

@@ -92,6 +92,11 @@ QColor TextStyles::link() {
                         {window, card, over(tint, window), over(tint, card)});
 }
 
+QColor TextStyles::readableOnTint(const QColor& ink, const QColor& tint) {
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return readableOver(ink, {over(tint, window), over(tint, cardBackground())});
+}
+
 QColor TextStyles::readableOver(const QColor& ink, std::initializer_list<QColor> backgrounds) {
     // Small text needs 4.5:1 on each background; an ink that falls short moves toward the primary
     // text colour just far enough (a little beyond, for rounding).

@@ -54,6 +54,9 @@ struct TextStyles {
     static QColor link();
     // `ink`, moved toward the primary text colour until it reads at 4.5:1 on every background.
     static QColor readableOver(const QColor& ink, std::initializer_list<QColor> backgrounds);
+    // `ink`, moved toward the primary text colour as far as it needs to read at 4.5:1 on `tint` (a
+    // fill with its opacity: a field's, a highlight's) laid over the window and over a card.
+    static QColor readableOnTint(const QColor& ink, const QColor& tint);
 };
 
 } // namespace ovrik

@@ -31,6 +31,10 @@ QColor green() {
 QColor orange() {
     return toQColor(Color::system(SystemColor::orange));
 }
+// The green as text: a light look's green is made for symbols and reads at under 2:1 on its window.
+QColor greenText() {
+    return TextStyles::legible(green());
+}
 
 // A symbol whose name and colour change with the state.
 class Symbol : public QWidget {
@@ -106,7 +110,7 @@ OnboardingWindowView::OnboardingWindowView(OnboardingViewModel& model, QWidget* 
         row->addLayout(texts, 1);
         row->addSpacing(8);
         auto* granted =
-            plainLabel("Found", TextStyles::font(TextStyle::subheadline, QFont::Medium), green(), card);
+            plainLabel("Found", TextStyles::font(TextStyle::subheadline, QFont::Medium), greenText(), card);
         row->addWidget(granted, 0, Qt::AlignVCenter);
         rows->addWidget(card);
         rows_.push_back({permission, icon, detail, granted});
@@ -177,10 +181,14 @@ void OnboardingWindowView::refresh() {
     static_cast<Symbol*>(footerIcon_)->set(QString::fromStdString(texts.footerSymbol), green());
     footer_->setText(QString::fromStdString(texts.footer));
     footer_->setFont(TextStyles::font(TextStyle::subheadline, all ? QFont::Medium : QFont::Normal));
-    setLabelColor(footer_, all ? green() : TextStyles::secondary());
+    setLabelColor(footer_, all ? greenText() : TextStyles::secondary());
     done_->setText(QString::fromStdString(texts.defaultButton));
     done_->updateGeometry();
-    // The content's fixed width; the height it needs for the current texts.
+    // The content's fixed width; the height it needs for the current texts. A new text in a card
+    // tells only the card's own layout, and the window's would measure the card by the height it
+    // kept for the old text: a longer note was cut at its top and bottom.
+    for (auto& row : rows_)
+        row.detail->parentWidget()->updateGeometry();
     layout()->activate();
     setFixedWidth(kWidth);
     const int height =

@@ -35,9 +35,8 @@ Color fromQColor(const QColor& c) {
 PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette& desktop, Inputs inputs) {
     PaletteLook look;
     look.opaqueOnly = inputs.opaqueOnly;
-    ResolvedTheme t = resolved(appearance)
-                          .adjustedForAccessibility(inputs.reduceTransparency || inputs.opaqueOnly,
-                                                    inputs.increaseContrast);
+    const bool opaque = inputs.reduceTransparency || inputs.opaqueOnly;
+    ResolvedTheme t = resolved(appearance).adjustedForAccessibility(opaque, inputs.increaseContrast);
     const SystemPalette palette = desktop.inScheme(inputs.forceScheme ? t.preferredScheme : std::nullopt);
     look.drawsDark = palette.isDark();
     for (Color* c : {&t.cardTop, &t.cardBottom, &t.border, &t.accent, &t.accentEnd, &t.accentText, &t.text,
@@ -46,29 +45,20 @@ PaletteLook PaletteLook::from(const Appearance& appearance, const SystemPalette&
     // The selection's text, read again in the look the palette is drawn in, which a preview takes
     // from its host.
     t = t.withReadableSelection(palette);
+    look.backingOpacity = theme_drawing::backingOpacity(t.cardFillOpacity(), opaque);
     Color matchInk = t.matchInk();
     if (t.usesSystemGlass || t.showsThroughBacking()) {
-        // The desktop's text colours are made for its own surfaces, the theme's for its opaque
-        // card; on the material drawn in their place, or a card that lets it show through, they
-        // must still read clearly, with room for what shows through.
-        const double card = t.usesSystemGlass ? 0 : t.cardFillOpacity();
-        const auto surfaces = theme_drawing::textSurfaces(toQColor(t.cardTop), toQColor(t.cardBottom), card,
-                                                          toQColor(t.border), look.drawsDark);
-        const auto through =
-            theme_drawing::throughMaterial(toQColor(t.cardTop), toQColor(t.cardBottom), card, look.drawsDark,
-                                           theme_drawing::backingOpacity(t.cardFillOpacity(), false));
-        auto legible = [&](const Color& ink, const std::vector<QColor>& on) {
-            return fromQColor(theme_drawing::legibleInk(toQColor(ink), on, theme_drawing::kMaterialContrast));
-        };
-        t.text = fromQColor(
-            theme_drawing::legibleOnMaterial(toQColor(t.text), {surfaces[0], surfaces[1]}, through));
-        t.textSecondary =
-            fromQColor(theme_drawing::legibleOnMaterial(toQColor(t.textSecondary), surfaces, through));
+        const auto ink =
+            theme_drawing::inkOnMaterial(toQColor(t.text), toQColor(t.textSecondary), toQColor(t.cardTop),
+                                         toQColor(t.cardBottom), t.usesSystemGlass ? 0 : t.cardFillOpacity(),
+                                         toQColor(t.border), look.drawsDark, look.backingOpacity);
+        t.text = fromQColor(ink.text);
+        t.textSecondary = fromQColor(ink.textSecondary);
         // Matched characters are drawn on the card, and, on an outlined selection, on its slot.
-        std::vector<QColor> under{surfaces[0], surfaces[1]};
+        std::vector<QColor> under{ink.surfaces[0], ink.surfaces[1]};
         if (!t.selectionFilled)
             under.push_back(toQColor(t.selectionSlot()));
-        matchInk = legible(matchInk, under);
+        matchInk = fromQColor(theme_drawing::legibleInk(toQColor(matchInk), under, ink.least));
     }
     look.theme = t;
     look.cardTop = toQColor(t.cardTop);

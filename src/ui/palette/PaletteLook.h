@@ -28,6 +28,9 @@ struct PaletteLook {
     QColor matchInk;        // the characters a search matched
     bool drawsDark = false; // the scheme the palette ends up in
     bool opaqueOnly = false;
+    // How opaque the material under the card is painted, where it is; the text colours are made
+    // for it as painted.
+    double backingOpacity = 1;
 
     static PaletteLook from(const Appearance& appearance, const SystemPalette& desktop, Inputs inputs);
     double borderWidth() const { return theme.borderWidth; }

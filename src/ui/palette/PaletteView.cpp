@@ -295,13 +295,10 @@ void PaletteView::paintCard(QPainter& p) const {
     const double radius = 16 * scale();
     const QRectF area = rect();
     // The desktop offers no blurred material to a toolkit window: a frosted fill of the scheme
-    // stands in for it, opaque where nothing composites the window over what is behind, and
-    // opaque under reduce transparency, as the desktop's own materials are.
+    // stands in for it, opaque unless the user made the card see-through, and opaque wherever
+    // nothing composites the window or reduce transparency is on (see PaletteLook).
     if (card() != Card::themed)
-        theme_drawing::paintBacking(
-            p, area, radius, look_.drawsDark,
-            theme_drawing::backingOpacity(theme.cardFillOpacity(),
-                                          opaqueOnly_ || system_->reduceTransparency()));
+        theme_drawing::paintBacking(p, area, radius, look_.drawsDark, look_.backingOpacity);
     if (card() == Card::material)
         return;
     const double inset = theme.borderWidth / 2;

@@ -110,6 +110,9 @@ void OverlayPreview::setStageHeight(double height) {
         return;
     stageHeight_ = height;
     setFixedHeight(static_cast<int>(std::lround(height)));
+    // The scale follows the stage.
+    if (appearance_)
+        setAppearance(*appearance_);
     update();
 }
 
@@ -122,19 +125,24 @@ QSize OverlayPreview::minimumSizeHint() const {
 }
 
 void OverlayPreview::setAppearance(const Appearance& appearance) {
-    // The scheme comes from the edited appearance itself; the scale never reaches the preview.
+    appearance_ = appearance;
+    // The scheme comes from the edited appearance itself; the size setting never reaches the
+    // preview. The overlay lays itself out at the preview's scale, as it does at any size
+    // setting: its text is set and hinted at the size it is seen, where a copy shrunk from its
+    // full size came out soft and broken.
     system_->setScheme(resolved(appearance).preferredScheme);
-    Appearance atOne = appearance;
-    atOne.scale = 1;
-    applyAppearance(atOne);
+    Appearance seen = appearance;
+    seen.scale = fitScale();
+    applyAppearance(seen);
     update();
 }
 
 QRectF OverlayPreview::overlayRect() const {
     QWidget* view = overlay();
-    const QSizeF natural = view ? QSizeF(view->size()) : QSizeF();
-    const QSizeF scaled = natural * fitScale();
-    return QRectF(QPointF(width() / 2.0 - scaled.width() / 2, height() / 2.0 - scaled.height() / 2), scaled);
+    if (view && view->layout())
+        view->layout()->activate();
+    const QSizeF size = view ? QSizeF(view->size()) : QSizeF();
+    return QRectF(QPointF(width() / 2.0 - size.width() / 2, height() / 2.0 - size.height() / 2), size);
 }
 
 void OverlayPreview::paintEvent(QPaintEvent*) {
@@ -145,18 +153,14 @@ void OverlayPreview::paintEvent(QPaintEvent*) {
     p.setClipPath(shape);
     PreviewBackdrop::paint(p, stage);
     QWidget* view = overlay();
-    if (view && view->layout())
-        view->layout()->activate();
+    const QRectF target = overlayRect();
     // The pixels of what is painted on: the screen, or a picture of the preview.
     const double dpr = std::max(1.0, p.deviceTransform().map(QLineF(0, 0, 1, 0)).length());
-    const QSize pixels = (overlayRect().size() * dpr).toSize();
+    const QSize pixels = (target.size() * dpr).toSize();
     if (view && !pixels.isEmpty()) {
-        // Drawn under a painter of the preview's scale onto a picture with the pixels the preview
-        // shows, so text is laid out and hinted at the size it is seen: a larger picture scaled
-        // down breaks small text apart. The picture keeps the overlay's own painting (its cached
-        // card, its children) apart from the stage's clip.
-        const QRectF target = overlayRect();
-        const QSize natural = view->size();
+        // The overlay as it draws itself, at its own size, onto a picture of the pixels the
+        // preview shows. The picture keeps the overlay's own painting (its cached card, its
+        // children) apart from the stage's clip.
         QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(dpr);
         picture.fill(Qt::transparent);
@@ -164,9 +168,7 @@ void OverlayPreview::paintEvent(QPaintEvent*) {
             QPainter q(&picture);
             q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                              QPainter::SmoothPixmapTransform);
-            const double scale = static_cast<double>(pixels.width()) / dpr / natural.width();
-            q.scale(scale, scale);
-            paintUnderlay(q, QRectF(QPointF(0, 0), QSizeF(natural)));
+            paintUnderlay(q, QRectF(QPointF(0, 0), target.size()));
             view->render(&q, QPoint(), QRegion(), QWidget::DrawChildren);
         }
         // On whole device pixels, so the picture is copied, not resampled.
@@ -221,9 +223,8 @@ void SwitcherPreview::applyAppearance(const Appearance& previewAppearance) {
 void SwitcherPreview::paintUnderlay(QPainter& painter, const QRectF& rect) const {
     // Where the theme is the desktop's own material, the overlay's window paints it.
     if (view_ && view_->drawsBacking())
-        theme_drawing::paintBacking(
-            painter, rect, kSwitcherBackingRadius, view_->look().drawsDark,
-            theme_drawing::backingOpacity(view_->look().cardFillOpacity, system_->reduceTransparency()));
+        theme_drawing::paintBacking(painter, rect, kSwitcherBackingRadius * fitScale(),
+                                    view_->look().drawsDark, view_->look().backingOpacity);
 }
 
 // ---- Search Switcher ----

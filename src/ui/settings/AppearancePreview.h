@@ -55,13 +55,14 @@ private:
     std::optional<ColorScheme> scheme_;
 };
 
-// A live preview of one overlay: the real overlay view over a sample model, at the size it has
-// at scale 1, drawn scaled down to fit a stage of fixed height on the checkerboard. It takes no
-// clicks, no keys and is not announced: only its picture is drawn, the view itself is never shown.
+// A live preview of one overlay: the real overlay view over a sample model, laid out at the
+// preview's scale (what fits its size at scale 1 into the stage) with its fonts at the sizes they
+// are seen at, drawn on the checkerboard of a stage of fixed height. It takes no clicks, no keys
+// and is not announced: only its picture is drawn, the view itself is never shown.
 class OverlayPreview : public QWidget {
 public:
     ~OverlayPreview() override;
-    // Shows `appearance` at scale 1; the stage never grows with the size setting.
+    // Shows `appearance` at the preview's scale; the stage never grows with the size setting.
     void setAppearance(const Appearance& appearance);
     double stageHeight() const { return stageHeight_; }
     // A lower stage, where the window is too low for the one it was made with and the cards below.
@@ -71,7 +72,7 @@ public:
     // The scheme the preview is drawn in; none follows the settings window.
     const std::optional<ColorScheme>& scheme() const { return system_->scheme(); }
     virtual QWidget* overlay() const = 0;
-    // Where the scaled overlay is drawn, in this widget.
+    // Where the overlay is drawn, in this widget.
     QRectF overlayRect() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -90,6 +91,7 @@ protected:
 private:
     double stageHeight_;
     double stagePadding_;
+    std::optional<Appearance> appearance_;
 };
 
 class SwitcherPreview : public OverlayPreview {

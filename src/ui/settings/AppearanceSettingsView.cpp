@@ -133,14 +133,17 @@ protected:
 class CodeBox : public QWidget {
 public:
     using QWidget::QWidget;
+    static QColor fill() {
+        QColor fill = TextStyles::secondary();
+        fill.setAlphaF(fill.alphaF() * 0.15);
+        return fill;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = TextStyles::secondary();
-        fill.setAlphaF(fill.alphaF() * 0.15);
-        p.fillPath(DesignPaint::roundedRect(QRectF(rect()), 9), fill);
+        p.fillPath(DesignPaint::roundedRect(QRectF(rect()), 9), fill());
     }
 };
 
@@ -427,7 +430,8 @@ void AppearanceSettingsView::buildShareCard() {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(TextStyles::font(TextStyle::callout).pointSizeF());
     code->setFont(mono);
-    setLabelColor(code, TextStyles::secondary());
+    // On the box's own tint, darker than the card the secondary level is made for.
+    setLabelColor(code, TextStyles::readableOnTint(TextStyles::secondary(), CodeBox::fill()));
     code->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     codeText_ = code;
     auto* divider = new QFrame(box);

@@ -55,7 +55,9 @@ protected:
         const QRectF symbolRect(6, (height() - symbol) / 2, symbol, symbol);
         SymbolCatalog::paint(p, QStringLiteral("record.circle"), symbolRect,
                              toQColor(Color::system(SystemColor::red)));
-        p.setPen(TextStyles::secondary());
+        // The hint sits on the accent's tint, darker than the card the secondary level is made for.
+        p.setPen(TextStyles::readableOnTint(TextStyles::secondary(),
+                                            toQColor(DesignSystem::Colors::accentFill())));
         p.setFont(hintFont());
         const QRectF textRect(symbolRect.right() + 4, 0, width() - symbolRect.right() - 4 - 6, height());
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,

@@ -18,7 +18,7 @@ namespace ovrik {
 
 SupportSettingsView::SupportSettingsView(const PaneContext& context, QWidget* parent)
     : CardPaneView(parent), opener_(context.services.urlOpener),
-      offersFeedback_(!context.services.feedbackEmail.empty()) {
+      offersFeedback_(!context.services.feedbackEmail.empty()), sendsReports_(context.services.sendsReports) {
     const SettingsServices& services = context.services;
     auto open = [opener = opener_](const std::string& url) {
         // Whether a handler took it is the desktop's business; nothing is reported.
@@ -90,7 +90,8 @@ void SupportSettingsView::showWhatsNew() {
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(sheet_);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ui::WhatsNewView([sheet = sheet_] { sheet->accept(); }, offersFeedback_, sheet_));
+    layout->addWidget(new ui::WhatsNewView([sheet = sheet_] { sheet->accept(); },
+                                           ChangelogBuild{offersFeedback_, sendsReports_}, sheet_));
     connect(sheet_, &QDialog::finished, this, [this] { sheet_ = nullptr; });
     sheet_->open();
 }

@@ -35,6 +35,7 @@ private:
     std::shared_ptr<platform::UrlOpener> opener_;
 
     bool offersFeedback_;
+    bool sendsReports_;
     LinkRow* maker_ = nullptr;
     LinkRow* whatsNew_ = nullptr;
     LinkRow* bug_ = nullptr;

@@ -12,9 +12,9 @@ namespace ovrik {
 
 SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform::SystemAppearance& system,
                                    bool forceScheme, bool opaqueOnly) {
+    const bool opaque = system.reduceTransparency() || opaqueOnly;
     const ResolvedTheme adjusted =
-        resolved(appearance)
-            .adjustedForAccessibility(system.reduceTransparency() || opaqueOnly, system.increaseContrast());
+        resolved(appearance).adjustedForAccessibility(opaque, system.increaseContrast());
     const SystemPalette palette =
         SystemPalette::from(system).inScheme(forceScheme ? adjusted.preferredScheme : std::nullopt);
     // The selection's text, read again in the look the overlay is drawn in, which a preview takes
@@ -44,6 +44,7 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
     l.transparency = t.transparency;
     l.cardFillOpacity = t.cardFillOpacity();
     l.showsThroughBacking = t.showsThroughBacking();
+    l.backingOpacity = theme_drawing::backingOpacity(l.cardFillOpacity, opaque);
     l.cardTopLuminance = palette.resolve(t.cardTop).relativeLuminance();
     l.drawsDark = palette.isDark();
     // What the header's chip is drawn over: the card's two ends, under the sheen at the top of an
@@ -51,21 +52,15 @@ SwitcherLook SwitcherLook::resolve(const Appearance& appearance, const platform:
     std::vector<QColor> header;
     double least = theme_drawing::kTextContrast;
     if (l.usesSystemGlass || l.showsThroughBacking) {
-        // The desktop's text colours are made for its own surfaces, the theme's for its opaque
-        // card; on the material drawn in their place, or a card that lets it show through, they
-        // must still read clearly, with room for what shows through.
-        const double card = l.usesSystemGlass ? 0 : l.cardFillOpacity;
-        const auto surfaces =
-            theme_drawing::textSurfaces(l.cardTop, l.cardBottom, card, l.border, l.drawsDark);
-        const auto through =
-            theme_drawing::throughMaterial(l.cardTop, l.cardBottom, card, l.drawsDark,
-                                           theme_drawing::backingOpacity(l.cardFillOpacity, false));
-        l.text = theme_drawing::legibleOnMaterial(l.text, {surfaces[0], surfaces[1]}, through);
-        l.textSecondary = theme_drawing::legibleOnMaterial(l.textSecondary, surfaces, through);
+        const auto ink = theme_drawing::inkOnMaterial(l.text, l.textSecondary, l.cardTop, l.cardBottom,
+                                                      l.usesSystemGlass ? 0 : l.cardFillOpacity, l.border,
+                                                      l.drawsDark, l.backingOpacity);
+        l.text = ink.text;
+        l.textSecondary = ink.textSecondary;
         if (!l.selectionFilled)
             l.selectionInk = l.text;
-        header = {surfaces[0], surfaces[1]};
-        least = theme_drawing::kMaterialContrast;
+        header = {ink.surfaces[0], ink.surfaces[1]};
+        least = ink.least;
     } else {
         const double sheen = theme_drawing::sheenOpacity(l.cardTopLuminance);
         header = {l.cardTop, l.cardBottom, theme_drawing::withWhiteAdded(l.cardTop, sheen),

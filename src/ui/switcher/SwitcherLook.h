@@ -28,6 +28,9 @@ struct SwitcherLook {
     double transparency = 0;
     double cardFillOpacity = 1;
     bool showsThroughBacking = false;
+    // How opaque the material under the card is painted, where it is (see drawsBacking); the
+    // text colours are made for it as painted.
+    double backingOpacity = 1;
     double cardTopLuminance = 0;
     bool drawsDark = false; // the scheme the overlay ends up in
     Chip::Palette chip;

@@ -143,8 +143,7 @@ void SwitcherPanel::syncAppearance() {
     // The view fills the window and draws the backing under its card, so that a frame of its
     // entrance paints the window once.
     if (view_)
-        view_->setWindowBacking(
-            {backingVisible_, backingRadius_, !compositing_ || system_->reduceTransparency()});
+        view_->setWindowBacking({backingVisible_, backingRadius_});
     cutToCard();
     update();
 }

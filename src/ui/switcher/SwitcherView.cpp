@@ -364,22 +364,21 @@ void SwitcherView::paintEvent(QPaintEvent*) {
     };
     const bool underlay = windowBacking_ || card() != Card::none;
     if (underlay && (card_.isNull() || card_.devicePixelRatioF() != dpr)) {
-        SwitcherPictures::CardKey key{
-            pixels,
-            dpr,
-            static_cast<int>(card()),
-            layout_.cardRadius,
-            layout_.scale,
-            look_.cardTop,
-            look_.cardBottom,
-            look_.border,
-            look_.borderWidth,
-            look_.cardFillOpacity,
-            look_.cardTopLuminance,
-            windowBacking_ && windowBacking_->shown,
-            windowBacking_ ? windowBacking_->radius : 0,
-            td::backingOpacity(look_.cardFillOpacity, windowBacking_ && windowBacking_->opaque),
-            look_.drawsDark};
+        SwitcherPictures::CardKey key{pixels,
+                                      dpr,
+                                      static_cast<int>(card()),
+                                      layout_.cardRadius,
+                                      layout_.scale,
+                                      look_.cardTop,
+                                      look_.cardBottom,
+                                      look_.border,
+                                      look_.borderWidth,
+                                      look_.cardFillOpacity,
+                                      look_.cardTopLuminance,
+                                      windowBacking_ && windowBacking_->shown,
+                                      windowBacking_ ? windowBacking_->radius : 0,
+                                      look_.backingOpacity,
+                                      look_.drawsDark};
         card_ = pictures_->card(key, [&](QPixmap& picture) {
             auto q = painterOn(picture);
             if (key.backing)

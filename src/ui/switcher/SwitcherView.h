@@ -74,7 +74,6 @@ public:
     struct WindowBacking {
         bool shown = false;
         double radius = 18;
-        bool opaque = false;
     };
     void setWindowBacking(WindowBacking backing);
     // Pictures shared with the views of earlier and later presentations.

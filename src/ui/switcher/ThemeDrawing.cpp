@@ -202,12 +202,14 @@ std::pair<QColor, QColor> backingColors(bool dark) {
 }
 
 double backingOpacity(double cardFillOpacity, bool opaque) {
-    if (opaque)
+    // The material stands in for a blur that no compositor gives our windows here, so it is
+    // whole unless the user made the card see-through: sharp text behind would ghost under the
+    // card's own.
+    if (opaque || cardFillOpacity >= 1)
         return 1.0;
-    // Nothing blurs what shows through, so at the default only a trace of it may: sharp text
-    // behind would otherwise ghost under the card's own. A card the user made see-through thins
-    // the material with it, by the root of the card's fill, so the material goes more slowly
-    // than the card and the text keeps something to stand on.
+    // A card the user made see-through thins the material with it, by the root of the card's
+    // fill, so the material goes more slowly than the card and the text keeps something to stand
+    // on.
     return 0.94 * std::sqrt(std::clamp(cardFillOpacity, 0.0, 1.0));
 }
 
@@ -255,7 +257,7 @@ std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom
 
 std::vector<QColor> throughMaterial(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
                                     bool dark, double materialOpacity) {
-    if (materialOpacity >= backingOpacity(1, false))
+    if (materialOpacity >= 1)
         return {};
     const auto [top, bottom] = backingColors(dark);
     std::vector<QColor> out;
@@ -267,9 +269,23 @@ std::vector<QColor> throughMaterial(const QColor& cardTop, const QColor& cardBot
     return out;
 }
 
-QColor legibleOnMaterial(const QColor& ink, const std::vector<QColor>& surfaces,
-                         const std::vector<QColor>& through) {
-    return legibleInk(legibleInk(ink, surfaces, kMaterialContrast), through, kTextContrast);
+MaterialInk inkOnMaterial(const QColor& text, const QColor& textSecondary, const QColor& cardTop,
+                          const QColor& cardBottom, double cardOpacity, const QColor& border, bool dark,
+                          double materialOpacity) {
+    // The desktop's text colours are made for its own surfaces, the theme's for its opaque card;
+    // on the material drawn in their place, or a card that lets it show through, they must still
+    // read clearly, and with room for what shows through where anything can.
+    MaterialInk m;
+    m.surfaces = textSurfaces(cardTop, cardBottom, cardOpacity, border, dark);
+    const auto through = throughMaterial(cardTop, cardBottom, cardOpacity, dark, materialOpacity);
+    m.least = materialOpacity >= 1 ? kTextContrast : kMaterialContrast;
+    auto legible = [&](const QColor& ink, const std::vector<QColor>& on) {
+        return legibleInk(legibleInk(ink, on, m.least), through, kTextContrast);
+    };
+    // Titles sit on the card; the secondary level also on key caps.
+    m.text = legible(text, {m.surfaces[0], m.surfaces[1]});
+    m.textSecondary = legible(textSecondary, m.surfaces);
+    return m;
 }
 
 double contrastRatio(const QColor& a, const QColor& b) {

@@ -32,8 +32,9 @@ void paintThemedCard(QPainter& painter, const QRectF& rect, double radius, doubl
 void paintBacking(QPainter& painter, const QRectF& rect, double radius, bool dark, double opacity);
 // How opaque that material is drawn under a card of `cardFillOpacity` (a painted card's, or for the
 // desktop's own material what the transparency leaves of it, which is the same number): fully
-// where it must be `opaque` (nothing composites the window, or reduce transparency is on), else
-// thinned with the card, so that a card the user made see-through shows what is behind it.
+// where it must be `opaque` (nothing composites the window, or reduce transparency is on) and
+// where the user made nothing see-through; else thinned with the card, so that a card the user
+// made see-through shows what is behind it.
 double backingOpacity(double cardFillOpacity, bool opaque);
 // The least contrast of text on what it is drawn on.
 inline constexpr double kTextContrast = 4.5;
@@ -52,14 +53,21 @@ std::vector<QColor> textSurfaces(const QColor& cardTop, const QColor& cardBottom
                                  const QColor& border, bool dark);
 // The card's two ends (at `cardOpacity`; with 0, the material alone) over the material at
 // `materialOpacity`, over black and over white behind it: where text must still read when the user
-// thinned the material, whatever window is behind. Empty at the default opacity or above, where
-// no more than a trace shows through and kMaterialContrast's margin covers it.
+// thinned the material, whatever window is behind. Empty where the material is opaque.
 std::vector<QColor> throughMaterial(const QColor& cardTop, const QColor& cardBottom, double cardOpacity,
                                     bool dark, double materialOpacity);
-// `ink` made to read at kMaterialContrast on `surfaces` (textSurfaces), then at kTextContrast on
-// `through` (throughMaterial).
-QColor legibleOnMaterial(const QColor& ink, const std::vector<QColor>& surfaces,
-                         const std::vector<QColor>& through);
+// The text of an overlay drawn on the material (with a card over it at `cardOpacity`; 0 where the
+// material is the card), made to read on the material as it is painted, at `materialOpacity`.
+struct MaterialInk {
+    QColor text, textSecondary;
+    std::vector<QColor> surfaces; // textSurfaces: what the text is drawn on
+    // The least contrast ink must reach on those surfaces: kTextContrast on an opaque material,
+    // through which nothing shows; kMaterialContrast on a thinned one.
+    double least = kTextContrast;
+};
+MaterialInk inkOnMaterial(const QColor& text, const QColor& textSecondary, const QColor& cardTop,
+                          const QColor& cardBottom, double cardOpacity, const QColor& border, bool dark,
+                          double materialOpacity);
 // `ink` at its opacity over the opaque `background`.
 QColor over(const QColor& ink, const QColor& background);
 

@@ -13,7 +13,7 @@
 
 namespace ovrik::ui {
 
-QtUpdatePresenterUi::QtUpdatePresenterUi(bool offersFeedback) : offersFeedback_(offersFeedback) {}
+QtUpdatePresenterUi::QtUpdatePresenterUi(ChangelogBuild build) : build_(build) {}
 
 QtUpdatePresenterUi::~QtUpdatePresenterUi() {
     delete window_.data();
@@ -71,7 +71,7 @@ void QtUpdatePresenterUi::showWhatsNewWindow() {
                 if (window)
                     window->close();
             },
-            offersFeedback_));
+            build_));
         window_->setFixedSize(window_->sizeHint());
         if (QScreen* screen = QGuiApplication::primaryScreen())
             window_->move(screen->availableGeometry().center() - window_->rect().center());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/updates/Changelog.h"
 #include "core/updates/UpdatePresenterUi.h"
 
 #include <QPointer>
@@ -15,8 +16,8 @@ namespace ovrik::ui {
 // presentation.
 class QtUpdatePresenterUi : public UpdatePresenterUi {
 public:
-    // `offersFeedback`: whether the build has a feedback address, for the release notes' wording.
-    explicit QtUpdatePresenterUi(bool offersFeedback = true);
+    // `build`: what the build can do, for the release notes' wording.
+    explicit QtUpdatePresenterUi(ChangelogBuild build = {});
     ~QtUpdatePresenterUi() override;
 
     int runModalAlert(const UpdateAlert& alert) override;
@@ -29,7 +30,7 @@ public:
     QWidget* whatsNewWindow() const { return window_; }
 
 private:
-    bool offersFeedback_;
+    ChangelogBuild build_;
     QPointer<QWidget> window_;
 };
 

@@ -76,7 +76,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-WhatsNewView::WhatsNewView(std::function<void()> onClose, bool offersFeedback, QWidget* parent)
+WhatsNewView::WhatsNewView(std::function<void()> onClose, ChangelogBuild build, QWidget* parent)
     : QWidget(parent), onClose_(std::move(onClose)) {
     setFixedSize(kSide, kSide);
     const qreal ratio = devicePixelRatioF();
@@ -122,7 +122,7 @@ WhatsNewView::WhatsNewView(std::function<void()> onClose, bool offersFeedback, Q
     sections->setContentsMargins(20, 20, 20, 20);
     sections->setSpacing(20);
     const QPixmap check = symbol("checkmark.circle.fill", 14, QColor(0x34, 0xC7, 0x59), ratio);
-    for (const auto& entry : Changelog::entries(offersFeedback)) {
+    for (const auto& entry : Changelog::entries(build)) {
         auto* section = new QVBoxLayout;
         section->setSpacing(8);
         auto* heading = plainLabel(tr("Version ") + QString::fromStdString(entry.version), content);

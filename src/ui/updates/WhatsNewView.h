@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/updates/Changelog.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -15,9 +17,9 @@ class WhatsNewView : public QWidget {
 public:
     static constexpr int kSide = 460;
 
-    // `offersFeedback`: whether this build has a feedback address (the notes promise a way to send
-    // feedback only then).
-    explicit WhatsNewView(std::function<void()> onClose, bool offersFeedback = true,
+    // `build`: what this build can do, for the notes' wording (they promise a way to send
+    // feedback, and tell of diagnostics, only where the build has an address for them).
+    explicit WhatsNewView(std::function<void()> onClose, ChangelogBuild build = {},
                           QWidget* parent = nullptr);
 
     QPushButton* doneButton() const { return done_; }

@@ -183,7 +183,8 @@ TEST_F(GeneralPresenterTest, BackupFooterReportsEachOutcome) {
     EXPECT_EQ(presenter->backupFooter(),
               (CardFooter{"Couldn't save \u201covrik-settings.json\u201d: Permission denied.", true}));
     presenter->exportTo("/home/user/ovrik-settings.json");
-    EXPECT_EQ(presenter->backupFooter(), normal);
+    EXPECT_EQ(presenter->backupFooter(),
+              (CardFooter{"Exported the settings to \u201covrik-settings.json\u201d.", false}));
 
     // Imports are read off the main queue: the footer says so until they are adopted.
     auto import = [&](const std::string& path) {

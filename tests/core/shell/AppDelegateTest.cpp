@@ -262,7 +262,9 @@ TEST_F(AppDelegateTest, LaunchAtLoginFollowsTheOptionOnlyWhenItChanges) {
     EXPECT_EQ(launchAtLogin, (std::vector<bool>{false, true}));
 }
 
-TEST_F(AppDelegateTest, ReopeningShowsOnboardingWithoutThePermissionAndTheSettingsWithIt) {
+// A later start asks for the settings and is told so: they are shown with or without a window
+// manager, and the welcome window is left as it was.
+TEST_F(AppDelegateTest, ReopeningShowsTheSettingsWithOrWithoutTheWindowManager) {
     for (bool granted : {false, true}) {
         SCOPED_TRACE(granted);
         ui->onboardingVisible = false;
@@ -270,8 +272,8 @@ TEST_F(AppDelegateTest, ReopeningShowsOnboardingWithoutThePermissionAndTheSettin
         ax->setTrusted(granted);
         make(quiet());
         EXPECT_TRUE(delegate->applicationShouldHandleReopen());
-        EXPECT_EQ(ui->onboardingVisible, !granted);
-        EXPECT_EQ(timesShown(), granted ? 1 : 0);
+        EXPECT_FALSE(ui->onboardingVisible);
+        EXPECT_EQ(timesShown(), 1);
     }
 }
 

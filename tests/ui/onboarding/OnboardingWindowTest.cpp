@@ -4,6 +4,8 @@
 #include "ui/design/GradientButton.h"
 #include "ui/design/RenderToPng.h"
 
+#include "../design/DesktopLook.h"
+#include "../design/ReadableTexts.h"
 #include "../settings/PaneInspection.h"
 
 #include <QApplication>
@@ -77,6 +79,68 @@ TEST_F(OnboardingWindowTest, SaysWhatLinuxNeedsInItsOwnWords) {
         }
     }
     EXPECT_FALSE(view->findChild<QPushButton*>("openSettings")->toolTip().isEmpty());
+}
+
+// Labels whose text does not fit the height they were given: a wrapped text cut at its top and
+// bottom, or any label reaching past its parent.
+QStringList cutTexts(QWidget& root) {
+    QStringList out;
+    for (auto* label : root.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&root) || label->text().isEmpty())
+            continue;
+        const int needs =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const QRect inParent = label->geometry();
+        if (label->height() < needs || !label->parentWidget()->rect().contains(inParent))
+            out << QStringLiteral("\"%1\" %2 px of %3")
+                       .arg(label->text().left(30))
+                       .arg(label->height())
+                       .arg(needs);
+    }
+    return out;
+}
+
+// The window manager comes and goes while the window is open: each time the window takes the
+// height its texts need, and no text is cut.
+TEST_F(OnboardingWindowTest, EveryTextFitsAsTheWindowManagerComesAndGoes) {
+    controller.show();
+    auto& model = controller.viewModel();
+    for (bool granted : {false, true, false, true, false}) {
+        SCOPED_TRACE(granted);
+        model.setWindowManager(granted ? std::optional<std::string>("Openbox") : std::nullopt);
+        model.setAccessibilityGranted(granted);
+        QApplication::processEvents();
+        EXPECT_EQ(cutTexts(*view).join("; ").toStdString(), "");
+    }
+    test::renderToPng(*view, "onboarding_window_manager_gone");
+}
+
+// Every text of the window, the green of "Found" and "Ovrik is active" among them, reads at 4.5:1
+// on what is drawn behind it, in light and dark desktop looks, waiting and found.
+TEST(OnboardingWindowLook, EveryTextReadsInEveryLook) {
+    for (test::Look which :
+         {test::Look::light, test::Look::lightBlue, test::Look::dark, test::Look::darker}) {
+        test::DesktopLook look(which);
+        SCOPED_TRACE(test::lookName(which));
+        OnboardingWindowView* view = nullptr;
+        OnboardingController controller{[&view](OnboardingViewModel& model) {
+            auto window = std::make_unique<OnboardingWindowView>(model);
+            view = window.get();
+            return window;
+        }};
+        controller.show();
+        ASSERT_TRUE(view);
+        for (bool granted : {false, true}) {
+            controller.viewModel().setWindowManager(granted ? std::optional<std::string>("Openbox")
+                                                            : std::nullopt);
+            controller.viewModel().setAccessibilityGranted(granted);
+            QApplication::processEvents();
+            EXPECT_EQ(test::unreadableTexts(*view).join("; ").toStdString(), "") << "granted " << granted;
+            test::renderToPng(
+                *view,
+                QStringLiteral("onboarding_%1_%2").arg(test::lookName(which), granted ? "found" : "waiting"));
+        }
+    }
 }
 
 TEST_F(OnboardingWindowTest, ButtonsAndReturnKey) {

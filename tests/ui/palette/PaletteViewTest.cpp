@@ -300,17 +300,21 @@ double showThrough(const QImage& a, const QImage& b, double backdropDistance, do
 } // namespace
 
 TEST_F(PaletteViewTest, TheCardCoversItsAreaInEveryLookAndIsOpaqueWithoutACompositor) {
+    // Nothing blurs behind the card: the desktop's material lets anything through only where the
+    // user made it see-through.
     struct Case {
         ThemePreset preset;
         bool opaqueOnly;
         bool reduceTransparency;
         PaletteView::Card card;
         bool seeThrough;
+        double transparency = 0;
     };
     const Case cases[] = {
-        {ThemePreset::followSystem, false, false, PaletteView::Card::material, true},
-        {ThemePreset::followSystem, true, false, PaletteView::Card::material, false},
-        {ThemePreset::followSystem, false, true, PaletteView::Card::material, false},
+        {ThemePreset::followSystem, false, false, PaletteView::Card::material, false},
+        {ThemePreset::followSystem, false, false, PaletteView::Card::material, true, 0.3},
+        {ThemePreset::followSystem, true, false, PaletteView::Card::material, false, 0.3},
+        {ThemePreset::followSystem, false, true, PaletteView::Card::material, false, 0.3},
         {ThemePreset::frostglass, false, false, PaletteView::Card::veil, true},
         {ThemePreset::frostglass, true, false, PaletteView::Card::themed, false},
         {ThemePreset::frostglass, false, true, PaletteView::Card::themed, false},
@@ -322,6 +326,7 @@ TEST_F(PaletteViewTest, TheCardCoversItsAreaInEveryLookAndIsOpaqueWithoutACompos
     for (const auto& c : cases) {
         Appearance a;
         a.themePreset = c.preset;
+        a.transparency = c.transparency;
         model->setAppearance(a);
         auto state = system->state();
         state.reduceTransparency = c.reduceTransparency;

@@ -301,7 +301,7 @@ TEST_F(AppearanceSettingsViewTest, PreviewsDrawTheRealOverlayAtAFixedScaleInTheT
     sw->opacitySlider()->setValue(sw->opacitySlider()->minimum());
     EXPECT_EQ(saved(Surface::switcher).scale, 1.5);
     EXPECT_EQ(switcher->overlay()->size(), before);
-    EXPECT_EQ(switcher->model()->appearance().scale, 1);
+    EXPECT_EQ(switcher->model()->appearance().scale, switcher->fitScale());
     EXPECT_EQ(switcher->model()->appearance().transparency, 0.6);
     EXPECT_EQ(switcher->model()->selection(), 1);
     EXPECT_TRUE(switcher->view()->rowIsSelected(1));
@@ -360,39 +360,59 @@ TEST_F(AppearanceSettingsViewTest, TheCheckerboardShowsThroughASeeThroughCard) {
     EXPECT_GE(thin - translucent, 2.5);
 }
 
-// The search switcher's preview draws the overlay at the size it is seen, on the preview's own
-// pixels, as the overlay draws itself under a painter of that scale; a larger picture scaled down
-// breaks its small text apart.
+// Both previews lay the overlay out at the size it is seen, its fonts at the sizes they are drawn
+// at, and show it as it draws itself: text set at its full size and shrunk comes out soft. At the
+// preview's scale the overlay is as large as its scale-1 size scaled, within a few points.
 TEST_F(AppearanceSettingsViewTest, PreviewTextIsDrawnAtThePreviewsScale) {
-    auto view = open(Surface::searchSwitch, withPreset(ThemePreset::tokyoNight));
-    test::renderToPng(*view, "appearance-search-sharp-pane", 1); // lays the pane out
-    auto* preview = static_cast<PalettePreview*>(view->preview());
-    const QImage stage = test::renderToPng(*preview, "appearance-search-sharp-preview", 1);
-    const QRectF where = preview->overlayRect();
-    QImage own(where.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    own.fill(Qt::transparent);
-    {
-        QPainter p(&own);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                         QPainter::SmoothPixmapTransform);
-        p.scale(preview->fitScale(), preview->fitScale());
-        preview->view()->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
-    const QPoint at(static_cast<int>(std::round(where.left())), static_cast<int>(std::round(where.top())));
-    double difference = 0;
-    int count = 0;
-    for (int y = 0; y < own.height(); ++y)
-        for (int x = 0; x < own.width(); ++x) {
-            const QColor a = own.pixelColor(x, y);
-            if (a.alpha() < 255)
-                continue; // the rounded corners and the glow, over the backdrop
-            const QColor b = stage.pixelColor(at.x() + x, at.y() + y);
-            difference +=
-                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-            ++count;
+    for (Surface surface : {Surface::switcher, Surface::searchSwitch}) {
+        SCOPED_TRACE(surface == Surface::switcher ? "App Switcher" : "search switcher");
+        auto view = open(surface, withPreset(ThemePreset::tokyoNight));
+        const QString name =
+            surface == Surface::switcher ? "appearance-switcher-sharp" : "appearance-search-sharp";
+        test::renderToPng(*view, name + "-pane", 1); // lays the pane out
+        OverlayPreview* preview = view->preview();
+        const QImage stage = test::renderToPng(*preview, name + "-preview", 1);
+        const double scale = preview->fitScale();
+        QWidget* overlay = preview->overlay();
+        const QRectF where = preview->overlayRect();
+        EXPECT_EQ(where.size(), QSizeF(overlay->size()));
+        const QSizeF atOne = surface == Surface::switcher ? QSizeF(400, 240) : QSizeF(640, 460);
+        EXPECT_LE(where.width(), atOne.width() * scale + 4);
+        EXPECT_LE(where.height(), stage.height());
+        // Laid out at the preview's scale by the overlay itself, not shrunk from scale 1.
+        const double laidOut = surface == Surface::switcher
+                                   ? static_cast<SwitcherPreview*>(preview)->model()->appearance().scale
+                                   : static_cast<PalettePreview*>(preview)->model()->appearance().scale;
+        EXPECT_EQ(laidOut, scale);
+        // What the stage shows is the overlay's own drawing, copied, not resampled.
+        QImage own(where.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        own.fill(Qt::transparent);
+        {
+            QPainter p(&own);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                             QPainter::SmoothPixmapTransform);
+            if (auto* switcher = dynamic_cast<SwitcherPreview*>(preview);
+                switcher && switcher->view()->drawsBacking())
+                continue; // its material is the window's, drawn by the stage
+            overlay->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
         }
-    ASSERT_GT(count, own.width() * own.height() / 2);
-    EXPECT_LT(difference / count / 3, 1.5);
+        const QPoint at(static_cast<int>(std::round(where.left())),
+                        static_cast<int>(std::round(where.top())));
+        double difference = 0;
+        int count = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x) {
+                const QColor a = own.pixelColor(x, y);
+                if (a.alpha() < 255)
+                    continue; // the rounded corners and the glow, over the backdrop
+                const QColor b = stage.pixelColor(at.x() + x, at.y() + y);
+                difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                              std::abs(a.blue() - b.blue());
+                ++count;
+            }
+        ASSERT_GT(count, own.width() * own.height() / 2);
+        EXPECT_LT(difference / count / 3, 1.5);
+    }
 }
 
 TEST_F(AppearanceSettingsViewTest, Renders) {

@@ -278,7 +278,8 @@ TEST(GeneralBackup, ExportThenImportThroughTheDialogsInARealHome) {
     pane.dialogs->exports.push_back(backup);
     view.exportButton()->click();
     EXPECT_EQ(pane.dialogs->suggested, std::vector<std::string>{"ovrik-settings.json"});
-    EXPECT_EQ(footer(), normal);
+    EXPECT_EQ(footer(), (CardFooter{"Exported the settings to \u201covrik-settings.json\u201d.", false}));
+    test::renderToPng(view, "general_exported");
     EXPECT_EQ(ConfigCodec::decode(*files->read(backup)), exported);
 
     store->removeApplication("Caf\u00e9");

@@ -25,11 +25,13 @@
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 #include "ui/design/ControlText.h"
+#include "ui/design/GradientButton.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/KeyCapView.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
+#include "ui/settings/AppearanceSettingsView.h"
 #include "ui/settings/ConfigFileBannerView.h"
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
@@ -38,6 +40,8 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/ThemeSwatchCard.h"
 
+#include "../design/DesktopLook.h"
+#include "../design/ReadableTexts.h"
 #include "PaneInspection.h"
 #include "SettingsFixture.h"
 
@@ -64,76 +68,9 @@
 namespace ovrik {
 namespace {
 
-// Desktop looks as the toolkit reports them. The plain light look is the style's own; the blue
-// light and the darker look are those of a common theme tool, whose selection colours are deep
-// blues meant for fills.
-enum class Look { light, lightBlue, dark, darker };
-
-const char* lookName(Look look) {
-    switch (look) {
-    case Look::light:
-        return "light";
-    case Look::lightBlue:
-        return "light-blue";
-    case Look::dark:
-        return "dark";
-    case Look::darker:
-        return "darker";
-    }
-    return "";
-}
-
-// A desktop look for the views built while it lives: the toolkit's palette and the system
-// colours resolved from it, as the program follows the desktop.
-class DesktopLook {
-public:
-    explicit DesktopLook(bool dark) : DesktopLook(dark ? Look::dark : Look::light) {}
-    explicit DesktopLook(Look look) : palette_(QApplication::palette()), system_(SystemPalette::current()) {
-        QApplication::setPalette(paletteOf(look));
-        SystemPalette::setCurrent(SystemPalette::from(qt::QtSystemAppearance()));
-    }
-    ~DesktopLook() {
-        QApplication::setPalette(palette_);
-        SystemPalette::setCurrent(system_);
-    }
-
-private:
-    static QPalette paletteOf(Look look) {
-        switch (look) {
-        case Look::light:
-            return QApplication::style()->standardPalette();
-        case Look::lightBlue: {
-            QPalette p = QApplication::style()->standardPalette();
-            p.setColor(QPalette::Window, QColor(0xdd, 0xdd, 0xdd));
-            p.setColor(QPalette::Button, QColor(0xdd, 0xdd, 0xdd));
-            p.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
-            return p;
-        }
-        case Look::dark:
-            return darkPalette(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x84, 0xe4));
-        case Look::darker:
-            return darkPalette(QColor(0x32, 0x31, 0x31), QColor(0x15, 0x5b, 0x80));
-        }
-        return QApplication::style()->standardPalette();
-    }
-
-    // A dark desktop theme as a toolkit reports it: light text on dark grey, the placeholder level
-    // (our secondary text) half as strong.
-    static QPalette darkPalette(const QColor& window, const QColor& highlight) {
-        const QColor base(0x2a, 0x2a, 0x2a), text(0xee, 0xee, 0xee);
-        QPalette p(text, QColor(0x3c, 0x3c, 0x3c), QColor(0x50, 0x50, 0x50), QColor(0x20, 0x20, 0x20),
-                   QColor(0x2d, 0x2d, 0x2d), text, text, base, window);
-        p.setColor(QPalette::Highlight, highlight);
-        p.setColor(QPalette::HighlightedText, Qt::white);
-        p.setColor(QPalette::PlaceholderText, QColor(0xee, 0xee, 0xee, 128));
-        p.setColor(QPalette::ToolTipBase, base);
-        p.setColor(QPalette::ToolTipText, text);
-        return p;
-    }
-
-    QPalette palette_;
-    SystemPalette system_;
-};
+using test::DesktopLook;
+using test::Look;
+using test::lookName;
 
 double luminance(const QColor& c) {
     auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -281,28 +218,6 @@ QStringList narrowerThanTheHeader(QScrollArea* area, QWidget* header) {
     return out;
 }
 
-// Grey labels (captions, footers, secondary notes) whose text is below 4.5:1 on what lies behind
-// them: the window, or a card's fill over it.
-QStringList unreadableGreys(QWidget* root) {
-    QStringList out;
-    const QColor window = QApplication::palette().color(QPalette::Window);
-    const QColor card = over(toQColor(DesignSystem::Colors::fill()), window);
-    for (auto* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->text().isEmpty() || label->textFormat() == Qt::RichText)
-            continue;
-        const QColor ink = label->palette().color(QPalette::WindowText);
-        if (ink.hsvSaturation() > 20)
-            continue; // coloured notes (warnings, badges) are not the greys in question
-        bool onCard = false;
-        for (QWidget* p = label->parentWidget(); p && !onCard; p = p->parentWidget())
-            onCard = dynamic_cast<CardSurface*>(p) != nullptr;
-        const double ratio = contrast(ink, onCard ? card : window);
-        if (ratio < 4.5)
-            out << QStringLiteral("\"%1\" %2:1").arg(label->text().left(40)).arg(ratio, 0, 'f', 2);
-    }
-    return out;
-}
-
 TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
     const QString dir = QStringLiteral(OVRIK_SOURCE_DIR) + "/out/settings";
     QDir().mkpath(dir);
@@ -323,7 +238,7 @@ TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
                     EXPECT_EQ(narrowerThanTheHeader(area, view->header()).join("; ").toStdString(), "");
                 }
                 EXPECT_LE(view->header()->geometry().right(), view->width());
-                EXPECT_EQ(unreadableGreys(view.get()).join("; ").toStdString(), "");
+                EXPECT_EQ(test::unreadableTexts(*view).join("; ").toStdString(), "");
             }
         }
     }
@@ -741,6 +656,65 @@ TEST_F(SettingsLookTest, TheRecordingHintLeavesTheDesktopTitleWhole) {
             ++rows;
         }
         EXPECT_GT(rows, 1);
+    }
+}
+
+// Texts that come and go with what the user does read like the rest: the hint on the recording
+// pill's accent fill and the failed paste's error, in every look. The labels among them are checked
+// with the pane; the pill paints its own text, measured on its pixels drawn at twice the size.
+TEST_F(SettingsLookTest, HintsAndErrorsReadInEveryLook) {
+    std::dynamic_pointer_cast<sim::SimClipboard>(fixture.services.clipboard)->content = "not a theme";
+    // A theme of its own, so that its code can be shared and another pasted.
+    fixture.store->update([](Config& c) {
+        c.options.appearance.themePreset = ThemePreset::tokyoNight;
+        c.palette.appearance.themePreset = ThemePreset::tokyoNight;
+    });
+    for (Look look : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
+        DesktopLook desktopLook(look);
+        SCOPED_TRACE(lookName(look));
+        {
+            auto view = open(SettingsPane::desktops, kDefault);
+            InlineShortcutEditor* recorder = nullptr;
+            for (auto* r : view->paneView()->findChildren<InlineShortcutEditor*>("recorder"))
+                if (r->isVisible() && !recorder)
+                    recorder = r;
+            ASSERT_NE(recorder, nullptr);
+            static_cast<QAbstractButton*>(recorder->control())->click();
+            QApplication::processEvents();
+            ASSERT_EQ(recorder->look(), InlineShortcutEditor::Look::recording);
+            QWidget* pill = recorder->control();
+            QPixmap picture(pill->size() * 2);
+            picture.setDevicePixelRatio(2);
+            pill->render(&picture);
+            const QImage image = picture.toImage();
+            // Right of the record symbol, inside the fill's rounded ends.
+            const QRect text = QRect(2 * (pill->height() + 6), 4, 2 * (pill->width() - pill->height() - 12),
+                                     2 * pill->height() - 8);
+            EXPECT_GE(test::paintedTextContrast(image, text), 4.5) << "the recording hint";
+            EXPECT_EQ(test::unreadableTexts(*view).join("; ").toStdString(), "");
+            image.save(QStringLiteral("%1/renders/settings-recording-hint-%2.png")
+                           .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look)));
+            recorder->capture().cancel();
+        }
+        for (SettingsPane pane : {SettingsPane::switcherAppearance, SettingsPane::searchSwitchAppearance}) {
+            auto view = open(pane, kSmallest);
+            AppearanceSettingsView* appearance = dynamic_cast<AppearanceSettingsView*>(view->paneView());
+            for (auto* w : view->paneView()->findChildren<QWidget*>())
+                if (!appearance)
+                    appearance = dynamic_cast<AppearanceSettingsView*>(w);
+            ASSERT_NE(appearance, nullptr);
+            appearance->pasteButton()->click();
+            QApplication::processEvents();
+            ASSERT_FALSE(appearance->pasteError()->isHidden());
+            ASSERT_TRUE(appearance->pasteError()->isVisible());
+            // The error in sight, as the pane shows it beside the button.
+            for (QScrollArea* area : contentScrolls(view->paneView()))
+                area->ensureWidgetVisible(appearance->pasteError());
+            QApplication::processEvents();
+            EXPECT_EQ(test::unreadableTexts(*view).join("; ").toStdString(), "");
+            view->grab().save(QStringLiteral("%1/renders/settings-paste-error-%2-%3.png")
+                                  .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look), paneName(pane)));
+        }
     }
 }
 

@@ -39,7 +39,9 @@ struct Case {
 
 const double root = 0.94;
 const Case cases[] = {
-    {"the desktop's look, as it comes", ThemePreset::followSystem, {}, 0, true, false, 0.94, 0},
+    // Nothing blurs behind the card: where the user made nothing see-through, nothing shows.
+    {"the desktop's look, as it comes", ThemePreset::followSystem, {}, 0, true, false, 1, 0},
+    {"a theme, as it comes", ThemePreset::tokyoNight, false, 0, true, false, 1, 1},
     {"the desktop's look at opacity 40 %",
      ThemePreset::followSystem,
      {},
@@ -76,8 +78,8 @@ TEST_F(BackingOpacityTest, TheMaterialThinsWithTheCardUnlessItMustBeOpaque) {
         panel.present(HUDPlacement::mouseScreen);
         runtime->advanceSeconds(0.5);
         const SwitcherLook& look = panel.view()->look();
-        const bool opaque = !c.compositing || c.reduceTransparency;
-        EXPECT_NEAR(td::backingOpacity(look.cardFillOpacity, opaque), c.backing, 1e-9);
+        // The look's ink was made for the material as the view paints it.
+        EXPECT_NEAR(look.backingOpacity, c.backing, 1e-9);
         // Beside the rows, inside the card's padding: the material and the card, nothing else.
         const QImage image = panel.grab().toImage();
         EXPECT_NEAR(image.pixelColor(image.width() - 4, image.height() / 2).alphaF(), coverage(c), 2.5 / 255);

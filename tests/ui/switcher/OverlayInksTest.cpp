@@ -193,6 +193,53 @@ TEST_P(OverlayInksTest, TextReadsOverBlackOrWhiteThroughAThinnedCard) {
     }
 }
 
+// The text colours are made for the material as the view paints it, in both overlays alike: over
+// an opaque material (no compositor, reduce transparency, or nothing made see-through) nothing
+// shows through, so the desktop's own ink is moved no further than the reading contrast; over a
+// thinned one it keeps the margin for what shows through.
+TEST_P(OverlayInksTest, InkIsMadeForTheMaterialAsPainted) {
+    struct Case {
+        const char* name;
+        double transparency;
+        bool opaqueOnly, reduceTransparency, opaque;
+    };
+    const Case cases[] = {{"as it comes", 0, false, false, true},
+                          {"see-through, no compositor", 0.3, true, false, true},
+                          {"see-through, reduce transparency", 0.3, false, true, true},
+                          {"see-through", 0.3, false, false, false}};
+    auto worst = [](const QColor& ink, const std::vector<QColor>& on) {
+        double least = 21;
+        for (const QColor& s : on)
+            least = std::min(least, td::contrastRatio(td::over(ink, s), s));
+        return least;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = system->state();
+        state.reduceTransparency = c.reduceTransparency;
+        system->setState(state);
+        Appearance a;
+        a.themePreset = ThemePreset::followSystem;
+        a.transparency = c.transparency;
+        const SwitcherLook s = SwitcherLook::resolve(a, *system, true, c.opaqueOnly);
+        const PaletteLook p = PaletteLook::from(a, SystemPalette::from(*system),
+                                                {true, c.opaqueOnly, c.reduceTransparency, false});
+        EXPECT_EQ(s.backingOpacity >= 1, c.opaque) << s.backingOpacity;
+        EXPECT_EQ(p.backingOpacity, s.backingOpacity);
+        // The material's two ends and a key cap over each: what the text is drawn on.
+        const auto surfaces = td::textSurfaces(s.cardTop, s.cardBottom, 0, s.border, s.drawsDark);
+        for (const auto& [what, ink] : {std::pair{"App Switcher secondary text", s.textSecondary},
+                                        {"search switcher secondary text", p.textSecondary}}) {
+            const double least = worst(ink, surfaces);
+            EXPECT_GE(least, td::kTextContrast) << what;
+            if (c.opaque)
+                EXPECT_LT(least, td::kMaterialContrast) << what << ": darkened for a see-through material";
+            else
+                EXPECT_GE(least, td::kMaterialContrast) << what;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, OverlayInksTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Dark") : std::string("Light");

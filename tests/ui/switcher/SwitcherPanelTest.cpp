@@ -128,20 +128,24 @@ TEST_F(SwitcherPanelTest, AShorterListWhileShownTakesTheWindowAndItsCutWithIt) {
 }
 
 TEST_F(SwitcherPanelTest, TheMaterialIsOpaqueWhenItMustBeAndTheDesktopsTextReadsOnIt) {
+    // Nothing blurs behind the card: the material lets anything through only where the user made
+    // it see-through, and where something composites it.
     struct Case {
         bool desktopDark;
         bool compositing;
         bool reduceTransparency;
+        double transparency;
         bool opaque;
-    } cases[] = {{false, true, false, false},
-                 {false, false, false, true},
-                 {false, true, true, true},
-                 {true, true, false, false},
-                 {true, false, false, true}};
+    } cases[] = {{false, true, false, 0, true},    {false, true, false, 0.3, false},
+                 {false, false, false, 0.3, true}, {false, true, true, 0.3, true},
+                 {true, true, false, 0, true},     {true, true, false, 0.3, false},
+                 {true, false, false, 0.3, true}};
     fill("Terminal", {"one", "two"});
     model->setIsPresented(true);
-    model->setAppearance(appearance(ThemePreset::followSystem));
     for (auto c : cases) {
+        Appearance a = appearance(ThemePreset::followSystem);
+        a.transparency = c.transparency;
+        model->setAppearance(a);
         system->setDark(c.desktopDark);
         auto state = system->state();
         state.reduceTransparency = c.reduceTransparency;
@@ -153,7 +157,8 @@ TEST_F(SwitcherPanelTest, TheMaterialIsOpaqueWhenItMustBeAndTheDesktopsTextReads
         const QImage image = panel.grab().toImage();
         // Beside the rows, inside the card's padding: only the material is there.
         const QColor material = image.pixelColor(image.width() - 4, image.height() / 2);
-        EXPECT_EQ(material.alpha() == 255, c.opaque) << c.compositing << c.reduceTransparency;
+        EXPECT_EQ(material.alpha() == 255, c.opaque)
+            << c.compositing << c.reduceTransparency << c.transparency;
         const auto [top, bottom] = theme_drawing::backingColors(c.desktopDark);
         for (const QColor& ink : {panel.view()->look().text, panel.view()->look().textSecondary})
             for (const QColor& card : {top, bottom}) {

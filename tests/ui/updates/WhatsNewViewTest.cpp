@@ -107,3 +107,28 @@ TEST_F(ViewFixture, DoneAndReturnCloseOnce) {
         EXPECT_EQ(closes, 2) << target->metaObject()->className();
     }
 }
+
+// A build that sends no reports and has no feedback address shows the notes as they are true for
+// it.
+TEST(WhatsNewViewBuild, ShowsTheNotesAsTrueForTheBuild) {
+    ui::WhatsNewView view([] {}, ChangelogBuild{false, false});
+    view.show();
+    QApplication::processEvents();
+    QStringList shown;
+    for (auto* l : view.findChildren<QLabel*>("highlight"))
+        shown << l->text();
+    QStringList expected;
+    for (const auto& entry : Changelog::entries({false, false}))
+        for (const auto& h : entry.highlights)
+            expected << QString::fromStdString(h);
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(shown.join(" ").contains("help us fix crashes"));
+    const QString dir = QString(OVRIK_BINARY_DIR) + "/tests/ui/updates";
+    QDir().mkpath(dir);
+    // Scrolled to the diagnostics' line, for people to look at.
+    for (auto* l : view.findChildren<QLabel*>("highlight"))
+        if (l->text().contains("diagnostics"))
+            view.scrollArea()->ensureWidgetVisible(l);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(dir + "/WhatsNewView-no-reports.png"));
+}
