@@ -29,8 +29,7 @@ std::string CommandLine::usage() {
            "      --version  show the version and exit\n"
            "\n"
            "Configuration: $XDG_CONFIG_HOME/ovrik/config.json (~/.config/ovrik/config.json).\n"
-           "The log goes to standard error; OVRIK_DEBUG=1 adds debug lines and shows the details\n"
-           "written as <private>.\n";
+           "The log goes to standard error; OVRIK_DEBUG=1 adds debug lines.\n";
 }
 
 } // namespace ovrik::app

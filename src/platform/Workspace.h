@@ -29,6 +29,10 @@ struct RunningApplication {
     ActivationPolicy activationPolicy = ActivationPolicy::Regular;
     bool isActive = false;
     std::optional<IconRef> icon;
+    // What its windows call themselves where the platform names windows by class (X11: the two
+    // parts of WM_CLASS of the window it was first seen with); empty elsewhere. The bundle
+    // identifier may differ: a desktop entry takes windows of another class as its own.
+    std::vector<std::string> windowClasses;
 };
 
 enum class ApplicationEvent { Launched, Terminated };

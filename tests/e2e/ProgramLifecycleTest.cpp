@@ -364,8 +364,8 @@ TEST_F(ProgramLifecycleTest, TheCommandLineIsAnsweredWithoutStartingOrWakingAnIn
     // Not started: no lock, no socket.
     EXPECT_TRUE(fs::is_empty(home / "run"));
 
-    // OVRIK_DEBUG=1 also writes out what the log keeps private otherwise: here an application's
-    // name.
+    // OVRIK_DEBUG=1 adds the debug lines; the others, such as this one naming an application,
+    // are written all the same.
     fs::create_directories(home / "xdg-config/ovrik");
     std::ofstream(home / "xdg-config/ovrik/config.json")
         << R"({ "applications": { "Mine": { "bundle-id": "mine", "shortcut": ["nonsense"] } } })";
@@ -541,6 +541,49 @@ TEST_F(ProgramLifecycleTest, ADesktopEntryStartsInItsFolderAndInATerminalWhenItA
     EXPECT_TRUE(pressUntil("ctrl+alt+j", told)) << program.errors();
     EXPECT_NE(program.errors().find("no program at /nonexistent/ovrik-missing"), std::string::npos)
         << program.errors();
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.waitForExit(10s).has_value());
+}
+
+// The log is the user's own: a chord that cannot start its application names the binding and the
+// bundle-id as written, and, where windows of that class are open under another desktop entry's
+// id (xterm's are Debian's "debian-xterm"), that id; a chord that is no chord names the word at
+// fault and the words that would do.
+TEST_F(ProgramLifecycleTest, TheLogNamesTheBindingTheBundleIdAndTheWordAtFault) {
+    auto xterm = desk.spawnXterm("ovrik-log-names", 0);
+    ASSERT_NE(xterm.window, 0u);
+    fs::create_directories(home / "xdg-config/ovrik");
+    std::ofstream(home / "xdg-config/ovrik/config.json") << R"({
+  "options": { "check-for-updates": false, "analytics-enabled": false, "center-mouse-cursor": false },
+  "applications": {
+    "My Terminal": { "bundle-id": "xterm", "shortcut": ["control", "option", "y"] },
+    "Typo": { "bundle-id": "debian-xterm", "shortcut": ["optoin", "t"] }
+  }
+})";
+    Program program(home);
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] { return fs::is_socket(test::XDesktop::instanceSocket(home / "run")); }, 15s))
+        << program.errors();
+    EXPECT_NE(
+        program.errors().find("invalid shortcut for Typo: [\"optoin\", \"t\"]: \"optoin\" is not a "
+                              "modifier; the modifiers are \"control\" (\"ctrl\"), \"option\" (\"opt\", "
+                              "\"alt\"), \"shift\" and \"command\" (\"cmd\", \"super\")"),
+        std::string::npos)
+        << program.errors();
+
+    const std::string line = "cannot start My Terminal (bundle-id \"xterm\"): no installed desktop entry has "
+                             "that name; windows of class \"xterm\" are open under the bundle-id "
+                             "\"debian-xterm\"";
+    // The tap may still be arming: pressed again until the log has it.
+    EXPECT_TRUE(test::XDesktop::waitFor(
+        [&] {
+            desk.xdotool({"key", "ctrl+alt+y"});
+            return test::XDesktop::waitFor([&] { return program.errors().find(line) != std::string::npos; },
+                                           2s);
+        },
+        20s))
+        << program.errors();
+    EXPECT_EQ(program.errors().find("<private>"), std::string::npos) << program.errors();
     ::kill(program.pid(), SIGTERM);
     EXPECT_TRUE(program.waitForExit(10s).has_value());
 }

@@ -19,7 +19,7 @@ public:
                     std::shared_ptr<platform::InstalledApplications> installed);
 
     std::vector<Application> getRunningApplications(const std::string& bundleIdentifier) override;
-    void launchApplication(const std::string& bundleIdentifier) override;
+    void launchApplication(const std::string& bundleIdentifier, const std::string& bindingName) override;
     void terminateApplications(const std::string& bundleIdentifier) override;
 
     // Told, on the main thread, when an entry's program could not be started: a title naming the
@@ -27,6 +27,10 @@ public:
     std::function<void(const std::string& title, const std::string& text)> onLaunchFailure;
 
 private:
+    // The bundle identifiers of running applications whose windows have the class named, quoted
+    // and joined ("a", "b" or "c"); empty when there are none.
+    std::string runningUnderOtherIds(const std::string& bundleIdentifier) const;
+
     std::shared_ptr<platform::Workspace> workspace_;
     std::shared_ptr<platform::InstalledApplications> installed_;
 };

@@ -14,7 +14,8 @@ public:
     // Every running instance of the bundle identifier, in the platform's order.
     virtual std::vector<Application> getRunningApplications(const std::string& bundleIdentifier) = 0;
     // Starts the installed application of the bundle identifier; does nothing when none is.
-    virtual void launchApplication(const std::string& bundleIdentifier) = 0;
+    // `bindingName` is what the user called it, for what the log says.
+    virtual void launchApplication(const std::string& bundleIdentifier, const std::string& bindingName) = 0;
     // Asks every running instance to quit.
     virtual void terminateApplications(const std::string& bundleIdentifier) = 0;
 };

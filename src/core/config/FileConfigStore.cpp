@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 namespace ovrik {
 
@@ -104,6 +105,7 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     ++readGeneration_;
     lastSeen_ = std::move(bytes);
     lastSeenIsWhole_ = true;
+    lastReadingComplained_ = false;
     // The file is ours now: nothing about it is left to report but a copy just kept, or one
     // kept earlier that the user has not seen yet.
     ConfigFileStatus next;
@@ -217,6 +219,7 @@ void FileConfigStore::apply(const Reading& reading) {
         next.saveFailure = status_.saveFailure;
     lastSeen_ = reading.bytes;
     lastSeenIsWhole_ = false;
+    const bool complainedBefore = std::exchange(lastReadingComplained_, true);
     switch (reading.outcome) {
     case Reading::Outcome::missing:
         Log::config.info("no config file at %{public}s; keeping current config", fileURL_);
@@ -252,6 +255,9 @@ void FileConfigStore::apply(const Reading& reading) {
         for (const auto& repair : reading.report.repairs)
             Log::config.error("in %{public}s, %{public}s", fileURL_, repair.describe());
         lastSeenIsWhole_ = reading.report.repairs.empty();
+        lastReadingComplained_ = !lastSeenIsWhole_;
+        if (complainedBefore && lastSeenIsWhole_)
+            Log::config.notice("config file %{public}s reads cleanly again", fileURL_);
         next.repairs = reading.report.repairs;
         if (lastSeenIsWhole_)
             next.keptCopy = status_.keptCopy;

@@ -92,6 +92,10 @@ private:
     // are: only what the store wrote itself or read without a repair.
     std::optional<std::string> lastSeen_;
     bool lastSeenIsWhole_ = false;
+    // Whether the last reading put something wrong in the log (the file missing, unusable or
+    // repaired): the reading that finds it whole again says so, or the failure would stay the
+    // log's last word on the file.
+    bool lastReadingComplained_ = false;
     ConfigFileStatus status_;
     std::unique_ptr<platform::DirectoryWatch> source_;
     std::string targetFolder_;

@@ -3,6 +3,7 @@
 #include "core/config/FileConfigStore.h"
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsTexts.h"
+#include "core/shortcuts/ParsedShortcut.h"
 
 namespace ovrik {
 
@@ -37,8 +38,25 @@ std::string keptBecause(KeptCopy::Reason reason) {
 
 } // namespace
 
-std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStatus& status,
-                                                            const std::string& filePath, bool hotReload) {
+std::vector<std::string> ConfigFileBanner::unboundShortcuts(const Config& config) {
+    std::vector<std::string> lines;
+    auto add = [&](const std::string& owner, const std::vector<std::string>& tokens) {
+        if (auto problem = ParsedShortcut::problem(tokens))
+            lines.push_back("The shortcut " + ParsedShortcut::literal(tokens) + " of " + owner +
+                            " is left unbound: " + *problem + ".");
+    };
+    for (const auto& [name, app] : config.applications)
+        if (app.enabled)
+            add(SettingsTexts::quoted(name), app.shortcut);
+    for (const auto& binding : config.spaces)
+        if (binding.enabled)
+            add("desktop " + std::to_string(binding.position), binding.shortcut);
+    return lines;
+}
+
+std::optional<ConfigFileBanner>
+ConfigFileBanner::forStatus(const ConfigFileStatus& status, const std::string& filePath, bool hotReload,
+                            const std::vector<std::string>& unboundShortcuts) {
     using Problem = ConfigFileStatus::Problem;
     const auto slash = filePath.find_last_of('/');
     const std::string name = filePath.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -109,19 +127,26 @@ std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStat
         break;
     }
 
-    if (!status.repairs.empty()) {
-        const std::size_t n = status.repairs.size();
+    if (!status.repairs.empty() || !unboundShortcuts.empty()) {
+        std::vector<std::string> parts;
+        for (const auto& repair : status.repairs)
+            parts.push_back(capitalized(repair.describe()) + ".");
+        parts.insert(parts.end(), unboundShortcuts.begin(), unboundShortcuts.end());
+        const std::size_t n = parts.size();
         banner.kind = Kind::warning;
         banner.symbol = "exclamationmark.triangle.fill";
         banner.title = "Ovrik couldn't use " +
                        (n == 1 ? std::string("one part") : std::to_string(n) + " parts") + " of " + name;
         for (std::size_t i = 0; i < n && i < kMostRepairsListed; ++i)
-            banner.lines.push_back(capitalized(status.repairs[i].describe()) + ".");
+            banner.lines.push_back(parts[i]);
         if (n > kMostRepairsListed)
             banner.lines.push_back("And " + std::to_string(n - kMostRepairsListed) +
                                    " more; the log names each.");
-        banner.lines.push_back(
-            "The next change made here keeps the file as it is now as a copy beside it first.");
+        // A shortcut that is no chord is written back as it stands; only what reading left out
+        // would be lost to a save.
+        if (!status.repairs.empty())
+            banner.lines.push_back(
+                "The next change made here keeps the file as it is now as a copy beside it first.");
         return banner;
     }
 
@@ -140,7 +165,9 @@ std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStat
 }
 
 std::optional<ConfigFileBanner> ConfigFileBanner::current(const SettingsStore& settings) {
-    return forStatus(settings.fileStatus(), settings.fileURL(), settings.config().options.hotReloadConfig);
+    const Config& config = settings.config();
+    return forStatus(settings.fileStatus(), settings.fileURL(), config.options.hotReloadConfig,
+                     unboundShortcuts(config));
 }
 
 } // namespace ovrik

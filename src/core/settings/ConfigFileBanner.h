@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/Config.h"
 #include "core/config/ConfigFileStatus.h"
 
 #include <optional>
@@ -32,9 +33,14 @@ struct ConfigFileBanner {
     static constexpr std::size_t kMostRepairsListed = 4;
 
     // Nothing when there is nothing to say. `filePath` is the configuration file; `hotReload`
-    // whether a fixed file is picked up by itself.
+    // whether a fixed file is picked up by itself; `unboundShortcuts` the lines of
+    // unboundShortcuts() for the configuration in force.
     static std::optional<ConfigFileBanner> forStatus(const ConfigFileStatus& status,
-                                                     const std::string& filePath, bool hotReload);
+                                                     const std::string& filePath, bool hotReload,
+                                                     const std::vector<std::string>& unboundShortcuts = {});
+    // One line for each enabled binding whose shortcut is no chord, so stays unbound: which
+    // binding, its words, the word at fault and the words that would do.
+    static std::vector<std::string> unboundShortcuts(const Config& config);
     // The banner for the settings store's file as it is now.
     static std::optional<ConfigFileBanner> current(const SettingsStore& settings);
 };

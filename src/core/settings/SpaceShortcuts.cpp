@@ -74,9 +74,11 @@ std::string defaultsButtonHelp() {
     return "Bind " + names + "1 through 9 to the first nine desktops";
 }
 
+// X11 has no desktops made for one full-screen window, so every desktop reads as "Desktop <n>";
+// one that a platform does report as full-screen is named after its application when known.
 std::string title(const SpaceInfo& space) {
-    if (space.isFullscreen)
-        return space.appName.value_or("Fullscreen app");
+    if (space.isFullscreen && space.appName)
+        return *space.appName;
     return "Desktop " + std::to_string(space.position);
 }
 
@@ -85,8 +87,7 @@ std::string badgeHelp(int64_t position, bool isCurrent) {
 }
 
 std::string tileHelp(const SpaceInfo& space) {
-    std::string help = space.isFullscreen ? space.appName.value_or("Full Screen")
-                                          : "Desktop " + std::to_string(space.position);
+    std::string help = title(space);
     if (space.isCurrent)
         help += " (current)";
     return help;

@@ -40,10 +40,11 @@ bool canOfferDefaults(size_t liveCount, const std::vector<SpaceBinding>& binding
 std::string defaultsButtonTitle();
 std::string defaultsButtonHelp();
 
-// A row's title: the full-screen application's name, else "Desktop <n>".
+// A row's title: "Desktop <n>", or the application's name for a desktop the platform reports
+// as one application's full-screen desktop (none on X11).
 std::string title(const SpaceInfo& space);
 std::string badgeHelp(int64_t position, bool isCurrent);
-// A map tile's tooltip: "Desktop <n>" or the application's name, then " (current)".
+// A map tile's tooltip: the row's title, then " (current)".
 std::string tileHelp(const SpaceInfo& space);
 // "Also used by “<name>”." when a binding's chord is also an application's or another desktop's.
 std::optional<std::string> conflict(const SettingsStore& settings, int64_t position);

@@ -85,16 +85,6 @@ void AppDelegate::applicationWillTerminate() {
     deps_.settings->stopWatching();
 }
 
-std::string AppDelegate::tokenListLiteral(const std::vector<std::string>& tokens) {
-    std::string out = "[";
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        if (i)
-            out += ", ";
-        out += "\"" + tokens[i] + "\"";
-    }
-    return out + "]";
-}
-
 ShortcutChords AppDelegate::shortcutChords(const Config& config) {
     ShortcutChords chords;
     for (const auto& [name, app] : config.applications) {
@@ -102,8 +92,9 @@ ShortcutChords AppDelegate::shortcutChords(const Config& config) {
             continue;
         auto chord = ParsedShortcut::parse(app.shortcut);
         if (!chord) {
-            Log::config.error("invalid shortcut for %{public}s: %{public}s", name,
-                              tokenListLiteral(app.shortcut));
+            Log::config.error("invalid shortcut for %{public}s: %{public}s: %{public}s", name,
+                              ParsedShortcut::literal(app.shortcut),
+                              ParsedShortcut::problem(app.shortcut).value_or(""));
             continue;
         }
         chords.shortcuts[*chord] = ShortcutBinding{name, app.bundleId, *chord};
@@ -113,8 +104,9 @@ ShortcutChords AppDelegate::shortcutChords(const Config& config) {
             continue;
         auto chord = ParsedShortcut::parse(binding.shortcut);
         if (!chord) {
-            Log::config.error("invalid shortcut for space %ld: %{public}s", binding.position,
-                              tokenListLiteral(binding.shortcut));
+            Log::config.error("invalid shortcut for space %ld: %{public}s: %{public}s", binding.position,
+                              ParsedShortcut::literal(binding.shortcut),
+                              ParsedShortcut::problem(binding.shortcut).value_or(""));
             continue;
         }
         chords.spaceShortcuts[*chord] = static_cast<int>(binding.position);

@@ -79,8 +79,6 @@ public:
     // The chords another program holds, by name, as last reported; for the status item and the
     // settings panes.
     const std::vector<std::string>& unavailableShortcuts() const { return unavailableShortcutNames_; }
-    // A token list as a list literal: ["option", "t"].
-    static std::string tokenListLiteral(const std::vector<std::string>& tokens);
 
     // Opens the settings window where the user left it (Home after a close).
     void showSettingsWindow();

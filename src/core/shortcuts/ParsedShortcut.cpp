@@ -33,9 +33,40 @@ std::optional<uint64_t> modifierBit(std::string_view lowered) {
         return KF::option;
     if (lowered == "shift")
         return KF::shift;
-    if (lowered == "command" || lowered == "cmd")
+    // The views call this key Super, so a file may well say so.
+    if (lowered == "command" || lowered == "cmd" || lowered == "super")
         return KF::command;
     return std::nullopt;
+}
+
+std::string quoted(std::string_view word) {
+    return "\"" + std::string(word) + "\"";
+}
+
+// The modifier words a file may use, each written word first with its other spellings.
+const std::string& modifierWords() {
+    static const std::string words =
+        "\"control\" (\"ctrl\"), \"option\" (\"opt\", \"alt\"), \"shift\" and \"command\" (\"cmd\", "
+        "\"super\")";
+    return words;
+}
+
+// The key words, from the named keys themselves, the function keys as one range.
+const std::string& keyWords() {
+    static const std::string words = [] {
+        std::string out;
+        int functionKeys = 0;
+        for (const auto& [token, entry] : NamedKey::table()) {
+            if (token.size() > 1 && token[0] == 'f' &&
+                token.find_first_not_of("0123456789", 1) == std::string::npos) {
+                ++functionKeys;
+                continue;
+            }
+            out += quoted(token) + ", ";
+        }
+        return out + quoted("f1") + " to " + quoted("f" + std::to_string(functionKeys));
+    }();
+    return words;
 }
 
 } // namespace
@@ -66,6 +97,33 @@ std::optional<ParsedShortcut> ParsedShortcut::parse(const std::vector<std::strin
     else if (text::graphemeCount(key) != 1)
         return std::nullopt;
     return ParsedShortcut{bits, std::move(key), bits};
+}
+
+std::optional<std::string> ParsedShortcut::problem(const std::vector<std::string>& tokens) {
+    if (parse(tokens))
+        return std::nullopt;
+    const std::string modifiers = "the modifiers are " + modifierWords();
+    if (tokens.empty())
+        return "it is empty: a chord is one or more modifiers, then a key; " + modifiers;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i)
+        if (!modifierBit(text::lowercased(tokens[i])))
+            return quoted(tokens[i]) + " is not a modifier; " + modifiers;
+    const std::string& last = tokens.back();
+    if (modifierBit(text::lowercased(last)))
+        return "it ends with the modifier " + quoted(last) + ": a key comes last";
+    if (tokens.size() < 2)
+        return "it has no modifier before " + quoted(last) + "; " + modifiers;
+    return quoted(last) + " is not a key; a key is one character, or " + keyWords();
+}
+
+std::string ParsedShortcut::literal(const std::vector<std::string>& tokens) {
+    std::string out = "[";
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += quoted(tokens[i]);
+    }
+    return out + "]";
 }
 
 std::vector<std::string> ParsedShortcut::tokens(uint64_t modifiers, std::string_view key) {

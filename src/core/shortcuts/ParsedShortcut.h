@@ -21,8 +21,14 @@ struct ParsedShortcut {
     // The same bits, kept for rendering the chord.
     uint64_t displayModifiers = 0;
 
-    // Absent when the list is no valid shortcut.
+    // Absent when the list is no valid shortcut. The command key is also "super", as the views
+    // name it.
     static std::optional<ParsedShortcut> parse(const std::vector<std::string>& tokens);
+    // Why a list is no valid shortcut, for a person to fix it: the word at fault and the words
+    // that would do in its place. Absent when the list parses.
+    static std::optional<std::string> problem(const std::vector<std::string>& tokens);
+    // A token list as the file writes it, for messages: ["control", "t"].
+    static std::string literal(const std::vector<std::string>& tokens);
     // The canonical token list of a chord: "control", "option", "shift", "command" for the bits
     // present, in that order, then the key lower-cased.
     static std::vector<std::string> tokens(uint64_t modifiers, std::string_view key);

@@ -99,12 +99,12 @@ void SwitcherController::resolveSession(uint64_t token) {
 
     auto app = resolveApp(binding);
     if (!app) {
-        Log::windows.debug("%{private}s (%{private}s): no running app resolved", binding.displayName,
+        Log::windows.debug("%{public}s (%{public}s): no running app resolved", binding.displayName,
                            binding.bundleId);
         state_ = Idle{};
         return;
     }
-    Log::windows.debug("%{private}s (%{private}s) resolved pid=%d active=%{bool}d", binding.displayName,
+    Log::windows.debug("%{public}s (%{public}s) resolved pid=%d active=%{bool}d", binding.displayName,
                        binding.bundleId, app->processIdentifier, app->isActive);
     bool includeMinimized = options().includeMinimizedWindows;
     int32_t pid = app->processIdentifier;
@@ -112,7 +112,7 @@ void SwitcherController::resolveSession(uint64_t token) {
     if (services_.registry) {
         if (auto known = services_.registry->windows(pid, includeMinimized)) {
             auto focused = services_.registry->focusedWindowId(pid);
-            Log::windows.debug("%{private}s: registry hit, windows=%ld", binding.displayName, count(*known));
+            Log::windows.debug("%{public}s: registry hit, windows=%ld", binding.displayName, count(*known));
             services_.registry->scheduleReconcile(pid, reconcileBudgetMs);
             finishResolve(token, binding, *app, std::move(*known), focused, true);
             return;
@@ -140,7 +140,7 @@ std::optional<Application> SwitcherController::resolveApp(const ShortcutBinding&
         return running.front();
     // The chord does not wait for a launched application; a later press finds it running.
     if (options().launchApplication)
-        services_.workspace->launchApplication(binding.bundleId);
+        services_.workspace->launchApplication(binding.bundleId, binding.displayName);
     return std::nullopt;
 }
 
@@ -150,13 +150,13 @@ void SwitcherController::finishResolve(uint64_t token, const ShortcutBinding& bi
     auto* resolving = std::get_if<Resolving>(&state_);
     if (!resolving || resolving->token != token) {
         // Cancelled, or a later chord is resolving: this result belongs to neither.
-        Log::windows.debug("%{private}s: finishResolve dropped (state changed); windows=%ld",
+        Log::windows.debug("%{public}s: finishResolve dropped (state changed); windows=%ld",
                            binding.displayName, count(windows));
         return;
     }
     Resolving r = *resolving;
     const auto& name = r.binding.displayName;
-    Log::windows.debug("%{private}s: windows=%ld confirmed=%{bool}d ids=%{public}s", name, count(windows),
+    Log::windows.debug("%{public}s: windows=%ld confirmed=%{bool}d ids=%{public}s", name, count(windows),
                        confirmed, idList(windows));
     auto opts = options();
     const std::optional<uint32_t> reportedFocusId = focusedId;
@@ -191,7 +191,7 @@ void SwitcherController::finishResolve(uint64_t token, const ShortcutBinding& bi
             if (app.activate)
                 app.activate();
         } else {
-            Log::windows.debug("%{private}s: unconfirmed-empty; not activating (avoids spurious reopen)",
+            Log::windows.debug("%{public}s: unconfirmed-empty; not activating (avoids spurious reopen)",
                                name);
         }
         return;

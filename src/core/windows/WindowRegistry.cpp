@@ -91,7 +91,7 @@ void WindowRegistry::trackIfNeeded(const platform::RunningApplication& applicati
     app->bundleId = *application.bundleId;
     app->observer = AppWindowObserver::make(pid, weak_from_this(), accessibility_);
     apps_[pid] = app;
-    Log::registry.debug("track %{private}s pid=%d observer=%{bool}d", app->bundleId, pid,
+    Log::registry.debug("track %{public}s pid=%d observer=%{bool}d", app->bundleId, pid,
                         app->observer != nullptr);
 
     std::shared_ptr<SystemWindowFinder> finder = finder_;
@@ -123,7 +123,7 @@ void WindowRegistry::untrack(int32_t pid) {
     for (auto& [wid, window] : app.windows)
         elements.forgetElement(wid);
     elements.forgetManualAccessibility(pid);
-    Log::registry.debug("untrack %{private}s pid=%d", app.bundleId, pid);
+    Log::registry.debug("untrack %{public}s pid=%d", app.bundleId, pid);
 }
 
 void WindowRegistry::scheduleReconcile(int32_t pid, double budgetMs) {
@@ -250,7 +250,7 @@ void WindowRegistry::applyDiscovery(int32_t pid, const Discovery& discovery) {
     if (discovery.focusedId && app->windows.contains(*discovery.focusedId))
         app->focusedWindowId = discovery.focusedId;
     app->seeded = true;
-    Log::registry.debug("seeded %{private}s pid=%d windows=%ld", app->bundleId, pid,
+    Log::registry.debug("seeded %{public}s pid=%d windows=%ld", app->bundleId, pid,
                         static_cast<long>(app->windows.size()));
 }
 

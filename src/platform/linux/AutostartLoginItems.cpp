@@ -35,7 +35,13 @@ AutostartLoginItems::AutostartLoginItems(std::string programPath) : programPath_
 }
 
 std::string AutostartLoginItems::programToStart(const std::string& running, const std::string& buildDir) {
-    if (buildDir.empty() || !running.starts_with(buildDir + "/"))
+    if (buildDir.empty())
+        return running;
+    // The running program's path has its links resolved; the build folder is as it was configured,
+    // perhaps through a link.
+    std::error_code ec;
+    const std::string resolved = fs::weakly_canonical(buildDir, ec).string();
+    if (!running.starts_with(buildDir + "/") && (ec || !running.starts_with(resolved + "/")))
         return running;
     std::ifstream record(buildDir + "/installed-program");
     std::string installed;

@@ -351,6 +351,7 @@ platform::RunningApplication SimDesktop::snapshotLocked(const SimProcess& p) con
     a.activationPolicy = p.policy;
     a.isActive = frontmost_ == p.pid;
     a.icon = p.icon;
+    a.windowClasses = p.windowClasses;
     return a;
 }
 

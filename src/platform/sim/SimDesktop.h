@@ -43,6 +43,7 @@ struct SimProcess {
     std::optional<std::string> name;
     platform::ActivationPolicy policy = platform::ActivationPolicy::Regular;
     std::optional<platform::IconRef> icon;
+    std::vector<std::string> windowClasses; // what its windows call themselves
     bool running = true;
     bool manualAccessibility = false;
     float messagingTimeout = 0;

@@ -59,6 +59,10 @@ void X11Applications::forgetUnseen(const std::set<xcb_window_t>& present, uint64
 
 std::string X11Applications::keyOf(const WindowFacts& f, Identity& identity) const {
     const std::string& className = f.wmInstance.empty() ? f.wmClass : f.wmInstance;
+    for (const std::string* name : {&f.wmClass, &f.wmInstance})
+        if (!name->empty() && std::find(identity.windowClasses.begin(), identity.windowClasses.end(),
+                                        *name) == identity.windowClasses.end())
+            identity.windowClasses.push_back(*name);
     if (auto entry = installed_ ? installed_->forWindowClass(f.wmClass, f.wmInstance) : std::nullopt) {
         identity.bundleId = entry->bundleId;
         identity.localizedName = entry->name;

@@ -36,6 +36,7 @@ public:
         std::optional<std::string> bundleId;
         std::optional<std::string> localizedName;
         std::optional<platform::IconRef> icon;
+        std::vector<std::string> windowClasses; // WM_CLASS of the window it was first seen with
     };
 
     // `own` tells our own windows (none without it); they map to `ownPid`, ours by default.

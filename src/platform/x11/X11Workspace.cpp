@@ -96,6 +96,7 @@ void X11Workspace::clientsChanged() {
         a.bundleId = identity->bundleId;
         a.localizedName = identity->localizedName;
         a.icon = identity->icon;
+        a.windowClasses = identity->windowClasses;
         a.activationPolicy = platform::ActivationPolicy::Regular;
         a.isActive = activeApp == app;
         n.known[app] = a;
@@ -161,6 +162,7 @@ X11Workspace::runningApplications(const X11WindowTable::Clients& clients) {
         app.bundleId = identity->bundleId;
         app.localizedName = identity->localizedName;
         app.icon = identity->icon;
+        app.windowClasses = identity->windowClasses;
         app.activationPolicy = platform::ActivationPolicy::Regular;
         app.isActive = activeApp == f->app;
         out.push_back(std::move(app));
@@ -195,6 +197,7 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
             self.bundleId = identity->bundleId;
             self.localizedName = identity->localizedName;
             self.icon = identity->icon;
+            self.windowClasses = identity->windowClasses;
         }
         self.activationPolicy = platform::ActivationPolicy::Accessory;
         self.isActive = true;

@@ -136,7 +136,7 @@ std::string searchDefaultText() {
 
 } // namespace
 
-std::vector<std::vector<std::string>> HelpView::bullets() {
+std::vector<std::vector<std::string>> HelpView::bullets(const std::string& configFile) {
     return {
         {"Bind a shortcut to an app in the Shortcuts pane, then press it to jump there.",
          "One window: Ovrik focuses it (and optionally centers your mouse).",
@@ -161,9 +161,10 @@ std::vector<std::vector<std::string>> HelpView::bullets() {
          "the "
          "delay in App Switcher \u203A Behavior.",
          "Windows on other desktops are reachable: Ovrik switches to their desktop.",
-         "Everything is stored in ~/.config/ovrik/config.json. You can edit it by hand (Open Config File in "
-         "the "
-         "menu) or back it up from General \u203A Backup."},
+         // Where the file really is: $XDG_CONFIG_HOME moves it.
+         "Everything is stored in " + configFile +
+             ". You can edit it by hand in any text editor (Open Config File in the tray menu opens it) or "
+             "back it up from General \u203A Backup."},
     };
 }
 
@@ -201,7 +202,7 @@ HelpView::HelpView(const PaneContext& context, int maxRows, QWidget* parent)
         {"Appearance", "paintpalette.fill", Color::system(SystemColor::pink)},
         {"Tips", "lightbulb.fill", Color::system(SystemColor::orange)},
     };
-    const auto texts = bullets();
+    const auto texts = bullets(settings_->fileURL());
     for (size_t i = 0; i < std::size(fixed); ++i) {
         addCard(card(fixed[i].title, fixed[i].symbol, fixed[i].tint, content));
         for (const auto& b : texts[i])

@@ -22,8 +22,8 @@ public:
 
     QWidget* liveCard() const { return live_; }
 
-    // The bullets' texts, card by card (cards 3 to 8).
-    static std::vector<std::vector<std::string>> bullets();
+    // The bullets' texts, card by card (cards 3 to 8); `configFile` is where the configuration is.
+    static std::vector<std::vector<std::string>> bullets(const std::string& configFile);
 
 private:
     void rebuildLive();

@@ -65,12 +65,12 @@ TEST(SystemWorkspace, LaunchStartsTheInstalledEntrysArgumentListOnly) {
     platform::InstalledApplication broken;
     broken.bundleId = "com.example.broken";
 
-    a.workspace.launchApplication("com.example.unknown");
-    a.workspace.launchApplication("com.example.broken");
-    a.workspace.launchApplication("/usr/bin/term");
+    a.workspace.launchApplication("com.example.unknown", "Unknown");
+    a.workspace.launchApplication("com.example.broken", "Broken");
+    a.workspace.launchApplication("/usr/bin/term", "Path");
     EXPECT_TRUE(a.platformWorkspace->launches().empty());
 
-    a.workspace.launchApplication("com.example.term");
+    a.workspace.launchApplication("com.example.term", "Term");
     ASSERT_EQ(a.platformWorkspace->launches().size(), 1u);
     EXPECT_EQ(a.platformWorkspace->launches().front(), term.exec); // each argument passed as it is
 }
@@ -92,23 +92,57 @@ TEST(SystemWorkspace, ALaunchThatFailsIsLoggedWithTheEntryAndTheReason) {
     a.installed->add(empty);
 
     a.desktop->injectFailure("launch");
-    a.workspace.launchApplication("com.example.gone");
-    a.workspace.launchApplication("com.example.empty");
-    a.workspace.launchApplication("com.example.unknown");
-    a.workspace.launchApplication("com.example.gone"); // the failure was injected once
+    a.workspace.launchApplication("com.example.gone", "Gone");
+    a.workspace.launchApplication("com.example.empty", "Empty");
+    a.workspace.launchApplication("com.example.unknown", "Unknown");
+    a.workspace.launchApplication("com.example.gone", "Gone"); // the failure was injected once
     Log::setSink(nullptr);
 
     const auto records = log->records();
     ASSERT_EQ(records.size(), 3u) << log->messages().back();
     EXPECT_EQ(records[0].level, platform::LogLevel::Error);
-    EXPECT_EQ(records[0].message, "cannot start <private> from its desktop entry "
+    EXPECT_EQ(records[0].message, "cannot start Gone (bundle-id \"com.example.gone\") from its desktop entry "
                                   "/usr/share/applications/com.example.gone.desktop: no program "
                                   "\"gone-program\" on the PATH");
     EXPECT_EQ(records[1].message,
-              "cannot start <private>: its desktop entry "
+              "cannot start Empty (bundle-id \"com.example.empty\"): its desktop entry "
               "/home/u/.local/share/applications/com.example.empty.desktop names no program");
-    EXPECT_EQ(records[2].message, "cannot start <private>: no installed desktop entry has that name");
+    EXPECT_EQ(
+        records[2].message,
+        "cannot start Unknown (bundle-id \"com.example.unknown\"): no installed desktop entry has that name");
     EXPECT_EQ(a.platformWorkspace->launches().size(), 1u);
+}
+
+// A binding whose bundle-id names no desktop entry, though windows of that class are open under
+// another entry's id (xterm's windows are Debian's "debian-xterm"), is told which id to use.
+TEST(SystemWorkspace, ABundleIdThatIsAWindowClassIsToldTheIdItsWindowsGoBy) {
+    auto log = std::make_shared<sim::CapturingLogSink>();
+    Log::setSink(log);
+    Apps a;
+    a.desktop->addProcess(10, "debian-xterm", "XTerm").windowClasses = {"XTerm", "xterm"};
+    a.desktop->addProcess(11, "debian-xterm", "XTerm").windowClasses = {"XTerm", "xterm"};
+    a.desktop->addProcess(12, "xterm-ng", "Other").windowClasses = {"xterm"};
+    a.desktop->addProcess(13, "org.example.Editor", "Editor").windowClasses = {"Editor", "editor"};
+    a.desktop->addProcess(14, "dummy", "Dummy"); // no classes known
+    a.workspace.launchApplication("xterm", "Terminal");
+    a.workspace.launchApplication("XTERM", "Shouting");
+    a.workspace.launchApplication("editor", "Editor");
+    a.workspace.launchApplication("org.example.Editor", "Same id"); // its own id: nothing to point at
+    a.workspace.launchApplication("calc", "Calculator");
+    Log::setSink(nullptr);
+    const std::string none = "no installed desktop entry has that name";
+    EXPECT_EQ(
+        log->messages(),
+        (std::vector<std::string>{
+            "cannot start Terminal (bundle-id \"xterm\"): " + none +
+                "; windows of class \"xterm\" are open under the bundle-id \"debian-xterm\" or \"xterm-ng\"",
+            "cannot start Shouting (bundle-id \"XTERM\"): " + none +
+                "; windows of class \"XTERM\" are open under the bundle-id \"debian-xterm\" or \"xterm-ng\"",
+            "cannot start Editor (bundle-id \"editor\"): " + none +
+                "; windows of class \"editor\" are open under the bundle-id \"org.example.Editor\"",
+            "cannot start Same id (bundle-id \"org.example.Editor\"): " + none,
+            "cannot start Calculator (bundle-id \"calc\"): " + none}));
+    EXPECT_TRUE(a.platformWorkspace->launches().empty());
 }
 
 // The entry's working folder and its need of a terminal go with its argument list; a launch that
@@ -127,18 +161,18 @@ TEST(SystemWorkspace, AnEntrysFolderAndTerminalGoWithItAndAFailureIsTold) {
     top.workingDirectory = "/srv/work";
     top.terminal = true;
     a.installed->add(top);
-    a.workspace.launchApplication("top");
+    a.workspace.launchApplication("top", "Top");
     EXPECT_EQ(a.platformWorkspace->launchOptions(),
               (std::vector<platform::LaunchOptions>{{"/srv/work", true}}));
     EXPECT_TRUE(told.empty());
 
     a.desktop->injectFailure("launch");
-    a.workspace.launchApplication("top");
+    a.workspace.launchApplication("top", "Top");
     EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{
                         {"Ovrik couldn't start Task Manager",
                          "No program \"top\" on the PATH.\n\nIts desktop entry is "
                          "/usr/share/applications/top.desktop."}}));
-    a.workspace.launchApplication("unknown"); // a chord bound to a window class: nothing to tell
+    a.workspace.launchApplication("unknown", "Unknown"); // a chord bound to a window class: nothing to tell
     EXPECT_EQ(told.size(), 1u);
 }
 

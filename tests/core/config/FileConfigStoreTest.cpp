@@ -273,6 +273,45 @@ TEST_F(FileConfigStoreTest, ABrokenEditKeepsTheConfigurationUntilItIsRepaired) {
     EXPECT_EQ(changes, std::vector<Config>{withDelay(10)});
 }
 
+// Once the log has said what is wrong with the file, the reading that finds it whole again says
+// so, whether or not it changes the configuration in force; a reading that was whole before says
+// nothing of the kind.
+TEST_F(FileConfigStoreTest, AFileFixedAgainSaysSoInTheLog) {
+    const std::string clean = "config file " + kFile + " reads cleanly again";
+    const std::string applied = "applied the changes in " + kFile;
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string fixed;
+        std::vector<std::string> lines; // after the fix
+    };
+    const Case cases[] = {
+        {"not JSON, fixed back", [&] { editByHand("{\"options\": "); }, encoded(Config{}), {clean}},
+        {"a key the format lacks", [&] { editByHand(R"({"options": {"hud-delay": 3}})"); }, "{}", {clean}},
+        {"deleted, then written again", [&] { fs->remove(kFile); }, encoded(Config{}), {clean}},
+        {"not JSON, fixed to another", [&] { editByHand("[]"); }, encoded(withDelay(10)), {clean, applied}},
+        {"never spoilt", [] {}, encoded(withDelay(20)), {applied}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        fs->remove(kFile);
+        startedAndWatching();
+        c.spoil();
+        rt->advanceSeconds(1);
+        EXPECT_EQ(store->current(), Config{});
+        log->clear();
+        editByHand(c.fixed);
+        rt->advanceSeconds(1);
+        EXPECT_EQ(configLines(), c.lines);
+        // Said once: the next reading of the same file is quiet.
+        log->clear();
+        editByHand(c.fixed + "\n");
+        rt->advanceSeconds(1);
+        EXPECT_TRUE(configLines().empty()) << configLines().front();
+    }
+}
+
 TEST_F(FileConfigStoreTest, ADeletedFileIsReportedAndNotRecreated) {
     startedAndWatching();
     ASSERT_TRUE(fs->remove(kFile));

@@ -132,5 +132,51 @@ TEST(ConfigFileBanner, SaysWhatIsWrongWhereAndWhatHappensNext) {
     }
 }
 
+// A shortcut that is no chord stays unbound: the note names the binding, the word at fault and
+// the words that would do, beside whatever reading left out.
+TEST(ConfigFileBanner, NamesEachUnboundShortcutAndTheWordAtFault) {
+    Config config;
+    config.applications = {
+        {"XTerm", {"debian-xterm", {"optoin", "t"}, true}},
+        {"Editor", {"editor", {"super", "e"}, true}}, // "super" is the Super key
+        {"Off", {"off", {"nonsense"}, false}},        // not in force: nothing to say
+    };
+    config.spaces = {{3, {"control", "three"}, true}};
+    const std::string modifiers = "the modifiers are \"control\" (\"ctrl\"), \"option\" (\"opt\", \"alt\"), "
+                                  "\"shift\" and \"command\" (\"cmd\", \"super\")";
+    const auto lines = ConfigFileBanner::unboundShortcuts(config);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "The shortcut [\"optoin\", \"t\"] of \u201cXTerm\u201d is left unbound: \"optoin\" is not "
+              "a modifier; " +
+                  modifiers + ".");
+    EXPECT_TRUE(lines[1].starts_with("The shortcut [\"control\", \"three\"] of desktop 3 is left unbound: "
+                                     "\"three\" is not a key; a key is one character, or \"delete\""))
+        << lines[1];
+
+    const auto alone = ConfigFileBanner::forStatus({}, kFile, true, lines);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->kind, Kind::warning);
+    EXPECT_EQ(alone->title, "Ovrik couldn't use 2 parts of config.json");
+    // Saving writes such a shortcut back as it stands: no copy is needed for it.
+    EXPECT_EQ(alone->lines, lines);
+
+    ConfigFileStatus repaired;
+    repaired.repairs.push_back({ConfigRepair::Kind::ignoredKey, "\"k\" in options", {}, {}});
+    const auto both = ConfigFileBanner::forStatus(repaired, kFile, true, lines);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->title, "Ovrik couldn't use 3 parts of config.json");
+    EXPECT_EQ(both->lines,
+              (std::vector<std::string>{
+                  "Ignored unknown key \"k\" in options.", lines[0], lines[1],
+                  "The next change made here keeps the file as it is now as a copy beside it first."}));
+
+    // The file itself unusable comes first.
+    const auto broken = ConfigFileBanner::forStatus(withProblem(Problem::unreadable, "Permission denied"),
+                                                    kFile, true, lines);
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->kind, Kind::error);
+}
+
 } // namespace
 } // namespace ovrik

@@ -88,7 +88,7 @@ TEST(SpaceShortcuts, Texts) {
         {{3, false, false, {}, {}, 0}, "Desktop 3", "Desktop 3"},
         {{3, false, true, {}, {}, 0}, "Desktop 3", "Desktop 3 (current)"},
         {{2, true, false, "Editor", "org.example.editor", 1}, "Editor", "Editor"},
-        {{2, true, true, std::nullopt, std::nullopt, 1}, "Fullscreen app", "Full Screen (current)"},
+        {{2, true, true, std::nullopt, std::nullopt, 1}, "Desktop 2", "Desktop 2 (current)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SpaceShortcuts::title(c.info), c.title);

@@ -219,10 +219,13 @@ TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
     EXPECT_EQ(tap.paletteShortcut, ParsedShortcut::parse({"control", "option", "space"}));
     EXPECT_EQ(switching->tracked, (std::set<std::string>{"org.example.Alpha", "org.example.Beta",
                                                          "org.example.Broken", "org.example.Gamma"}));
-    EXPECT_EQ(errors(),
-              (std::vector<std::string>{"invalid shortcut for Broken: [\"bogus\"]",
-                                        "invalid shortcut for space 3: [\"control\"]",
-                                        "applied the changes in /home/user/.config/ovrik/config.json"}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{
+                            "invalid shortcut for Broken: [\"bogus\"]: it has no modifier before "
+                            "\"bogus\"; the modifiers are \"control\" (\"ctrl\"), \"option\" "
+                            "(\"opt\", \"alt\"), \"shift\" and \"command\" (\"cmd\", \"super\")",
+                            "invalid shortcut for space 3: [\"control\"]: it ends with the modifier "
+                            "\"control\": a key comes last",
+                            "applied the changes in /home/user/.config/ovrik/config.json"}));
     EXPECT_EQ(ui->rendered.back().shortcutCount, 5); // shared chords each count
 }
 

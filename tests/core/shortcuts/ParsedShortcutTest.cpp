@@ -41,7 +41,10 @@ TEST(ParsedShortcut, ParsesTokenLists) {
         {{"control", "\U0001F44D\U0001F3FD"}, {{control, "\U0001F44D\U0001F3FD"}}}, // one cluster
         {{"fn", "a"}, std::nullopt},
         {{"command", "hyper", "a"}, std::nullopt},
-        {{"super", "command", "a"}, std::nullopt},
+        // The key the views call Super, as a file may name it.
+        {{"super", "t"}, {{command, "t"}}},
+        {{"Super", "command", "a"}, {{command, "a"}}},
+        {{"control", "SUPER", "1"}, {{control | command, "1"}}},
         {{"command", "ab"}, std::nullopt},
         {{"command", ""}, std::nullopt},
         {{"command", "shift"}, std::nullopt},
@@ -63,6 +66,7 @@ TEST(ParsedShortcut, EqualityAndHashFollowModifiersAndCanonicalKey) {
         {{"option", "space"}, {"OPTION", "SPACE"}, {"option", "spacebar"}, {"opt", " "}},
         {{"cmd", "shift", "k"}, {"shift", "command", "K"}},
         {{"control", eAcute}, {"control", eAcuteDecomposed}, {"ctrl", "\u00C9"}},
+        {{"command", "t"}, {"super", "t"}, {"Cmd", "T"}},
     };
     std::hash<ParsedShortcut> hash;
     for (const auto& group : sameChord) {
@@ -121,6 +125,31 @@ TEST(ParsedShortcut, DisplayString) {
     };
     for (const auto& [tokens, expected] : cases)
         EXPECT_EQ(ParsedShortcut::displayString(tokens), expected) << ::testing::PrintToString(tokens);
+}
+
+// What is wrong with a list names the word at fault and the words that would do in its place.
+TEST(ParsedShortcut, AProblemNamesTheWordAtFaultAndTheAcceptedOnes) {
+    const std::string modifiers = "the modifiers are \"control\" (\"ctrl\"), \"option\" (\"opt\", \"alt\"), "
+                                  "\"shift\" and \"command\" (\"cmd\", \"super\")";
+    const std::string keys = "a key is one character, or \"delete\", \"down\", \"end\", \"enter\", "
+                             "\"escape\", \"forwarddelete\", \"home\", \"left\", \"pagedown\", \"pageup\", "
+                             "\"return\", \"right\", \"space\", \"tab\", \"up\", \"f1\" to \"f20\"";
+    const std::pair<Tokens, std::optional<std::string>> cases[] = {
+        {{"optoin", "t"}, "\"optoin\" is not a modifier; " + modifiers},
+        {{"control", "Hyper", "t"}, "\"Hyper\" is not a modifier; " + modifiers},
+        {{"control", "ab"}, "\"ab\" is not a key; " + keys},
+        {{"control", ""}, "\"\" is not a key; " + keys},
+        {{"command", "Shift"}, "it ends with the modifier \"Shift\": a key comes last"},
+        {{"super"}, "it ends with the modifier \"super\": a key comes last"},
+        {{"t"}, "it has no modifier before \"t\"; " + modifiers},
+        {{}, "it is empty: a chord is one or more modifiers, then a key; " + modifiers},
+        {{"super", "t"}, std::nullopt},
+        {{"Alt", "F20"}, std::nullopt},
+    };
+    for (const auto& [tokens, expected] : cases) {
+        EXPECT_EQ(ParsedShortcut::problem(tokens), expected) << ::testing::PrintToString(tokens);
+        EXPECT_EQ(ParsedShortcut::parse(tokens).has_value(), !expected) << ::testing::PrintToString(tokens);
+    }
 }
 
 TEST(ParsedShortcut, TokensFromModifiersAndKey) {

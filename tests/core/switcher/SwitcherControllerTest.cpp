@@ -39,7 +39,7 @@ TEST(SwitcherController, ResolutionOutcomes) {
          1,
          false,
          0,
-         "<private> (<private>): no running app resolved"},
+         "Editor (com.example.editor): no running app resolved"},
         {"not running, launch off",
          false,
          false,
@@ -50,7 +50,7 @@ TEST(SwitcherController, ResolutionOutcomes) {
          0,
          false,
          0,
-         "<private> (<private>): no running app resolved"},
+         "Editor (com.example.editor): no running app resolved"},
         {"one window: activated at once", true, true, 1, false, false, {1}, 0, false, 0, ""},
         {"no window, confirmed: the application comes forward",
          true,
@@ -73,7 +73,7 @@ TEST(SwitcherController, ResolutionOutcomes) {
          0,
          false,
          0,
-         "<private>: unconfirmed-empty; not activating (avoids spurious reopen)"},
+         "Editor: unconfirmed-empty; not activating (avoids spurious reopen)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,9 +287,9 @@ TEST(SwitcherController, LateScanNeverReachesALaterChord) {
         t.rt->runNext(kScan);  // the editor's scan
         t.rt->runNext("main"); // its result
         auto lines = t.log->messages("windows");
-        EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            "<private>: finishResolve dropped (state changed); windows=3"),
-                  lines.end());
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(), "Editor: finishResolve dropped (state changed); windows=3"),
+            lines.end());
         EXPECT_EQ(t.controller->phase(), c.secondChord ? Phase::resolving : Phase::idle);
         t.settle();
         EXPECT_EQ(t.rows(), c.secondChord ? (std::vector<uint32_t>{22, 21}) : std::vector<uint32_t>{});

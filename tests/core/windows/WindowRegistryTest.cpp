@@ -13,7 +13,8 @@ class WindowRegistryTest : public test::RegistryTest {};
 
 // The track line as the log renders its Boolean.
 std::string trackLine(bool observer) {
-    return "track <private> pid=100 " + formatLogMessage("observer=%{bool}d", {LogArg(observer)}, false);
+    return "track com.example.editor pid=100 " +
+           formatLogMessage("observer=%{bool}d", {LogArg(observer)}, false);
 }
 
 int manualAccessibilityCount(const std::vector<std::string>& journal) {
@@ -42,9 +43,10 @@ TEST_F(WindowRegistryTest, SeedsAfterTheDebounceAndLooksAgainAfterTheFollowUp) {
     settle();
     EXPECT_EQ(discoveries(), 2);
 
-    EXPECT_EQ(log->messages("registry"),
-              (std::vector<std::string>{"started", trackLine(true), "seeded <private> pid=100 windows=2",
-                                        "seeded <private> pid=100 windows=3"}));
+    EXPECT_EQ(
+        log->messages("registry"),
+        (std::vector<std::string>{"started", trackLine(true), "seeded com.example.editor pid=100 windows=2",
+                                  "seeded com.example.editor pid=100 windows=3"}));
 }
 
 TEST_F(WindowRegistryTest, RequestsWithinTheDebounceRunOnceWithTheLastBudget) {
@@ -348,7 +350,7 @@ TEST_F(WindowRegistryTest, LaunchesAreTrackedWhateverTheirPolicyAndTerminationsU
     settle();
     EXPECT_EQ(ids(), std::nullopt);
     EXPECT_EQ(t.desktop->subscriptionCount(pid), 0u);
-    EXPECT_TRUE(log->contains("registry", "untrack <private> pid=100"));
+    EXPECT_TRUE(log->contains("registry", "untrack com.example.editor pid=100"));
 }
 
 TEST_F(WindowRegistryTest, NothingIsTrackedBeforeStartNorUntilTheSetIsGivenAgain) {

@@ -81,6 +81,12 @@ TEST(AutostartLoginItems, ABuildsOwnBinaryPointsAtItsInstall) {
             put(build + "/installed-program", *c.record);
         EXPECT_EQ(AutostartLoginItems::programToStart(c.running, build), c.expected);
     }
+
+    // A build folder configured through a link: the running program's own path has the link
+    // resolved, and is still the build's.
+    fs::create_directory_symlink(home.file("clone"), home.file("linked"));
+    put(build + "/installed-program", installed + "\n");
+    EXPECT_EQ(AutostartLoginItems::programToStart(inBuild, home.file("linked/build")), installed);
 }
 
 TEST(AutostartLoginItems, RegisterWritesTheEntryAndUnregisterRemovesIt) {

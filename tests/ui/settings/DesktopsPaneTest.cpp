@@ -193,7 +193,7 @@ TEST_F(DesktopsPaneTest, TwoDisplaysAndFullScreenDesktops) {
         symbols << tile->symbol();
     }
     EXPECT_EQ(tips, (QStringList{"Desktop 1 (current)", "Desktop 2", "Desktop 3", "Desktop 4", "Desktop 5",
-                                 "Player (current)", "Full Screen"}));
+                                 "Player (current)", "Desktop 7"}));
     EXPECT_EQ(symbols,
               (QStringList{"menubar.dock.rectangle", "menubar.dock.rectangle", "menubar.dock.rectangle",
                            "menubar.dock.rectangle", "menubar.dock.rectangle", "", "macwindow"}));
@@ -203,7 +203,7 @@ TEST_F(DesktopsPaneTest, TwoDisplaysAndFullScreenDesktops) {
     EXPECT_EQ(pane->findChild<QWidget*>("rows")->findChildren<QWidget*>("divider").size(), 3 + 2 + 1);
     EXPECT_TRUE(labelsIn(pane->row(6)).contains("Player"));
     EXPECT_TRUE(labelsIn(pane->row(6)).contains("Current"));
-    EXPECT_TRUE(labelsIn(pane->row(7)).contains("Fullscreen app"));
+    EXPECT_TRUE(labelsIn(pane->row(7)).contains("Desktop 7"));
     EXPECT_EQ(dynamic_cast<PaneSymbol*>(pane->row(7)->findChild<QWidget*>("icon"))->symbol(), "macwindow");
     EXPECT_EQ(pane->row(6)->findChild<QWidget*>("icon"), nullptr) << "the player's own icon";
     EXPECT_EQ(dynamic_cast<PaneSymbol*>(pane->row(5)->findChild<QWidget*>("icon"))->symbol(), "display");

@@ -305,6 +305,24 @@ TEST_F(HelpPaneTest, NothingBoundShowsTheHintsAndTheLinuxTexts) {
     EXPECT_GT(all8.height(), 2 * 720);
 }
 
+// The tip on where everything is stored names the file the store really uses: $XDG_CONFIG_HOME
+// moves it away from ~/.config.
+TEST_F(HelpPaneTest, TheTipNamesTheConfigurationFileWhereverItIs) {
+    fixture.fs->createDirectories("/srv/xdg/ovrik");
+    fixture.services.settings = std::make_shared<SettingsStore>(
+        std::make_shared<FileConfigStore>(*fixture.runtime, fixture.fs, fixture.watcher, "/srv/xdg/ovrik"),
+        fixture.fs);
+    openHelp();
+    QStringList tips;
+    for (const QString& text : labels(*help))
+        if (text.startsWith("Everything is stored in"))
+            tips << text;
+    EXPECT_EQ(tips, (QStringList{
+                        "Everything is stored in /srv/xdg/ovrik/config.json. You can edit it by hand in any "
+                        "text editor (Open Config File in the tray menu opens it) or back it up from "
+                        "General \u203A Backup."}));
+}
+
 // Every pane, with bindings of every kind so their key caps show, speaks Linux: no other platform's
 // words and no key glyphs in labels, buttons, tooltips, accessible names or caps.
 TEST_F(PaneTest, EveryPaneNamesKeysAsLinuxDesktopsDo) {
