@@ -63,9 +63,9 @@ void SystemWorkspace::launchApplication(const std::string& bundleIdentifier, con
                             why + ".\n\nIts desktop entry is " + app->location + ".");
     };
     if (!app->execProblem.empty()) {
-        Log::windows.error("cannot start %{private}s: the Exec line of its desktop entry %{public}s is not "
+        Log::windows.error("cannot start %{public}s: the Exec line of its desktop entry %{public}s is not "
                            "valid: it has %{public}s",
-                           bundleIdentifier, app->location, app->execProblem);
+                           binding, app->location, app->execProblem);
         tell("Its Exec line is not valid: it has " + app->execProblem);
         return;
     }

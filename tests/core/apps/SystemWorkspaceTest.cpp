@@ -193,7 +193,7 @@ TEST(SystemWorkspace, AnEntryWithAMalformedExecLineIsNotRunAndTheReasonIsTold) {
     bad.exec = {"bad"}; // what a guess at the line would run
     bad.execProblem = "a quote that is never closed";
     a.installed->add(bad);
-    a.workspace.launchApplication("bad");
+    a.workspace.launchApplication("bad", "Bad");
     Log::setSink(nullptr);
     EXPECT_TRUE(a.platformWorkspace->launches().empty());
     EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{
@@ -203,7 +203,7 @@ TEST(SystemWorkspace, AnEntryWithAMalformedExecLineIsNotRunAndTheReasonIsTold) {
     ASSERT_EQ(log->records().size(), 1u);
     EXPECT_EQ(
         log->records()[0].message,
-        "cannot start <private>: the Exec line of its desktop entry "
+        "cannot start Bad (bundle-id \"bad\"): the Exec line of its desktop entry "
         "/home/u/.local/share/applications/bad.desktop is not valid: it has a quote that is never closed");
 }
 
