@@ -1,6 +1,7 @@
 #include "ui/design/PaneParts.h"
 
 #include "ui/SymbolCatalog.h"
+#include "ui/design/KeyboardPage.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
@@ -138,8 +139,8 @@ SettingsListScaffold::SettingsListScaffold(QWidget* list, QWidget* footer, QWidg
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     auto* scroll = new QScrollArea;
-    // The page scrolls with the focus; the view itself is no Tab stop, since it shows no mark.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    // The page scrolls with the focus, and from the keyboard once Tab reaches it.
+    makeKeyboardPage(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

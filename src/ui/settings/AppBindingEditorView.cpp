@@ -6,6 +6,7 @@
 #include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
+#include "ui/design/ScreenTabOrder.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/Tiles.h"
@@ -274,6 +275,10 @@ void AppBindingEditorView::refreshHeader() {
     }
     iconSlot_->layout()->addWidget(icon_);
     icon_->show();
+}
+
+bool AppBindingEditorView::focusNextPrevChild(bool next) {
+    return focusNextOf(tabStopsInScreenOrder(this), next) || QDialog::focusNextPrevChild(next);
 }
 
 bool AppBindingEditorView::showsAppIcon() const {

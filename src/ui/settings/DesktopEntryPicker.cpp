@@ -2,6 +2,7 @@
 
 #include "core/text/Text.h"
 #include "ui/design/ControlText.h"
+#include "ui/design/ScreenTabOrder.h"
 #include "ui/settings/AppIconProvider.h"
 
 #include <QCoreApplication>
@@ -147,6 +148,10 @@ void DesktopEntryPicker::accept() {
     QDialog::accept();
     if (onPick)
         onPick(app);
+}
+
+bool DesktopEntryPicker::focusNextPrevChild(bool next) {
+    return focusNextOf(tabStopsInScreenOrder(this), next) || QDialog::focusNextPrevChild(next);
 }
 
 } // namespace ovrik
