@@ -12,7 +12,8 @@ namespace ovrik {
 
 namespace {
 
-// The ring, drawn over the page's edge above whatever the page shows; the pointer goes through it.
+// The ring, drawn over the edge of the page's view above whatever it shows; the pointer goes
+// through it.
 class PageRing : public QWidget {
 public:
     explicit PageRing(QAbstractScrollArea* page) : QWidget(page), page_(page) {
@@ -20,11 +21,17 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         page->installEventFilter(this);
+        page->viewport()->installEventFilter(this);
         place();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == page_->viewport()) {
+            if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+                place();
+            return false;
+        }
         if (watched != page_)
             return false;
         switch (event->type()) {
@@ -61,8 +68,9 @@ protected:
     }
 
 private:
+    // Around what the page shows, inside its scroll bar.
     void place() {
-        setGeometry(page_->rect());
+        setGeometry(page_->viewport()->geometry());
         raise();
     }
 

@@ -216,8 +216,19 @@ void SearchSwitchSettingsView::rebuildExcluded() {
         none->show();
         return;
     }
+    const auto running =
+        workspace_ ? workspace_->runningApplications() : std::vector<platform::RunningApplication>{};
     for (const auto& id : shownExcluded_) {
-        const QString name = QString::fromStdString(SearchSwitchOptions::appName(installed_.get(), id));
+        std::string shown = SearchSwitchOptions::appName(installed_.get(), id);
+        // A program without a desktop entry goes by the name its windows give, as the picker
+        // listed it, while it runs.
+        if (shown == id)
+            for (const auto& app : running)
+                if (app.bundleId == id && app.localizedName && !app.localizedName->empty()) {
+                    shown = *app.localizedName;
+                    break;
+                }
+        const QString name = QString::fromStdString(shown);
         auto* row = new QWidget(excluded_);
         row->setObjectName(QStringLiteral("excluded"));
         auto* line = new QHBoxLayout(row);

@@ -5,7 +5,10 @@
 // look at.
 #include "core/apps/SystemPermissions.h"
 #include "core/config/SettingsStore.h"
+#include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/SettingsLayout.h"
+#include "core/settings/UnavailableShortcuts.h"
+#include "core/shortcuts/ParsedShortcut.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/stats/SwitchStats.h"
 #include "core/theming/DesignSystem.h"
@@ -1025,6 +1028,48 @@ TEST_F(SettingsLookTest, ANoteLeavesThePaneTopInSightAndAShorterOneMovesNoRow) {
         view->fileBanner()->dismissButton()->click();
         settle();
     }
+}
+
+struct HeldChords : UnavailableShortcuts {
+    std::vector<ParsedShortcut> held;
+    std::vector<ParsedShortcut> unavailableShortcuts() const override { return held; }
+};
+
+// Help's list of the user's shortcuts says which ones do nothing now: a chord another program
+// holds, a desktop that is not there. Desktop rows and the search switcher's have their own symbols
+// and start their names where the applications' do.
+TEST_F(SettingsLookTest, HelpSaysWhichShortcutsDoNothingNow) {
+    auto held = std::make_shared<HeldChords>();
+    held->held = {*ParsedShortcut::parse({"option", "t"}), *ParsedShortcut::parse({"option", "f"})};
+    fixture.services.unavailableShortcuts = held;
+    auto view = open(SettingsPane::help, kDefault);
+    QWidget* live = view->paneView()->findChild<QWidget*>("yourShortcuts");
+    ASSERT_NE(live, nullptr);
+    std::map<QString, QString> why;
+    std::vector<int> nameStarts;
+    for (auto* row : live->findChildren<QWidget*>("liveRow")) {
+        auto* name = row->findChild<ElidedLabel*>();
+        ASSERT_NE(name, nullptr);
+        auto* note = row->findChild<ElidedLabel*>("why");
+        why[name->fullText()] = note ? note->fullText() : QString();
+        nameStarts.push_back(name->mapTo(live, QPoint(0, 0)).x());
+        EXPECT_EQ(row->findChildren<QWidget*>("placeholder").size() +
+                      row->findChildren<QWidget*>("symbol").size() +
+                      row->findChildren<QWidget*>("appIcon").size(),
+                  1u);
+    }
+    // Files is held by another program; Terminal's binding is off, so it asks for nothing.
+    EXPECT_EQ(why["Files"], ApplicationShortcuts::kUnavailableNote);
+    EXPECT_EQ(why["Terminal"], "");
+    EXPECT_EQ(why["Firefox"], "");
+    EXPECT_EQ(why["Desktop 1"], "");
+    EXPECT_EQ(why["Desktop 7"], "No such desktop right now");
+    EXPECT_EQ(live->findChildren<QWidget*>("symbol").size(), 3u + 1u);
+    ASSERT_FALSE(nameStarts.empty());
+    EXPECT_EQ(*std::min_element(nameStarts.begin(), nameStarts.end()),
+              *std::max_element(nameStarts.begin(), nameStarts.end()));
+    QApplication::processEvents();
+    view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-idle-shortcuts.png");
 }
 
 } // namespace
