@@ -90,7 +90,17 @@ QSize BalancedLabel::minimumSizeHint() const {
     return {QLabel::minimumSizeHint().width(), heightForWidth(width() > 1 ? width() : sizeHint().width())};
 }
 
+void BalancedLabel::setText(const QString& text) {
+    QLabel::setText(text);
+    balance();
+}
+
 void BalancedLabel::resizeEvent(QResizeEvent* event) {
+    balance();
+    QLabel::resizeEvent(event);
+}
+
+void BalancedLabel::balance() {
     // The narrowest width that keeps the line count; the rest is left empty on the right.
     const int lines = linesAt(width());
     int narrow = width();
@@ -108,7 +118,6 @@ void BalancedLabel::resizeEvent(QResizeEvent* event) {
     const int spare = std::max(0, width() - narrow - 1);
     if (contentsMargins().right() != spare)
         setContentsMargins(0, 0, spare, 0);
-    QLabel::resizeEvent(event);
 }
 
 PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, const QString& subtitle,

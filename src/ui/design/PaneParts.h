@@ -43,11 +43,14 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize minimumSizeHint() const override;
+    // Sets the text and evens its lines at the current width.
+    void setText(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void balance();
     int linesAt(int width) const;
 };
 

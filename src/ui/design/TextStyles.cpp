@@ -123,12 +123,17 @@ QFont TextStyles::font(TextStyle style, QFont::Weight weight) {
 }
 
 QFont TextStyles::system(double points, QFont::Weight weight) {
-    // The kit's sizes are in device-independent pixels, whatever the screen's logical DPI; with no
-    // screen to ask, the desktop's usual 96.
+    // The kit's sizes are in device-independent pixels for a body text of 13, whatever the
+    // screen's logical DPI (with no screen to ask, the desktop's usual 96). The desktop's own font
+    // is the body text: every size keeps its proportion to it, so a label set in a style and a
+    // control in the desktop's font read as one scale, and a larger desktop font enlarges all.
     QFont f = QApplication::font();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
-    f.setPointSizeF(points * 72.0 / dpi);
+    const double body = f.pixelSize() > 0    ? f.pixelSize()
+                        : f.pointSizeF() > 0 ? f.pointSizeF() * dpi / 72.0
+                                             : 13.0;
+    f.setPointSizeF(points * body / entry(TextStyle::body).points * 72.0 / dpi);
     f.setWeight(weight);
     return f;
 }

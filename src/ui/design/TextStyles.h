@@ -26,7 +26,8 @@ enum class TextStyle {
 struct TextStyles {
     static QFont font(TextStyle style);
     static QFont font(TextStyle style, QFont::Weight weight);
-    // The system font at a size in points, which are the toolkit's device-independent pixels.
+    // The system font at a size in points, which are the toolkit's device-independent pixels, for
+    // a body text of 13: the desktop's font sets the body, and the size keeps its proportion to it.
     // Every view sizes its text through this.
     static QFont system(double points, QFont::Weight weight = QFont::Normal);
 
