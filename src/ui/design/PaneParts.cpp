@@ -142,6 +142,13 @@ PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, 
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
+void PaneHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int needed = layout()->heightForWidth(width());
+    if (needed > 0 && minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
 SettingsListScaffold::SettingsListScaffold(QWidget* list, QWidget* footer, QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);

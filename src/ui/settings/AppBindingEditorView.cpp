@@ -157,6 +157,7 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     appRow->addWidget(picker_);
     browse_ = new QPushButton(QStringLiteral("Browse\u2026"), appControls);
     browse_->setAutoDefault(false);
+    control_text::pad(*browse_);
     connect(browse_, &QPushButton::clicked, this, [this] { browse(); });
     appRow->addWidget(browse_);
     appRow->addStretch(1);
@@ -238,6 +239,8 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     footerRow->addWidget(cancel_);
     save_ = new QPushButton(QStringLiteral("Save"), footer);
     save_->setDefault(true);
+    control_text::pad(*cancel_);
+    control_text::pad(*save_);
     footerRow->addWidget(save_);
     stack->addWidget(footer);
 

@@ -6,6 +6,7 @@
 #include "core/settings/SearchSwitchOptions.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
@@ -132,6 +133,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     exclude_ =
         new QPushButton(QIcon(SymbolCatalog::pixmap(QStringLiteral("plus"), 14, TextStyles::primary())),
                         QStringLiteral("Exclude an App\u2026"), buttonRow);
+    control_text::pad(*exclude_);
     buttonLayout->addWidget(exclude_);
     buttonLayout->addStretch(1);
     excludedCard->addRow(buttonRow);

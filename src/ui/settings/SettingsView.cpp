@@ -3,6 +3,7 @@
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsLayout.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/FocusMarks.h"
 #include "ui/design/ModifiedKeyGuard.h"
 #include "ui/design/PaneParts.h"
@@ -41,6 +42,7 @@ QPushButton* headerButton(const QString& title, const QString& symbol, const QSt
     button->setToolTip(help);
     button->setAutoDefault(false);
     button->setObjectName("headerAction");
+    control_text::pad(*button);
     return button;
 }
 

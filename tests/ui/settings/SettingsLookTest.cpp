@@ -1048,7 +1048,7 @@ TEST_F(SettingsLookTest, HelpSaysWhichShortcutsDoNothingNow) {
     std::map<QString, QString> why;
     std::vector<int> nameStarts;
     for (auto* row : live->findChildren<QWidget*>("liveRow")) {
-        auto* name = row->findChild<ElidedLabel*>();
+        auto* name = dynamic_cast<ElidedLabel*>(row->findChild<QLabel*>());
         ASSERT_NE(name, nullptr);
         auto* note = row->findChild<ElidedLabel*>("why");
         why[name->fullText()] = note ? note->fullText() : QString();
@@ -1070,6 +1070,66 @@ TEST_F(SettingsLookTest, HelpSaysWhichShortcutsDoNothingNow) {
               *std::max_element(nameStarts.begin(), nameStarts.end()));
     QApplication::processEvents();
     view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-idle-shortcuts.png");
+}
+
+// The desktop's own font, larger than the toolkit's default as a theme tool sets it, is the body
+// text of every pane: each label keeps its proportion to it, no title or name is shortened where
+// the window has room for it, and every button keeps room around its text.
+TEST_F(SettingsLookTest, TheDesktopsFontSetsOneScaleAndTextFits) {
+    const QFont base = QApplication::font();
+    auto labelSizes = [](QWidget* root) {
+        std::vector<double> out;
+        for (auto* label : root->findChildren<QLabel*>())
+            // A label that shrinks its font to the room it has does so in either font.
+            if (label->isVisible() && !label->text().isEmpty() && !dynamic_cast<ShrinkingLabel*>(label))
+                out.push_back(QFontInfo(label->font()).pixelSize());
+        return out;
+    };
+    std::map<std::pair<int, int>, std::vector<double>> plain;
+    for (QSize size : {kSmallest, kDefault})
+        for (SettingsPane pane : SettingsPanes::allCases)
+            plain[{size.width(), static_cast<int>(pane)}] = labelSizes(open(pane, size)->paneView());
+
+    QFont desktops(QStringLiteral("DejaVu Sans"));
+    desktops.setPointSizeF(12);
+    QApplication::setFont(desktops);
+    const double scale = QFontInfo(desktops).pixelSize() / double(QFontInfo(base).pixelSize());
+    for (QSize size : {kSmallest, kDefault}) {
+        for (SettingsPane pane : SettingsPanes::allCases) {
+            SCOPED_TRACE(paneName(pane).toStdString() + " at " + std::to_string(size.width()));
+            auto view = open(pane, size);
+            view->grab().save(
+                QStringLiteral(OVRIK_BINARY_DIR) +
+                QStringLiteral("/renders/font-12-%1-%2.png").arg(size.width()).arg(paneName(pane)));
+            // One scale: each label is as much larger as the desktop's font is.
+            const auto sizes = labelSizes(view->paneView());
+            const auto& before = plain[{size.width(), static_cast<int>(pane)}];
+            ASSERT_EQ(sizes.size(), before.size());
+            for (size_t i = 0; i < sizes.size(); ++i)
+                EXPECT_NEAR(sizes[i] / before[i], scale, 0.12) << "label " << i;
+            // At the default size every name has its room; at the smallest, a recorder keeps the
+            // room its recording hint needs beside a name.
+            QStringList cut;
+            if (size == kDefault)
+                for (auto* child : view->paneView()->findChildren<QLabel*>())
+                    if (auto* label = dynamic_cast<ElidedLabel*>(child))
+                        if (label->isVisible() && label->text() != label->fullText())
+                            cut << label->fullText();
+            EXPECT_EQ(cut.join("; ").toStdString(), "");
+            QStringList tight;
+            for (auto* button : view->findChildren<QPushButton*>()) {
+                if (!button->isVisible() || button->text().isEmpty())
+                    continue;
+                const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+                const int room =
+                    button->width() - icon - button->fontMetrics().horizontalAdvance(button->text());
+                if (room < 12)
+                    tight << QStringLiteral("\"%1\" %2").arg(button->text()).arg(room);
+            }
+            EXPECT_EQ(tight.join("; ").toStdString(), "");
+        }
+    }
+    QApplication::setFont(base);
 }
 
 } // namespace
