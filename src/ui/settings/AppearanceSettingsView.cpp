@@ -191,7 +191,10 @@ QIcon tintIcon(HUDTint tint) {
     QIcon icon(dot(QColor()));
     // On the highlighted row the dot may be the highlight's own colour (the desktop's accent): an
     // edge in the highlighted text's colour keeps it in sight.
-    icon.addPixmap(dot(QGuiApplication::palette().color(QPalette::HighlightedText)), QIcon::Selected);
+    // A list draws its highlighted row's icon selected, a drop-down's menu draws it active.
+    const QPixmap edged = dot(QGuiApplication::palette().color(QPalette::HighlightedText));
+    icon.addPixmap(edged, QIcon::Selected);
+    icon.addPixmap(edged, QIcon::Active);
     return icon;
 }
 
@@ -542,13 +545,16 @@ void AppearanceSettingsView::refresh() {
     const QColor copyColor =
         copied ? TextStyles::legible(toQColor(Color::system(SystemColor::green))) : TextStyles::link();
     auto* copy = static_cast<QToolButton*>(copy_);
-    copy->setText(copied ? "Copied" : "Copy");
     {
-        // As wide as its wider text, whichever it shows: its edge stays under the pointer.
-        const QFontMetrics fm(copy->font());
-        const int widest = std::max(fm.horizontalAdvance("Copy"), fm.horizontalAdvance("Copied"));
-        copy->setFixedWidth(copy->sizeHint().width() - fm.horizontalAdvance(copy->text()) + widest);
+        // As wide as with its wider text, whichever it shows: its edge stays under the pointer.
+        int widest = 0;
+        for (const char* text : {"Copied", "Copy"}) {
+            copy->setText(text);
+            widest = std::max(widest, copy->sizeHint().width());
+        }
+        copy->setFixedWidth(widest);
     }
+    copy->setText(copied ? "Copied" : "Copy");
     copy->setIcon(SymbolCatalog::pixmap(copied ? "checkmark" : "doc.on.doc", 14, copyColor, 2));
     QPalette pal = copy->palette();
     pal.setColor(QPalette::ButtonText, copyColor);
