@@ -30,8 +30,8 @@ QWidget* brandHeader(const QString& version) {
     row->addWidget(new BrandTile(30, w), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(label("Ovrik", TextStyles::system(14, QFont::DemiBold), TextStyles::primary(), w));
-    texts->addWidget(label("v" + version, TextStyles::system(11), TextStyles::secondary(), w));
+    texts->addWidget(label("Ovrik", TextStyles::scaled(14, QFont::DemiBold), TextStyles::primary(), w));
+    texts->addWidget(label("v" + version, TextStyles::scaled(11), TextStyles::secondary(), w));
     row->addLayout(texts);
     row->addStretch(1);
     w->setAccessibleName("Ovrik, version " + version);
