@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -34,6 +35,12 @@ int comboTextLeft(const QComboBox& box) {
 
 void pad(QLineEdit& field) {
     field.setTextMargins(std::max(0, kLeft - lineEditTextLeft(field)), 0, 0, 0);
+}
+
+void pad(QPushButton& button) {
+    const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+    const int content = icon + button.fontMetrics().horizontalAdvance(button.text());
+    button.setMinimumWidth(std::max(button.sizeHint().width(), content + 2 * kButtonSide));
 }
 
 } // namespace ovrik::control_text

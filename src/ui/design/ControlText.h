@@ -2,6 +2,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 namespace ovrik::control_text {
 
@@ -17,5 +18,9 @@ int comboTextLeft(const QComboBox& box);
 // Gives `field` the text margin that starts its text at kLeft, or where its style puts it where
 // that is further in.
 void pad(QLineEdit& field);
+// Gives `button` at least kButtonSide beside its icon and text on either side: a style sets a
+// button with an icon tight around it, and a larger desktop font leaves its text at the edges.
+inline constexpr int kButtonSide = 12;
+void pad(QPushButton& button);
 
 } // namespace ovrik::control_text

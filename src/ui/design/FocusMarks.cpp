@@ -52,6 +52,21 @@ bool FocusMarks::inside(const QWidget* widget) const {
 }
 
 bool FocusMarks::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        inside(static_cast<QWidget*>(watched))) {
+        // A click puts the keyboard's mark away, also where the focus stays on the control clicked
+        // (a list whose row was clicked): the whole control repaints without it.
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            if (QWidget* focus = QApplication::focusWidget()) {
+                focus->update();
+                if (auto* list = qobject_cast<QAbstractItemView*>(focus))
+                    list->viewport()->update();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::Paint || painting_ || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);

@@ -56,7 +56,7 @@ double GradientButton::symbolSide() const {
 }
 
 QFont GradientButton::labelFont() const {
-    return TextStyles::system(DesignMetrics::button(size_).fontSize,
+    return TextStyles::scaled(DesignMetrics::button(size_).fontSize,
                               style_ == Style::primary ? QFont::DemiBold : QFont::Medium);
 }
 

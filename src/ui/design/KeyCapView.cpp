@@ -55,7 +55,7 @@ KeyCapView::KeyCapView(std::optional<std::vector<std::string>> segments, double 
 }
 
 QFont KeyCapView::capFont() const {
-    return TextStyles::system(KeyCaps::metrics(scale_).fontSize, QFont::Medium);
+    return TextStyles::scaled(KeyCaps::metrics(scale_).fontSize, QFont::Medium);
 }
 
 std::vector<QRectF> KeyCapView::capRects() const {

@@ -1,6 +1,7 @@
 #include "ui/design/PaneParts.h"
 
 #include "ui/SymbolCatalog.h"
+#include "ui/design/KeyboardPage.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
@@ -89,7 +90,17 @@ QSize BalancedLabel::minimumSizeHint() const {
     return {QLabel::minimumSizeHint().width(), heightForWidth(width() > 1 ? width() : sizeHint().width())};
 }
 
+void BalancedLabel::setText(const QString& text) {
+    QLabel::setText(text);
+    balance();
+}
+
 void BalancedLabel::resizeEvent(QResizeEvent* event) {
+    balance();
+    QLabel::resizeEvent(event);
+}
+
+void BalancedLabel::balance() {
     // The narrowest width that keeps the line count; the rest is left empty on the right.
     const int lines = linesAt(width());
     int narrow = width();
@@ -107,7 +118,6 @@ void BalancedLabel::resizeEvent(QResizeEvent* event) {
     const int spare = std::max(0, width() - narrow - 1);
     if (contentsMargins().right() != spare)
         setContentsMargins(0, 0, spare, 0);
-    QLabel::resizeEvent(event);
 }
 
 PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, const QString& subtitle,
@@ -132,14 +142,21 @@ PaneHeader::PaneHeader(const QString& symbol, Color tint, const QString& title, 
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
+void PaneHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int needed = layout()->heightForWidth(width());
+    if (needed > 0 && minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
 SettingsListScaffold::SettingsListScaffold(QWidget* list, QWidget* footer, QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     auto* scroll = new QScrollArea;
-    // The page scrolls with the focus; the view itself is no Tab stop, since it shows no mark.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    // The page scrolls with the focus, and from the keyboard once Tab reaches it.
+    makeKeyboardPage(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

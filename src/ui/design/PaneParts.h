@@ -43,11 +43,14 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize minimumSizeHint() const override;
+    // Sets the text and evens its lines at the current width.
+    void setText(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void balance();
     int linesAt(int width) const;
 };
 
@@ -56,6 +59,11 @@ class PaneHeader : public QWidget {
 public:
     PaneHeader(const QString& symbol, Color tint, const QString& title, const QString& subtitle,
                QWidget* trailing = nullptr, QWidget* parent = nullptr);
+
+protected:
+    // As tall as its subtitle's lines need at the width it is given: the column it stands in asks
+    // its height before its width is known.
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // A list area whose footer bar stays at the bottom while the list scrolls vertically above it.

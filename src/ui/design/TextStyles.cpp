@@ -60,6 +60,11 @@ QColor mix(const QColor& a, const QColor& b, float t) {
                             a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
+double logicalDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+}
+
 } // namespace
 
 double TextStyles::contrast(const QColor& text, const QColor& background) {
@@ -120,22 +125,32 @@ QColor TextStyles::readableOver(const QColor& ink, std::initializer_list<QColor>
 
 QFont TextStyles::font(TextStyle style) {
     const auto e = entry(style);
-    return system(e.points, e.weight);
+    return scaled(e.points, e.weight);
 }
 
 QFont TextStyles::font(TextStyle style, QFont::Weight weight) {
-    return system(entry(style).points, weight);
+    return scaled(entry(style).points, weight);
 }
 
 QFont TextStyles::system(double points, QFont::Weight weight) {
     // The kit's sizes are in device-independent pixels, whatever the screen's logical DPI; with no
     // screen to ask, the desktop's usual 96.
     QFont f = QApplication::font();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
-    f.setPointSizeF(points * 72.0 / dpi);
+    f.setPointSizeF(points * 72.0 / logicalDpi());
     f.setWeight(weight);
     return f;
+}
+
+QFont TextStyles::scaled(double points, QFont::Weight weight) {
+    // The desktop's own font is the body text: every size keeps its proportion to it, so a label
+    // set in a style and a control in the desktop's font read as one scale, and a larger desktop
+    // font enlarges all.
+    const QFont app = QApplication::font();
+    const double dpi = logicalDpi();
+    const double body = app.pixelSize() > 0    ? app.pixelSize()
+                        : app.pointSizeF() > 0 ? app.pointSizeF() * dpi / 72.0
+                                               : entry(TextStyle::body).points;
+    return system(points * body / entry(TextStyle::body).points, weight);
 }
 
 QColor TextStyles::primary() {

@@ -26,8 +26,12 @@ enum class TextStyle {
 struct TextStyles {
     static QFont font(TextStyle style);
     static QFont font(TextStyle style, QFont::Weight weight);
-    // The system font at a size in points, which are the toolkit's device-independent pixels.
-    // Every view sizes its text through this.
+    // The windows' text (settings, onboarding): the system font at a size in points for a body
+    // text of 13, the desktop's font setting the body and the size keeping its proportion to it.
+    // The text styles are set this way.
+    static QFont scaled(double points, QFont::Weight weight = QFont::Normal);
+    // The system font at a size in points, which are the toolkit's device-independent pixels,
+    // whatever the desktop's font size: for the overlays, which lay out their own pixels.
     static QFont system(double points, QFont::Weight weight = QFont::Normal);
 
     // Foreground levels of the current look. The secondary level is the one for small text: it

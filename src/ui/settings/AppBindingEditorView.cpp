@@ -6,6 +6,7 @@
 #include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
+#include "ui/design/ScreenTabOrder.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/Tiles.h"
@@ -22,15 +23,41 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ovrik {
 
 namespace {
 
 constexpr int kSheetWidth = 460;
-// At most 200 points; one width whatever it shows, so "Browse…" stays where it is.
-constexpr int kPickerWidth = 176;
+// Room for the menu's arrow and the button's edges beside the picker's text.
+constexpr int kPickerChrome = 40;
+
+// The running-application picker: a button that opens its menu, its text starting where a
+// drop-down's and a text field's do rather than in its middle.
+class PickerButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString label = option.text;
+        option.text.clear();
+        p.drawControl(QStyle::CE_PushButton, option);
+        const int indicator = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+        const QRect room = rect().adjusted(control_text::kLeft, 0, -indicator - control_text::kLeft, 0);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(label, Qt::ElideRight, room.width()));
+    }
+};
 
 // A form row: its label in a fixed column, the control after it.
 QWidget* formRow(const QString& label, QWidget* control, QWidget* parent) {
@@ -103,8 +130,16 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     auto* appControls = new QWidget(first);
     auto* appRow = new QHBoxLayout(appControls);
     appRow->setContentsMargins(0, 0, 0, 0);
-    picker_ = new QPushButton(appControls);
-    picker_->setFixedWidth(kPickerWidth);
+    picker_ = new PickerButton(appControls);
+    // One width whatever it shows, so "Browse…" stays where it is: the prompt's whole, in the
+    // window's font, and never less than 176.
+    {
+        AppBindingEditor unchosen = editor_;
+        unchosen.context.name.clear();
+        const QString prompt = QString::fromStdString(unchosen.pickerLabel());
+        picker_->setFixedWidth(
+            std::max(176, picker_->fontMetrics().horizontalAdvance(prompt) + kPickerChrome));
+    }
     // Return saves the sheet: neither the menu button nor "Browse…" takes the default role when
     // it has the focus.
     picker_->setAutoDefault(false);
@@ -122,6 +157,7 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     appRow->addWidget(picker_);
     browse_ = new QPushButton(QStringLiteral("Browse\u2026"), appControls);
     browse_->setAutoDefault(false);
+    control_text::pad(*browse_);
     connect(browse_, &QPushButton::clicked, this, [this] { browse(); });
     appRow->addWidget(browse_);
     appRow->addStretch(1);
@@ -203,6 +239,8 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     footerRow->addWidget(cancel_);
     save_ = new QPushButton(QStringLiteral("Save"), footer);
     save_->setDefault(true);
+    control_text::pad(*cancel_);
+    control_text::pad(*save_);
     footerRow->addWidget(save_);
     stack->addWidget(footer);
 
@@ -232,9 +270,9 @@ AppBindingEditorView::~AppBindingEditorView() = default;
 
 void AppBindingEditorView::refresh() {
     refreshHeader();
-    const QFontMetrics pickerMetrics(picker_->font());
-    picker_->setText(pickerMetrics.elidedText(QString::fromStdString(editor_.pickerLabel()), Qt::ElideRight,
-                                              kPickerWidth - 32));
+    // Shortened as it is drawn; said whole by its tool tip.
+    picker_->setText(QString::fromStdString(editor_.pickerLabel()));
+    picker_->setToolTip(picker_->text());
     recorder_->refresh();
 
     while (auto* item = warningsLayout_->takeAt(0)) {
@@ -274,6 +312,10 @@ void AppBindingEditorView::refreshHeader() {
     }
     iconSlot_->layout()->addWidget(icon_);
     icon_->show();
+}
+
+bool AppBindingEditorView::focusNextPrevChild(bool next) {
+    return focusNextOf(tabStopsInScreenOrder(this), next) || QDialog::focusNextPrevChild(next);
 }
 
 bool AppBindingEditorView::showsAppIcon() const {

@@ -52,6 +52,10 @@ public:
     // The open "Browse…" picker, if any.
     DesktopEntryPicker* entryPicker() const { return entryPicker_; }
 
+protected:
+    // Tab follows the sheet as it is read, top to bottom and left to right.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void refresh();
     void refreshHeader();

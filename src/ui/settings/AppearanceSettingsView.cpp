@@ -7,6 +7,7 @@
 #include "ui/design/GradientButton.h"
 #include "ui/design/GradientSlider.h"
 #include "ui/design/GradientSwitch.h"
+#include "ui/design/KeyboardPage.h"
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
@@ -18,6 +19,7 @@
 #include "ui/settings/EnumPickerRow.h"
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -178,15 +180,25 @@ QWidget* labeledRow(const QString& label, QWidget* content) {
 }
 
 QIcon tintIcon(HUDTint tint) {
-    QPixmap pm(24, 24);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(toQColor(swatch(tint)));
-    p.drawEllipse(QRectF(0, 0, 12, 12));
-    return QIcon(pm);
+    auto dot = [tint](const QColor& edge) {
+        QPixmap pm(24, 24);
+        pm.setDevicePixelRatio(2);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(edge.isValid() ? QPen(edge, 1.5) : QPen(Qt::NoPen));
+        p.setBrush(toQColor(swatch(tint)));
+        p.drawEllipse(QRectF(0.75, 0.75, 10.5, 10.5));
+        return pm;
+    };
+    QIcon icon(dot(QColor()));
+    // On the highlighted row the dot may be the highlight's own colour (the desktop's accent): an
+    // edge in the highlighted text's colour keeps it in sight.
+    // A list draws its highlighted row's icon selected, a drop-down's menu draws it active.
+    const QPixmap edged = dot(QGuiApplication::palette().color(QPalette::HighlightedText));
+    icon.addPixmap(edged, QIcon::Selected);
+    icon.addPixmap(edged, QIcon::Active);
+    return icon;
 }
 
 } // namespace
@@ -202,8 +214,8 @@ AppearanceSettingsView::AppearanceSettingsView(const PaneContext& context, Appea
     addStageLabel();
 
     scroll_ = new QScrollArea(this);
-    // The page scrolls with the focus; the view itself is no Tab stop, since it shows no mark.
-    scroll_->setFocusPolicy(Qt::NoFocus);
+    // The page scrolls with the focus, and from the keyboard once Tab reaches it.
+    makeKeyboardPage(scroll_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -467,6 +479,12 @@ void AppearanceSettingsView::buildShareCard() {
         new SymbolLabel("exclamationmark.triangle.fill", AppearancePresenter::kPasteError, orange,
                         TextStyles::font(TextStyle::caption), TextStyles::legible(toQColor(orange)));
     // Beside the button, with all the room the row has left; it wraps only when that is too little.
+    // The button keeps its size and the note its room whether the note shows or not, so a paste
+    // leaves the button under the pointer.
+    paste_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QSizePolicy errorRoom = pasteError_->sizePolicy();
+    errorRoom.setRetainSizeWhenHidden(true);
+    pasteError_->setSizePolicy(errorRoom);
     shareCard_->addRow(hrow({{paste_, 0}, {pasteError_, 1}}));
     shareCard_->setFooter(AppearancePresenter::kShareCodeFooter);
 }
@@ -531,6 +549,15 @@ void AppearanceSettingsView::refresh() {
     const QColor copyColor =
         copied ? TextStyles::legible(toQColor(Color::system(SystemColor::green))) : TextStyles::link();
     auto* copy = static_cast<QToolButton*>(copy_);
+    {
+        // As wide as with its wider text, whichever it shows: its edge stays under the pointer.
+        int widest = 0;
+        for (const char* text : {"Copied", "Copy"}) {
+            copy->setText(text);
+            widest = std::max(widest, copy->sizeHint().width());
+        }
+        copy->setFixedWidth(widest);
+    }
     copy->setText(copied ? "Copied" : "Copy");
     copy->setIcon(SymbolCatalog::pixmap(copied ? "checkmark" : "doc.on.doc", 14, copyColor, 2));
     QPalette pal = copy->palette();

@@ -13,6 +13,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ovrik {
 
 namespace {
@@ -69,6 +71,8 @@ ConfigFileBannerView::ConfigFileBannerView(std::shared_ptr<SettingsStore> settin
     column->addWidget(title_);
     lines_->setSpacing(2);
     column->addLayout(lines_);
+    // Room kept from a longer note stays below the text.
+    column->addStretch(1);
     row->addLayout(column, 1);
     row->addWidget(dismiss_, 0, Qt::AlignTop);
     symbol_->show();
@@ -101,6 +105,7 @@ void ConfigFileBannerView::refresh() {
     auto next = settings_ ? ConfigFileBanner::current(*settings_) : std::nullopt;
     if (next == banner_)
         return;
+    reserved_ = banner_ && next && isVisible() ? std::max(reserved_, height()) : 0;
     banner_ = std::move(next);
     setVisible(banner_.has_value());
     if (!banner_)
@@ -126,13 +131,16 @@ void ConfigFileBannerView::refresh() {
 QSize ConfigFileBannerView::sizeHint() const {
     // Before the shell gives it the column's width, the narrowest column.
     const int w = width() > 1 ? width() : 480;
-    return {w, layout()->heightForWidth(w)};
+    return {w, std::max(layout()->heightForWidth(w), reserved_)};
 }
 
 void ConfigFileBannerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
+    if (event->size().width() != event->oldSize().width()) {
+        // A new width is a new layout: the note takes the height its lines need there.
+        reserved_ = 0;
         updateGeometry();
+    }
 }
 
 void ConfigFileBannerView::paintEvent(QPaintEvent*) {

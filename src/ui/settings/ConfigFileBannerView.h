@@ -51,6 +51,9 @@ private:
     QLabel* title_;
     QVBoxLayout* lines_;
     QAbstractButton* dismiss_;
+    // The height the note had before its text was last replaced, kept while a note shows at the
+    // same width: a shorter note does not pull the pane up under the pointer.
+    int reserved_ = 0;
     Connection statusChanged_;
     Connection configChanged_;
 };

@@ -1,7 +1,10 @@
 #include "ui/settings/DesktopEntryPicker.h"
 
 #include "core/text/Text.h"
+#include "ui/SymbolCatalog.h"
 #include "ui/design/ControlText.h"
+#include "ui/design/ScreenTabOrder.h"
+#include "ui/design/TextStyles.h"
 #include "ui/settings/AppIconProvider.h"
 
 #include <QCoreApplication>
@@ -59,13 +62,16 @@ DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& in
     list_ = new QListWidget(this);
     list_->setIconSize(QSize(24, 24));
     list_->setUniformItemSizes(true);
+    // An entry without an icon has the placeholder the other lists show, so every name starts in
+    // one column.
+    const QIcon placeholder(
+        SymbolCatalog::pixmap(QStringLiteral("app.dashed"), 24, TextStyles::tertiary(), 2));
     for (const auto& app : entries_) {
         auto* item = new QListWidgetItem(QString::fromStdString(app.name), list_);
         item->setData(kIdRole, QString::fromStdString(app.bundleId));
         item->setToolTip(QString::fromStdString(app.bundleId));
-        if (icons)
-            if (auto icon = icons->icon(app.bundleId))
-                item->setIcon(*icon);
+        const auto icon = icons ? icons->icon(app.bundleId) : std::nullopt;
+        item->setIcon(icon ? *icon : placeholder);
     }
     stack->addWidget(list_, 1);
     auto* buttons = new QDialogButtonBox(this);
@@ -147,6 +153,10 @@ void DesktopEntryPicker::accept() {
     QDialog::accept();
     if (onPick)
         onPick(app);
+}
+
+bool DesktopEntryPicker::focusNextPrevChild(bool next) {
+    return focusNextOf(tabStopsInScreenOrder(this), next) || QDialog::focusNextPrevChild(next);
 }
 
 } // namespace ovrik

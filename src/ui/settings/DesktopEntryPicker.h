@@ -43,6 +43,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab follows the sheet as it is read, top to bottom and left to right.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     std::vector<platform::InstalledApplication> entries_;

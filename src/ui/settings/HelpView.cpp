@@ -2,7 +2,10 @@
 
 #include "core/config/CommandPaletteConfig.h"
 #include "core/config/SettingsStore.h"
+#include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/LiveShortcuts.h"
+#include "core/settings/LiveSpaces.h"
+#include "core/settings/UnavailableShortcuts.h"
 #include "core/shortcuts/ParsedShortcut.h"
 #include "ui/SymbolCatalog.h"
 #include "ui/design/KeyCapView.h"
@@ -18,16 +21,20 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <set>
+
 namespace ovrik {
 
 namespace {
 
-// An application icon, or the dashed placeholder, in 20 by 20 points.
+// An application icon, or a symbol (the dashed placeholder for an application without an icon),
+// in 20 by 20 points.
 class RowIcon : public QWidget {
 public:
-    explicit RowIcon(std::optional<QIcon> icon) : icon_(std::move(icon)) {
+    RowIcon(std::optional<QIcon> icon, QString symbol) : icon_(std::move(icon)), symbol_(std::move(symbol)) {
         setFixedSize(20, 20);
-        setObjectName(icon_ ? "appIcon" : "placeholder");
+        setObjectName(icon_ ? "appIcon" : symbol_ == "square.dashed" ? "placeholder" : "symbol");
     }
 
 protected:
@@ -36,12 +43,14 @@ protected:
         if (icon_)
             icon_->paint(&p, rect());
         else
-            SymbolCatalog::paint(p, "square.dashed", QRectF(rect()).adjusted(2, 2, -2, -2),
-                                 TextStyles::tertiary());
+            SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(2, 2, -2, -2),
+                                 symbol_ == "square.dashed" ? TextStyles::tertiary()
+                                                            : TextStyles::secondary());
     }
 
 private:
     std::optional<QIcon> icon_;
+    QString symbol_;
 };
 
 // A help card: a tile and a title above the card's content, on the card surface.
@@ -97,20 +106,33 @@ QWidget* surfaceRow(const QString& symbol, Color tint, const QString& title, con
     return w;
 }
 
-QWidget* liveRow(const LiveShortcuts::Row& r, std::optional<QIcon> icon) {
+// A binding's row; `why` says why its chord does nothing now, when it doesn't.
+QWidget* liveRow(const LiveShortcuts::Row& r, std::optional<QIcon> icon, const QString& symbol,
+                 const QString& why) {
     auto* w = new QWidget;
     w->setObjectName("liveRow");
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new RowIcon(std::move(icon)), 0, Qt::AlignVCenter);
+    row->addWidget(new RowIcon(std::move(icon), symbol), 0, Qt::AlignVCenter);
     // A long name is shortened, as on the Shortcuts pane, and never widens the card.
     const QString label = QString::fromStdString(r.label);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
     auto* name = new ElidedLabel(label, Qt::ElideRight);
     name->setFont(TextStyles::font(TextStyle::callout));
-    setLabelColor(name, r.enabled ? TextStyles::primary() : TextStyles::secondary());
+    setLabelColor(name, r.enabled && why.isEmpty() ? TextStyles::primary() : TextStyles::secondary());
     name->setToolTip(label);
-    row->addWidget(name, 1);
+    names->addWidget(name);
+    if (!why.isEmpty()) {
+        auto* note = new ElidedLabel(why, Qt::ElideRight);
+        note->setObjectName("why");
+        note->setFont(TextStyles::font(TextStyle::caption));
+        setLabelColor(note, TextStyles::secondary());
+        note->setToolTip(why);
+        names->addWidget(note);
+    }
+    row->addLayout(names, 1);
     row->addSpacing(12);
     row->addWidget(new KeyCapView(r.tokens, 1, r.enabled, false), 0, Qt::AlignVCenter);
     return w;
@@ -169,8 +191,8 @@ std::vector<std::vector<std::string>> HelpView::bullets(const std::string& confi
 }
 
 HelpView::HelpView(const PaneContext& context, int maxRows, QWidget* parent)
-    : CardPaneView(Padding{20, 20, 16}, parent), settings_(context.services.settings), icons_(context.icons),
-      maxRows_(maxRows) {
+    : CardPaneView(Padding{20, 20, 16}, parent), settings_(context.services.settings),
+      unavailable_(context.services.unavailableShortcuts), icons_(context.icons), maxRows_(maxRows) {
     const auto blue = Color::system(SystemColor::blue);
     const auto purple = Color::system(SystemColor::purple);
     const auto teal = Color::system(SystemColor::teal);
@@ -210,6 +232,19 @@ HelpView::HelpView(const PaneContext& context, int maxRows, QWidget* parent)
     }
 
     changed_ = settings_->configChanged.connect([this](const Config&) { rebuildLive(); });
+    if (unavailable_)
+        unavailableChanged_ = unavailable_->unavailableShortcutsChanged.connect([this] { rebuildLive(); });
+    const auto& services = context.services;
+    if (services.runtime && services.desktops) {
+        desktops_ = LiveSpaces::create(
+            *services.runtime, [desktops = services.desktops] { return desktops->orderedSpaces(); },
+            services.spaceNotices);
+        desktopsChanged_ = desktops_->changed.connect([this] {
+            desktopsRead_ = true;
+            rebuildLive();
+        });
+        desktops_->refresh();
+    }
     rebuildLive();
 }
 
@@ -224,6 +259,23 @@ void HelpView::rebuildLive() {
     column->setSpacing(8);
     const auto live = LiveShortcuts::from(*settings_, maxRows_);
 
+    // A chord another program holds, or a desktop not there now, does nothing: said on its row.
+    const auto held = unavailable_ ? unavailable_->unavailableShortcuts() : std::vector<ParsedShortcut>{};
+    std::set<std::string> goneDesktops;
+    if (desktops_ && desktopsRead_)
+        for (const auto& binding : settings_->config().spaces)
+            if (std::none_of(
+                    desktops_->spaces().begin(), desktops_->spaces().end(),
+                    [&](const SpaceManager::SpaceInfo& d) { return d.position == binding.position; }))
+                goneDesktops.insert("Desktop " + std::to_string(binding.position));
+    auto whyIdle = [&](const LiveShortcuts::Row& r) {
+        if (ApplicationShortcuts::isUnavailable(r.tokens, r.enabled, held))
+            return QString::fromUtf8(ApplicationShortcuts::kUnavailableNote);
+        if (r.bundleId.empty() && goneDesktops.count(r.label))
+            return QStringLiteral("No such desktop right now");
+        return QString();
+    };
+    QString rowSymbol;
     auto section = [&](const QString& title, const QString& symbol, const LiveShortcuts::Section& s,
                        bool icons) {
         auto* box = new QWidget;
@@ -239,16 +291,19 @@ void HelpView::rebuildLive() {
             v->addWidget(hint);
         }
         for (const auto& r : s.rows)
-            v->addWidget(liveRow(r, icons ? icons_.icon(r.bundleId) : std::nullopt));
+            v->addWidget(liveRow(r, icons ? icons_.icon(r.bundleId) : std::nullopt, rowSymbol, whyIdle(r)));
         if (s.overflow > 0)
             v->addWidget(plainLabel(QString::fromStdString(LiveShortcuts::overflowText(s.overflow)),
                                     TextStyles::font(TextStyle::caption), TextStyles::secondary()));
         column->addWidget(box);
     };
+    rowSymbol = "square.dashed";
     section("App Switcher", "macwindow.on.rectangle", live.applications, true);
     column->addWidget(makeRule(Qt::Horizontal));
+    rowSymbol = "display";
     section("Desktop Switcher", "rectangle.split.3x1.fill", live.desktops, false);
     column->addWidget(makeRule(Qt::Horizontal));
+    rowSymbol = "magnifyingglass";
     section("Search Switcher", "magnifyingglass",
             LiveShortcuts::Section{{live.searchSwitcher}, 0, std::nullopt}, false);
     liveLayout_->addWidget(liveContent_);

@@ -10,7 +10,9 @@ class QVBoxLayout;
 
 namespace ovrik {
 
+class LiveSpaces;
 class SettingsStore;
+class UnavailableShortcuts;
 
 // The "Help" pane: how the three switchers work and how a shortcut is built, in fixed cards,
 // and one live card, "Your shortcuts", with what the user has bound, redrawn whenever the
@@ -29,12 +31,18 @@ private:
     void rebuildLive();
 
     std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<UnavailableShortcuts> unavailable_;
+    // The desktops there now, read in the background; a binding of one not there does nothing.
+    std::shared_ptr<LiveSpaces> desktops_;
+    bool desktopsRead_ = false;
     AppIconProvider& icons_;
     int maxRows_;
     QWidget* live_;
     QWidget* liveContent_ = nullptr;
     QVBoxLayout* liveLayout_ = nullptr;
     Connection changed_;
+    Connection unavailableChanged_;
+    Connection desktopsChanged_;
 };
 
 } // namespace ovrik

@@ -141,10 +141,11 @@ QWidget* HomeSettingsView::buildHero() {
     heroTitle_ =
         plainLabel({}, TextStyles::font(TextStyle::title2, QFont::DemiBold), TextStyles::primary(), card);
     heroTitle_->setObjectName("heroTitle");
-    heroSubtitle_ =
-        plainLabel({}, TextStyles::font(TextStyle::callout, QFont::Normal), TextStyles::secondary(), card);
+    // Its lines evened out: no word is left alone on the last one.
+    heroSubtitle_ = new BalancedLabel({}, card);
+    heroSubtitle_->setFont(TextStyles::font(TextStyle::callout, QFont::Normal));
+    setLabelColor(heroSubtitle_, TextStyles::secondary());
     heroSubtitle_->setObjectName("heroSubtitle");
-    heroSubtitle_->setWordWrap(true);
     column->addWidget(heroTitle_);
     column->addWidget(heroSubtitle_);
     row->addLayout(column, 1);

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace ovrik {
 
+class BalancedLabel;
 class GradientButton;
 class PaneSymbol;
 
@@ -62,7 +63,7 @@ private:
     QWidget* hero_ = nullptr;
     PaneSymbol* heroSymbol_ = nullptr;
     QLabel* heroTitle_ = nullptr;
-    QLabel* heroSubtitle_ = nullptr;
+    BalancedLabel* heroSubtitle_ = nullptr;
     GradientButton* heroAction_ = nullptr;
     HomeAction heroActionKind_ = HomeAction::none;
 

@@ -6,6 +6,7 @@
 #include "core/settings/SearchSwitchOptions.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/SettingsCard.h"
@@ -132,6 +133,7 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     exclude_ =
         new QPushButton(QIcon(SymbolCatalog::pixmap(QStringLiteral("plus"), 14, TextStyles::primary())),
                         QStringLiteral("Exclude an App\u2026"), buttonRow);
+    control_text::pad(*exclude_);
     buttonLayout->addWidget(exclude_);
     buttonLayout->addStretch(1);
     excludedCard->addRow(buttonRow);
@@ -216,8 +218,19 @@ void SearchSwitchSettingsView::rebuildExcluded() {
         none->show();
         return;
     }
+    const auto running =
+        workspace_ ? workspace_->runningApplications() : std::vector<platform::RunningApplication>{};
     for (const auto& id : shownExcluded_) {
-        const QString name = QString::fromStdString(SearchSwitchOptions::appName(installed_.get(), id));
+        std::string shown = SearchSwitchOptions::appName(installed_.get(), id);
+        // A program without a desktop entry goes by the name its windows give, as the picker
+        // listed it, while it runs.
+        if (shown == id)
+            for (const auto& app : running)
+                if (app.bundleId == id && app.localizedName && !app.localizedName->empty()) {
+                    shown = *app.localizedName;
+                    break;
+                }
+        const QString name = QString::fromStdString(shown);
         auto* row = new QWidget(excluded_);
         row->setObjectName(QStringLiteral("excluded"));
         auto* line = new QHBoxLayout(row);

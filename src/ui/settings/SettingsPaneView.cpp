@@ -1,5 +1,7 @@
 #include "ui/settings/SettingsPaneView.h"
 
+#include "ui/design/KeyboardPage.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
@@ -63,8 +65,8 @@ CardPaneView::CardPaneView(Padding padding, QWidget* parent)
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(scroll_);
-    // The page scrolls with the focus; the view itself is no Tab stop, since it shows no mark.
-    scroll_->setFocusPolicy(Qt::NoFocus);
+    // The page scrolls with the focus, and from the keyboard once Tab reaches it.
+    makeKeyboardPage(scroll_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace ovrik {
@@ -29,8 +30,8 @@ QWidget* brandHeader(const QString& version) {
     row->addWidget(new BrandTile(30, w), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(label("Ovrik", TextStyles::system(14, QFont::DemiBold), TextStyles::primary(), w));
-    texts->addWidget(label("v" + version, TextStyles::system(11), TextStyles::secondary(), w));
+    texts->addWidget(label("Ovrik", TextStyles::scaled(14, QFont::DemiBold), TextStyles::primary(), w));
+    texts->addWidget(label("v" + version, TextStyles::scaled(11), TextStyles::secondary(), w));
     row->addLayout(texts);
     row->addStretch(1);
     w->setAccessibleName("Ovrik, version " + version);
@@ -53,6 +54,19 @@ QWidget* paneRow(SettingsPane pane) {
     return w;
 }
 
+// Draws rows without the style's own focus line: the kit's ring marks the row the keyboard is on,
+// and only while the keyboard moves the focus. The style's line would stay after a click.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
 } // namespace
 
 SettingsSidebar::SettingsSidebar(const QString& version, QWidget* parent) : QListWidget(parent) {
@@ -61,6 +75,7 @@ SettingsSidebar::SettingsSidebar(const QString& version, QWidget* parent) : QLis
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSpacing(0);
+    setItemDelegate(new RowDelegate(this));
     const QColor fill = palette().color(QPalette::Window).darker(104);
     setStyleSheet(QString("QListWidget { background: %1; padding: 12px 8px 8px 8px; }").arg(fill.name()) +
                   "QListWidget::item { border-radius: 6px; }"

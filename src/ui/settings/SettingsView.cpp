@@ -3,9 +3,11 @@
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsLayout.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/FocusMarks.h"
 #include "ui/design/ModifiedKeyGuard.h"
 #include "ui/design/PaneParts.h"
+#include "ui/design/ScreenTabOrder.h"
 #include "ui/design/TextStyles.h"
 #include "ui/settings/AppIconProvider.h"
 #include "ui/settings/ConfigFileBannerView.h"
@@ -40,6 +42,7 @@ QPushButton* headerButton(const QString& title, const QString& symbol, const QSt
     button->setToolTip(help);
     button->setAutoDefault(false);
     button->setObjectName("headerAction");
+    control_text::pad(*button);
     return button;
 }
 
@@ -169,6 +172,13 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool SettingsView::focusNextPrevChild(bool next) {
+    std::vector<QWidget*> stops{sidebar_};
+    for (QWidget* stop : tabStopsInScreenOrder(detail_))
+        stops.push_back(stop);
+    return focusNextOf(stops, next) || QWidget::focusNextPrevChild(next);
+}
+
 QAbstractScrollArea* SettingsView::panePage() const {
     // The pane's own page: a scroll view that scrolls up and down only.
     if (pane_)
@@ -190,14 +200,17 @@ void SettingsView::followPane(int moved) {
     if (!followingPane_) {
         followingPane_ = true;
         contentAnchor_ = contentTop() - moved;
+        // A page read from its top stays at its top when the pane moves down: a note coming above
+        // it leaves the pane's first heading in sight.
+        const bool keepTop = page->verticalScrollBar()->value() == 0 && moved > 0;
         // Once the layout has settled, the page scrolls so its content is back where it was.
-        QTimer::singleShot(0, this, [this, contentTop, page = QPointer<QAbstractScrollArea>(page)] {
+        QTimer::singleShot(0, this, [this, contentTop, keepTop, page = QPointer<QAbstractScrollArea>(page)] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             followingPane_ = false;
             if (!page || page != panePage())
                 return;
             QScrollBar* bar = page->verticalScrollBar();
-            bar->setValue(bar->value() + contentTop() - contentAnchor_);
+            bar->setValue(keepTop ? 0 : bar->value() + contentTop() - contentAnchor_);
         });
     }
 }

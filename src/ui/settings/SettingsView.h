@@ -53,6 +53,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab goes from the sidebar to the pane's header, its note and the pane, in the order they
+    // are read on the screen, whatever order they were made in.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showPane();

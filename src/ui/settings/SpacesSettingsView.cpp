@@ -319,6 +319,9 @@ QWidget* SpacesSettingsView::makeStaleRow(int64_t position) {
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(12);
     line->addWidget(new PositionBadge(position, false, row));
+    // The symbol a live desktop's row has, so the names of all rows start in one column.
+    line->addWidget(
+        makeIconOrSymbol(std::nullopt, QStringLiteral("display"), QStringLiteral("icon"), 24, row));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     // The title as a live row sets it.

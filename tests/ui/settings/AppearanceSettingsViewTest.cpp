@@ -186,7 +186,8 @@ TEST_F(AppearanceSettingsViewTest, PasteAndCopyThroughTheClipboard) {
 }
 
 // A paste that brings the Colors card in above keeps the Paste button where the pointer left it;
-// a failed one says so on one line beside the button, under a warning sign.
+// a failed one says so on one line beside the button, under a warning sign, at the smallest
+// window's width too. Neither button changes its size as its note or text comes and goes.
 TEST_F(AppearanceSettingsViewTest, PasteKeepsItsButtonInPlaceAndItsErrorOnOneLine) {
     auto view = open(Surface::switcher, withPreset(ThemePreset::gruvbox));
     view->resize(520, 420);
@@ -197,6 +198,7 @@ TEST_F(AppearanceSettingsViewTest, PasteKeepsItsButtonInPlaceAndItsErrorOnOneLin
     QApplication::processEvents();
     auto place = [&] { return view->pasteButton()->mapTo(view->scrollArea()->viewport(), QPoint(0, 0)).y(); };
     const int before = place();
+    const QRect paste = view->pasteButton()->geometry();
     ASSERT_GE(before, 0);
     ASSERT_LE(before + view->pasteButton()->height(), view->scrollArea()->viewport()->height());
 
@@ -205,14 +207,21 @@ TEST_F(AppearanceSettingsViewTest, PasteKeepsItsButtonInPlaceAndItsErrorOnOneLin
     QApplication::processEvents();
     ASSERT_TRUE(view->visibleCards().contains("Colors"));
     EXPECT_EQ(place(), before);
+    EXPECT_EQ(view->pasteButton()->geometry().size(), paste.size());
+
+    const QRect copy = view->copyButton()->geometry();
+    view->copyButton()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(view->copyButton()->text(), "Copied");
+    EXPECT_EQ(view->copyButton()->geometry(), copy);
 
     fixture.clipboard->content = "definitely not a theme";
-    view->resize(760, 420);
     view->pasteButton()->click();
     QApplication::processEvents();
     QLabel* error = view->pasteError()->label();
     ASSERT_TRUE(error->isVisible());
     EXPECT_EQ(view->pasteError()->symbol(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(view->pasteButton()->geometry().size(), paste.size());
     EXPECT_LE(error->height(), error->fontMetrics().lineSpacing() + 2) << "wrapped";
     test::renderToPng(*view, "settings-appearance-paste-error");
 }

@@ -5,7 +5,10 @@
 // look at.
 #include "core/apps/SystemPermissions.h"
 #include "core/config/SettingsStore.h"
+#include "core/settings/ApplicationShortcuts.h"
 #include "core/settings/SettingsLayout.h"
+#include "core/settings/UnavailableShortcuts.h"
+#include "core/shortcuts/ParsedShortcut.h"
 #include "core/spaces/SpaceManager.h"
 #include "core/stats/SwitchStats.h"
 #include "core/theming/DesignSystem.h"
@@ -31,8 +34,11 @@
 #include "ui/design/SettingsCard.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
+#include "ui/settings/AppBindingEditorView.h"
 #include "ui/settings/AppearanceSettingsView.h"
+#include "ui/settings/ApplicationsSettingsView.h"
 #include "ui/settings/ConfigFileBannerView.h"
+#include "ui/settings/DesktopEntryPicker.h"
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
 #include "ui/settings/SettingsPaneView.h"
@@ -53,6 +59,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -284,6 +291,64 @@ int visiblyChangedPixels(const QImage& before, const QImage& after) {
         for (int x = 0; x < std::min(before.width(), after.width()); ++x)
             n += contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
     return n;
+}
+
+// The Tab stops met from `first`, in order, until the walk comes round.
+std::vector<QWidget*> tabWalk(QWidget* first) {
+    first->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> stops;
+    for (QWidget* w = QApplication::focusWidget();
+         w && std::find(stops.begin(), stops.end(), w) == stops.end() && stops.size() < 300;
+         w = QApplication::focusWidget()) {
+        stops.push_back(w);
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+// What a stop is placed in: the viewport of the innermost scroll view around it, or its window.
+QWidget* spaceOf(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p))
+            return area->viewport();
+        if (p->isWindow())
+            return p;
+    }
+    return w;
+}
+
+// Pairs of stops, one after the other, where Tab goes up the screen or leftwards along a row (two
+// stops are in a row when each one's middle is within the other's height), and scroll views that
+// Tab leaves and comes back to.
+QStringList outOfReadingOrder(const std::vector<QWidget*>& stops) {
+    QStringList out;
+    auto name = [](QWidget* w) {
+        return QStringLiteral("%1 \"%2\"")
+            .arg(w->metaObject()->className(),
+                 w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName());
+    };
+    std::vector<QWidget*> spaces;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        QWidget* space = spaceOf(stops[i]);
+        if (spaces.empty() || spaces.back() != space) {
+            // Back into a page is right only after a page inside it.
+            const auto last = std::find(spaces.rbegin(), spaces.rend(), space);
+            if (last != spaces.rend() && !std::all_of(spaces.rbegin(), last, [space](QWidget* later) {
+                    return space->isAncestorOf(later);
+                }))
+                out << "back into a page at " + name(stops[i]);
+            spaces.push_back(space);
+        }
+        if (i == 0 || spaceOf(stops[i - 1]) != space)
+            continue;
+        const QRect a(stops[i - 1]->mapTo(space, QPoint(0, 0)), stops[i - 1]->size());
+        const QRect b(stops[i]->mapTo(space, QPoint(0, 0)), stops[i]->size());
+        const int ca = a.center().y(), cb = b.center().y();
+        const bool row = ca >= b.top() && ca <= b.bottom() && cb >= a.top() && cb <= a.bottom();
+        if (row ? b.left() <= a.left() : cb <= ca)
+            out << name(stops[i - 1]) + " then " + name(stops[i]);
+    }
+    return out;
 }
 
 // Every control Tab reaches shows that it has the focus: its picture with the keyboard focus
@@ -777,6 +842,268 @@ TEST_F(SettingsLookTest, HelpShortensALongApplicationName) {
         if (size == kSmallest)
             view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-long-name.png");
     }
+}
+
+// Every pane can be read from the keyboard alone: Tab reaches the page of a pane taller than the
+// window, whose arrows, Page Up, Page Down, Home and End then scroll it while the sidebar keeps its
+// selection.
+TEST_F(SettingsLookTest, EveryPaneScrollsFromTheKeyboard) {
+    int pages = 0;
+    for (SettingsPane pane : SettingsPanes::allCases) {
+        SCOPED_TRACE(paneName(pane).toStdString());
+        auto view = open(pane, kSmallest);
+        QApplication::setActiveWindow(view.get());
+        const int row = view->sidebar()->currentRow();
+        const auto stops = tabWalk(view->sidebar());
+        for (QScrollArea* area : contentScrolls(view->paneView())) {
+            QScrollBar* bar = area->verticalScrollBar();
+            if (bar->maximum() == 0)
+                continue;
+            ++pages;
+            ASSERT_NE(std::find(stops.begin(), stops.end(), area), stops.end())
+                << "Tab never reaches the page";
+            area->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(area, Qt::Key_PageDown);
+            EXPECT_GT(bar->value(), 0);
+            QTest::keyClick(area, Qt::Key_End);
+            EXPECT_EQ(bar->value(), bar->maximum());
+            QTest::keyClick(area, Qt::Key_Home);
+            EXPECT_EQ(bar->value(), 0);
+            QTest::keyClick(area, Qt::Key_Down);
+            EXPECT_GT(bar->value(), 0);
+            QTest::keyClick(area, Qt::Key_PageUp);
+            EXPECT_EQ(bar->value(), 0);
+            EXPECT_EQ(view->sidebar()->currentRow(), row);
+            if (pane == SettingsPane::help) {
+                view->setAttribute(Qt::WA_KeyboardFocusChange);
+                view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-page-focus.png");
+            }
+        }
+    }
+    // Help, both appearance panes and the general one at least.
+    EXPECT_GE(pages, 4);
+}
+
+// Tab goes through each pane and sheet as it is read: top to bottom, and left to right along a
+// row, one scroll view's content at a time.
+TEST_F(SettingsLookTest, TabFollowsTheScreenInEveryPaneAndSheet) {
+    installed->add(entry("xcalc", "XCalc"));
+    for (QSize size : {kSmallest, kDefault}) {
+        for (SettingsPane pane : SettingsPanes::allCases) {
+            SCOPED_TRACE(paneName(pane).toStdString() + " at " + std::to_string(size.width()));
+            auto view = open(pane, size);
+            QApplication::setActiveWindow(view.get());
+            auto stops = tabWalk(view->sidebar());
+            stops.erase(std::remove(stops.begin(), stops.end(), view->sidebar()), stops.end());
+            EXPECT_EQ(outOfReadingOrder(stops).join("; ").toStdString(), "");
+            EXPECT_GT(stops.size(), 0u);
+        }
+    }
+    // The sheets of the Shortcuts pane: adding, editing and browsing for an application.
+    auto view = open(SettingsPane::shortcuts, kDefault);
+    auto* pane = dynamic_cast<ApplicationsSettingsView*>(view->paneView());
+    ASSERT_NE(pane, nullptr);
+    auto checkSheet = [](QWidget* sheet, const char* what) {
+        SCOPED_TRACE(what);
+        sheet->show();
+        QApplication::setActiveWindow(sheet);
+        QApplication::processEvents();
+        QWidget* first = nullptr;
+        for (QWidget* w : sheet->findChildren<QWidget*>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+                first = w;
+                break;
+            }
+        if (!first) {
+            ADD_FAILURE() << "nothing to Tab to";
+            return std::vector<QWidget*>{};
+        }
+        const auto stops = tabWalk(first);
+        EXPECT_EQ(outOfReadingOrder(stops).join("; ").toStdString(), "");
+        EXPECT_GT(stops.size(), 3u);
+        return stops;
+    };
+    view->addAppRequested().set(true);
+    AppBindingEditorView* sheet = pane->editorSheet();
+    ASSERT_NE(sheet, nullptr);
+    const auto stops = checkSheet(sheet, "add");
+    // The shortcut comes before the buttons under the form.
+    auto at = [&](QWidget* w) { return std::find(stops.begin(), stops.end(), w) - stops.begin(); };
+    EXPECT_LT(at(sheet->recorder()->control()), at(sheet->cancelButton()));
+    EXPECT_LT(at(sheet->cancelButton()), at(sheet->saveButton()));
+    sheet->browseButton()->click();
+    ASSERT_NE(sheet->entryPicker(), nullptr);
+    checkSheet(sheet->entryPicker(), "browse");
+    sheet->entryPicker()->reject();
+    sheet->reject();
+    QApplication::processEvents();
+    for (auto* edit : pane->findChildren<QAbstractButton*>())
+        if (edit->accessibleName() == "Edit Files shortcut") {
+            edit->click();
+            break;
+        }
+    ASSERT_NE(pane->editorSheet(), nullptr);
+    checkSheet(pane->editorSheet(), "edit");
+    pane->editorSheet()->reject();
+}
+
+// A note about the file that comes while a pane is read from its top leaves the pane at its top,
+// its first heading in sight; a note replaced by a shorter one moves no row under the pointer.
+TEST_F(SettingsLookTest, ANoteLeavesThePaneTopInSightAndAShorterOneMovesNoRow) {
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    for (QSize size : {kSmallest, kDefault}) {
+        SCOPED_TRACE(size.width());
+        auto view = open(SettingsPane::general, size);
+        auto scrolls = contentScrolls(view->paneView());
+        ASSERT_EQ(scrolls.size(), 1u);
+        QScrollBar* bar = scrolls[0]->verticalScrollBar();
+        ASSERT_EQ(bar->value(), 0);
+        QWidget* viewport = scrolls[0]->viewport();
+        QWidget* firstCard = nullptr;
+        for (auto* card : scrolls[0]->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (card->isVisible() && (!firstCard || card->y() < firstCard->y()))
+                firstCard = card;
+        ASSERT_NE(firstCard, nullptr);
+
+        // A trailing comma saved in the file: it cannot be used, and the note says so.
+        fixture.fs->write(test::SettingsFixture::kConfigPath, R"({"options": {"hud-placement": "left"},})");
+        fixture.runtime->advanceSeconds(0.5);
+        settle();
+        ASSERT_TRUE(view->fileBanner()->isVisible());
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_GE(firstCard->mapTo(viewport, QPoint(0, 0)).y(), 0) << "the first card is scrolled away";
+        if (size == kSmallest)
+            view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-note-at-top.png");
+
+        // A file partly used: a longer note, replaced by a shorter one once a change is saved.
+        fixture.fs->write(
+            test::SettingsFixture::kConfigPath,
+            R"({"options": {"hud-placement": "left"}, "spaces": [{"position": 0, "shortcut": ["control", "1"]}, {"position": -1, "shortcut": ["control", "2"]}]})");
+        fixture.runtime->advanceSeconds(0.5);
+        settle();
+        GradientSwitch* target = nullptr;
+        for (auto* s : view->paneView()->findChildren<GradientSwitch*>())
+            if (s->isVisible() && s->mapTo(viewport, QPoint(0, 0)).y() > 0) {
+                target = s;
+                break;
+            }
+        ASSERT_NE(target, nullptr);
+        const int y = target->mapTo(view.get(), QPoint(0, 0)).y();
+        const int lines = static_cast<int>(view->fileBanner()->lineLabels().size());
+        fixture.store->optionBinding(&Options::alwaysShowSwitcher).set(true);
+        settle();
+        ASSERT_FALSE(view->fileBanner()->dismissButton()->isHidden());
+        EXPECT_LT(view->fileBanner()->lineLabels().size(), static_cast<size_t>(lines))
+            << "not a shorter note";
+        EXPECT_EQ(target->mapTo(view.get(), QPoint(0, 0)).y(), y) << "a shorter note came";
+        view->fileBanner()->dismissButton()->click();
+        settle();
+    }
+}
+
+struct HeldChords : UnavailableShortcuts {
+    std::vector<ParsedShortcut> held;
+    std::vector<ParsedShortcut> unavailableShortcuts() const override { return held; }
+};
+
+// Help's list of the user's shortcuts says which ones do nothing now: a chord another program
+// holds, a desktop that is not there. Desktop rows and the search switcher's have their own symbols
+// and start their names where the applications' do.
+TEST_F(SettingsLookTest, HelpSaysWhichShortcutsDoNothingNow) {
+    auto held = std::make_shared<HeldChords>();
+    held->held = {*ParsedShortcut::parse({"option", "t"}), *ParsedShortcut::parse({"option", "f"})};
+    fixture.services.unavailableShortcuts = held;
+    auto view = open(SettingsPane::help, kDefault);
+    QWidget* live = view->paneView()->findChild<QWidget*>("yourShortcuts");
+    ASSERT_NE(live, nullptr);
+    std::map<QString, QString> why;
+    std::vector<int> nameStarts;
+    for (auto* row : live->findChildren<QWidget*>("liveRow")) {
+        auto* name = dynamic_cast<ElidedLabel*>(row->findChild<QLabel*>());
+        ASSERT_NE(name, nullptr);
+        auto* note = row->findChild<ElidedLabel*>("why");
+        why[name->fullText()] = note ? note->fullText() : QString();
+        nameStarts.push_back(name->mapTo(live, QPoint(0, 0)).x());
+        EXPECT_EQ(row->findChildren<QWidget*>("placeholder").size() +
+                      row->findChildren<QWidget*>("symbol").size() +
+                      row->findChildren<QWidget*>("appIcon").size(),
+                  1u);
+    }
+    // Files is held by another program; Terminal's binding is off, so it asks for nothing.
+    EXPECT_EQ(why["Files"], ApplicationShortcuts::kUnavailableNote);
+    EXPECT_EQ(why["Terminal"], "");
+    EXPECT_EQ(why["Firefox"], "");
+    EXPECT_EQ(why["Desktop 1"], "");
+    EXPECT_EQ(why["Desktop 7"], "No such desktop right now");
+    EXPECT_EQ(live->findChildren<QWidget*>("symbol").size(), 3u + 1u);
+    ASSERT_FALSE(nameStarts.empty());
+    EXPECT_EQ(*std::min_element(nameStarts.begin(), nameStarts.end()),
+              *std::max_element(nameStarts.begin(), nameStarts.end()));
+    QApplication::processEvents();
+    view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-idle-shortcuts.png");
+}
+
+// The desktop's own font, larger than the toolkit's default as a theme tool sets it, is the body
+// text of every pane: each label keeps its proportion to it, no title or name is shortened where
+// the window has room for it, and every button keeps room around its text.
+TEST_F(SettingsLookTest, TheDesktopsFontSetsOneScaleAndTextFits) {
+    const QFont base = QApplication::font();
+    auto labelSizes = [](QWidget* root) {
+        std::vector<double> out;
+        for (auto* label : root->findChildren<QLabel*>())
+            // A label that shrinks its font to the room it has does so in either font.
+            if (label->isVisible() && !label->text().isEmpty() && !dynamic_cast<ShrinkingLabel*>(label))
+                out.push_back(QFontInfo(label->font()).pixelSize());
+        return out;
+    };
+    std::map<std::pair<int, int>, std::vector<double>> plain;
+    for (QSize size : {kSmallest, kDefault})
+        for (SettingsPane pane : SettingsPanes::allCases)
+            plain[{size.width(), static_cast<int>(pane)}] = labelSizes(open(pane, size)->paneView());
+
+    QFont desktops(QStringLiteral("DejaVu Sans"));
+    desktops.setPointSizeF(12);
+    QApplication::setFont(desktops);
+    const double scale = QFontInfo(desktops).pixelSize() / double(QFontInfo(base).pixelSize());
+    for (QSize size : {kSmallest, kDefault}) {
+        for (SettingsPane pane : SettingsPanes::allCases) {
+            SCOPED_TRACE(paneName(pane).toStdString() + " at " + std::to_string(size.width()));
+            auto view = open(pane, size);
+            view->grab().save(
+                QStringLiteral(OVRIK_BINARY_DIR) +
+                QStringLiteral("/renders/font-12-%1-%2.png").arg(size.width()).arg(paneName(pane)));
+            // One scale: each label is as much larger as the desktop's font is.
+            const auto sizes = labelSizes(view->paneView());
+            const auto& before = plain[{size.width(), static_cast<int>(pane)}];
+            ASSERT_EQ(sizes.size(), before.size());
+            for (size_t i = 0; i < sizes.size(); ++i)
+                EXPECT_NEAR(sizes[i] / before[i], scale, 0.12) << "label " << i;
+            // At the default size every name has its room; at the smallest, a recorder keeps the
+            // room its recording hint needs beside a name.
+            QStringList cut;
+            if (size == kDefault)
+                for (auto* child : view->paneView()->findChildren<QLabel*>())
+                    if (auto* label = dynamic_cast<ElidedLabel*>(child))
+                        if (label->isVisible() && label->text() != label->fullText())
+                            cut << label->fullText();
+            EXPECT_EQ(cut.join("; ").toStdString(), "");
+            QStringList tight;
+            for (auto* button : view->findChildren<QPushButton*>()) {
+                if (!button->isVisible() || button->text().isEmpty())
+                    continue;
+                const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+                const int room =
+                    button->width() - icon - button->fontMetrics().horizontalAdvance(button->text());
+                if (room < 12)
+                    tight << QStringLiteral("\"%1\" %2").arg(button->text()).arg(room);
+            }
+            EXPECT_EQ(tight.join("; ").toStdString(), "");
+        }
+    }
+    QApplication::setFont(base);
 }
 
 } // namespace

@@ -275,9 +275,11 @@ TEST_F(HelpPaneTest, LiveCardListsTheBindingsInOrderWithIconsAndOverflow) {
               (QStringList{"Your shortcuts", "App Switcher", "alpha", "Beta", "delta", "Eps", "Eta", "Gamma",
                            "+ 2 more", "Desktop Switcher", "Desktop 1", "Desktop 2", "Desktop 3",
                            "Search Switcher", "Open Search Switcher"}));
-    // One icon, the installed application's; the rest show the placeholder.
+    // One icon, the installed application's; the other applications show the placeholder, the
+    // desktops and the search switcher their own symbols.
     EXPECT_EQ(help->liveCard()->findChildren<QWidget*>("appIcon").size(), 1);
-    EXPECT_EQ(help->liveCard()->findChildren<QWidget*>("placeholder").size(), 5 + 3 + 1);
+    EXPECT_EQ(help->liveCard()->findChildren<QWidget*>("placeholder").size(), 5);
+    EXPECT_EQ(help->liveCard()->findChildren<QWidget*>("symbol").size(), 3 + 1);
     // The disabled binding with an unparsable chord shows the invalid cap, not enabled.
     bool invalidShown = false;
     for (auto* caps : help->liveCard()->findChildren<KeyCapView*>())
