@@ -87,9 +87,17 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     if (!fileSystem_->createDirectories(directoryURL_, &ioError)) {
         failure = describe(ioError);
     } else if ((bytes = ConfigCodec::encode(config, &failure))) {
-        if (keepWhatIsOnDisk(*bytes, replacing, kept, failure) &&
-            !fileSystem_->writeAtomically(fileURL_, *bytes, &ioError))
-            failure = describe(ioError);
+        // Asked with the new file ready to go in, so that an edit made while it was written is
+        // caught too.
+        const auto keep = [&](const std::string& inPlace) {
+            return keepWhatIsOnDisk(inPlace, *bytes, replacing, kept, failure);
+        };
+        if (!fileSystem_->writeAtomicallyChecked(fileURL_, *bytes, keep, &ioError)) {
+            if (failure.empty())
+                failure = describe(ioError);
+            else if (ioError.code != ECANCELED)
+                failure += "; " + describe(ioError);
+        }
     }
     if (!failure.empty()) {
         Log::config.error("failed to save config to %{public}s: %{public}s", fileURL_, failure);
@@ -113,10 +121,10 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     return true;
 }
 
-bool FileConfigStore::keepWhatIsOnDisk(const std::string& bytes, bool replacing,
+bool FileConfigStore::keepWhatIsOnDisk(const std::string& inPlace, const std::string& bytes, bool replacing,
                                        std::optional<KeptCopy>& kept, std::string& failure) {
     platform::IoError ioError;
-    const auto onDisk = fileSystem_->readAtMost(fileURL_, kMaxFileBytes, &ioError);
+    const auto onDisk = fileSystem_->readAtMost(inPlace, kMaxFileBytes, &ioError);
     KeptCopy::Reason reason;
     if (!onDisk) {
         if (ioError.code == ENOENT || ioError.code == ENOTDIR)
@@ -139,7 +147,7 @@ bool FileConfigStore::keepWhatIsOnDisk(const std::string& bytes, bool replacing,
     } else {
         reason = KeptCopy::Reason::changedOnDisk;
     }
-    auto copy = copyBeside(failure);
+    auto copy = copyBeside(inPlace, failure);
     if (!copy)
         return false;
     Log::config.notice("kept %{public}s as %{public}s before saving over it: %{public}s", fileURL_, *copy,
@@ -148,14 +156,14 @@ bool FileConfigStore::keepWhatIsOnDisk(const std::string& bytes, bool replacing,
     return true;
 }
 
-std::optional<std::string> FileConfigStore::copyBeside(std::string& failure) {
+std::optional<std::string> FileConfigStore::copyBeside(const std::string& from, std::string& failure) {
     const std::string base = fileURL_ + "." + utcStamp(runtime_.clock().wallNow());
     // More than a handful of saves over changed files within one second is not a person.
     constexpr int kMostPerSecond = 100;
     for (int n = 1; n <= kMostPerSecond; ++n) {
         const std::string path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bak";
         platform::IoError ioError;
-        if (fileSystem_->copyFile(fileURL_, path, &ioError))
+        if (fileSystem_->copyFile(from, path, &ioError))
             return path;
         if (ioError.code != EEXIST) {
             failure = "cannot keep a copy of the file there first: " + describe(ioError);

@@ -33,6 +33,8 @@ public:
                                           platform::IoError* error = nullptr) const override;
     bool writeAtomically(const std::string& path, std::string_view data,
                          platform::IoError* error = nullptr) override;
+    bool writeAtomicallyChecked(const std::string& path, std::string_view data, const ReplaceCheck& check,
+                                platform::IoError* error = nullptr) override;
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
     bool copyFile(const std::string& from, const std::string& to,
                   platform::IoError* error = nullptr) override;
@@ -73,6 +75,8 @@ private:
     struct Location;
     std::optional<Location> resolve(const std::string& path, bool followLast, int* err) const;
     bool failInjected(Operation op, platform::IoError* error) const;
+    bool replace(const std::string& path, std::string_view data, const ReplaceCheck* check,
+                 platform::IoError* error);
     void notify(const Node& folder);
     NodePtr makeNode(int kind, unsigned mode);
 

@@ -111,9 +111,11 @@ TEST_F(FileConfigStoreTest, SaveRewritesTheFileAndReportsOnlyRealChanges) {
     ASSERT_TRUE(store->createDefaultIfMissing());
     fs->clearJournal();
     EXPECT_TRUE(store->save(Config{}));
-    // The file is read first, to be sure a write loses nothing of it.
-    EXPECT_EQ(fs->journal(), (std::vector<std::string>{"createDirectories " + kFolder, "read " + kFile,
-                                                       "writeAtomically " + kFile}));
+    // The file it replaces is read as it goes (swapped out under the temporary name), to be sure
+    // a write loses nothing of it.
+    EXPECT_EQ(fs->journal(),
+              (std::vector<std::string>{"createDirectories " + kFolder, "writeAtomically " + kFile,
+                                        "read " + kFolder + "/.config.json.tmp-2"}));
     EXPECT_TRUE(changes.empty());
 
     Config edited = withDelay(350);
@@ -654,4 +656,66 @@ TEST_F(FileConfigStoreTest, TheStatusSaysWhatIsWrongWithTheFileOnDiskUntilItIsNo
     EXPECT_FALSE(store->fileStatus().keptCopy);
     EXPECT_FALSE(store->fileStatus().line);
     EXPECT_EQ(notices, 7);
+}
+
+// Another program may put its own file in place while a save writes the new one (an editor
+// saving by rename, a dotfile tool): the save sees it at the moment it replaces the file, and
+// keeps it as it would an earlier edit, or leaves it in place when it cannot.
+TEST_F(FileConfigStoreTest, AFileMovedInWhileASaveRunsIsKeptOrLeftInPlace) {
+    struct Case {
+        const char* what;
+        unsigned racerMode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"kept beside the file", 0600, true},
+        {"unreadable, so not replaced", 0200, false},
+    };
+    rt->setWallEpoch(std::chrono::sys_days{std::chrono::year{2025} / 5 / 4} + std::chrono::hours{14});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        ASSERT_TRUE(store->save(withDelay(1)));
+        const std::string theirs = encoded(withDelay(2));
+        // Waits for the save's temporary file, then renames its own file over config.json.
+        bool raced = false;
+        const auto token = fs->addFolderListener(kFolder, [&] {
+            const auto names = fs->list(kFolder);
+            const bool saving = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+                return name.starts_with(".config.json.tmp-");
+            });
+            if (raced || !saving)
+                return;
+            raced = true;
+            ASSERT_TRUE(fs->write(kFolder + "/theirs", theirs));
+            fs->setPermissions(kFolder + "/theirs", c.racerMode);
+            ASSERT_TRUE(fs->rename(kFolder + "/theirs", kFile));
+        });
+        ASSERT_TRUE(token);
+        log->clear();
+
+        EXPECT_EQ(store->save(withDelay(5)), c.saved);
+        fs->removeFolderListener(*token);
+        EXPECT_TRUE(raced);
+        fs->setPermissions(kFile, 0600);
+        const std::string copy = kFolder + "/config.json.20250504T140000Z.bak";
+        if (c.saved) {
+            EXPECT_EQ(fs->read(kFile), encoded(withDelay(5)));
+            EXPECT_EQ(copiesIn(*fs), std::vector<std::string>{copy});
+            EXPECT_EQ(fs->read(copy), theirs);
+            EXPECT_EQ(store->fileStatus().keptCopy, (KeptCopy{copy, KeptCopy::Reason::changedOnDisk}));
+            EXPECT_EQ(configLines(), std::vector<std::string>{"kept " + kFile + " as " + copy +
+                                                              " before saving over it: it changed since "
+                                                              "Ovrik last read it"});
+        } else {
+            EXPECT_EQ(fs->read(kFile), theirs);
+            EXPECT_TRUE(copiesIn(*fs).empty());
+            EXPECT_EQ(store->current(), withDelay(1));
+            EXPECT_EQ(configLines(),
+                      std::vector<std::string>{
+                          "failed to save config to " + kFile +
+                          ": cannot read the file there to keep a copy of it: Permission denied"});
+        }
+    }
 }
