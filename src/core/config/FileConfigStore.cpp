@@ -306,17 +306,67 @@ std::unique_ptr<platform::DirectoryWatch> FileConfigStore::watchFolder(const std
     });
 }
 
-void FileConfigStore::startWatching() {
-    if (!config_.options.hotReloadConfig || source_)
+namespace {
+std::string parentOf(const std::string& folder) {
+    const auto slash = folder.rfind('/');
+    return slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
+}
+} // namespace
+
+void FileConfigStore::followFolder() {
+    const std::string before = watchedFolder_;
+    // Bounded: a folder made while its parent's watch is being set up is found by looking again.
+    for (int round = 0; round < 16; ++round) {
+        std::string folder = directoryURL_;
+        while (folder != "/" && !fileSystem_->isDirectory(folder))
+            folder = parentOf(folder);
+        if (folder == watchedFolder_ && (!source_ || !source_->folderLeft()))
+            break;
+        if (source_) {
+            source_->cancel();
+            source_.reset();
+        }
+        watchedFolder_ = folder;
+        std::weak_ptr<FileConfigStore> weak = weak_from_this();
+        source_ = watcher_->watch(folder, [weak] {
+            if (auto self = weak.lock())
+                self->folderChanged();
+        });
+        if (!source_)
+            break;
+    }
+    if (watchedFolder_ == before)
         return;
-    source_ = watchFolder(directoryURL_);
     if (!source_)
-        Log::config.error("unable to watch config directory at %{public}s", directoryURL_);
+        Log::config.error("unable to watch config directory at %{public}s", watchedFolder_);
+    else if (watchedFolder_ == directoryURL_ && !before.empty())
+        Log::config.info("config directory %{public}s is back; watching it again", directoryURL_);
+    else if (watchedFolder_ != directoryURL_)
+        Log::config.info("config directory %{public}s is missing; watching %{public}s until it is made",
+                         directoryURL_, watchedFolder_);
+}
+
+void FileConfigStore::folderChanged() {
+    const bool wasWatchingTheFolder = watchedFolder_ == directoryURL_;
+    followFolder();
+    // Above the folder, only its coming back matters: the rest of what happens there is not ours.
+    if (!wasWatchingTheFolder && watchedFolder_ != directoryURL_)
+        return;
+    // The link may have been pointed elsewhere, or made, or replaced by a file.
+    watchLinkTarget();
+    scheduleReload();
+}
+
+void FileConfigStore::startWatching() {
+    if (!config_.options.hotReloadConfig || watching_)
+        return;
+    watching_ = true;
+    followFolder();
     watchLinkTarget();
 }
 
 void FileConfigStore::watchLinkTarget() {
-    if (!source_)
+    if (!watching_)
         return;
     std::string folder;
     if (auto target = fileSystem_->linkTarget(fileURL_)) {
@@ -350,10 +400,12 @@ void FileConfigStore::stopWatching() {
         debounceWorkItem_->cancel();
         debounceWorkItem_.reset();
     }
+    watching_ = false;
     if (source_) {
         source_->cancel();
         source_.reset();
     }
+    watchedFolder_.clear();
     if (targetSource_) {
         targetSource_->cancel();
         targetSource_.reset();

@@ -14,7 +14,8 @@
 namespace ovrik {
 
 // The configuration file, $XDG_CONFIG_HOME/ovrik/config.json by default: written atomically, read
-// leniently, its folder watched so that hand edits take effect without a restart. When it is a
+// leniently, its folder watched so that hand edits take effect without a restart (a folder
+// removed or not yet made is waited for). When it is a
 // symbolic link, the folder of the file it leads to is watched too, and saves go through the
 // link. Edits are read
 // and decoded on a queue of their own and adopted on the main queue. A file larger than
@@ -72,6 +73,11 @@ private:
     // again wherever the link now leads; stops when it is no longer a link.
     void watchLinkTarget();
     std::unique_ptr<platform::DirectoryWatch> watchFolder(const std::string& folder);
+    // Watches the configuration folder, or while there is none at its path, the nearest folder
+    // above it that exists, so that the folder's return is seen: it is watched again then, and
+    // the file read. A folder moved away is let go of, like one removed.
+    void followFolder();
+    void folderChanged();
     void reloadInBackground();
     void apply(const Reading& reading);
     void adopt(const Config& config);
@@ -96,6 +102,9 @@ private:
     std::optional<std::string> lastSeen_;
     bool lastSeenIsWhole_ = false;
     ConfigFileStatus status_;
+    bool watching_ = false;
+    // The configuration folder, or the folder above it watched while it is missing.
+    std::string watchedFolder_;
     std::unique_ptr<platform::DirectoryWatch> source_;
     std::string targetFolder_;
     std::unique_ptr<platform::DirectoryWatch> targetSource_;

@@ -462,6 +462,14 @@ std::optional<uint64_t> SimFileSystem::addFolderListener(const std::string& dire
     return token;
 }
 
+std::optional<uint64_t> SimFileSystem::folderId(const std::string& directory) const {
+    int err = 0;
+    auto at = resolve(directory, true, &err);
+    if (!at || !at->node || at->node->kind != kFolder)
+        return std::nullopt;
+    return at->node->id;
+}
+
 void SimFileSystem::removeFolderListener(uint64_t token) {
     listeners_.erase(token);
 }

@@ -67,6 +67,9 @@ public:
     std::optional<uint64_t> addFolderListener(const std::string& directory, std::function<void()> listener,
                                               platform::IoError* error = nullptr);
     void removeFolderListener(uint64_t token);
+    // The identity of the folder at `directory` (links followed), which a folder keeps when it
+    // moves and one made again at the same path does not share.
+    std::optional<uint64_t> folderId(const std::string& directory) const;
 
     struct Node;
     using NodePtr = std::shared_ptr<Node>;

@@ -317,43 +317,72 @@ TEST_F(FileConfigStoreTest, StoppingDropsAPendingReload) {
     EXPECT_TRUE(changes.empty());
 }
 
-TEST_F(FileConfigStoreTest, AMissingFolderCannotBeWatchedAndNothingRetries) {
+TEST_F(FileConfigStoreTest, AMissingFolderIsWaitedForAndWatchedOnceMade) {
     store->startWatching();
-    EXPECT_EQ(configLines(), std::vector<std::string>{"unable to watch config directory at " + kFolder});
-    EXPECT_EQ(log->records().back().level, platform::LogLevel::Error);
+    EXPECT_EQ(configLines(), std::vector<std::string>{"config directory " + kFolder +
+                                                      " is missing; watching /home/user until it is made"});
     ASSERT_TRUE(store->save(withDelay(3)));
     editByHand(encoded(withDelay(4)));
     rt->advanceSeconds(1);
-    EXPECT_EQ(store->current(), withDelay(3));
-    EXPECT_EQ(watcher->activeWatches(), 0u);
+    EXPECT_EQ(store->current(), withDelay(4));
+    EXPECT_EQ(watcher->activeWatches(), 1u);
 }
 
-TEST_F(FileConfigStoreTest, AFolderRemovedAndMadeAgainIsNotFollowedUntilTheWatchRestarts) {
-    startedAndWatching();
-    ASSERT_TRUE(fs->remove(kFile));
-    ASSERT_TRUE(fs->remove(kFolder));
-    rt->advanceSeconds(1);
-    EXPECT_EQ(configLines(),
-              std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
+// rm -rf of the folder (or of the folders above it) and mkdir again: the folder is watched again,
+// and the first file written there, or moved in, is applied.
+TEST_F(FileConfigStoreTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
+    struct Case {
+        const char* what;
+        std::string removed;
+        std::function<void(const std::string& text)> put;
+    };
+    const Case cases[] = {
+        {"written in place", kFolder, [&](const std::string& text) { editByHand(text); }},
+        {"moved in", kFolder,
+         [&](const std::string& text) {
+             ASSERT_TRUE(fs->write("/home/user/new.json", text));
+             ASSERT_TRUE(fs->rename("/home/user/new.json", kFile));
+         }},
+        {"the folder above removed too", "/home/user/.config",
+         [&](const std::string& text) { editByHand(text); }},
+    };
+    int delay = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        watcher = std::make_shared<sim::SimDirectoryWatcher>(*rt, fs);
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        listening = store->changed.connect([this](const Config& config) { changes.push_back(config); });
+        startedAndWatching();
+        changes.clear();
+        ASSERT_TRUE(fs->remove(kFile));
+        ASSERT_TRUE(fs->remove(kFolder));
+        if (c.removed != kFolder) {
+            ASSERT_TRUE(fs->remove(c.removed));
+        }
+        rt->advanceSeconds(1);
+        EXPECT_EQ(configLines(),
+                  (std::vector<std::string>{"config directory " + kFolder + " is missing; watching " +
+                                                (c.removed == kFolder ? "/home/user/.config" : "/home/user") +
+                                                " until it is made",
+                                            "no config file at " + kFile + "; keeping current config"}));
+        // Nothing else that happens above the folder is read as a change of it.
+        ASSERT_TRUE(fs->write("/home/user/unrelated", "x"));
+        fs->clearJournal();
+        rt->advanceSeconds(1);
+        EXPECT_EQ(reads(), 0u);
 
-    ASSERT_TRUE(fs->createDirectories(kFolder));
-    editByHand(encoded(withDelay(9)));
-    fs->clearJournal();
-    rt->advanceSeconds(1);
-    EXPECT_EQ(reads(), 0u);
-    store->startWatching(); // a watch still exists, on the old folder
-    editByHand(encoded(withDelay(10)));
-    rt->advanceSeconds(1);
-    EXPECT_EQ(reads(), 0u);
-
-    store->stopWatching();
-    store->startWatching();
-    editByHand(encoded(withDelay(11)));
-    rt->advanceSeconds(1);
-    EXPECT_EQ(changes, std::vector<Config>{withDelay(11)});
+        ASSERT_TRUE(fs->createDirectories(kFolder));
+        rt->advanceSeconds(1);
+        c.put(encoded(withDelay(++delay)));
+        rt->advanceSeconds(1);
+        EXPECT_EQ(changes, std::vector<Config>{withDelay(delay)});
+        EXPECT_EQ(watcher->activeWatches(), 1u);
+        log->clear();
+    }
 }
 
-TEST_F(FileConfigStoreTest, AFolderMovedAwayKeepsItsWatch) {
+TEST_F(FileConfigStoreTest, AFolderMovedAwayIsLetGoAndItsPathWatched) {
     startedAndWatching();
     ASSERT_TRUE(fs->rename(kFolder, "/home/user/.config/ovrik.old"));
     rt->advanceSeconds(1);
@@ -361,9 +390,10 @@ TEST_F(FileConfigStoreTest, AFolderMovedAwayKeepsItsWatch) {
     fs->clearJournal();
     ASSERT_TRUE(fs->write("/home/user/.config/ovrik.old/config.json", encoded(withDelay(12))));
     rt->advanceSeconds(1);
-    EXPECT_EQ(reads(), 1u); // the old folder still reports; its path no longer holds the file
-    EXPECT_EQ(configLines(),
-              std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
+    EXPECT_EQ(reads(), 0u); // the old folder is no longer the configuration's
+    ASSERT_TRUE(fs->rename("/home/user/.config/ovrik.old", kFolder)); // back as it was
+    rt->advanceSeconds(1);
+    EXPECT_EQ(store->current(), withDelay(12));
 }
 
 TEST_F(FileConfigStoreTest, ALinkedConfigurationFileIsReadAndWrittenThroughItsTarget) {
