@@ -7,6 +7,7 @@
 #include "BuildInfo.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -708,6 +709,13 @@ TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << p->errors();
     }
+    // Both share one home: each one's switch is counted, neither written over by the other's.
+    std::ifstream stored(home / ".local/state/ovrik/defaults.json");
+    const auto defaults = nlohmann::json::parse(stored, nullptr, false);
+    ASSERT_TRUE(defaults.is_object());
+    EXPECT_EQ(defaults.value("ovrik.switchTotal", nlohmann::json()), 2) << defaults.dump();
+    EXPECT_EQ(defaults.value("ovrik.switchCounts", nlohmann::json()), (nlohmann::json{{"debian-xterm", 2}}))
+        << defaults.dump();
     // The desktop of the second display goes before its server.
     desk2.reset();
 }
