@@ -135,8 +135,10 @@ int main(int argc, char** argv) {
     // Before anything else, so that of two starts on one display however close together only one
     // goes on. Another X session of the same user (a nested or remote display, a second seat) runs
     // its own.
-    const auto folder = qt::SingleInstance::runtimeFolder(linux_::XdgDirectories::current().runtimeDir,
-                                                          QFile::encodeName(QDir::tempPath()).toStdString());
+    const auto xdg = linux_::XdgDirectories::current();
+    const auto folder =
+        qt::SingleInstance::runtimeFolder(xdg.runtimeDir, QFile::encodeName(QDir::tempPath()).toStdString(),
+                                          xdg.cacheHome.empty() ? "" : xdg.cacheHome + "/ovrik");
     if (!folder.said.empty())
         std::fprintf(stderr, "ovrik: %s\n", folder.said.c_str());
     if (!folder.path)

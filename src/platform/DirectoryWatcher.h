@@ -11,10 +11,14 @@ class DirectoryWatch {
 public:
     virtual ~DirectoryWatch() = default;
     virtual void cancel() = 0;
+    // True once the folder watched was removed or moved from its path: what is at that path now,
+    // if anything, is not watched by this.
+    virtual bool folderLeft() const { return false; }
 };
 
-// Reports writes, renames and deletions inside one folder, on the main queue. A watch stays
-// with the folder it was opened on: a folder removed and created again is not followed.
+// Reports writes, renames and deletions inside one folder, on the main queue, and the removal
+// or move of the folder itself. A watch stays with the folder it was opened on: a folder removed
+// and created again is not followed (see DirectoryWatch::folderLeft).
 class DirectoryWatcher {
 public:
     virtual ~DirectoryWatcher() = default;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,23 @@ public:
     // A file this user cannot write (read-only) is not replaced: EACCES.
     virtual bool writeAtomically(const std::string& path, std::string_view data,
                                  IoError* error = nullptr) = 0;
+    // Asked by writeAtomicallyChecked about the file being replaced, at `path`: there its bytes
+    // can be read now (nothing may be there). True lets the replacement stand; false undoes it.
+    using ReplaceCheck = std::function<bool(const std::string& path)>;
+    // As writeAtomically, but `check` is asked about the file it replaces as late as the
+    // replacement allows: with the new file written and synced. Where the file system swaps two
+    // names in one step, the file is swapped out first and `check` reads what was swapped out, so
+    // no change made in between escapes it (a false answer swaps it back); elsewhere `check` reads
+    // the file in place right before the rename. A false answer fails with ECANCELED.
+    virtual bool writeAtomicallyChecked(const std::string& path, std::string_view data,
+                                        const ReplaceCheck& check, IoError* error = nullptr) {
+        if (!check(path)) {
+            if (error)
+                *error = {ECANCELED, "the file in place was not to be replaced"};
+            return false;
+        }
+        return writeAtomically(path, data, error);
+    }
     virtual bool write(const std::string& path, std::string_view data, IoError* error = nullptr) = 0;
     // Copies the bytes of the file at `from` (links followed) into a new file at `to`, with the
     // same permissions. Never replaces anything: an entry at `to` fails with EEXIST. A copy cut

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -64,7 +65,7 @@ protected:
 
     // Runs the program with HOME and the XDG folders in the temporary folder. A second run hands
     // over to the first, which opens its settings window.
-    pid_t runProgram() {
+    pid_t runProgram(const fs::path& stderrFile = {}) {
         std::vector<std::string> env;
         const std::set<std::string> replaced{"HOME",          "XDG_CONFIG_HOME", "XDG_STATE_HOME",
                                              "XDG_DATA_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
@@ -85,7 +86,14 @@ protected:
         std::string exe = OVRIK_BINARY_DIR "/src/ovrik";
         char* argv[] = {exe.data(), nullptr};
         pid_t pid = -1;
-        return posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!stderrFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? pid : -1;
     }
 
     std::optional<xcb_window_t> settingsWindow() {
@@ -189,6 +197,58 @@ std::optional<QPoint> primaryPill(const QImage& image) {
 }
 
 } // namespace
+
+// rm -rf of the configuration folder and mkdir again: the first file written there afterwards,
+// moved in as editors and dotfile tools do or written in place, is applied, every time.
+TEST_F(ConfigFileEndToEndTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
+    std::ofstream(file()) << R"({"options": {"hud-display-delay-ms": 111}})";
+    const fs::path log = home / "stderr.log";
+    program = runProgram(log);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] { return fs::is_socket(test::XDesktop::instanceSocket(home / "runtime")); },
+        std::chrono::seconds(15)));
+    auto count = [&](const std::string& line) {
+        const std::string text = readFile(log);
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string applied = "applied the changes in " + file().string();
+    const std::string missing = "config directory " + folder().string() + " is missing";
+
+    struct Round {
+        const char* what;
+        bool waitForTheWatch; // whether the file comes only once the program watches the folder
+        std::function<void(const std::string& text)> put;
+    };
+    const Round rounds[] = {
+        {"moved in", true,
+         [&](const std::string& text) {
+             std::ofstream(home / "new.json") << text;
+             fs::rename(home / "new.json", file());
+         }},
+        {"written in place at once", false, [&](const std::string& text) { std::ofstream(file()) << text; }},
+    };
+    size_t n = 0;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        ++n;
+        fs::remove_all(folder());
+        ASSERT_TRUE(test::XDesktop::waitFor([&] { return count(missing) == n; }, std::chrono::seconds(10)))
+            << readFile(log);
+        fs::create_directories(folder());
+        if (round.waitForTheWatch) {
+            ASSERT_TRUE(test::XDesktop::waitFor([&] { return count("is back; watching it again") == n; },
+                                                std::chrono::seconds(10)))
+                << readFile(log);
+        }
+        round.put("{\"options\": {\"hud-display-delay-ms\": " + std::to_string(200 + n) + "}}");
+        EXPECT_TRUE(test::XDesktop::waitFor([&] { return count(applied) == n; }, std::chrono::seconds(10)))
+            << readFile(log);
+    }
+}
 
 TEST_F(ConfigFileEndToEndTest, AnUnparsableHandEditIsKeptWhenTheSettingsWindowSavesAndTheWindowSaysSo) {
     // One shortcut, so that on Home the only step left is launching at login.

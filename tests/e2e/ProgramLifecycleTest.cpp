@@ -7,6 +7,7 @@
 #include "BuildInfo.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -440,11 +441,49 @@ TEST_F(ProgramLifecycleTest, APlantedLockOrSocketStopsTheStartWithTheReason) {
         fs::remove(lock);
     }
     {
-        SCOPED_TRACE("no runtime folder, and the private one planted open");
-        fs::create_directories(home / "tmp" / ("ovrik-" + std::to_string(::getuid())));
-        fs::permissions(home / "tmp" / ("ovrik-" + std::to_string(::getuid())), fs::perms::all);
-        Program program(home, {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", (home / "tmp").string()}});
-        expectRefused(program, {"cannot use the private folder", "open to other users (mode 0777)"});
+        // Refused, but not allowed to keep the program from starting: it runs in a folder of a
+        // name no one could plant first, and later starts find that one.
+        SCOPED_TRACE("no runtime folder, and the private one planted by another user");
+        const fs::path planted = home / "tmp" / ("ovrik-" + std::to_string(::getuid()));
+        fs::create_directories(planted);
+        fs::permissions(home / "tmp", fs::perms::all | fs::perms::sticky_bit);
+        std::string why = "open to other users (mode 0777)";
+        if (::geteuid() == 0) {
+            fs::permissions(planted, fs::perms::owner_all);
+            ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+            why = "it belongs to another user (uid 65534)";
+        } else {
+            fs::permissions(planted, fs::perms::all);
+        }
+        const std::map<std::string, std::optional<std::string>> env = {{"XDG_RUNTIME_DIR", std::nullopt},
+                                                                       {"TMPDIR", (home / "tmp").string()}};
+        Program program(home, env);
+        std::optional<fs::path> made;
+        ASSERT_TRUE(test::XDesktop::waitFor(
+            [&] {
+                for (const auto& entry : fs::directory_iterator(home / "tmp"))
+                    if (entry.path() != planted &&
+                        fs::is_socket(test::XDesktop::instanceSocket(entry.path())))
+                        made = entry.path();
+                return made.has_value();
+            },
+            15s))
+            << program.errors();
+        EXPECT_TRUE(made->filename().string().starts_with(planted.filename().string() + "-")) << *made;
+        EXPECT_FALSE(fs::is_symlink(*made));
+        EXPECT_EQ(fs::status(*made).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(planted));
+        EXPECT_NE(program.errors().find("cannot use the private folder " + planted.string() + ": " + why +
+                                        "; using " + made->string() + " instead"),
+                  std::string::npos)
+            << program.errors();
+        // Still one instance per user and display: a second start hands over to the first.
+        Program second(home, env);
+        const auto handedOver = second.waitForExit(15s);
+        ASSERT_TRUE(handedOver.has_value());
+        EXPECT_TRUE(WIFEXITED(*handedOver) && WEXITSTATUS(*handedOver) == 0) << describe(*handedOver);
+        ::kill(program.pid(), SIGTERM);
+        EXPECT_TRUE(program.waitForExit(10s).has_value());
         fs::remove_all(home / "tmp");
     }
     {
@@ -713,6 +752,13 @@ TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << p->errors();
     }
+    // Both share one home: each one's switch is counted, neither written over by the other's.
+    std::ifstream stored(home / ".local/state/ovrik/defaults.json");
+    const auto defaults = nlohmann::json::parse(stored, nullptr, false);
+    ASSERT_TRUE(defaults.is_object());
+    EXPECT_EQ(defaults.value("ovrik.switchTotal", nlohmann::json()), 2) << defaults.dump();
+    EXPECT_EQ(defaults.value("ovrik.switchCounts", nlohmann::json()), (nlohmann::json{{"debian-xterm", 2}}))
+        << defaults.dump();
     // The desktop of the second display goes before its server.
     desk2.reset();
 }

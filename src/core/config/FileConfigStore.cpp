@@ -88,9 +88,17 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     if (!fileSystem_->createDirectories(directoryURL_, &ioError)) {
         failure = describe(ioError);
     } else if ((bytes = ConfigCodec::encode(config, &failure))) {
-        if (keepWhatIsOnDisk(*bytes, replacing, kept, failure) &&
-            !fileSystem_->writeAtomically(fileURL_, *bytes, &ioError))
-            failure = describe(ioError);
+        // Asked with the new file ready to go in, so that an edit made while it was written is
+        // caught too.
+        const auto keep = [&](const std::string& inPlace) {
+            return keepWhatIsOnDisk(inPlace, *bytes, replacing, kept, failure);
+        };
+        if (!fileSystem_->writeAtomicallyChecked(fileURL_, *bytes, keep, &ioError)) {
+            if (failure.empty())
+                failure = describe(ioError);
+            else if (ioError.code != ECANCELED)
+                failure += "; " + describe(ioError);
+        }
     }
     if (!failure.empty()) {
         Log::config.error("failed to save config to %{public}s: %{public}s", fileURL_, failure);
@@ -115,10 +123,10 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     return true;
 }
 
-bool FileConfigStore::keepWhatIsOnDisk(const std::string& bytes, bool replacing,
+bool FileConfigStore::keepWhatIsOnDisk(const std::string& inPlace, const std::string& bytes, bool replacing,
                                        std::optional<KeptCopy>& kept, std::string& failure) {
     platform::IoError ioError;
-    const auto onDisk = fileSystem_->readAtMost(fileURL_, kMaxFileBytes, &ioError);
+    const auto onDisk = fileSystem_->readAtMost(inPlace, kMaxFileBytes, &ioError);
     KeptCopy::Reason reason;
     if (!onDisk) {
         if (ioError.code == ENOENT || ioError.code == ENOTDIR)
@@ -141,7 +149,7 @@ bool FileConfigStore::keepWhatIsOnDisk(const std::string& bytes, bool replacing,
     } else {
         reason = KeptCopy::Reason::changedOnDisk;
     }
-    auto copy = copyBeside(failure);
+    auto copy = copyBeside(inPlace, failure);
     if (!copy)
         return false;
     Log::config.notice("kept %{public}s as %{public}s before saving over it: %{public}s", fileURL_, *copy,
@@ -150,14 +158,14 @@ bool FileConfigStore::keepWhatIsOnDisk(const std::string& bytes, bool replacing,
     return true;
 }
 
-std::optional<std::string> FileConfigStore::copyBeside(std::string& failure) {
+std::optional<std::string> FileConfigStore::copyBeside(const std::string& from, std::string& failure) {
     const std::string base = fileURL_ + "." + utcStamp(runtime_.clock().wallNow());
     // More than a handful of saves over changed files within one second is not a person.
     constexpr int kMostPerSecond = 100;
     for (int n = 1; n <= kMostPerSecond; ++n) {
         const std::string path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bak";
         platform::IoError ioError;
-        if (fileSystem_->copyFile(fileURL_, path, &ioError))
+        if (fileSystem_->copyFile(from, path, &ioError))
             return path;
         if (ioError.code != EEXIST) {
             failure = "cannot keep a copy of the file there first: " + describe(ioError);
@@ -304,17 +312,67 @@ std::unique_ptr<platform::DirectoryWatch> FileConfigStore::watchFolder(const std
     });
 }
 
-void FileConfigStore::startWatching() {
-    if (!config_.options.hotReloadConfig || source_)
+namespace {
+std::string parentOf(const std::string& folder) {
+    const auto slash = folder.rfind('/');
+    return slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
+}
+} // namespace
+
+void FileConfigStore::followFolder() {
+    const std::string before = watchedFolder_;
+    // Bounded: a folder made while its parent's watch is being set up is found by looking again.
+    for (int round = 0; round < 16; ++round) {
+        std::string folder = directoryURL_;
+        while (folder != "/" && !fileSystem_->isDirectory(folder))
+            folder = parentOf(folder);
+        if (folder == watchedFolder_ && (!source_ || !source_->folderLeft()))
+            break;
+        if (source_) {
+            source_->cancel();
+            source_.reset();
+        }
+        watchedFolder_ = folder;
+        std::weak_ptr<FileConfigStore> weak = weak_from_this();
+        source_ = watcher_->watch(folder, [weak] {
+            if (auto self = weak.lock())
+                self->folderChanged();
+        });
+        if (!source_)
+            break;
+    }
+    if (watchedFolder_ == before)
         return;
-    source_ = watchFolder(directoryURL_);
     if (!source_)
-        Log::config.error("unable to watch config directory at %{public}s", directoryURL_);
+        Log::config.error("unable to watch config directory at %{public}s", watchedFolder_);
+    else if (watchedFolder_ == directoryURL_ && !before.empty())
+        Log::config.info("config directory %{public}s is back; watching it again", directoryURL_);
+    else if (watchedFolder_ != directoryURL_)
+        Log::config.info("config directory %{public}s is missing; watching %{public}s until it is made",
+                         directoryURL_, watchedFolder_);
+}
+
+void FileConfigStore::folderChanged() {
+    const bool wasWatchingTheFolder = watchedFolder_ == directoryURL_;
+    followFolder();
+    // Above the folder, only its coming back matters: the rest of what happens there is not ours.
+    if (!wasWatchingTheFolder && watchedFolder_ != directoryURL_)
+        return;
+    // The link may have been pointed elsewhere, or made, or replaced by a file.
+    watchLinkTarget();
+    scheduleReload();
+}
+
+void FileConfigStore::startWatching() {
+    if (!config_.options.hotReloadConfig || watching_)
+        return;
+    watching_ = true;
+    followFolder();
     watchLinkTarget();
 }
 
 void FileConfigStore::watchLinkTarget() {
-    if (!source_)
+    if (!watching_)
         return;
     std::string folder;
     if (auto target = fileSystem_->linkTarget(fileURL_)) {
@@ -348,10 +406,12 @@ void FileConfigStore::stopWatching() {
         debounceWorkItem_->cancel();
         debounceWorkItem_.reset();
     }
+    watching_ = false;
     if (source_) {
         source_->cancel();
         source_.reset();
     }
+    watchedFolder_.clear();
     if (targetSource_) {
         targetSource_->cancel();
         targetSource_.reset();

@@ -14,17 +14,19 @@
 namespace ovrik {
 
 // The configuration file, $XDG_CONFIG_HOME/ovrik/config.json by default: written atomically, read
-// leniently, its folder watched so that hand edits take effect without a restart. When it is a
+// leniently, its folder watched so that hand edits take effect without a restart (a folder
+// removed or not yet made is waited for). When it is a
 // symbolic link, the folder of the file it leads to is watched too, and saves go through the
 // link. Edits are read
 // and decoded on a queue of their own and adopted on the main queue. A file larger than
 // kMaxFileBytes is refused unread, like one that does not decode.
 //
-// What the user wrote is never lost to a save: before writing, the store compares the file on
-// disk with what it last read whole or wrote itself, and when they differ (edited since, not
-// JSON, over the limit, or holding parts that reading left out) it first copies the file to a
-// new name beside it, config.json.<UTC time>.bak (then -2, -3, … within one second), which is
-// logged and reported in fileStatus().
+// What the user wrote is never lost to a save: as the file is replaced (the new one written and
+// synced), the store compares the file it replaces with what it last read whole or wrote itself,
+// and when they differ (edited since, even while the save ran; not JSON, over the limit, or
+// holding parts that reading left out) it keeps a copy of it beside it, config.json.<UTC
+// time>.bak (then -2, -3, … within one second), which is logged and reported in fileStatus().
+// A file it cannot keep a copy of is not replaced.
 //
 // Create it with std::make_shared: the watch and the debounced reload hold it weakly.
 class FileConfigStore : public ConfigStore, public std::enable_shared_from_this<FileConfigStore> {
@@ -71,15 +73,22 @@ private:
     // again wherever the link now leads; stops when it is no longer a link.
     void watchLinkTarget();
     std::unique_ptr<platform::DirectoryWatch> watchFolder(const std::string& folder);
+    // Watches the configuration folder, or while there is none at its path, the nearest folder
+    // above it that exists, so that the folder's return is seen: it is watched again then, and
+    // the file read. A folder moved away is let go of, like one removed.
+    void followFolder();
+    void folderChanged();
     void reloadInBackground();
     void apply(const Reading& reading);
     void adopt(const Config& config);
     bool write(const Config& config, bool replacing);
-    // Keeps a copy of the file on disk when a write of `bytes` would lose something of it. False
-    // (with `failure`) when it cannot make sure of that; `kept` names a copy it made.
-    bool keepWhatIsOnDisk(const std::string& bytes, bool replacing, std::optional<KeptCopy>& kept,
-                          std::string& failure);
-    std::optional<std::string> copyBeside(std::string& failure);
+    // Keeps a copy of the file being replaced, readable at `inPlace`, when a write of `bytes`
+    // would lose something of it. False (with `failure`) when it cannot make sure of that; `kept`
+    // names a copy it made.
+    bool keepWhatIsOnDisk(const std::string& inPlace, const std::string& bytes, bool replacing,
+                          std::optional<KeptCopy>& kept, std::string& failure);
+    // Copies the file at `from` to config.json.<UTC time>.bak beside config.json.
+    std::optional<std::string> copyBeside(const std::string& from, std::string& failure);
     void setStatus(ConfigFileStatus status);
 
     platform::Runtime& runtime_;
@@ -97,6 +106,9 @@ private:
     // log's last word on the file.
     bool lastReadingComplained_ = false;
     ConfigFileStatus status_;
+    bool watching_ = false;
+    // The configuration folder, or the folder above it watched while it is missing.
+    std::string watchedFolder_;
     std::unique_ptr<platform::DirectoryWatch> source_;
     std::string targetFolder_;
     std::unique_ptr<platform::DirectoryWatch> targetSource_;

@@ -51,7 +51,7 @@ SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
                          std::shared_ptr<platform::InstalledApplications> applications)
     : defaults_(std::move(defaults)), applications_(std::move(applications)) {
     // The counters are taken whole or not at all: one foreign value discards the dictionary,
-    // and the next record overwrites it with what is in memory.
+    // and the next record removes it from the defaults before it counts.
     if (auto stored = defaults_->value(countsKey); stored && stored->is_object()) {
         std::map<std::string, long long> loaded;
         bool valid = true;
@@ -64,6 +64,8 @@ SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
         }
         if (valid)
             counts_ = std::move(loaded);
+        else
+            discardStoredCounts_ = true;
     }
     if (auto stored = defaults_->value(totalKey); stored && stored->is_number())
         total_ = toCount(*stored);
@@ -76,8 +78,14 @@ void SwitchStats::record(const std::optional<std::string>& bundleId) {
     countsChanged.emit(counts_);
     countOne(total_);
     totalChanged.emit(total_);
-    defaults_->setValue(countsKey, nlohmann::json(counts_));
-    defaults_->setValue(totalKey, total_);
+    // Additions rather than the counts themselves: another instance sharing the defaults (a
+    // second display of the same user) counts into them too.
+    if (discardStoredCounts_) {
+        defaults_->remove(countsKey);
+        discardStoredCounts_ = false;
+    }
+    defaults_->add(countsKey, *bundleId, 1);
+    defaults_->add(totalKey, std::nullopt, 1);
 }
 
 std::vector<TopApp> SwitchStats::topApps(std::size_t limit) const {
@@ -109,6 +117,7 @@ void SwitchStats::reset() {
     countsChanged.emit(counts_);
     total_ = 0;
     totalChanged.emit(total_);
+    discardStoredCounts_ = false;
     defaults_->remove(countsKey);
     defaults_->remove(totalKey);
 }

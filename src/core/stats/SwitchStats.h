@@ -23,7 +23,8 @@ struct TopApp {
 };
 
 // How often the user switched to each application, and the running total. Both survive
-// restarts in the user defaults; they are loaded once and afterwards only written. Main thread.
+// restarts in the user defaults; they are loaded once and afterwards only added to, so that
+// instances sharing the defaults add up. Main thread.
 class SwitchStats {
 public:
     static constexpr const char* countsKey = "ovrik.switchCounts";
@@ -55,6 +56,8 @@ private:
     std::shared_ptr<platform::InstalledApplications> applications_;
     std::map<std::string, long long> counts_;
     long long total_ = 0;
+    // The stored dictionary held a foreign value and was not taken.
+    bool discardStoredCounts_ = false;
 };
 
 } // namespace ovrik

@@ -19,6 +19,8 @@ constexpr uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_F
 // cancel() clears it, so none runs the callback once cancel() has returned.
 struct Delivery {
     std::atomic<bool> active{true};
+    // Set before the event that tells of it is delivered.
+    std::atomic<bool> left{false};
     std::function<void()> callback;
 };
 
@@ -31,6 +33,8 @@ public:
     }
 
     ~InotifyWatch() override { cancel(); }
+
+    bool folderLeft() const override { return delivery_->left.load(); }
 
     void cancel() override {
         if (!delivery_->active.exchange(false))
@@ -71,6 +75,8 @@ private:
             for (ssize_t offset = 0; offset < n;) {
                 auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
                 offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+                    delivery->left.store(true);
                 // The kernel dropped the watch (its folder is gone): nothing more will come.
                 if (event->mask & IN_IGNORED) {
                     gone = true;

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ovrik::linux_ {
@@ -57,9 +60,11 @@ std::string moveAside(const std::string& path) {
 } // namespace
 
 JsonUserDefaults::JsonUserDefaults(Parse parse, std::shared_ptr<platform::LogSink> log, std::string path,
-                                   std::shared_ptr<platform::FileSystem> files)
+                                   std::shared_ptr<platform::FileSystem> files,
+                                   std::chrono::milliseconds settle)
     : path_(path.empty() ? defaultPath() : std::move(path)), log_(std::move(log)),
-      files_(files ? std::move(files) : std::make_shared<PosixFileSystem>()), parse_(std::move(parse)) {
+      files_(files ? std::move(files) : std::make_shared<PosixFileSystem>()), parse_(std::move(parse)),
+      settle_(settle) {
     load();
     writer_ = std::thread([this] { writeLoop(); });
 }
@@ -130,23 +135,46 @@ std::optional<nlohmann::json> JsonUserDefaults::value(const std::string& key) co
     return *it;
 }
 
-void JsonUserDefaults::setValue(const std::string& key, const nlohmann::json& value) {
+void JsonUserDefaults::apply(nlohmann::json& values, const Edit& edit) {
+    switch (edit.kind) {
+    case Edit::Kind::set:
+        values[edit.key] = edit.value;
+        return;
+    case Edit::Kind::remove:
+        values.erase(edit.key);
+        return;
+    case Edit::Kind::add:
+        addTo(values[edit.key], edit.member, edit.delta);
+        return;
+    }
+}
+
+void JsonUserDefaults::record(Edit edit) {
     {
         std::lock_guard lock(mutex_);
-        values_[key] = value;
+        apply(values_, edit);
+        pending_.push_back(std::move(edit));
         ++changes_;
     }
     wake_.notify_all();
 }
 
+void JsonUserDefaults::setValue(const std::string& key, const nlohmann::json& value) {
+    record({Edit::Kind::set, key, std::nullopt, value, 0});
+}
+
 void JsonUserDefaults::remove(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
-        if (values_.erase(key) == 0)
+        if (!values_.contains(key))
             return;
-        ++changes_;
     }
-    wake_.notify_all();
+    record({Edit::Kind::remove, key, std::nullopt, nullptr, 0});
+}
+
+void JsonUserDefaults::add(const std::string& key, const std::optional<std::string>& member,
+                           long long delta) {
+    record({Edit::Kind::add, key, member, nullptr, delta});
 }
 
 void JsonUserDefaults::flush() {
@@ -165,27 +193,91 @@ void JsonUserDefaults::writeLoop() {
         wake_.wait(lock, [&] { return stopping_ || changes_ != writtenChanges_; });
         if (changes_ == writtenChanges_)
             return; // stopping, nothing pending
-        // Let the rest of a burst (a switch stores two keys) join this write.
-        wake_.wait_for(lock, kSettle, [&] { return stopping_ || flushing_; });
+        // Let what follows within the settling time (the rest of a burst of switches) join this
+        // write; a flush or the end of the object cuts the wait short.
+        wake_.wait_for(lock, settle_, [&] { return stopping_ || flushing_; });
         flushing_ = false;
         const uint64_t snapshot = changes_;
+        std::vector<Edit> edits = std::move(pending_);
+        pending_.clear();
         if (!writable_) {
             writtenChanges_ = snapshot;
             written_.notify_all();
             continue;
         }
-        const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        const nlohmann::json mine = values_;
         lock.unlock();
-        platform::IoError error;
-        const std::string folder = std::filesystem::path(path_).parent_path().string();
-        const bool ok =
-            files_->createDirectories(folder, &error) && files_->writeAtomically(path_, text, &error);
-        if (!ok)
-            log(platform::LogLevel::Error, "failed to save the defaults to " + path_ + ": " + error.message);
+        auto merged = writeMerged(edits, mine);
         lock.lock();
+        if (merged) {
+            // What others wrote is read from now on, with what changed here during the write.
+            values_ = std::move(*merged);
+            for (const auto& edit : pending_)
+                apply(values_, edit);
+        }
         writtenChanges_ = snapshot;
         written_.notify_all();
     }
+}
+
+std::optional<nlohmann::json> JsonUserDefaults::writeMerged(const std::vector<Edit>& edits,
+                                                            const nlohmann::json& mine) {
+    platform::IoError error;
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    if (!files_->createDirectories(folder, &error)) {
+        log(platform::LogLevel::Error, "failed to save the defaults to " + path_ + ": " + error.message);
+        return std::nullopt;
+    }
+    // Another program writing the same file holds this lock from its reading to its renaming.
+    // One that keeps it too long (stopped, or not ours) is not waited for without end: a write
+    // without the lock can lose only that program's latest changes.
+    const std::string lockPath = path_ + ".lock";
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool locked = false;
+    if (lockFd >= 0) {
+        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+        while (!(locked = ::flock(lockFd, LOCK_EX | LOCK_NB) == 0) &&
+               (errno == EWOULDBLOCK || errno == EINTR) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!locked && !lockTroubleSaid_) {
+        lockTroubleSaid_ = true;
+        log(platform::LogLevel::Error, "cannot lock " + lockPath + " (" +
+                                           (lockFd < 0 ? std::strerror(errno) : "another program holds it") +
+                                           "); writing the defaults without it");
+    }
+
+    nlohmann::json merged = mine;
+    auto text = files_->read(path_, &error);
+    std::string reason;
+    if (text) {
+        if (auto decoded = decode(*text, parse_, &reason)) {
+            merged = std::move(*decoded);
+            for (const auto& edit : edits)
+                apply(merged, edit);
+        } else {
+            // Not ours to write over: kept aside, as when it was first read.
+            const std::string aside = moveAside(path_);
+            log(platform::LogLevel::Error,
+                "cannot read the defaults at " + path_ + " (" + reason + ")" +
+                    (aside.empty() ? "; not writing over them" : "; kept it as " + aside));
+            if (aside.empty())
+                text.reset();
+        }
+    } else if (error.code != ENOENT) {
+        log(platform::LogLevel::Error,
+            "cannot read the defaults at " + path_ + " (" + error.message + "); not writing over them");
+    }
+    const bool mayWrite = text || error.code == ENOENT;
+    const bool ok =
+        mayWrite &&
+        files_->writeAtomically(
+            path_, merged.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", &error);
+    if (mayWrite && !ok)
+        log(platform::LogLevel::Error, "failed to save the defaults to " + path_ + ": " + error.message);
+    if (lockFd >= 0)
+        ::close(lockFd); // lets the lock go
+    return ok ? std::optional(std::move(merged)) : std::nullopt;
 }
 
 } // namespace ovrik::linux_

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -231,6 +232,20 @@ bool PosixFileSystem::copyFile(const std::string& from, const std::string& to, p
 
 bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view data,
                                       platform::IoError* error) {
+    return replace(path, data, nullptr, error);
+}
+
+bool PosixFileSystem::writeAtomicallyChecked(const std::string& path, std::string_view data,
+                                             const ReplaceCheck& check, platform::IoError* error) {
+    return replace(path, data, &check, error);
+}
+
+int PosixFileSystem::exchange(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+bool PosixFileSystem::replace(const std::string& path, std::string_view data, const ReplaceCheck* check,
+                              platform::IoError* error) {
     std::string target;
     if (!finalTarget(path, target, error))
         return false;
@@ -276,7 +291,56 @@ bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view 
     fd = -1;
     if (closing != 0)
         return abandon(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
+
+    aboutToReplace(temp, target);
+    const auto refused = [&] {
+        ::unlink(temp.c_str());
+        if (error)
+            *error = {ECANCELED, "the file in place was not to be replaced"};
+        return false;
+    };
+    bool placed = false;
+    bool swapping = check != nullptr;
+    // Whatever is in place when the new file goes in is the file the check reads: swapped out
+    // in the same step that puts the new one in, nothing written in between is lost unseen. A
+    // name nothing holds is taken only while it stays free, or a file made meanwhile would go.
+    for (int round = 0; swapping && round < 16; ++round) {
+        int code = exchange(temp, target);
+        if (code == 0) {
+            if ((*check)(temp)) {
+                ::unlink(temp.c_str()); // what was replaced, found as expected
+                placed = true;
+                break;
+            }
+            code = exchange(temp, target);
+            if (code != 0) {
+                // Both files are kept: the one that was in place under the temporary name.
+                if (error)
+                    *error = {code, std::string("the file in place was moved to ") + temp +
+                                        " and cannot be put back: " + std::strerror(code)};
+                return false;
+            }
+            return refused();
+        }
+        if (code == ENOENT) {
+            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+                placed = true;
+                break;
+            }
+            code = errno;
+            if (code == EEXIST)
+                continue;
+        }
+        if (code != EINVAL && code != ENOSYS && code != ENOTSUP)
+            return abandon(code);
+        // This file system cannot swap: the check reads the file in place right before the rename.
+        swapping = false;
+        if (!(*check)(target))
+            return refused();
+    }
+    if (!placed && swapping)
+        return abandon(EAGAIN); // the name kept changing hands
+    if (!placed && ::rename(temp.c_str(), target.c_str()) != 0)
         return abandon(errno);
 
     // Makes the rename itself durable; some file systems cannot sync a folder, which is harmless.

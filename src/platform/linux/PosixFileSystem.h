@@ -20,12 +20,28 @@ public:
                                           platform::IoError* error = nullptr) const override;
     bool writeAtomically(const std::string& path, std::string_view data,
                          platform::IoError* error = nullptr) override;
+    bool writeAtomicallyChecked(const std::string& path, std::string_view data, const ReplaceCheck& check,
+                                platform::IoError* error = nullptr) override;
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
     bool copyFile(const std::string& from, const std::string& to,
                   platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
     std::optional<std::string> linkTarget(const std::string& path) const override;
+
+protected:
+    // Between writing and syncing the new file and putting it in place: a point for tests to
+    // change the file about to be replaced, as another program may at that moment.
+    virtual void aboutToReplace(const std::string& temporary, const std::string& target) {
+        (void)temporary;
+        (void)target;
+    }
+    // Swaps the two names in one step; 0 or the errno (EINVAL where the file system cannot).
+    virtual int exchange(const std::string& from, const std::string& to);
+
+private:
+    bool replace(const std::string& path, std::string_view data, const ReplaceCheck* check,
+                 platform::IoError* error);
 };
 
 } // namespace ovrik::linux_

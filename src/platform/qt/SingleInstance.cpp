@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -131,8 +132,82 @@ Handover sendReopen(const QByteArray& path, std::string& refused) {
 }
 } // namespace
 
+namespace {
+
+// Where a folder of this user's in the temporary folder is found again when the usual name is
+// taken: a link in a folder only the user can change. Made under `lock`, held by the caller.
+std::optional<std::string> unforeseeableFolder(const std::string& temporaryFolder,
+                                               const std::string& ownFolder, std::string& why) {
+    if (ownFolder.empty()) {
+        why = "there is no folder of the user's own to note another one in";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(ownFolder, ec);
+    struct stat own {};
+    // A link to the user's own folder is the user's choice: followed.
+    if (::stat(ownFolder.c_str(), &own) != 0) {
+        why = ownFolder + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISDIR(own.st_mode) || own.st_uid != ::getuid() || (own.st_mode & (S_IWGRP | S_IWOTH))) {
+        why = ownFolder + " is not a folder of the user's own closed to others' writing";
+        return std::nullopt;
+    }
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0' || std::strchr(host, '/'))
+        std::strcpy(host, "localhost");
+    const std::string pointer = ownFolder + "/runtime-" + host;
+    const std::string prefix = temporaryFolder + "/ovrik-" + std::to_string(::getuid()) + "-";
+
+    const int lock = ::open((pointer + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) {
+        why = pointer + ".lock: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    std::optional<std::string> found;
+    char target[4096];
+    const ssize_t n = ::readlink(pointer.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        const std::string noted(target, static_cast<size_t>(n));
+        struct stat st {};
+        // Only a folder of the form this makes, and still ours and closed: the temporary folder
+        // may have been emptied since, and the name taken by someone else.
+        if (noted.starts_with(prefix) && noted.find('/', prefix.size()) == std::string::npos &&
+            ::lstat(noted.c_str(), &st) == 0 && !unsafeFolder(st))
+            found = noted;
+    }
+    if (!found) {
+        std::string made = prefix + "XXXXXX";
+        struct stat st {};
+        if (!::mkdtemp(made.data())) {
+            why = std::string("cannot make a folder in ") + temporaryFolder + ": " + std::strerror(errno);
+        } else if (::lstat(made.c_str(), &st) != 0 || unsafeFolder(st)) {
+            why = made + " is not as it was made";
+        } else {
+            // Noted under a new name first, so that the link is always whole.
+            const std::string next = pointer + ".new-" + std::to_string(::getpid());
+            ::unlink(next.c_str());
+            if (::symlink(made.c_str(), next.c_str()) != 0 || ::rename(next.c_str(), pointer.c_str()) != 0) {
+                why = "cannot note " + made + " in " + pointer + ": " + std::strerror(errno);
+                ::unlink(next.c_str());
+                ::rmdir(made.c_str());
+            } else {
+                found = made;
+            }
+        }
+    }
+    ::close(lock); // lets the lock go
+    return found;
+}
+
+} // namespace
+
 SingleInstance::RuntimeFolder SingleInstance::runtimeFolder(const std::optional<std::string>& xdgRuntimeDir,
-                                                            const std::string& temporaryFolder) {
+                                                            const std::string& temporaryFolder,
+                                                            const std::string& ownFolder) {
     RuntimeFolder out;
     if (xdgRuntimeDir) {
         struct stat st {};
@@ -158,13 +233,18 @@ SingleInstance::RuntimeFolder SingleInstance::runtimeFolder(const std::optional<
                                                     : std::optional(std::string(std::strerror(errno)));
     }
     const std::string before = out.said.empty() ? "" : out.said + "; ";
-    if (problem) {
-        out.said = before + "cannot use the private folder " + folder + ": " + *problem;
+    if (!problem) {
+        out.path = folder;
+        if (!out.said.empty())
+            out.said = before + "using " + folder + " instead";
         return out;
     }
-    out.path = folder;
-    if (!out.said.empty())
-        out.said = before + "using " + folder + " instead";
+    // Someone else took the name first: refused, but not allowed to keep the program from
+    // starting.
+    out.said = before + "cannot use the private folder " + folder + ": " + *problem;
+    std::string why;
+    out.path = unforeseeableFolder(temporaryFolder, ownFolder, why);
+    out.said += out.path ? "; using " + *out.path + " instead" : "; nor another one: " + why;
     return out;
 }
 

@@ -23,13 +23,18 @@ class SingleInstance {
 public:
     // Where lock and socket go: XDG_RUNTIME_DIR when it is a folder of this user's closed to
     // others, else <temporaryFolder>/ovrik-<uid>, made 0700 and checked after it is made (found
-    // there, it must be ours and closed too).
+    // there, it must be ours and closed too). Anyone can take that name first, so when what is
+    // there is not ours a folder of a name no one can foresee is made instead, with mkdtemp, as
+    // <temporaryFolder>/ovrik-<uid>-XXXXXX; a link in `ownFolder` (a folder of the user's own,
+    // made when missing) leads later starts to it, runtime-<host name>, for as long as it is
+    // there and still ours and closed. Starts choose under a lock beside that link, so two at
+    // once end up in the same folder.
     struct RuntimeFolder {
         std::optional<std::string> path; // none: there is no safe one
-        std::string said;                // why not, or why not XDG_RUNTIME_DIR; empty when all is well
+        std::string said;                // why not, or why not the usual one; empty when all is well
     };
     static RuntimeFolder runtimeFolder(const std::optional<std::string>& xdgRuntimeDir,
-                                       const std::string& temporaryFolder);
+                                       const std::string& temporaryFolder, const std::string& ownFolder);
     // ovrik-<display>.sock in the runtime folder. `displayKey` is a piece of a file name
     // (DisplayName::fileKey()).
     static QString socketPath(const std::string& runtimeFolder, const std::string& displayKey);

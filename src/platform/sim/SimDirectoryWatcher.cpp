@@ -12,9 +12,15 @@ namespace {
 class SimWatch : public platform::DirectoryWatch {
 public:
     SimWatch(std::weak_ptr<SimFileSystem> fileSystem, uint64_t token,
-             std::shared_ptr<SimDirectoryWatcher::State> state)
-        : fileSystem_(std::move(fileSystem)), token_(token), state_(std::move(state)) {}
+             std::shared_ptr<SimDirectoryWatcher::State> state, std::string path, uint64_t folder)
+        : fileSystem_(std::move(fileSystem)), token_(token), state_(std::move(state)), path_(std::move(path)),
+          folder_(folder) {}
     ~SimWatch() override { cancel(); }
+
+    bool folderLeft() const override {
+        auto fs = fileSystem_.lock();
+        return !fs || fs->folderId(path_) != folder_;
+    }
 
     void cancel() override {
         if (!state_->active)
@@ -28,6 +34,8 @@ private:
     std::weak_ptr<SimFileSystem> fileSystem_;
     uint64_t token_;
     std::shared_ptr<SimDirectoryWatcher::State> state_;
+    std::string path_;
+    uint64_t folder_;
 };
 
 } // namespace
@@ -52,7 +60,8 @@ std::unique_ptr<platform::DirectoryWatch> SimDirectoryWatcher::watch(const std::
         return nullptr;
     std::erase_if(states_, [](const std::weak_ptr<State>& w) { return w.expired(); });
     states_.push_back(state);
-    return std::make_unique<SimWatch>(fileSystem_, *token, std::move(state));
+    return std::make_unique<SimWatch>(fileSystem_, *token, std::move(state), directory,
+                                      fileSystem_->folderId(directory).value_or(0));
 }
 
 size_t SimDirectoryWatcher::activeWatches() const {

@@ -23,6 +23,7 @@ struct SimFileSystem::Location {
     NodePtr parent;
     std::string name;
     NodePtr node;
+    std::string folderPath; // of `parent`, links resolved, ending in "/"
 };
 
 namespace {
@@ -75,6 +76,13 @@ std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string&
     }
     std::deque<std::string> rest = components(path);
     std::vector<NodePtr> folders{root_};
+    std::vector<std::string> names{""};
+    auto pathOfFolder = [&] {
+        std::string out;
+        for (size_t i = 1; i < names.size(); ++i)
+            out += "/" + names[i];
+        return out + "/";
+    };
     int hops = 0;
     while (!rest.empty()) {
         std::string name = rest.front();
@@ -82,15 +90,17 @@ std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string&
         if (name == ".")
             continue;
         if (name == "..") {
-            if (folders.size() > 1)
+            if (folders.size() > 1) {
                 folders.pop_back();
+                names.pop_back();
+            }
             continue;
         }
         const NodePtr& folder = folders.back();
         auto it = folder->entries.find(name);
         if (it == folder->entries.end()) {
             if (rest.empty())
-                return Location{folder, name, nullptr};
+                return Location{folder, name, nullptr, pathOfFolder()};
             *err = ENOENT;
             return std::nullopt;
         }
@@ -101,21 +111,24 @@ std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string&
                 return std::nullopt;
             }
             auto target = components(node->target);
-            if (!node->target.empty() && node->target.front() == '/')
+            if (!node->target.empty() && node->target.front() == '/') {
                 folders.resize(1);
+                names.resize(1);
+            }
             rest.insert(rest.begin(), target.begin(), target.end());
             continue;
         }
         if (rest.empty())
-            return Location{folder, name, node};
+            return Location{folder, name, node, pathOfFolder()};
         if (node->kind != kFolder) {
             *err = ENOTDIR;
             return std::nullopt;
         }
         folders.push_back(node);
+        names.push_back(name);
     }
     // The path names a folder reached through "/" or "..".
-    return Location{nullptr, {}, folders.back()};
+    return Location{nullptr, {}, folders.back(), {}};
 }
 
 bool SimFileSystem::failInjected(Operation op, platform::IoError* error) const {
@@ -216,6 +229,16 @@ bool SimFileSystem::copyFile(const std::string& from, const std::string& to, pla
 
 bool SimFileSystem::writeAtomically(const std::string& path, std::string_view data,
                                     platform::IoError* error) {
+    return replace(path, data, nullptr, error);
+}
+
+bool SimFileSystem::writeAtomicallyChecked(const std::string& path, std::string_view data,
+                                           const ReplaceCheck& check, platform::IoError* error) {
+    return replace(path, data, &check, error);
+}
+
+bool SimFileSystem::replace(const std::string& path, std::string_view data, const ReplaceCheck* check,
+                            platform::IoError* error) {
     journal_.push_back("writeAtomically " + path);
     if (failInjected(Operation::writeAtomically, error))
         return false;
@@ -229,14 +252,38 @@ bool SimFileSystem::writeAtomically(const std::string& path, std::string_view da
         return setError(error, EISDIR);
     if (!(at->parent->mode & 0200))
         return setError(error, EACCES);
-    // A temporary entry appears next to the file and is then renamed over it, as on disk.
+    // A temporary entry appears next to the file and is then renamed over it, as on disk: the
+    // folder's listeners see it first and may change the file in place meanwhile.
     auto replacement = makeNode(kFile, at->node ? at->node->mode : 0644);
     replacement->data = std::string(data);
-    std::string tempName = "." + at->name + ".tmp-" + std::to_string(++tempCounter_);
-    at->parent->entries[tempName] = replacement;
+    const std::string tempName = "." + at->name + ".tmp-" + std::to_string(++tempCounter_);
+    auto& entries = at->parent->entries;
+    entries[tempName] = replacement;
     notify(*at->parent);
-    at->parent->entries.erase(tempName);
-    at->parent->entries[at->name] = replacement;
+    if (!check) {
+        entries.erase(tempName);
+        entries[at->name] = replacement;
+        notify(*at->parent);
+        return true;
+    }
+    // Swapped in one step, as the real one does where the file system can: the check reads
+    // whatever was in place at that moment, under the temporary name.
+    auto swap = [&] {
+        auto inPlace = entries.find(at->name);
+        NodePtr was = inPlace == entries.end() ? nullptr : inPlace->second;
+        entries[at->name] = entries[tempName];
+        if (was)
+            entries[tempName] = was;
+        else
+            entries.erase(tempName);
+        return was != nullptr;
+    };
+    if (swap() && !(*check)(at->folderPath + tempName)) {
+        swap();
+        entries.erase(tempName);
+        return setError(error, ECANCELED);
+    }
+    entries.erase(tempName);
     notify(*at->parent);
     return true;
 }
@@ -413,6 +460,14 @@ std::optional<uint64_t> SimFileSystem::addFolderListener(const std::string& dire
     uint64_t token = nextToken_++;
     listeners_[token] = {at->node->id, std::move(listener)};
     return token;
+}
+
+std::optional<uint64_t> SimFileSystem::folderId(const std::string& directory) const {
+    int err = 0;
+    auto at = resolve(directory, true, &err);
+    if (!at || !at->node || at->node->kind != kFolder)
+        return std::nullopt;
+    return at->node->id;
 }
 
 void SimFileSystem::removeFolderListener(uint64_t token) {

@@ -33,6 +33,8 @@ public:
                                           platform::IoError* error = nullptr) const override;
     bool writeAtomically(const std::string& path, std::string_view data,
                          platform::IoError* error = nullptr) override;
+    bool writeAtomicallyChecked(const std::string& path, std::string_view data, const ReplaceCheck& check,
+                                platform::IoError* error = nullptr) override;
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
     bool copyFile(const std::string& from, const std::string& to,
                   platform::IoError* error = nullptr) override;
@@ -65,6 +67,9 @@ public:
     std::optional<uint64_t> addFolderListener(const std::string& directory, std::function<void()> listener,
                                               platform::IoError* error = nullptr);
     void removeFolderListener(uint64_t token);
+    // The identity of the folder at `directory` (links followed), which a folder keeps when it
+    // moves and one made again at the same path does not share.
+    std::optional<uint64_t> folderId(const std::string& directory) const;
 
     struct Node;
     using NodePtr = std::shared_ptr<Node>;
@@ -73,6 +78,8 @@ private:
     struct Location;
     std::optional<Location> resolve(const std::string& path, bool followLast, int* err) const;
     bool failInjected(Operation op, platform::IoError* error) const;
+    bool replace(const std::string& path, std::string_view data, const ReplaceCheck* check,
+                 platform::IoError* error);
     void notify(const Node& folder);
     NodePtr makeNode(int kind, unsigned mode);
 

@@ -111,9 +111,11 @@ TEST_F(FileConfigStoreTest, SaveRewritesTheFileAndReportsOnlyRealChanges) {
     ASSERT_TRUE(store->createDefaultIfMissing());
     fs->clearJournal();
     EXPECT_TRUE(store->save(Config{}));
-    // The file is read first, to be sure a write loses nothing of it.
-    EXPECT_EQ(fs->journal(), (std::vector<std::string>{"createDirectories " + kFolder, "read " + kFile,
-                                                       "writeAtomically " + kFile}));
+    // The file it replaces is read as it goes (swapped out under the temporary name), to be sure
+    // a write loses nothing of it.
+    EXPECT_EQ(fs->journal(),
+              (std::vector<std::string>{"createDirectories " + kFolder, "writeAtomically " + kFile,
+                                        "read " + kFolder + "/.config.json.tmp-2"}));
     EXPECT_TRUE(changes.empty());
 
     Config edited = withDelay(350);
@@ -354,43 +356,72 @@ TEST_F(FileConfigStoreTest, StoppingDropsAPendingReload) {
     EXPECT_TRUE(changes.empty());
 }
 
-TEST_F(FileConfigStoreTest, AMissingFolderCannotBeWatchedAndNothingRetries) {
+TEST_F(FileConfigStoreTest, AMissingFolderIsWaitedForAndWatchedOnceMade) {
     store->startWatching();
-    EXPECT_EQ(configLines(), std::vector<std::string>{"unable to watch config directory at " + kFolder});
-    EXPECT_EQ(log->records().back().level, platform::LogLevel::Error);
+    EXPECT_EQ(configLines(), std::vector<std::string>{"config directory " + kFolder +
+                                                      " is missing; watching /home/user until it is made"});
     ASSERT_TRUE(store->save(withDelay(3)));
     editByHand(encoded(withDelay(4)));
     rt->advanceSeconds(1);
-    EXPECT_EQ(store->current(), withDelay(3));
-    EXPECT_EQ(watcher->activeWatches(), 0u);
+    EXPECT_EQ(store->current(), withDelay(4));
+    EXPECT_EQ(watcher->activeWatches(), 1u);
 }
 
-TEST_F(FileConfigStoreTest, AFolderRemovedAndMadeAgainIsNotFollowedUntilTheWatchRestarts) {
-    startedAndWatching();
-    ASSERT_TRUE(fs->remove(kFile));
-    ASSERT_TRUE(fs->remove(kFolder));
-    rt->advanceSeconds(1);
-    EXPECT_EQ(configLines(),
-              std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
+// rm -rf of the folder (or of the folders above it) and mkdir again: the folder is watched again,
+// and the first file written there, or moved in, is applied.
+TEST_F(FileConfigStoreTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
+    struct Case {
+        const char* what;
+        std::string removed;
+        std::function<void(const std::string& text)> put;
+    };
+    const Case cases[] = {
+        {"written in place", kFolder, [&](const std::string& text) { editByHand(text); }},
+        {"moved in", kFolder,
+         [&](const std::string& text) {
+             ASSERT_TRUE(fs->write("/home/user/new.json", text));
+             ASSERT_TRUE(fs->rename("/home/user/new.json", kFile));
+         }},
+        {"the folder above removed too", "/home/user/.config",
+         [&](const std::string& text) { editByHand(text); }},
+    };
+    int delay = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        watcher = std::make_shared<sim::SimDirectoryWatcher>(*rt, fs);
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        listening = store->changed.connect([this](const Config& config) { changes.push_back(config); });
+        startedAndWatching();
+        changes.clear();
+        ASSERT_TRUE(fs->remove(kFile));
+        ASSERT_TRUE(fs->remove(kFolder));
+        if (c.removed != kFolder) {
+            ASSERT_TRUE(fs->remove(c.removed));
+        }
+        rt->advanceSeconds(1);
+        EXPECT_EQ(configLines(),
+                  (std::vector<std::string>{"config directory " + kFolder + " is missing; watching " +
+                                                (c.removed == kFolder ? "/home/user/.config" : "/home/user") +
+                                                " until it is made",
+                                            "no config file at " + kFile + "; keeping current config"}));
+        // Nothing else that happens above the folder is read as a change of it.
+        ASSERT_TRUE(fs->write("/home/user/unrelated", "x"));
+        fs->clearJournal();
+        rt->advanceSeconds(1);
+        EXPECT_EQ(reads(), 0u);
 
-    ASSERT_TRUE(fs->createDirectories(kFolder));
-    editByHand(encoded(withDelay(9)));
-    fs->clearJournal();
-    rt->advanceSeconds(1);
-    EXPECT_EQ(reads(), 0u);
-    store->startWatching(); // a watch still exists, on the old folder
-    editByHand(encoded(withDelay(10)));
-    rt->advanceSeconds(1);
-    EXPECT_EQ(reads(), 0u);
-
-    store->stopWatching();
-    store->startWatching();
-    editByHand(encoded(withDelay(11)));
-    rt->advanceSeconds(1);
-    EXPECT_EQ(changes, std::vector<Config>{withDelay(11)});
+        ASSERT_TRUE(fs->createDirectories(kFolder));
+        rt->advanceSeconds(1);
+        c.put(encoded(withDelay(++delay)));
+        rt->advanceSeconds(1);
+        EXPECT_EQ(changes, std::vector<Config>{withDelay(delay)});
+        EXPECT_EQ(watcher->activeWatches(), 1u);
+        log->clear();
+    }
 }
 
-TEST_F(FileConfigStoreTest, AFolderMovedAwayKeepsItsWatch) {
+TEST_F(FileConfigStoreTest, AFolderMovedAwayIsLetGoAndItsPathWatched) {
     startedAndWatching();
     ASSERT_TRUE(fs->rename(kFolder, "/home/user/.config/ovrik.old"));
     rt->advanceSeconds(1);
@@ -398,9 +429,10 @@ TEST_F(FileConfigStoreTest, AFolderMovedAwayKeepsItsWatch) {
     fs->clearJournal();
     ASSERT_TRUE(fs->write("/home/user/.config/ovrik.old/config.json", encoded(withDelay(12))));
     rt->advanceSeconds(1);
-    EXPECT_EQ(reads(), 1u); // the old folder still reports; its path no longer holds the file
-    EXPECT_EQ(configLines(),
-              std::vector<std::string>{"no config file at " + kFile + "; keeping current config"});
+    EXPECT_EQ(reads(), 0u); // the old folder is no longer the configuration's
+    ASSERT_TRUE(fs->rename("/home/user/.config/ovrik.old", kFolder)); // back as it was
+    rt->advanceSeconds(1);
+    EXPECT_EQ(store->current(), withDelay(12));
 }
 
 TEST_F(FileConfigStoreTest, ALinkedConfigurationFileIsReadAndWrittenThroughItsTarget) {
@@ -693,4 +725,66 @@ TEST_F(FileConfigStoreTest, TheStatusSaysWhatIsWrongWithTheFileOnDiskUntilItIsNo
     EXPECT_FALSE(store->fileStatus().keptCopy);
     EXPECT_FALSE(store->fileStatus().line);
     EXPECT_EQ(notices, 7);
+}
+
+// Another program may put its own file in place while a save writes the new one (an editor
+// saving by rename, a dotfile tool): the save sees it at the moment it replaces the file, and
+// keeps it as it would an earlier edit, or leaves it in place when it cannot.
+TEST_F(FileConfigStoreTest, AFileMovedInWhileASaveRunsIsKeptOrLeftInPlace) {
+    struct Case {
+        const char* what;
+        unsigned racerMode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"kept beside the file", 0600, true},
+        {"unreadable, so not replaced", 0200, false},
+    };
+    rt->setWallEpoch(std::chrono::sys_days{std::chrono::year{2025} / 5 / 4} + std::chrono::hours{14});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        ASSERT_TRUE(store->save(withDelay(1)));
+        const std::string theirs = encoded(withDelay(2));
+        // Waits for the save's temporary file, then renames its own file over config.json.
+        bool raced = false;
+        const auto token = fs->addFolderListener(kFolder, [&] {
+            const auto names = fs->list(kFolder);
+            const bool saving = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+                return name.starts_with(".config.json.tmp-");
+            });
+            if (raced || !saving)
+                return;
+            raced = true;
+            ASSERT_TRUE(fs->write(kFolder + "/theirs", theirs));
+            fs->setPermissions(kFolder + "/theirs", c.racerMode);
+            ASSERT_TRUE(fs->rename(kFolder + "/theirs", kFile));
+        });
+        ASSERT_TRUE(token);
+        log->clear();
+
+        EXPECT_EQ(store->save(withDelay(5)), c.saved);
+        fs->removeFolderListener(*token);
+        EXPECT_TRUE(raced);
+        fs->setPermissions(kFile, 0600);
+        const std::string copy = kFolder + "/config.json.20250504T140000Z.bak";
+        if (c.saved) {
+            EXPECT_EQ(fs->read(kFile), encoded(withDelay(5)));
+            EXPECT_EQ(copiesIn(*fs), std::vector<std::string>{copy});
+            EXPECT_EQ(fs->read(copy), theirs);
+            EXPECT_EQ(store->fileStatus().keptCopy, (KeptCopy{copy, KeptCopy::Reason::changedOnDisk}));
+            EXPECT_EQ(configLines(), std::vector<std::string>{"kept " + kFile + " as " + copy +
+                                                              " before saving over it: it changed since "
+                                                              "Ovrik last read it"});
+        } else {
+            EXPECT_EQ(fs->read(kFile), theirs);
+            EXPECT_TRUE(copiesIn(*fs).empty());
+            EXPECT_EQ(store->current(), withDelay(1));
+            EXPECT_EQ(configLines(),
+                      std::vector<std::string>{
+                          "failed to save config to " + kFile +
+                          ": cannot read the file there to keep a copy of it: Permission denied"});
+        }
+    }
 }

@@ -78,6 +78,22 @@ TEST_F(StatsTest, EveryRecordIsStoredAtOnceAndPublishedOnce) {
                                                    "total 3"}));
 }
 
+// Two instances sharing the defaults (two displays, one home) each add their switches to what
+// is stored: neither writes its own counts over the other's.
+TEST_F(StatsTest, InstancesSharingTheDefaultsAddUp) {
+    defaults->setValue(SwitchStats::countsKey, json{{"mail", 2}});
+    defaults->setValue(SwitchStats::totalKey, 2);
+    auto one = make();
+    auto two = make();
+    for (int i = 0; i < 5; ++i) {
+        one->record(std::string("mail"));
+        two->record(std::string(i % 2 ? "mail" : "term"));
+    }
+    EXPECT_EQ(defaults->value(SwitchStats::countsKey), (json{{"mail", 9}, {"term", 3}}));
+    EXPECT_EQ(defaults->integer(SwitchStats::totalKey), 12);
+    EXPECT_EQ(one->total(), 7); // each counts on from what it loaded
+}
+
 constexpr long long kMost = std::numeric_limits<long long>::max();
 
 TEST_F(StatsTest, LoadTakesTheCountersWholeOrNotAtAll) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -54,11 +55,25 @@ TEST_F(InotifyDirectoryWatcherTest, ChangesInsideTheFolderArriveOnTheMainQueue) 
     EXPECT_EQ(offThread, 0);
 }
 
+// Removed or moved away, the folder has left its path, and its watch says so by the time the
+// event arrives; changes inside it do not make it leave.
 TEST_F(InotifyDirectoryWatcherTest, TheFolderItselfGoingAwayIsReported) {
-    auto watch = watchFolder();
-    ASSERT_TRUE(watch);
-    ASSERT_TRUE(fs.remove(folder));
-    EXPECT_TRUE(runtime.pumpUntil([&] { return events > 0; }));
+    const std::function<void()> departures[] = {
+        [&] { ASSERT_TRUE(fs.remove(folder)); },
+        [&] { ASSERT_EQ(std::rename(folder.c_str(), home.file("moved").c_str()), 0); },
+    };
+    for (size_t i = 0; i < std::size(departures); ++i) {
+        ASSERT_TRUE(fs.createDirectories(folder));
+        auto watch = watchFolder();
+        ASSERT_TRUE(watch);
+        const int before = events;
+        ASSERT_TRUE(fs.write(folder + "/config.json", "a"));
+        ASSERT_TRUE(runtime.pumpUntil([&] { return events > before; })) << i;
+        EXPECT_FALSE(watch->folderLeft()) << i;
+        ASSERT_TRUE(fs.remove(folder + "/config.json"));
+        departures[i]();
+        EXPECT_TRUE(runtime.pumpUntil([&] { return watch->folderLeft(); })) << i;
+    }
 }
 
 TEST_F(InotifyDirectoryWatcherTest, OnlyAnExistingFolderCanBeWatched) {

@@ -32,13 +32,6 @@ void writeFile(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
-size_t entriesIn(const std::string& dir) {
-    size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir))
-        ++n;
-    return n;
-}
-
 std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir))
@@ -48,8 +41,10 @@ std::vector<std::string> namesIn(const std::string& dir) {
 }
 
 std::unique_ptr<JsonUserDefaults> open(std::shared_ptr<ovrik::platform::LogSink> log = nullptr,
-                                       std::shared_ptr<ovrik::platform::FileSystem> files = nullptr) {
-    return std::make_unique<JsonUserDefaults>(ovrik::JsonParser::parse, std::move(log), "", std::move(files));
+                                       std::shared_ptr<ovrik::platform::FileSystem> files = nullptr,
+                                       std::chrono::milliseconds settle = JsonUserDefaults::kSettle) {
+    return std::make_unique<JsonUserDefaults>(ovrik::JsonParser::parse, std::move(log), "", std::move(files),
+                                              settle);
 }
 
 // The real file system, counting writes; the first write can be held until the test lets it go.
@@ -106,8 +101,10 @@ TEST(JsonUserDefaults, LivesInTheStateFolderAndSurvivesARestart) {
     }
     ASSERT_TRUE(std::filesystem::exists(expected));
     EXPECT_FALSE(std::filesystem::exists(home.file(".config/ovrik")));
-    // Only the file itself: the temporary files were renamed into place.
-    EXPECT_EQ(entriesIn(home.file(".local/state/ovrik")), 1u);
+    // Only the file itself and the lock its writers share: the temporary files were renamed into
+    // place.
+    EXPECT_EQ(namesIn(home.file(".local/state/ovrik")),
+              (std::vector<std::string>{"defaults.json", "defaults.json.lock"}));
 
     auto reopened = open();
     EXPECT_EQ(reopened->value("ovrik.switchCounts"), (json{{"org.example.Mail", 3}}));
@@ -164,9 +161,9 @@ TEST(JsonUserDefaults, AnUnreadableFileIsKeptAsideAndReported) {
         EXPECT_EQ(json::parse(readFile(path)), (json{{"ovrik.switchTotal", 1}}));
 
         const auto names = namesIn(home.file(".local/state/ovrik"));
-        ASSERT_EQ(names.size(), 2u);
-        const std::string aside = home.file(".local/state/ovrik/" + names[1]);
-        EXPECT_TRUE(names[1].starts_with("defaults.json.unreadable-")) << names[1];
+        ASSERT_EQ(names.size(), 3u); // the file, its lock and the one kept aside
+        const std::string aside = home.file(".local/state/ovrik/" + names[2]);
+        EXPECT_TRUE(names[2].starts_with("defaults.json.unreadable-")) << names[2];
         EXPECT_EQ(readFile(aside), content);
         const auto records = sink->records();
         ASSERT_EQ(records.size(), 1u);
@@ -249,4 +246,80 @@ TEST(JsonUserDefaults, ConcurrentWritersLoseNothing) {
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(reopened->integer("k" + std::to_string(t) + "-" + std::to_string(i)), i);
+}
+
+// Changes are grouped: none reaches the disk while the settling time runs, all of them go in one
+// write, and what is pending when the program ends is written before it does.
+TEST(JsonUserDefaults, ChangesWaitForTheSettlingTimeAndNoneIsLostAtTheEnd) {
+    ovrik::test::TempHome home;
+    auto files = std::make_shared<GatedFileSystem>();
+    auto defaults = open(nullptr, files, std::chrono::hours(1));
+    for (int i = 0; i < 100; ++i) {
+        defaults->add("counts", "app", 1);
+        defaults->add("total", std::nullopt, 1);
+    }
+    EXPECT_EQ(files->writes(), 0);
+    defaults->flush();
+    EXPECT_EQ(files->writes(), 1);
+    EXPECT_EQ(json::parse(readFile(defaults->path())), (json{{"counts", {{"app", 100}}}, {"total", 100}}));
+    defaults->add("total", std::nullopt, 5);
+    defaults->setValue("seen", true);
+    defaults.reset(); // as the program quits
+    EXPECT_EQ(files->writes(), 2);
+    EXPECT_EQ(json::parse(readFile(JsonUserDefaults::defaultPath())),
+              (json{{"counts", {{"app", 100}}}, {"total", 105}, {"seen", true}}));
+}
+
+// Two instances (two displays, one home) share the file: each write adds this one's counts to
+// what is on disk then, and keys either one set or removed stay as it left them.
+TEST(JsonUserDefaults, InstancesSharingTheFileAddUpAndKeepEachOthersKeys) {
+    ovrik::test::TempHome home;
+    auto one = open(nullptr, nullptr, std::chrono::hours(1));
+    auto two = open(nullptr, nullptr, std::chrono::hours(1));
+    for (int i = 0; i < 5; ++i) {
+        one->add("counts", "mail", 1);
+        two->add("counts", i % 2 ? "mail" : "term", 1);
+        one->add("total", std::nullopt, 1);
+        two->add("total", std::nullopt, 1);
+    }
+    one->setValue("fromOne", 1);
+    two->setValue("fromTwo", 2);
+    one->flush();
+    two->flush();
+    const json both = {{"counts", {{"mail", 7}, {"term", 3}}}, {"total", 10}, {"fromOne", 1}, {"fromTwo", 2}};
+    EXPECT_EQ(json::parse(readFile(one->path())), both);
+    // What the other wrote is read once this one has written.
+    EXPECT_EQ(two->value("counts"), both["counts"]);
+    one->add("total", std::nullopt, 1);
+    one->flush();
+    EXPECT_EQ(one->value("fromTwo"), 2);
+    // A reset in one instance (its keys removed) is a reset for both; counting starts again.
+    two->remove("counts");
+    two->remove("total");
+    two->flush();
+    one->add("counts", "mail", 1);
+    one->flush();
+    EXPECT_EQ(json::parse(readFile(one->path())),
+              (json{{"counts", {{"mail", 1}}}, {"fromOne", 1}, {"fromTwo", 2}}));
+
+    // Writing at the same moment, over and over, neither loses the other's counts.
+    auto count = [](JsonUserDefaults& defaults) {
+        for (int i = 0; i < 100; ++i) {
+            defaults.add("race", std::nullopt, 1);
+            if (i % 3 == 0)
+                defaults.flush();
+        }
+        defaults.flush();
+    };
+    auto fast = [] {
+        return std::make_unique<JsonUserDefaults>(ovrik::JsonParser::parse, nullptr, "", nullptr,
+                                                  std::chrono::milliseconds(0));
+    };
+    auto first = fast();
+    auto second = fast();
+    std::thread a([&] { count(*first); });
+    std::thread b([&] { count(*second); });
+    a.join();
+    b.join();
+    EXPECT_EQ(json::parse(readFile(first->path()))["race"], 200);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -35,6 +36,23 @@ protected:
 
     test::TempHome home;
     linux_::PosixFileSystem fs;
+};
+
+// Runs `racer` once the new file is written and synced, right before it goes in; can act as a
+// file system that cannot swap two names.
+class RacedFileSystem : public linux_::PosixFileSystem {
+public:
+    std::function<void(const std::string& target)> racer;
+    bool canSwap = true;
+
+protected:
+    void aboutToReplace(const std::string&, const std::string& target) override {
+        if (racer)
+            racer(target);
+    }
+    int exchange(const std::string& from, const std::string& to) override {
+        return canSwap ? PosixFileSystem::exchange(from, to) : EINVAL;
+    }
 };
 
 } // namespace
@@ -229,4 +247,54 @@ TEST_F(PosixFileSystemTest, ACopyNeverReplacesAnythingAndKeepsThePermissions) {
     EXPECT_EQ(fs.read(home.file("earlier")), "earlier copy");
     EXPECT_FALSE(fsys::exists(home.file("nowhere")));
     EXPECT_FALSE(fs.exists(home.file("copy")));
+}
+
+// The check of a guarded replacement reads what is in place at the last moment, whether the file
+// system swaps the two names in one step or not: a file moved in while the new one was written
+// is what it sees, and what stays when it says no.
+TEST_F(PosixFileSystemTest, ACheckedReplaceAsksAboutTheFileInPlaceAtTheLastMoment) {
+    int n = 0;
+    for (const bool canSwap : {true, false}) {
+        for (const bool allowed : {true, false}) {
+            SCOPED_TRACE(std::string(canSwap ? "swapping" : "renaming") +
+                         (allowed ? ", allowed" : ", refused"));
+            const std::string folder = home.file("case-" + std::to_string(n++));
+            ASSERT_TRUE(fs.createDirectories(folder));
+            const std::string file = folder + "/config.json";
+            ASSERT_TRUE(fs.write(file, "ours"));
+            RacedFileSystem raced;
+            raced.canSwap = canSwap;
+            raced.racer = [&](const std::string& target) {
+                ASSERT_TRUE(fs.write(folder + "/theirs", "theirs"));
+                ASSERT_EQ(::rename((folder + "/theirs").c_str(), target.c_str()), 0);
+            };
+            std::vector<std::string> seen;
+            platform::IoError error;
+            const bool written = raced.writeAtomicallyChecked(
+                file, "new",
+                [&](const std::string& inPlace) {
+                    seen.push_back(*fs.read(inPlace));
+                    return allowed;
+                },
+                &error);
+            EXPECT_EQ(written, allowed);
+            EXPECT_EQ(seen, std::vector<std::string>{"theirs"});
+            EXPECT_EQ(fs.read(file), allowed ? "new" : "theirs");
+            if (!allowed) {
+                EXPECT_EQ(error.code, ECANCELED);
+            }
+            EXPECT_EQ(entries(folder), std::vector<std::string>{"config.json"});
+        }
+    }
+    // With nothing in place the new file goes in, and a file made meanwhile is still asked about.
+    RacedFileSystem raced;
+    const std::string fresh = home.file("fresh.json");
+    raced.racer = [&](const std::string& target) { ASSERT_TRUE(fs.write(target, "made meanwhile")); };
+    std::vector<std::string> seen;
+    ASSERT_TRUE(raced.writeAtomicallyChecked(fresh, "new", [&](const std::string& inPlace) {
+        seen.push_back(fs.read(inPlace).value_or("(nothing)"));
+        return true;
+    }));
+    EXPECT_EQ(seen, std::vector<std::string>{"made meanwhile"});
+    EXPECT_EQ(fs.read(fresh), "new");
 }

@@ -14,9 +14,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -137,7 +139,7 @@ TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstanceInTheRuntimeFolder) {
 
 // The runtime folder must be the user's own and closed to others; without one that is, a
 // private folder is made in the temporary folder and checked after, and a name planted there
-// first is never taken.
+// first is never taken: a folder of a name no one can foresee is made instead.
 TEST_F(SingleInstanceTest, OnlyAFolderOfTheUsersOwnClosedToOthersIsARuntimeFolder) {
     namespace fs = std::filesystem;
     const fs::path root = home.path();
@@ -146,10 +148,10 @@ TEST_F(SingleInstanceTest, OnlyAFolderOfTheUsersOwnClosedToOthersIsARuntimeFolde
         const char* name;
         std::function<void(const fs::path& xdg, const fs::path& tmp)> plant;
         bool withXdg;
-        std::optional<std::string> chosen; // "xdg", "private" or none
-        std::vector<std::string> said;     // what the reason includes
+        std::string chosen;            // "xdg", "private" or "unforeseeable"
+        std::vector<std::string> said; // what the reason includes
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a closed runtime folder",
          [](auto& xdg, auto&) {
              fs::create_directory(xdg);
@@ -183,22 +185,34 @@ TEST_F(SingleInstanceTest, OnlyAFolderOfTheUsersOwnClosedToOthersIsARuntimeFolde
              fs::create_directory_symlink(tmp / "elsewhere", tmp / ("ovrik-" + uid));
          },
          false,
-         std::nullopt,
-         {"symbolic link"}},
+         "unforeseeable",
+         {"symbolic link", "using "}},
         {"an open folder planted at the private name",
          [uid](auto&, auto& tmp) {
              fs::create_directory(tmp / ("ovrik-" + uid));
              fs::permissions(tmp / ("ovrik-" + uid), fs::perms::all);
          },
          false,
-         std::nullopt,
+         "unforeseeable",
          {"open to other users"}},
         {"a file planted at the private name",
          [uid](auto&, auto& tmp) { std::ofstream(tmp / ("ovrik-" + uid)) << "x"; },
          false,
-         std::nullopt,
+         "unforeseeable",
          {"not a folder"}},
     };
+    // Only root can make a folder that belongs to someone else.
+    if (::geteuid() == 0)
+        cases.push_back({"another user's folder at the private name",
+                         [uid](auto&, auto& tmp) {
+                             const fs::path planted = tmp / ("ovrik-" + uid);
+                             fs::create_directory(planted);
+                             fs::permissions(planted, fs::perms::owner_all);
+                             ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+                         },
+                         false,
+                         "unforeseeable",
+                         {"belongs to another user (uid 65534)", "using "}});
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,19 +223,79 @@ TEST_F(SingleInstanceTest, OnlyAFolderOfTheUsersOwnClosedToOthersIsARuntimeFolde
         fs::create_directories(dir);
         c.plant(xdg, tmp);
         const auto folder = SingleInstance::runtimeFolder(
-            c.withXdg ? std::optional(xdg.string()) : std::nullopt, tmp.string());
-        if (!c.chosen) {
-            EXPECT_FALSE(folder.path.has_value()) << *folder.path;
-        } else if (*c.chosen == "xdg") {
+            c.withXdg ? std::optional(xdg.string()) : std::nullopt, tmp.string(), (dir / "own").string());
+        ASSERT_TRUE(folder.path.has_value()) << folder.said;
+        if (c.chosen == "xdg") {
             EXPECT_EQ(folder.path, xdg.string());
             EXPECT_EQ(folder.said, "");
         } else {
-            const fs::path made = tmp / ("ovrik-" + uid);
+            const fs::path made = c.chosen == "private" ? tmp / ("ovrik-" + uid) : fs::path(*folder.path);
             EXPECT_EQ(folder.path, made.string());
+            EXPECT_EQ(made.parent_path(), tmp);
+            if (c.chosen == "unforeseeable") {
+                EXPECT_TRUE(made.filename().string().starts_with("ovrik-" + uid + "-")) << made;
+            }
+            EXPECT_FALSE(fs::is_symlink(made));
             EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+            struct stat st {};
+            ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, ::getuid());
         }
         for (const auto& part : c.said)
             EXPECT_NE(folder.said.find(part), std::string::npos) << folder.said;
+    }
+}
+
+// With the usual name taken, every later start finds the same folder again, however close
+// together; one gone or no longer the user's own is not used but replaced.
+TEST_F(SingleInstanceTest, AFolderMadeInPlaceOfATakenNameIsFoundAgain) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = fs::path(home.path()) / "tmp";
+    const fs::path own = fs::path(home.path()) / "cache" / "ovrik";
+    fs::create_directories(tmp);
+    fs::create_directory_symlink("/", tmp / ("ovrik-" + std::to_string(::getuid()))); // taken
+    auto choose = [&] {
+        return SingleInstance::runtimeFolder(std::nullopt, tmp.string(), own.string()).path;
+    };
+
+    std::vector<std::optional<std::string>> chosen(4);
+    std::vector<std::thread> starts;
+    for (auto& slot : chosen)
+        starts.emplace_back([&slot, &choose] { slot = choose(); });
+    for (auto& start : starts)
+        start.join();
+    ASSERT_TRUE(chosen[0]);
+    for (const auto& other : chosen)
+        EXPECT_EQ(other, chosen[0]);
+    // Two starts on one display, whichever folder they came to, meet at one lock.
+    SingleInstance first(SingleInstance::socketPath(*choose(), "1"));
+    EXPECT_TRUE(first.isPrimary());
+    EXPECT_FALSE(SingleInstance(SingleInstance::socketPath(*choose(), "1")).isPrimary());
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& noted)> change;
+    };
+    const Case cases[] = {
+        {"gone", [](const fs::path& noted) { fs::remove_all(noted); }},
+        {"open to others", [](const fs::path& noted) { fs::permissions(noted, fs::perms::all); }},
+        {"a link now",
+         [&](const fs::path& noted) {
+             fs::remove_all(noted);
+             fs::create_directory(tmp / "other");
+             fs::permissions(tmp / "other", fs::perms::owner_all);
+             fs::create_directory_symlink(tmp / "other", noted);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = choose();
+        ASSERT_TRUE(before);
+        c.change(*before);
+        const auto after = choose();
+        ASSERT_TRUE(after);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(choose(), after);
     }
 }
 
