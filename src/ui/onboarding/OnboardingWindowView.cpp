@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ovrik {
 
@@ -181,6 +182,10 @@ void OnboardingWindowView::refresh() {
     static_cast<Symbol*>(footerIcon_)->set(QString::fromStdString(texts.footerSymbol), green());
     footer_->setText(QString::fromStdString(texts.footer));
     footer_->setFont(TextStyles::font(TextStyle::subheadline, all ? QFont::Medium : QFont::Normal));
+    // A wrapping label asks the layout for less than its line, and would wrap beside room it was
+    // not given: it asks for its whole line, up to half the window, and wraps only beyond that.
+    footer_->setMinimumWidth(
+        std::min(footer_->fontMetrics().horizontalAdvance(footer_->text()) + 1, kWidth / 2));
     setLabelColor(footer_, all ? greenText() : TextStyles::secondary());
     done_->setText(QString::fromStdString(texts.defaultButton));
     done_->updateGeometry();

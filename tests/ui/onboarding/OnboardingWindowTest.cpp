@@ -111,6 +111,10 @@ TEST_F(OnboardingWindowTest, EveryTextFitsAsTheWindowManagerComesAndGoes) {
         model.setAccessibilityGranted(granted);
         QApplication::processEvents();
         EXPECT_EQ(cutTexts(*view).join("; ").toStdString(), "");
+        // The state beside the buttons is a short line: it wraps only where the room beside them
+        // is too small for it.
+        auto* footer = view->findChild<QLabel*>("footer");
+        EXPECT_LT(footer->height(), 2 * footer->fontMetrics().lineSpacing()) << footer->text().toStdString();
     }
     test::renderToPng(*view, "onboarding_window_manager_gone");
 }
