@@ -36,6 +36,7 @@
 #include "platform/qt/gui/QtHttpClient.h"
 #include "platform/qt/gui/QtLocalKeyMonitor.h"
 #include "platform/qt/gui/QtSystemAppearance.h"
+#include "platform/qt/gui/QtTrayPresence.h"
 #include "platform/qt/gui/QtUrlOpener.h"
 #include "platform/x11/KeyCodes.h"
 #include "platform/x11/X11Accessibility.h"
@@ -331,7 +332,8 @@ void ProgramGraph::buildDelegate(Parts& parts) {
     auto accessibility = parts.accessibility;
     auto launchAtLogin = parts.launchAtLogin;
     auto opener = parts.opener;
-    auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion));
+    auto shellUi = std::make_shared<TrayShellUi>(QString::fromUtf8(build::kVersion),
+                                                 std::make_shared<qt::QtTrayPresence>());
     shellUi->setWindowManagerName(
         [connection = connection_] { return x11::ewmh::windowManagerName(*connection); });
     auto updates = updates_;

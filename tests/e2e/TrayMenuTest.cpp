@@ -1,5 +1,8 @@
 // The status item on a real desktop with a tray host: the icon docks and its menu holds the rows.
+#include "core/support/Log.h"
 #include "e2e/XDesktop.h"
+#include "platform/qt/gui/QtTrayPresence.h"
+#include "platform/sim/CapturingLogSink.h"
 #include "platform/x11/XcbReply.h"
 #include "support/EventLoop.h"
 #include "ui/menu/StatusMenu.h"
@@ -10,6 +13,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +88,36 @@ TEST_F(TrayMenuTest, IconDocksAndAClickOpensTheRows) {
     EXPECT_EQ(rows, (QStringList{"Set Up a Window Manager…", "Settings…", "Check for Updates…",
                                  "Open Config File", "Reload Config", "Quit Ovrik"}));
     menu.menu()->hide();
+}
+
+// A tray host started after the program is heard of from its own announcement on the root, and
+// one that stops from its window going: the icon docks in the new tray, and each change is logged.
+TEST(TrayAfterStart, IsHeardOfWhenItStartsAndWhenItGoes) {
+    test::XDesktop desk;
+    if (desk.trayOwner() != XCB_NONE)
+        GTEST_SKIP() << "this session runs its own tray host";
+    auto sink = std::make_shared<sim::CapturingLogSink>();
+    Log::setSink(sink);
+    auto presence = std::make_shared<qt::QtTrayPresence>();
+    StatusMenu menu("1.0.0", presence);
+    menu.refresh({true, 2, std::nullopt});
+    EXPECT_FALSE(presence->available());
+    const std::string appeared = "a system tray appeared; the tray icon shows in it";
+    const std::string gone = "the system tray went away; running without a tray icon";
+    auto logged = [&](const std::string& line) {
+        const auto lines = sink->messages("app");
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    const pid_t trayer = test::XDesktop::spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                                "pixel", "--width", "120", "--height", "24"});
+    EXPECT_TRUE(test::waitFor([&] { return logged(appeared); }));
+    EXPECT_TRUE(presence->available());
+    EXPECT_TRUE(test::waitFor([&] { return menu.trayIcon()->geometry().width() > 0; }));
+    ::kill(trayer, SIGTERM);
+    ::waitpid(trayer, nullptr, 0);
+    EXPECT_TRUE(test::waitFor([&] { return logged(gone); }));
+    EXPECT_FALSE(presence->available());
+    Log::setSink(nullptr);
 }
 
 } // namespace

@@ -92,11 +92,13 @@ void SwitcherPanelPresenter::fade(double to, double seconds, CubicTimingCurve cu
     stopFade();
     const Tween tween{surface_.alpha(), to, runtime_.clock().now(), platform::seconds(seconds), curve};
     std::weak_ptr<SwitcherPanelPresenter> weak = weak_from_this();
-    fadeFrames_ = runtime_.scheduleTimer(
-        platform::seconds(frameSeconds), true, platform::Duration::zero(), [weak, tween] {
-            if (auto self = weak.lock())
-                self->surface_.setAlpha(tween.valueAt(self->runtime_.clock().now()));
-        });
+    // A fade nobody can see keeps its length (what ends with it waits as long) but not its frames.
+    if (surface_.showsAlpha())
+        fadeFrames_ = runtime_.scheduleTimer(
+            platform::seconds(frameSeconds), true, platform::Duration::zero(), [weak, tween] {
+                if (auto self = weak.lock())
+                    self->surface_.setAlpha(tween.valueAt(self->runtime_.clock().now()));
+            });
     fadeEnd_ = platform::makeWorkItem([weak, to, done = std::move(done)] {
         auto self = weak.lock();
         if (!self)

@@ -25,6 +25,9 @@ public:
     virtual void joinAllDesktops() = 0;
     virtual double alpha() const = 0;
     virtual void setAlpha(double alpha) = 0;
+    // Whether the window's alpha can be seen at all: without a compositor nothing shows through
+    // a window, so its fades need no frames in between, only their ends.
+    virtual bool showsAlpha() const { return true; }
     // Shows the window in front without taking the focus or activating the program.
     virtual void orderFront() = 0;
     virtual void orderOut() = 0;

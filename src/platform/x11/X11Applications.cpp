@@ -137,4 +137,15 @@ std::optional<X11Applications::Identity> X11Applications::identity(int32_t app) 
     return apps_.at(key->second).identity;
 }
 
+std::optional<int32_t> X11Applications::applicationOf(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    auto seen = windows_.find(window);
+    if (seen == windows_.end())
+        return std::nullopt;
+    auto app = apps_.find(seen->second.key);
+    if (app == apps_.end())
+        return std::nullopt;
+    return app->second.id;
+}
+
 } // namespace ovrik::x11

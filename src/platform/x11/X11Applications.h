@@ -62,6 +62,9 @@ public:
 
     // The names an application goes by; absent for an id not (or no longer) handed out.
     std::optional<Identity> identity(int32_t app) const;
+    // The application a window was last found to belong to; absent for a window no reading has
+    // placed (or one let go since).
+    std::optional<int32_t> applicationOf(xcb_window_t window) const;
     int32_t ownPid() const { return ownPid_; }
     // Whether the window is one of ours, by its id.
     bool isOwnWindow(xcb_window_t window) const { return own_.contains(window); }

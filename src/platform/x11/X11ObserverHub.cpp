@@ -214,9 +214,10 @@ void X11ObserverHub::onEvent(const xcb_generic_event_t& ev) {
             clientsStale_ = true;
             scheduleFrame();
         } else if (p.atom == e->_NET_ACTIVE_WINDOW) {
-            // The newly active window may be one the frame has not listed yet.
+            // The newly active window may be one the frame has not listed yet. Only the property
+            // that changed is read, not the whole table again.
             settleClients();
-            focusMoved(table_->clients()->active);
+            focusMoved(ewmh::activeWindow(*conn_));
         }
         return;
     }

@@ -125,15 +125,23 @@ void X11Workspace::clientsChanged() {
 void X11Workspace::activeChanged(std::optional<xcb_window_t> focused) {
     if (conn_->isBroken())
         return;
-    const auto clients = table_->clients();
-    const auto active = focused ? focused : clients->active;
+    // Only what changed is read: the active window's property, not the whole table. A window
+    // some reading has already placed is known by its application; only a newcomer needs one.
+    const auto active = focused ? focused : ewmh::activeWindow(*conn_);
     if (!active)
         return;
-    auto& n = *notices_;
-    if (const WindowFacts* f = clients->find(*active); f && f->app != 0) {
-        std::lock_guard lock(n.lastActiveMutex);
-        n.lastActive[f->app] = f->window;
+    auto app = apps_->applicationOf(*active);
+    if (!app) {
+        const WindowFacts* f = table_->clients()->find(*active);
+        if (!f)
+            return;
+        app = f->app;
     }
+    if (*app == 0)
+        return;
+    auto& n = *notices_;
+    std::lock_guard lock(n.lastActiveMutex);
+    n.lastActive[*app] = *active;
 }
 
 // Applications in the order their first window was seen from the front.

@@ -10,23 +10,19 @@
 #include <QMenu>
 #include <QPalette>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QWidgetAction>
 
 namespace ovrik {
 
-namespace {
-constexpr int kTrayWatchInterval = 3000; // milliseconds
-} // namespace
-
-StatusMenu::StatusMenu(QString version, QObject* parent)
-    : QObject(parent), version_(std::move(version)), tray_(new QSystemTrayIcon(this)) {
-    noteTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
-    // No notice comes when a tray starts or stops, so its presence is looked at now and then.
-    auto* watch = new QTimer(this);
-    connect(watch, &QTimer::timeout, this,
-            [this] { noteTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable()); });
-    watch->start(kTrayWatchInterval);
+StatusMenu::StatusMenu(QString version, std::shared_ptr<platform::TrayPresence> tray, QObject* parent)
+    : QObject(parent), version_(std::move(version)), presence_(std::move(tray)),
+      tray_(new QSystemTrayIcon(this)) {
+    if (presence_) {
+        noteTrayAvailable(presence_->available());
+        presence_->watch([this](bool available) { noteTrayAvailable(available); });
+    } else {
+        noteTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
+    }
     // A plain click opens the menu too, as the status item's menu does.
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && menu_)
@@ -47,6 +43,8 @@ void StatusMenu::noteTrayAvailable(bool available) {
 }
 
 StatusMenu::~StatusMenu() {
+    if (presence_)
+        presence_->watch({});
     tray_->setContextMenu(nullptr);
 }
 

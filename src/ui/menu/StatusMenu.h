@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/shell/StatusMenuModel.h"
+#include "platform/TrayPresence.h"
 
 #include <QObject>
 #include <QString>
@@ -20,7 +21,10 @@ namespace ovrik {
 class StatusMenu : public QObject {
 public:
     // `version` is shown in the header; it comes from outside, so it is shown as plain text.
-    explicit StatusMenu(QString version, QObject* parent = nullptr);
+    // `tray`, when given, tells when a tray starts or goes; without it the tray is looked for
+    // once.
+    explicit StatusMenu(QString version, std::shared_ptr<platform::TrayPresence> tray = nullptr,
+                        QObject* parent = nullptr);
     ~StatusMenu() override;
 
     // Performs a command of the menu.
@@ -35,7 +39,7 @@ public:
     int rebuildCount() const { return rebuilds_; }
 
     // Logs a change of the tray's presence once: none at start, one appearing later (the icon then
-    // shows by itself), one going away. The constructor and a slow timer report it.
+    // shows by itself), one going away. The constructor and the tray's own notices report it.
     void noteTrayAvailable(bool available);
 
     // An action's text shows `text` literally: no mnemonic.
@@ -45,6 +49,7 @@ private:
     void rebuild(const MenuRenderState& state);
 
     QString version_;
+    std::shared_ptr<platform::TrayPresence> presence_;
     QSystemTrayIcon* tray_;
     std::unique_ptr<QMenu> menu_;
     StatusMenuModel model_;

@@ -8,8 +8,8 @@
 
 namespace ovrik {
 
-TrayShellUi::TrayShellUi(QString version)
-    : version_(std::move(version)),
+TrayShellUi::TrayShellUi(QString version, std::shared_ptr<platform::TrayPresence> tray)
+    : version_(std::move(version)), tray_(std::move(tray)),
       onboarding_([](OnboardingViewModel& model) { return std::make_unique<OnboardingWindowView>(model); }) {}
 
 TrayShellUi::~TrayShellUi() = default;
@@ -18,7 +18,7 @@ void TrayShellUi::createStatusItem(StatusMenuActions actions) {
     if (menu_)
         return;
     actions_ = std::move(actions);
-    menu_ = std::make_unique<StatusMenu>(version_);
+    menu_ = std::make_unique<StatusMenu>(version_, tray_);
     menu_->onCommand = [this](MenuCommand command) {
         const std::function<void()>* action = nullptr;
         switch (command) {
@@ -64,7 +64,7 @@ void TrayShellUi::wireOnboarding(OnboardingCallbacks callbacks) {
 void TrayShellUi::refreshOnboardingFacts() {
     auto& model = onboarding_.viewModel();
     model.setWindowManager(windowManagerName_ ? windowManagerName_() : std::nullopt);
-    model.setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
+    model.setTrayAvailable(tray_ ? tray_->available() : QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void TrayShellUi::showOnboarding() {

@@ -2,6 +2,7 @@
 
 #include "core/shell/OnboardingController.h"
 #include "core/shell/ShellUi.h"
+#include "platform/TrayPresence.h"
 
 #include <QString>
 
@@ -18,8 +19,8 @@ class StatusMenu;
 // the onboarding window.
 class TrayShellUi : public ShellUi {
 public:
-    // `version` is shown in the menu header.
-    explicit TrayShellUi(QString version);
+    // `version` is shown in the menu header; `tray` tells whether a tray takes the icon.
+    explicit TrayShellUi(QString version, std::shared_ptr<platform::TrayPresence> tray = nullptr);
     ~TrayShellUi() override;
 
     void createStatusItem(StatusMenuActions actions) override;
@@ -45,6 +46,7 @@ private:
 
     std::function<std::optional<std::string>()> windowManagerName_;
     QString version_;
+    std::shared_ptr<platform::TrayPresence> tray_;
     std::unique_ptr<StatusMenu> menu_;
     StatusMenuActions actions_;
     OnboardingController onboarding_;

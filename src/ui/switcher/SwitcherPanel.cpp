@@ -43,8 +43,16 @@ public:
         panel_.raise();
     }
     void joinAllDesktops() override {}
-    double alpha() const override { return panel_.windowOpacity(); }
-    void setAlpha(double alpha) override { panel_.setWindowOpacity(alpha); }
+    // Without a compositor the window's opacity property is read by nobody: it is kept here
+    // rather than written to the server on every step.
+    double alpha() const override { return panel_.compositing_ ? panel_.windowOpacity() : alpha_; }
+    void setAlpha(double alpha) override {
+        if (panel_.compositing_)
+            panel_.setWindowOpacity(alpha);
+        else
+            alpha_ = alpha;
+    }
+    bool showsAlpha() const override { return panel_.compositing_; }
     void orderFront() override {
         panel_.show();
         panel_.raise();
@@ -64,6 +72,7 @@ public:
 
 private:
     SwitcherPanel& panel_;
+    double alpha_ = 1;
 };
 
 SwitcherPanel::SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ovrik {
 
@@ -143,7 +144,7 @@ void SwitcherView::modelChanged() {
         startFrames();
     }
     // The model tells of every write; the presentation flag alone moves only the entrance.
-    if (!(inputs_ == Inputs::of(*model_)))
+    if (!inputs_.matches(*model_))
         relayout();
     if (model_->selection() != lastSelection_) {
         lastSelection_ = model_->selection();
@@ -152,14 +153,14 @@ void SwitcherView::modelChanged() {
     }
 }
 
-bool SwitcherView::Inputs::operator==(const Inputs& o) const {
+bool SwitcherView::Inputs::matches(const SwitcherViewModel& m) const {
     const auto sameItem = [](const SwitcherItem& a, const SwitcherItem& b) {
         return a.id == b.id && a.title == b.title;
     };
-    return appName == o.appName && appIcon == o.appIcon && selection == o.selection &&
-           currentWindowId == o.currentWindowId && appearance == o.appearance &&
-           maxPanelHeight == o.maxPanelHeight &&
-           std::equal(items.begin(), items.end(), o.items.begin(), o.items.end(), sameItem);
+    return appName == m.appName() && appIcon == m.appIcon() && selection == m.selection() &&
+           currentWindowId == m.currentWindowId() && appearance == m.appearance() &&
+           maxPanelHeight == m.maxPanelHeight() &&
+           std::equal(items.begin(), items.end(), m.items().begin(), m.items().end(), sameItem);
 }
 
 SwitcherView::Inputs SwitcherView::Inputs::of(const SwitcherViewModel& m) {
@@ -192,33 +193,30 @@ void SwitcherView::relayout() {
     hairlineTop_ = y;
     y += L.hairline + L.sectionSpacing;
 
-    // Rows, in their own coordinates; the viewport places them.
-    rows_.clear();
+    // Rows, in their own coordinates; the viewport places them. Each is placed as one line of
+    // title until its title is laid out.
     const auto selected = selectedRow(model_->selection(), items.size());
     const auto& current = model_->currentWindowId();
-    double rowY = 0;
+    // marker, gap, title, gap, flexible gap of at least one spacing, then (selected) gap, glyph.
+    const double titleWidth = rowWidth - 2 * L.rowPaddingH - L.markerFrame - 3 * L.rowItemSpacing;
+    for (int medium = 0; medium < 2; ++medium) {
+        lineHeight_[medium] =
+            QFontMetricsF(font(L.titleFontSize, medium ? QFont::Medium : QFont::Normal)).lineSpacing();
+        oneLineRowHeight_[medium] = std::max(L.rowMinContentHeight, lineHeight_[medium]) + 2 * L.rowPaddingV;
+    }
+    rows_.assign(items.size(), Row{});
+    measuredPrefix_ = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        Row row;
+        Row& row = rows_[i];
         row.selected = selected == i;
         row.current = current && *current == items[i].id;
-        const QString title = QString::fromStdString(displayTitle(items[i].title));
-        const QFont titleFont = font(L.titleFontSize, row.selected ? QFont::Medium : QFont::Normal);
-        // marker, gap, title, gap, flexible gap of at least one spacing, then (selected) gap, glyph.
-        double titleWidth = rowWidth - 2 * L.rowPaddingH - L.markerFrame - 3 * L.rowItemSpacing;
-        if (row.selected)
-            titleWidth -= L.rowItemSpacing + L.returnGlyphSize;
-        row.titleWidth = titleWidth;
-        if (appearance.truncateTitles)
-            row.lines = {QFontMetricsF(titleFont).elidedText(title, Qt::ElideMiddle, titleWidth)};
-        else
-            row.lines = wrapped(title, titleFont, titleWidth, 2);
-        const double textHeight = QFontMetricsF(titleFont).lineSpacing() * row.lines.size();
-        const double height = std::max(L.rowMinContentHeight, textHeight) + 2 * L.rowPaddingV;
-        row.rect = QRectF(0, rowY, rowWidth, height);
-        rowY += height + L.rowSpacing;
-        rows_.push_back(std::move(row));
+        row.titleWidth = row.selected ? titleWidth - L.rowItemSpacing - L.returnGlyphSize : titleWidth;
+        row.rect = QRectF(0, 0, rowWidth, oneLineRowHeight_[row.selected ? 1 : 0]);
     }
-    rowsContentHeight_ = rows_.empty() ? 0 : rowY - L.rowSpacing;
+    placeRowsFrom(0);
+    // A list that does not scroll is shown whole, at the height of its titles as laid out.
+    if (!L.needsScroll)
+        measureRows(0, std::numeric_limits<double>::infinity());
     double viewportHeight = rowsContentHeight_;
     if (rows_.empty())
         viewportHeight = QFontMetricsF(font(L.emptyFontSize, QFont::Normal)).height() + 2 * L.emptyPadding;
@@ -255,6 +253,71 @@ void SwitcherView::relayout() {
     invalidate(true);
 }
 
+void SwitcherView::placeRowsFrom(size_t first) const {
+    double y = first == 0 ? 0 : rows_[first - 1].rect.bottom() + layout_.rowSpacing;
+    for (size_t i = first; i < rows_.size(); ++i) {
+        rows_[i].rect.moveTop(y);
+        y += rows_[i].rect.height() + layout_.rowSpacing;
+    }
+    rowsContentHeight_ = rows_.empty() ? 0 : rows_.back().rect.bottom();
+}
+
+void SwitcherView::measureRow(Row& row, const SwitcherItem& item) const {
+    const auto& L = layout_;
+    const QString title = QString::fromStdString(displayTitle(item.title));
+    const QFont titleFont = font(L.titleFontSize, row.selected ? QFont::Medium : QFont::Normal);
+    if (model_->appearance().truncateTitles)
+        row.lines = {QFontMetricsF(titleFont).elidedText(title, Qt::ElideMiddle, row.titleWidth)};
+    else
+        row.lines = wrapped(title, titleFont, row.titleWidth, 2);
+    const double textHeight = lineHeight_[row.selected ? 1 : 0] * row.lines.size();
+    row.rect.setHeight(std::max(L.rowMinContentHeight, textHeight) + 2 * L.rowPaddingV);
+    row.measured = true;
+}
+
+void SwitcherView::measureRows(double top, double bottom) const {
+    const auto& items = model_->items();
+    if (model_->appearance().truncateTitles) {
+        // One line each: laying a title out leaves every row where it was.
+        auto it = std::lower_bound(rows_.begin(), rows_.end(), top,
+                                   [](const Row& r, double y) { return r.rect.bottom() < y; });
+        for (; it != rows_.end() && it->rect.top() <= bottom; ++it)
+            if (!it->measured)
+                measureRow(*it, items[static_cast<size_t>(it - rows_.begin())]);
+        return;
+    }
+    const size_t from = measuredPrefix_;
+    while (measuredPrefix_ < rows_.size()) {
+        Row& row = rows_[measuredPrefix_];
+        if (measuredPrefix_ > 0)
+            row.rect.moveTop(rows_[measuredPrefix_ - 1].rect.bottom() + layout_.rowSpacing);
+        if (row.rect.top() > bottom)
+            break;
+        measureRow(row, items[measuredPrefix_]);
+        ++measuredPrefix_;
+    }
+    if (measuredPrefix_ != from)
+        placeRowsFrom(measuredPrefix_);
+}
+
+void SwitcherView::measureThrough(size_t index) const {
+    if (index >= rows_.size())
+        return;
+    if (model_->appearance().truncateTitles) {
+        if (!rows_[index].measured)
+            measureRow(rows_[index], model_->items()[index]);
+        return;
+    }
+    // Rows above may grow as they are laid out, and push this one down.
+    while (measuredPrefix_ <= index)
+        measureRows(0, rows_[index].rect.top());
+}
+
+size_t SwitcherView::laidOutRowCount() const {
+    return static_cast<size_t>(
+        std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.measured; }));
+}
+
 void SwitcherView::invalidate(bool card) {
     if (card)
         card_ = QPixmap();
@@ -282,6 +345,7 @@ void SwitcherView::revealSelection(bool animated) {
     const auto index = selectedRow(model_->selection(), rows_.size());
     if (!index)
         return;
+    measureThrough(*index);
     const QRectF r = rows_[*index].rect;
     const double from = scrollOffset();
     const double to = std::clamp(offsetRevealing(from, rowsViewport_.height(), r.top(), r.height()), 0.0,
@@ -321,10 +385,12 @@ EntranceAnimation::Frame SwitcherView::entranceFrame() const {
 }
 
 QRectF SwitcherView::rowRect(size_t index) const {
+    measureThrough(index);
     return index < rows_.size() ? rows_[index].rect.translated(rowsViewport_.topLeft()) : QRectF();
 }
 
 QStringList SwitcherView::rowLines(size_t index) const {
+    measureThrough(index);
     return index < rows_.size() ? rows_[index].lines : QStringList();
 }
 
@@ -465,12 +531,13 @@ void SwitcherView::paintRows(QPainter& p) {
     const double offset = L.needsScroll ? scrollOffset() : 0;
     p.translate(rowsViewport_.left(), rowsViewport_.top() - offset);
     const auto& items = model_->items();
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const QRectF r = rows_[i].rect;
-        if (L.needsScroll && (r.bottom() < offset || r.top() > offset + rowsViewport_.height()))
-            continue;
-        paintRow(p, rows_[i], items[i]);
-    }
+    const double bottom =
+        L.needsScroll ? offset + rowsViewport_.height() : std::numeric_limits<double>::infinity();
+    measureRows(offset, bottom);
+    auto first = std::lower_bound(rows_.begin(), rows_.end(), offset,
+                                  [](const Row& r, double y) { return r.rect.bottom() < y; });
+    for (auto it = first; it != rows_.end() && it->rect.top() <= bottom; ++it)
+        paintRow(p, *it, items[static_cast<size_t>(it - rows_.begin())]);
     p.restore();
     if (L.needsScroll && maxScrollOffset() > 0) {
         // The scroll indicator.

@@ -86,6 +86,8 @@ public:
     bool drawsBacking() const { return look_.usesSystemGlass || look_.showsThroughBacking; }
     double scrollOffset() const;
     size_t rowCount() const { return rows_.size(); }
+    // How many rows have their titles laid out so far.
+    size_t laidOutRowCount() const;
     // A row's rectangle in the view, before scrolling; its title as drawn, line by line.
     QRectF rowRect(size_t index) const;
     QStringList rowLines(size_t index) const;
@@ -102,12 +104,15 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // A row is placed at once and its title laid out only when it is first shown or asked
+    // about: a list of thousands shows a screenful.
     struct Row {
         QRectF rect; // in the rows' own coordinates
         QStringList lines;
         double titleWidth = 0;
         bool selected = false;
         bool current = false;
+        bool measured = false;
     };
 
     // What the layout is made from.
@@ -119,12 +124,21 @@ private:
         std::optional<uint32_t> currentWindowId;
         Appearance appearance;
         double maxPanelHeight = 0;
-        bool operator==(const Inputs& other) const;
+        // Whether these are the model's now, without copying its items.
+        bool matches(const SwitcherViewModel& model) const;
         static Inputs of(const SwitcherViewModel& model);
     };
 
     void modelChanged();
     void relayout();
+    // Lays out the titles of the rows that reach into `top`...`bottom` (rows' coordinates). Where
+    // titles wrap, a row's place depends on every row above it, so those are laid out first.
+    void measureRows(double top, double bottom) const;
+    // Lays out row `index` and, where titles wrap, every row above it.
+    void measureThrough(size_t index) const;
+    void measureRow(Row& row, const SwitcherItem& item) const;
+    // Places the rows from `first` on, one below the other, from their heights.
+    void placeRowsFrom(size_t first) const;
     void revealSelection(bool animated);
     void startFrames();
     double maxScrollOffset() const;
@@ -155,10 +169,16 @@ private:
     Inputs inputs_;
     SwitcherLook look_;
     SwitcherLayout layout_;
-    std::vector<Row> rows_;
+    // Rows are laid out as they are first needed, from const accessors too.
+    mutable std::vector<Row> rows_;
+    // Rows above this one all have their titles laid out.
+    mutable size_t measuredPrefix_ = 0;
+    // One line of title in each weight: its height and a row's height around it.
+    double lineHeight_[2] = {0, 0};
+    double oneLineRowHeight_[2] = {0, 0};
     QRectF headerRect_, rowsViewport_, footerRect_;
     double hairlineTop_ = 0, hairlineBottom_ = 0;
-    double rowsContentHeight_ = 0;
+    mutable double rowsContentHeight_ = 0;
     QSizeF size_;
 
     EntranceAnimation entrance_;

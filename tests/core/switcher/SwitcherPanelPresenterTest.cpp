@@ -22,8 +22,14 @@ struct FakeSurface : SwitcherPanelSurface {
     bool isFloating() const override { return floating; }
     void makeFloating() override { floating = true; }
     void joinAllDesktops() override {}
+    bool alphaShows = true;
+    int alphaWrites = 0;
     double alpha() const override { return alphaValue; }
-    void setAlpha(double a) override { alphaValue = a; }
+    void setAlpha(double a) override {
+        alphaValue = a;
+        ++alphaWrites;
+    }
+    bool showsAlpha() const override { return alphaShows; }
     void orderFront() override {
         visible = true;
         ++orderFronts;
@@ -70,6 +76,27 @@ TEST_F(SwitcherPanelPresenterTest, FadesInAndMarksTheModelPresentedOneTurnLater)
     runtime->advanceSeconds(0.08);
     EXPECT_DOUBLE_EQ(surface.alphaValue, 1);
     EXPECT_TRUE(fresh->watchdogRunning());
+}
+
+// Without a compositor the fades are not seen: they last as long, with no frames in between.
+TEST_F(SwitcherPanelPresenterTest, AFadeNobodyCanSeeSetsOnlyItsEnds) {
+    surface.alphaShows = false;
+    panel->present(frame);
+    EXPECT_DOUBLE_EQ(surface.alphaValue, 0);
+    runtime->advanceSeconds(0.08);
+    EXPECT_DOUBLE_EQ(surface.alphaValue, 0);
+    runtime->advanceSeconds(0.08);
+    EXPECT_DOUBLE_EQ(surface.alphaValue, 1);
+    EXPECT_EQ(surface.alphaWrites, 2);
+    bool hidden = false;
+    panel->dismiss([&] { hidden = true; });
+    runtime->advanceSeconds(0.1);
+    EXPECT_TRUE(surface.visible);
+    EXPECT_FALSE(hidden);
+    runtime->advanceSeconds(0.03);
+    EXPECT_FALSE(surface.visible);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(surface.alphaWrites, 3);
 }
 
 TEST_F(SwitcherPanelPresenterTest, OnlyTheNewestPresentationMarksTheModel) {

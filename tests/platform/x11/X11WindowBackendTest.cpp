@@ -216,6 +216,60 @@ TEST_F(X11WindowBackendTest, ObserversHearWindowsComeGoChangeAndTakeFocus) {
     EXPECT_TRUE(waitHeard("AXUIElementDestroyed", a.window));
 }
 
+// The manager naming another known window active is told to the observers and remembered by
+// the workspace from the one property that changed: the table of every window is not read again
+// for it. Only the client list being written again (openbox writes it, unchanged, as the active
+// window moves) has the observers and the workspace read it, once each.
+TEST_F(X11WindowBackendTest, TheActiveWindowMovingReadsNoTable) {
+    auto a = desk.spawnXterm("ovrik-quiet-a", 0);
+    auto b = desk.spawnXterm("ovrik-quiet-b", 0);
+    auto other = desk.spawnTestClient("ovrik-other", "OvrikOther", {"ovrik-quiet-other"});
+    desk.activate(other.windows[0]);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
+    // A table of its own, made once the windows are there, so that nothing their arrival set off
+    // is still to come.
+    auto quiet = x11::X11WindowTable::create(
+        conn, std::make_shared<x11::X11Applications>(nullptr, test::ownWindowIds(*conn)));
+    x11::X11Accessibility quietAx{quiet};
+    x11::X11Workspace quietWorkspace{quiet};
+    const int32_t xterm = quiet->facts(*quiet->clients(), {a.window}).at(0).app;
+    std::vector<uint64_t> focused;
+    auto result = quietAx.createObserver(xterm, [&](const AXElement& e, const std::string& n) {
+        if (n == "AXFocusedWindowChanged")
+            focused.push_back(e.ref);
+    });
+    ASSERT_EQ(result.error, err::success);
+    ASSERT_EQ(result.observer->addNotification({xterm, 0}, "AXFocusedWindowChanged"), err::success);
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    const uint64_t readings = quiet->readingCount();
+    int clientLists = 0;
+    const int counting = conn->addEventHandler([&](const xcb_generic_event_t& ev) {
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(ev);
+        if ((ev.response_type & 0x7f) == XCB_PROPERTY_NOTIFY && p.window == conn->root() &&
+            p.atom == conn->ewmh()->_NET_CLIENT_LIST)
+            ++clientLists;
+    });
+
+    const xcb_atom_t activeAtom = conn->ewmh()->_NET_ACTIVE_WINDOW;
+    auto nameActive = [&](xcb_window_t w) {
+        xcb_change_property(desk.xcb(), XCB_PROP_MODE_REPLACE, desk.root(), activeAtom, XCB_ATOM_WINDOW, 32,
+                            1, &w);
+        xcb_flush(desk.xcb());
+    };
+    for (xcb_window_t w : {b.window, a.window, b.window}) {
+        const auto told = std::count(focused.begin(), focused.end(), uint64_t(w));
+        nameActive(w);
+        ASSERT_TRUE(test::XDesktop::waitFor(
+            [&] { return std::count(focused.begin(), focused.end(), uint64_t(w)) > told; }, 5s, pump));
+    }
+    EXPECT_LE(quiet->readingCount() - readings, 2u * static_cast<unsigned>(clientLists));
+    conn->removeEventHandler(counting);
+    // What was heard is what the workspace goes back to.
+    nameActive(other.windows[0]);
+    EXPECT_TRUE(quietWorkspace.activate(xterm));
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == b.window; }, 5s, pump));
+}
+
 // The active window moving on before its change is read (a busy main thread, activations in
 // quick succession) still tells of each window the keyboard went to, in order: the window
 // registry orders the App Switcher by them.

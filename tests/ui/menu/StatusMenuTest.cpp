@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,44 @@ TEST(StatusMenu, WithoutATrayItSaysSoOnceAndKeepsItsMenu) {
     EXPECT_EQ(sink->messages("app"),
               (std::vector<std::string>{none, appeared,
                                         "the system tray went away; running without a tray icon", appeared}));
+}
+
+// The tray's own notices drive the log; nothing looks for the tray on a timer.
+TEST(StatusMenu, FollowsTheTraysNoticesWithoutPolling) {
+    struct Presence : platform::TrayPresence {
+        bool present = false;
+        int questions = 0;
+        std::function<void(bool)> changed;
+        bool available() override {
+            ++questions;
+            return present;
+        }
+        void watch(std::function<void(bool)> c) override { changed = std::move(c); }
+        void tell(bool now) {
+            present = now;
+            if (changed)
+                changed(now);
+        }
+    };
+    auto presence = std::make_shared<Presence>();
+    auto sink = std::make_shared<sim::CapturingLogSink>();
+    Log::setSink(sink);
+    {
+        StatusMenu menu("1.0", presence);
+        EXPECT_EQ(presence->questions, 1);
+        EXPECT_TRUE(menu.findChildren<QTimer*>().isEmpty());
+        ASSERT_TRUE(presence->changed);
+        presence->tell(true);
+        presence->tell(false);
+    }
+    EXPECT_FALSE(presence->changed); // the menu stopped listening when it went
+    Log::setSink(nullptr);
+    EXPECT_EQ(
+        sink->messages("app"),
+        (std::vector<std::string>{
+            "no system tray available; running without a tray icon (start ovrik again to open its settings)",
+            "a system tray appeared; the tray icon shows in it",
+            "the system tray went away; running without a tray icon"}));
 }
 
 // The tray item's tooltip follows the chords another program holds, as the state says.

@@ -123,6 +123,62 @@ TEST_F(SwitcherViewTest, AScrollingListOpensOnItsSelection) {
     EXPECT_DOUBLE_EQ(view->scrollOffset(), 8 * 36 + 34 - 106);
 }
 
+// A long list lays out the titles it shows, not all of them: the selection cycled far past the
+// first screenful, either way round, is still laid out, scrolled into view and drawn selected,
+// with wrapping titles placing each row below all the taller ones above it.
+TEST_F(SwitcherViewTest, ALongListLaysOutWhatItShowsAndFollowsTheSelection) {
+    struct Case {
+        bool truncate;
+        size_t count;
+        std::vector<int64_t> selections;
+    };
+    for (const Case& c :
+         {Case{true, 3000, {1, 2, 30, 2999, 1500, 0}}, Case{false, 400, {1, 25, 90, 399, 3}}}) {
+        SCOPED_TRACE(c.truncate ? "truncated titles" : "wrapped titles");
+        std::vector<std::string> names = titles(c.count);
+        for (size_t i = 0; i < names.size(); i += 3)
+            names[i] += " with a title long enough to need a second line when titles wrap, and more";
+        model->setMaxPanelHeight(776);
+        fill("Terminal", names, 0);
+        Appearance look = appearance(ThemePreset::tokyoNight);
+        look.truncateTitles = c.truncate;
+        model->setAppearance(look);
+        auto state = system->state();
+        state.reduceMotion = true; // the list moves at once
+        system->setState(state);
+        model->setIsPresented(true);
+        auto view = makeView();
+        ASSERT_TRUE(view->layout().needsScroll);
+        view->grab();
+        const size_t screenful = view->layout().scrollRowCount + 2;
+        EXPECT_LE(view->laidOutRowCount(), screenful);
+        const double viewportTop = view->rowRect(0).top();
+        const double viewportHeight = view->layout().scrollAreaHeight;
+        for (int64_t selection : c.selections) {
+            SCOPED_TRACE(selection);
+            model->setSelection(selection);
+            view->grab();
+            const auto index = static_cast<size_t>(selection);
+            EXPECT_TRUE(view->rowIsSelected(index));
+            const QRectF r = view->rowRect(index).translated(0, -viewportTop);
+            EXPECT_GE(r.top(), view->scrollOffset() - 0.001);
+            EXPECT_LE(r.bottom(), view->scrollOffset() + viewportHeight + 0.001);
+            EXPECT_EQ(view->rowLines(index).size(), c.truncate || index % 3 ? 1 : 2);
+            if (c.truncate)
+                EXPECT_LE(view->laidOutRowCount(), screenful);
+            else
+                EXPECT_LE(view->laidOutRowCount(), index + screenful);
+        }
+        // Every row sits below the one before, at the height of its own title.
+        double y = 0;
+        for (size_t i = 0; i < c.count; i += 1) {
+            const QRectF r = view->rowRect(i).translated(0, -viewportTop);
+            ASSERT_DOUBLE_EQ(r.top(), y) << i;
+            y = r.bottom() + view->layout().rowSpacing;
+        }
+    }
+}
+
 TEST_F(SwitcherViewTest, TruncatesLongTitlesInTheMiddleOrWrapsThemOnTwoLines) {
     const std::string title =
         "Quarterly report draft with every appendix and the reviewers' remarks - final version.odt";
