@@ -16,23 +16,25 @@ namespace {
 // through it.
 class PageRing : public QWidget {
 public:
-    explicit PageRing(QAbstractScrollArea* page) : QWidget(page), page_(page) {
+    explicit PageRing(QAbstractScrollArea* page) : QWidget(page), page_(page), view_(page->viewport()) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         page->installEventFilter(this);
-        page->viewport()->installEventFilter(this);
+        view_->installEventFilter(this);
         place();
     }
 
 protected:
+    // The page's children, its view among them, go after the page has stopped being a scroll
+    // area: from then on nothing here may ask it as one.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == page_->viewport()) {
-            if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        if (watched == view_) {
+            if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && isPage(page_))
                 place();
             return false;
         }
-        if (watched != page_)
+        if (watched != page_ || !isPage(watched))
             return false;
         switch (event->type()) {
         case QEvent::Resize:
@@ -70,11 +72,16 @@ protected:
 private:
     // Around what the page shows, inside its scroll bar.
     void place() {
-        setGeometry(page_->viewport()->geometry());
+        setGeometry(view_->geometry());
         raise();
     }
 
+    static bool isPage(const QObject* object) {
+        return qobject_cast<const QAbstractScrollArea*>(object) != nullptr;
+    }
+
     QAbstractScrollArea* page_;
+    QWidget* view_;
 };
 
 } // namespace
