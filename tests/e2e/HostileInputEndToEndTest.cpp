@@ -21,6 +21,16 @@ extern char** environ;
 using namespace ovrik;
 namespace fs = std::filesystem;
 
+// The address sanitizer keeps what is freed in quarantine, so memory given back does not show in
+// the resident size of a sanitized build.
+#if defined(__SANITIZE_ADDRESS__)
+#define OVRIK_TEST_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVRIK_TEST_ADDRESS_SANITIZER
+#endif
+#endif
+
 namespace {
 
 class HostileInputEndToEndTest : public ::testing::Test {
@@ -134,8 +144,11 @@ TEST_F(HostileInputEndToEndTest, AnIconThatIsAPipeStallsNothing) {
 
     for (int opening = 0; opening < 2; ++opening) {
         desk.xdotool({"key", "ctrl+alt+p"});
-        ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }))
-            << "the search switcher did not open, opening " << opening;
+        // Escape is for the switcher once it has the keyboard.
+        ASSERT_TRUE(desk.waitFor([&] {
+            return desk.showsWindowOf(program) && desk.keyboardFocus() != term.window;
+        })) << "the search switcher did not open, opening "
+            << opening;
         desk.xdotool({"key", "Escape"});
         ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }))
             << "the search switcher did not close, opening " << opening;
@@ -212,7 +225,9 @@ TEST_F(HostileInputEndToEndTest, AClientListOfAMillionMadeUpWindowsDelaysNoChord
     EXPECT_TRUE(landsFromOther());
     const long after = residentKb();
     RecordProperty("resident_kb_after", static_cast<int>(after));
+#ifndef OVRIK_TEST_ADDRESS_SANITIZER
     EXPECT_LT(after, before + 16 * 1024)
         << "resident memory went from " << before << " kB to " << after << " kB once the list was sound";
+#endif
     EXPECT_TRUE(running());
 }
