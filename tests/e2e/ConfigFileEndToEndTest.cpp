@@ -66,19 +66,7 @@ protected:
     // Runs the program with HOME and the XDG folders in the temporary folder. A second run hands
     // over to the first, which opens its settings window.
     pid_t runProgram(const fs::path& stderrFile = {}) {
-        std::vector<std::string> env;
-        const std::set<std::string> replaced{"HOME",          "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                                             "XDG_DATA_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
-        for (char** e = environ; *e; ++e) {
-            std::string kv = *e;
-            if (!replaced.count(kv.substr(0, kv.find('='))))
-                env.push_back(kv);
-        }
-        for (const auto& [name, sub] :
-             {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", ".config"},
-              std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_DATA_HOME", ".local/share"},
-              std::pair{"XDG_CACHE_HOME", ".cache"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}})
-            env.push_back(std::string(name) + "=" + (home / sub).string());
+        std::vector<std::string> env = test::XDesktop::environmentIn(home);
         std::vector<char*> envp;
         for (auto& kv : env)
             envp.push_back(kv.data());

@@ -58,20 +58,7 @@ protected:
     // With HOME and the XDG folders in the temporary folder and its log in a file there; true once
     // it listens on its single-instance socket, which it does once its chords are grabbed.
     bool startProgram() {
-        std::vector<std::string> env;
-        const std::set<std::string> replaced{"HOME",          "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                                             "XDG_DATA_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
-        for (char** e = environ; *e; ++e) {
-            std::string kv = *e;
-            if (!replaced.count(kv.substr(0, kv.find('='))))
-                env.push_back(kv);
-        }
-        env.push_back("HOME=" + home.string());
-        env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-        env.push_back("XDG_STATE_HOME=" + (home / ".local/state").string());
-        env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
-        env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
-        env.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
+        std::vector<std::string> env = test::XDesktop::environmentIn(home);
         std::vector<char*> envp;
         for (auto& kv : env)
             envp.push_back(kv.data());

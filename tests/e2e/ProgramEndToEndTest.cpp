@@ -47,20 +47,7 @@ protected:
     // listens on its single-instance socket, which it opens when launching is done and its keys
     // are grabbed (the lock file beside it is taken first thing, long before).
     bool startProgram() {
-        std::vector<std::string> env;
-        const std::set<std::string> replaced{"HOME",          "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                                             "XDG_DATA_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
-        for (char** e = environ; *e; ++e) {
-            std::string kv = *e;
-            if (!replaced.count(kv.substr(0, kv.find('='))))
-                env.push_back(kv);
-        }
-        env.push_back("HOME=" + home.string());
-        env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-        env.push_back("XDG_STATE_HOME=" + (home / ".local/state").string());
-        env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
-        env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
-        env.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
+        std::vector<std::string> env = test::XDesktop::environmentIn(home);
         std::vector<char*> envp;
         for (auto& kv : env)
             envp.push_back(kv.data());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -282,6 +283,24 @@ void XDesktop::place(xcb_window_t w, int x, int y) {
 
 void XDesktop::click(xcb_window_t w) {
     run({"xdotool", "mousemove", "--sync", "--window", std::to_string(w), "20", "20", "click", "1"});
+}
+
+std::vector<std::string> XDesktop::environmentIn(const std::filesystem::path& home) {
+    std::vector<std::string> env;
+    const std::set<std::string> replaced{"HOME",          "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                         "XDG_DATA_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        if (!replaced.count(kv.substr(0, kv.find('='))))
+            env.push_back(kv);
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    env.push_back("XDG_STATE_HOME=" + (home / ".local/state").string());
+    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
+    return env;
 }
 
 } // namespace ovrik::test

@@ -56,6 +56,9 @@ public:
     // Whether a window of that process is mapped past the window manager (an overlay).
     bool showsWindowOf(pid_t pid);
 
+    // This process's environment with HOME and the XDG folders moved into `home`, as the program
+    // under test gets it: it then reads and writes nothing of the user's own.
+    static std::vector<std::string> environmentIn(const std::filesystem::path& home);
     // Runs a program with an argument list and waits for it; its exit status.
     static int run(const std::vector<std::string>& argv);
     static pid_t spawn(const std::vector<std::string>& argv);
