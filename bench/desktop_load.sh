@@ -15,19 +15,8 @@ scripts/build "$dir" >/dev/null
 exe=$PWD/$dir/src/ovrik
 driver=$PWD/$dir/bench/desktop_driver
 
-work=$(mktemp -d)
-pidfile=$work/xsession.pids
-ovrik_pid=
-cleanup() {
-  [ -n "$ovrik_pid" ] && kill "$ovrik_pid" 2>/dev/null || true
-  [ -f "$pidfile" ] && kill $(cat "$pidfile") 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-. bench/private_home.sh
-private_home "$work"
-cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
+. bench/desktop_session.sh
+desktop_session <<'JSON'
 {
   "options": { "check-for-updates": false, "analytics-enabled": false },
   "applications": {
@@ -36,9 +25,6 @@ cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
   }
 }
 JSON
-eval "export $(scripts/xsession "$pidfile")"
-# openbox answers before it manages windows mapped meanwhile.
-sleep 1
 
 launches=()
 for _ in 1 2 3 4 5; do
@@ -49,11 +35,8 @@ echo "launch to first working chord (ms):   ${launches[*]}"
 
 "$exe" >>"$work/ovrik.log" 2>&1 &
 ovrik_pid=$!
-for _ in $(seq 1 150); do
-  ls "$XDG_RUNTIME_DIR"/ovrik* >/dev/null 2>&1 && break
-  sleep 0.1
-done
-sleep 1
+stop_at_end $ovrik_pid
+wait_ready 1
 if command -v strace >/dev/null; then
   sleep 2
   timeout 30 strace -f -qq -e trace=writev,sendmsg -p "$ovrik_pid" -o "$work/idle.trace" || true

@@ -9,43 +9,18 @@
 # Environment: OVRIK_BENCH_IDLE_SECONDS (60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dirs=("$@")
-[ ${#dirs[@]} -gt 0 ] || dirs=(build)
+. bench/desktop_session.sh
+need_builds idle_wakeups "$@"
 idle=${OVRIK_BENCH_IDLE_SECONDS:-60}
-for d in "${dirs[@]}"; do
-  [ -x "$d/src/ovrik" ] || { echo "idle_wakeups: no program at $d/src/ovrik (build it first)" >&2; exit 1; }
-done
 command -v strace >/dev/null || { echo "idle_wakeups: strace is not installed" >&2; exit 1; }
-peer=$(command -v alttab || true)
 
-work=$(mktemp -d)
-pidfile=$work/xsession.pids
-running=
-xterm_pids=()
-cleanup() {
-  [ -n "$running" ] && kill "$running" 2>/dev/null || true
-  for pid in "${xterm_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -f "$pidfile" ] && kill $(cat "$pidfile") 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-. bench/private_home.sh
-private_home "$work"
-cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
+desktop_session <<'JSON'
 {
   "options": { "check-for-updates": false, "analytics-enabled": false },
   "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
 }
 JSON
-eval "export $(scripts/xsession "$pidfile")"
-sleep 1
-for title in one two; do
-  xterm -T "$title" -e sh -c "exec sleep 100000" 2>/dev/null &
-  xterm_pids+=($!)
-done
-
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
+start_xterms 2
 
 # Traces `pid` for the idle time and prints its line.
 trace() {
@@ -73,25 +48,14 @@ trace() {
 printf 'idle for %s s: CPU time; then traced with strace as long: writes to the X server, wake-ups from a\nwait (all threads; per thread)\n' "$idle"
 printf '%-28s %10s %10s %-22s %8s\n' program "X writes" "wake-ups" "per thread" "CPU ms"
 for d in "${dirs[@]}"; do
-  "$d/src/ovrik" >"$work/ovrik.log" 2>&1 &
-  running=$!
-  for _ in $(seq 1 150); do
-    ls "$XDG_RUNTIME_DIR"/ovrik* >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  sleep 5 # the deferred start-up work and the first permission poll
+  start_program ovrik "$d/src/ovrik"
+  wait_ready 5 # the deferred start-up work and the first permission poll
   trace "ovrik ($d)" "$running"
   kill "$running"
   wait "$running" 2>/dev/null || true
-  running=
 done
-if [ -n "$peer" ]; then
-  "$peer" -w 1 -kk grave >"$work/alttab.log" 2>&1 &
-  running=$!
+if start_peer; then
   sleep 5
   trace alttab "$running"
   kill "$running"
-  running=
-else
-  echo "alttab is not installed (apt-get install alttab): no peer figure" >&2
 fi

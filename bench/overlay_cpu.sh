@@ -13,64 +13,33 @@
 # Environment: OVRIK_BENCH_WINDOWS (20), OVRIK_BENCH_REPEATS (15), OVRIK_BENCH_HOLD_SECONDS (1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dirs=("$@")
-[ ${#dirs[@]} -gt 0 ] || dirs=(build)
+. bench/desktop_session.sh
+need_builds overlay_cpu "$@"
 windows=${OVRIK_BENCH_WINDOWS:-20}
 repeats=${OVRIK_BENCH_REPEATS:-15}
 hold=${OVRIK_BENCH_HOLD_SECONDS:-1}
 settle=1
-for d in "${dirs[@]}"; do
-  [ -x "$d/src/ovrik" ] || { echo "overlay_cpu: no program at $d/src/ovrik (build it first)" >&2; exit 1; }
-done
-peer=$(command -v alttab || true)
 driver=${dirs[0]}/bench/desktop_driver
 [ -x "$driver" ] || { echo "overlay_cpu: no $driver (build the desktop_driver target)" >&2; exit 1; }
 
-work=$(mktemp -d)
-pidfile=$work/xsession.pids
-running=
-xterm_pids=()
-holder=
-cleanup() {
-  [ -n "$running" ] && kill "$running" 2>/dev/null || true
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-  for pid in "${xterm_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -f "$pidfile" ] && kill $(cat "$pidfile") 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-. bench/private_home.sh
-private_home "$work"
-cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
+desktop_session <<'JSON'
 {
   "options": { "check-for-updates": false, "analytics-enabled": false },
   "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
 }
 JSON
-eval "export $(scripts/xsession "$pidfile")"
-sleep 1 # openbox answers before it manages windows mapped meanwhile
 
 terminals=$((windows < 20 ? windows : 20))
-for i in $(seq 1 "$terminals"); do
-  xterm -T "terminal $i" -e sh -c "exec sleep 100000" 2>/dev/null &
-  xterm_pids+=($!)
-done
-for _ in $(seq 1 100); do
-  [ "$(wmctrl -l | grep -c 'terminal ')" -ge "$terminals" ] && break
-  sleep 0.1
-done
+start_xterms "$terminals"
 if [ "$windows" -gt "$terminals" ]; then
   "$driver" hold $((windows - terminals)) xterm XTerm &
-  holder=$!
+  stop_at_end $!
   for _ in $(seq 1 600); do
     [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge "$windows" ] && break
     sleep 0.2
   done
 fi
 
-# Nanoseconds on a CPU of every thread of the process.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 # Whether the program under test shows a window now (`probe` holds the search terms).
 shown() { xdotool search --onlyvisible $probe 2>/dev/null | grep -q .; }
 
@@ -130,19 +99,10 @@ readings() {
   sort -n "$work/readings" | awk '{ v[NR] = $1 } END { printf "%d", v[int((NR + 1) / 2)] }'
 }
 
-wait_ready() {
-  for _ in $(seq 1 150); do
-    ls "$XDG_RUNTIME_DIR"/ovrik* >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  sleep 3
-}
-
 printf '%s windows, median CPU ms of %s overlays\n' "$windows" "$repeats"
 printf '%-36s %16s %16s %16s\n' program "held overlay" "table readings" "search opening"
 for d in "${dirs[@]}"; do
-  "$d/src/ovrik" >"$work/ovrik.log" 2>&1 &
-  running=$!
+  start_program ovrik "$d/src/ovrik"
   probe="--pid $running"
   wait_ready
   held=$(measure "$running" hold_chord alt t)
@@ -151,18 +111,11 @@ for d in "${dirs[@]}"; do
   printf '%-36s %16s %16s %16s\n' "ovrik ($d)" "$held" "$counted" "$palette"
   kill "$running"
   wait "$running" 2>/dev/null || true
-  running=
 done
-if [ -n "$peer" ]; then
-  # openbox keeps Alt+Tab for itself: the peer switches on Alt+grave.
-  "$peer" -w 1 -kk grave >"$work/alttab.log" 2>&1 &
-  running=$!
+if start_peer; then
   probe="--class alttab"
   sleep 2
   held=$(measure "$running" hold_chord alt grave)
   printf '%-36s %16s %16s %16s\n' "alttab" "$held" "-" "-"
   kill "$running"
-  running=
-else
-  echo "alttab is not installed (apt-get install alttab): no peer figure" >&2
 fi

@@ -12,55 +12,26 @@
 # OVRIK_XSESSION_WM (openbox).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dirs=("$@")
-[ ${#dirs[@]} -gt 0 ] || dirs=(build)
+. bench/desktop_session.sh
+need_builds release_latency "$@"
 others=${OVRIK_BENCH_OTHER_WINDOWS:-0}
 cycles=${OVRIK_BENCH_CYCLES:-40}
 hold_ms=${OVRIK_BENCH_HOLD_MS:-300}
 terminals=20
-for d in "${dirs[@]}"; do
-  [ -x "$d/src/ovrik" ] || { echo "release_latency: no program at $d/src/ovrik (build it first)" >&2; exit 1; }
-done
-peer=$(command -v alttab || true)
 driver=${dirs[0]}/bench/desktop_driver
 [ -x "$driver" ] || { echo "release_latency: no $driver (build the desktop_driver target)" >&2; exit 1; }
 
-work=$(mktemp -d)
-pidfile=$work/xsession.pids
-running=
-xterm_pids=()
-holder=
-cleanup() {
-  [ -n "$running" ] && kill "$running" 2>/dev/null || true
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-  for pid in "${xterm_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -f "$pidfile" ] && kill $(cat "$pidfile") 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-. bench/private_home.sh
-private_home "$work"
-cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
+desktop_session <<'JSON'
 {
   "options": { "check-for-updates": false, "analytics-enabled": false, "hud-display-delay-ms": 0 },
   "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
 }
 JSON
-eval "export $(scripts/xsession "$pidfile")"
-sleep 1 # openbox answers before it manages windows mapped meanwhile
 
-for i in $(seq 1 "$terminals"); do
-  xterm -T "terminal $i" -e sh -c "exec sleep 100000" 2>/dev/null &
-  xterm_pids+=($!)
-done
-for _ in $(seq 1 100); do
-  [ "$(wmctrl -l | grep -c 'terminal ')" -ge "$terminals" ] && break
-  sleep 0.1
-done
+start_xterms "$terminals"
 if [ "$others" -gt 0 ]; then
   "$driver" hold "$others" foreign Foreign 4 &
-  holder=$!
+  stop_at_end $!
   for _ in $(seq 1 900); do
     [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge $((terminals + others)) ] && break
     sleep 0.2
@@ -75,36 +46,20 @@ summary() {
     printf "%16.1f %16.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2, v[int(0.9 * (NR - 1)) + 1] }'
 }
 
-wait_ready() {
-  for _ in $(seq 1 150); do
-    ls "$XDG_RUNTIME_DIR"/ovrik* >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  sleep 3
-}
-
 printf '%s xterm windows and %s other windows; ms from the release, %s cycles\n' "$terminals" "$others" "$cycles"
 printf '%-36s %16s %16s\n' "" median p90
 printf '%-36s %s\n' "bare _NET_ACTIVE_WINDOW request" "$("$driver" activate xterm "$cycles" | summary)"
 for d in "${dirs[@]}"; do
-  "$d/src/ovrik" >"$work/ovrik.log" 2>&1 &
-  running=$!
+  start_program ovrik "$d/src/ovrik"
   wait_ready
   "$driver" switch Alt_L t "$hold_ms" 2 >/dev/null || true # the first chord after start may be missed
   printf '%-36s %s\n' "ovrik ($d)" "$("$driver" switch Alt_L t "$hold_ms" "$cycles" | summary)"
   kill "$running"
   wait "$running" 2>/dev/null || true
-  running=
 done
-if [ -n "$peer" ]; then
-  # openbox keeps Alt+Tab for itself: the peer switches on Alt+grave.
-  "$peer" -w 1 -kk grave >"$work/alttab.log" 2>&1 &
-  running=$!
+if start_peer; then
   sleep 2
   "$driver" switch Alt_L grave "$hold_ms" 2 >/dev/null || true
   printf '%-36s %s\n' "alttab" "$("$driver" switch Alt_L grave "$hold_ms" "$cycles" | summary)"
   kill "$running"
-  running=
-else
-  echo "alttab is not installed (apt-get install alttab): no peer figure" >&2
 fi

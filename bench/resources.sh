@@ -11,39 +11,18 @@ idle=${OVRIK_BENCH_IDLE_SECONDS:-60}
 scripts/build "$dir" >/dev/null
 exe=$PWD/$dir/src/ovrik
 
-work=$(mktemp -d)
-pidfile=$work/xsession.pids
-ovrik_pid=
-xterm_pids=()
-cleanup() {
-  [ -n "$ovrik_pid" ] && kill "$ovrik_pid" 2>/dev/null || true
-  for pid in "${xterm_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -f "$pidfile" ] && kill $(cat "$pidfile") 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-. bench/private_home.sh
-private_home "$work"
-cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
+. bench/desktop_session.sh
+desktop_session <<'JSON'
 {
   "options": { "check-for-updates": false, "analytics-enabled": false },
   "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
 }
 JSON
-eval "export $(scripts/xsession "$pidfile")"
-
-for title in one two; do
-  xterm -T "$title" -e sh -c "exec sleep 100000" &
-  xterm_pids+=($!)
-done
+start_xterms 2
 "$exe" >"$work/ovrik.log" 2>&1 &
 ovrik_pid=$!
-for _ in $(seq 1 150); do
-  ls "$XDG_RUNTIME_DIR"/ovrik* >/dev/null 2>&1 && break
-  sleep 0.1
-done
-sleep 1
+stop_at_end $ovrik_pid
+wait_ready 1
 
 rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$ovrik_pid/status"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$ovrik_pid/stat"; }
