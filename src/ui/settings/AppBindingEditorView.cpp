@@ -191,8 +191,11 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     auto* recorderSlot = new QWidget(second);
     auto* recorderRow = new QHBoxLayout(recorderSlot);
     recorderRow->setContentsMargins(0, 0, 0, 0);
-    recorderRow->addWidget(recorder_);
+    // At the row's trailing edge, as the switch under it: the caps and the recording hint's end
+    // stay in one place whatever the recorder shows.
+    recorder_->setReservesHintRoom(true);
     recorderRow->addStretch(1);
+    recorderRow->addWidget(recorder_);
     secondRows->addWidget(formRow(QStringLiteral("Shortcut"), recorderSlot, second));
     secondRows->addWidget(divider(second));
     enabled_ = new GradientSwitch(QStringLiteral("Enabled"), second);
