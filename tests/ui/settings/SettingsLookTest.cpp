@@ -948,6 +948,59 @@ TEST_F(SettingsLookTest, TabFollowsTheScreenInEveryPaneAndSheet) {
     pane->editorSheet()->reject();
 }
 
+// The Edit sheet's shortcut caps stand in one place, at the row's trailing edge as the switch
+// under them: when the sheet first shows, while it records, after a recording is cancelled, and in
+// a second sheet, in the toolkit's font and in a larger desktop font, whose form labels are whole.
+TEST_F(SettingsLookTest, TheEditSheetsCapsStayInOnePlace) {
+    const QFont base = QApplication::font();
+    QFont desktops(QStringLiteral("DejaVu Sans"));
+    desktops.setPointSizeF(12);
+    for (const QFont& font : {base, desktops}) {
+        QApplication::setFont(font);
+        SCOPED_TRACE(font.pointSizeF());
+        auto view = open(SettingsPane::shortcuts, kSmallest);
+        auto* pane = dynamic_cast<ApplicationsSettingsView*>(view->paneView());
+        ASSERT_NE(pane, nullptr);
+        auto capsEdge = [](AppBindingEditorView* sheet) {
+            QWidget* caps = sheet->recorder()->control();
+            return caps->mapTo(sheet, QPoint(caps->width(), 0)).x();
+        };
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening);
+            for (auto* edit : pane->findChildren<QAbstractButton*>())
+                if (edit->accessibleName() == "Edit Files shortcut") {
+                    edit->click();
+                    break;
+                }
+            AppBindingEditorView* sheet = pane->editorSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->show();
+            QApplication::processEvents();
+            ASSERT_EQ(sheet->recorder()->look(), InlineShortcutEditor::Look::keyCaps);
+            // The form's labels are whole in either font.
+            QStringList cut;
+            for (auto* label : sheet->findChildren<QLabel*>())
+                if (label->isVisible() && !label->wordWrap() && label->width() < label->sizeHint().width())
+                    cut << label->text();
+            EXPECT_EQ(cut.join("; ").toStdString(), "");
+            const int first = capsEdge(sheet);
+            GradientSwitch* enabled = sheet->enabledSwitch();
+            EXPECT_NEAR(first, enabled->mapTo(sheet, QPoint(enabled->width(), 0)).x(), 4);
+            static_cast<QAbstractButton*>(sheet->recorder()->control())->click();
+            QApplication::processEvents();
+            ASSERT_EQ(sheet->recorder()->look(), InlineShortcutEditor::Look::recording);
+            EXPECT_EQ(capsEdge(sheet), first) << "the recording pill's end";
+            sheet->recorder()->capture().cancel();
+            QApplication::processEvents();
+            ASSERT_EQ(sheet->recorder()->look(), InlineShortcutEditor::Look::keyCaps);
+            EXPECT_EQ(capsEdge(sheet), first) << "after the recording";
+            sheet->reject();
+            QApplication::processEvents();
+        }
+    }
+    QApplication::setFont(base);
+}
+
 // A note about the file that comes while a pane is read from its top leaves the pane at its top,
 // its first heading in sight; a note replaced by a shorter one moves no row under the pointer.
 TEST_F(SettingsLookTest, ANoteLeavesThePaneTopInSightAndAShorterOneMovesNoRow) {
