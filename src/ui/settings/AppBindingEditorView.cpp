@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ovrik {
 
@@ -59,14 +60,26 @@ protected:
     }
 };
 
-// A form row: its label in a fixed column, the control after it.
+// The form's labels, the widest of which sets their column in whatever font the desktop gives.
+constexpr const char* kFormLabels[] = {"Application", "Display name", "Desktop entry id", "Shortcut",
+                                       "Enabled"};
+
+int labelColumnWidth() {
+    const QFontMetricsF fm(TextStyles::font(TextStyle::body));
+    double widest = 0;
+    for (const char* label : kFormLabels)
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(label)));
+    return std::max(130, static_cast<int>(std::ceil(widest)) + 1);
+}
+
+// A form row: its label in a column as wide for every row, the control after it.
 QWidget* formRow(const QString& label, QWidget* control, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(8);
     auto* text = plainLabel(label, TextStyles::font(TextStyle::body), TextStyles::primary(), row);
-    text->setFixedWidth(130);
+    text->setFixedWidth(labelColumnWidth());
     layout->addWidget(text);
     layout->addWidget(control, 1);
     return row;
@@ -191,8 +204,11 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     auto* recorderSlot = new QWidget(second);
     auto* recorderRow = new QHBoxLayout(recorderSlot);
     recorderRow->setContentsMargins(0, 0, 0, 0);
-    recorderRow->addWidget(recorder_);
+    // At the row's trailing edge, as the switch under it: the caps and the recording hint's end
+    // stay in one place whatever the recorder shows.
+    recorder_->setReservesHintRoom(true);
     recorderRow->addStretch(1);
+    recorderRow->addWidget(recorder_);
     secondRows->addWidget(formRow(QStringLiteral("Shortcut"), recorderSlot, second));
     secondRows->addWidget(divider(second));
     enabled_ = new GradientSwitch(QStringLiteral("Enabled"), second);

@@ -102,12 +102,12 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
     names->addWidget(title);
     auto* id = new ElidedLabel(QString::fromStdString(app.bundleId), Qt::ElideMiddle, row);
     id->setToolTip(id->fullText());
+    // Both ask for their whole text, which the shortcut's recorder leaves them where the row has room.
+    for (auto* label : {title, id})
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     id->setFont(TextStyles::font(TextStyle::caption));
     setLabelColor(id, TextStyles::secondary());
     names->addWidget(id);
-    line->addLayout(names, 1);
-    line->addSpacing(12);
-
     auto settings = services_.settings;
     auto* recorder = new InlineShortcutEditor(
         {[settings, name] { return ApplicationShortcuts::shortcut(*settings, name); },
@@ -116,7 +116,7 @@ QWidget* ApplicationsSettingsView::makeRow(const std::string& name, const Applic
          }},
         services_.localKeys, app.enabled, QStringLiteral("Set Shortcut"), row);
     recorder->setObjectName(QStringLiteral("recorder"));
-    line->addWidget(recorder);
+    line->addLayout(new NamesBesideControlLayout(names, recorder, 24), 1);
 
     auto* toggle = new GradientSwitch(QString(), row);
     toggle->setControlSize(DesignMetrics::ControlSize::small);

@@ -9,6 +9,7 @@
 #include "ui/settings/PaneWidgets.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -22,30 +23,48 @@ namespace ovrik {
 namespace {
 
 // The look while recording: a red record symbol and the hint on the accent fill. A click on any
-// part of it cancels. It is never wider than with the usual hint, so starting to record moves
-// nothing beside it; a longer hint is shortened, and said whole by its tool tip.
+// part of it cancels. It asks for its hint's whole width and takes what the editor has; short of
+// that the hint is shortened, and said whole by its tool tip.
 class RecordingPill : public QAbstractButton {
 public:
-    explicit RecordingPill(QString hint, QWidget* parent = nullptr) : QAbstractButton(parent) {
+    explicit RecordingPill(QString hint, QString toolTip, QWidget* parent = nullptr)
+        : QAbstractButton(parent), toolTip_(std::move(toolTip)) {
         setText(std::move(hint));
         setFont(hintFont());
-        setToolTip(QStringLiteral("Type a shortcut, or press Esc to cancel"));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setToolTip(toolTip_);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setFocusPolicy(Qt::NoFocus);
     }
+    static QString defaultToolTip() { return QStringLiteral("Type a shortcut, or press Esc to cancel"); }
     static QFont hintFont() { return TextStyles::font(TextStyle::caption); }
     // The width of the pill showing `hint` whole.
     static int widthFor(const QString& hint) {
         const QFontMetricsF fm(hintFont());
         return static_cast<int>(std::ceil(6 + fm.height() + 4 + fm.horizontalAdvance(hint) + 6)) + 1;
     }
-    static int widest() { return widthFor(QString::fromUtf8(ShortcutCapture::kTypeHint)); }
+    // The widest of the hints a recording shows.
+    static int widest() {
+        int out = 0;
+        for (const char* hint :
+             {ShortcutCapture::kTypeHint, ShortcutCapture::kModifierHint, ShortcutCapture::kTakenHint})
+            out = std::max(out, widthFor(QString::fromUtf8(hint)));
+        return out;
+    }
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
-        return {std::min(widthFor(text()), widest()), static_cast<int>(std::ceil(2 + fm.height() + 2))};
+        return {widthFor(text()), static_cast<int>(std::ceil(2 + fm.height() + 2))};
     }
+    // The symbol and the first letters of the hint.
+    QSize minimumSizeHint() const override {
+        return {std::min(sizeHint().width(), widthFor(QStringLiteral("Type\u2026"))), sizeHint().height()};
+    }
+    bool isShortened() const { return width() < widthFor(text()); }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        setToolTip(isShortened() && toolTip_ == defaultToolTip() ? text() : toolTip_);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -63,6 +82,9 @@ protected:
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    fm.elidedText(text(), Qt::ElideRight, textRect.width()));
     }
+
+private:
+    QString toolTip_;
 };
 
 // Room around the caps and the link for the focus ring.
@@ -139,10 +161,11 @@ InlineShortcutEditor::InlineShortcutEditor(Binding<Tokens> tokens,
     : QWidget(parent), tokens_(std::move(tokens)), isEnabled_(isEnabled), emptyLabel_(std::move(emptyLabel)),
       capture_(std::move(keys)), layout_(new QHBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // As wide as the recording pill at rest too, its control at the trailing edge: a title beside
-    // it keeps its room when recording starts.
-    setMinimumWidth(RecordingPill::widest());
+    // Asks for the room of its resting look and can grow up to the recording hint's whole width
+    // (see setReservesHintRoom). Neither depends on the look, so starting or ending a recording
+    // moves nothing beside it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The control at the trailing edge, where the caps and the pill's end stay put.
     layout_->addStretch(1);
     // As tall as the key caps in every look, so a row keeps its height when recording starts or
     // ends, or when a shortcut is set for the first time.
@@ -213,11 +236,11 @@ void InlineShortcutEditor::rebuild() {
     notice_->setVisible(!capture_.isRecording() && !capture_.notice().empty());
     switch (look()) {
     case Look::recording: {
-        auto* pill = new RecordingPill(QString::fromStdString(capture_.hint()), this);
-        if (capture_.hint() == ShortcutCapture::kTakenHint)
-            pill->setToolTip(QString::fromUtf8(ShortcutCapture::kTakenExplanation));
-        else if (RecordingPill::widthFor(pill->text()) > RecordingPill::widest())
-            pill->setToolTip(pill->text());
+        const bool taken = capture_.hint() == ShortcutCapture::kTakenHint;
+        auto* pill = new RecordingPill(QString::fromStdString(capture_.hint()),
+                                       taken ? QString::fromUtf8(ShortcutCapture::kTakenExplanation)
+                                             : RecordingPill::defaultToolTip(),
+                                       this);
         connect(pill, &QAbstractButton::clicked, this, [this] { capture_.cancel(); });
         control_ = pill;
         break;
@@ -237,7 +260,44 @@ void InlineShortcutEditor::rebuild() {
     }
     layout_->addWidget(control_, 0, Qt::AlignVCenter);
     control_->show();
+    updateRoom();
+}
+
+int InlineShortcutEditor::restingWidth() const {
+    int width = 0;
+    if (tokens_.get && !tokens_.get().empty())
+        width = KeyCapView(tokens_.get(), 1, isEnabled_, false).sizeHint().width() + 2 * kRingMargin;
+    else
+        width = LinkButton(emptyLabel_, nullptr).sizeHint().width();
+    if (!capture_.isRecording() && !capture_.notice().empty())
+        width += notice_->sizeHint().width() + layout_->spacing();
+    return width;
+}
+
+void InlineShortcutEditor::updateRoom() {
+    restingWidth_ = restingWidth();
+    setMaximumWidth(std::max(restingWidth_, RecordingPill::widest()));
     updateGeometry();
+}
+
+void InlineShortcutEditor::setReservesHintRoom(bool reserves) {
+    reservesHintRoom_ = reserves;
+    updateGeometry();
+}
+
+QSize InlineShortcutEditor::sizeHint() const {
+    return {reservesHintRoom_ ? maximumWidth() : restingWidth_, minimumHeight()};
+}
+
+QSize InlineShortcutEditor::minimumSizeHint() const {
+    return {restingWidth_, minimumHeight()};
+}
+
+void InlineShortcutEditor::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The caps, the link and the hints are measured in the font of the moment.
+    if (event->type() == QEvent::FontChange)
+        updateRoom();
 }
 
 } // namespace ovrik

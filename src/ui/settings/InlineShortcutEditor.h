@@ -37,13 +37,23 @@ public:
     QWidget* control() const { return control_; }
     // The note shown when the last recording ended because another program took the chord.
     QWidget* notice() const { return notice_; }
+    // Asks for the whole recording hint's room at all times, for a row where nothing else needs
+    // it. Otherwise the editor asks for its resting look's room and grows into what its row
+    // leaves over.
+    void setReservesHintRoom(bool reserves);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
     void startRecording();
+    // The width of the caps or the link, and of the note beside them when it shows.
+    int restingWidth() const;
+    void updateRoom();
 
     Binding<Tokens> tokens_;
     bool isEnabled_;
@@ -53,6 +63,8 @@ private:
     QHBoxLayout* layout_;
     QWidget* control_ = nullptr;
     QWidget* notice_ = nullptr;
+    int restingWidth_ = 0;
+    bool reservesHintRoom_ = false;
 };
 
 } // namespace ovrik

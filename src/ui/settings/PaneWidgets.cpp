@@ -15,8 +15,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ovrik {
 
@@ -58,12 +60,78 @@ QSize ElidedLabel::minimumSizeHint() const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
+    // Rounded up: shortening measures the text in fractions of a pixel.
+    const int width = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+    return {width, QLabel::sizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     setText(fontMetrics().elidedText(full_, mode_, width()));
     QLabel::resizeEvent(event);
+}
+
+NamesBesideControlLayout::NamesBesideControlLayout(QLayout* names, QWidget* control, int spacing) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(spacing);
+    addChildLayout(names);
+    items_.push_back(names);
+    addChildWidget(control);
+    items_.push_back(new QWidgetItem(control));
+}
+
+NamesBesideControlLayout::~NamesBesideControlLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void NamesBesideControlLayout::addItem(QLayoutItem* item) {
+    items_.push_back(item);
+}
+
+int NamesBesideControlLayout::count() const {
+    return static_cast<int>(items_.size());
+}
+
+QLayoutItem* NamesBesideControlLayout::itemAt(int index) const {
+    return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
+
+QLayoutItem* NamesBesideControlLayout::takeAt(int index) {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+QSize NamesBesideControlLayout::sizeHint() const {
+    if (items_.size() != 2)
+        return {};
+    const QSize names = items_[0]->sizeHint();
+    const QSize control = items_[1]->sizeHint();
+    return {names.width() + spacing() + control.width(), std::max(names.height(), control.height())};
+}
+
+QSize NamesBesideControlLayout::minimumSize() const {
+    if (items_.size() != 2)
+        return {};
+    const QSize names = items_[0]->minimumSize();
+    const QSize control = items_[1]->minimumSize();
+    return {names.width() + spacing() + control.width(), std::max(names.height(), control.height())};
+}
+
+void NamesBesideControlLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    if (items_.size() != 2)
+        return;
+    QLayoutItem* names = items_[0];
+    QLayoutItem* control = items_[1];
+    const int room = rect.width() - spacing();
+    const int controlWidth =
+        std::clamp(room - names->sizeHint().width(), control->minimumSize().width(),
+                   std::max(control->minimumSize().width(), control->maximumSize().width()));
+    const int namesWidth = std::max(0, room - controlWidth);
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    const QRect namesRect(rect.x(), rect.y(), namesWidth, rect.height());
+    const QRect controlRect(rect.right() + 1 - controlWidth, rect.y(), controlWidth, rect.height());
+    names->setGeometry(rtl ? QStyle::visualRect(Qt::RightToLeft, rect, namesRect) : namesRect);
+    control->setGeometry(rtl ? QStyle::visualRect(Qt::RightToLeft, rect, controlRect) : controlRect);
 }
 
 ShrinkingLabel::ShrinkingLabel(QFont font, double minimumScale, QWidget* parent)

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QWidget>
 
 class QMessageBox;
@@ -55,6 +56,28 @@ protected:
 private:
     QString full_;
     Qt::TextElideMode mode_;
+};
+
+// A row's names and the control after them on one line. The names get the width they ask for
+// first, the control what is left up to its maximum, and the names whatever remains beyond that;
+// short of room the control keeps its minimum and the names give way. Neither width depends on
+// anything but the size hints and the limits, so a control that changes what it shows within its
+// limits moves nothing beside it.
+class NamesBesideControlLayout : public QLayout {
+public:
+    NamesBesideControlLayout(QLayout* names, QWidget* control, int spacing);
+    ~NamesBesideControlLayout() override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    void setGeometry(const QRect& rect) override;
+
+private:
+    QList<QLayoutItem*> items_;
 };
 
 // One line of text that, short of room, first shrinks its font down to `minimumScale` of its size

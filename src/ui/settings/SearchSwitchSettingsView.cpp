@@ -68,6 +68,8 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
             enabledBinding.set(on);
     });
     recorder_ = new InlineShortcutEditor(settings_->paletteShortcutBinding(), context.services.localKeys);
+    // Its row is aligned to the trailing edge and holds nothing else that needs the room.
+    recorder_->setReservesHintRoom(true);
     switching->addLabeledRow(QStringLiteral("Shortcut"), recorder_);
     // A chord another program holds never reaches us: said beside it.
     unavailable_ = makeWarning(QString::fromUtf8(ApplicationShortcuts::kUnavailableNote), true);

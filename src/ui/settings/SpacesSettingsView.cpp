@@ -259,6 +259,9 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
     names->setSpacing(2);
     auto* titleLabel = new ElidedLabel(QString::fromStdString(title), Qt::ElideRight, row);
     titleLabel->setObjectName(QStringLiteral("title"));
+    // Asks for its whole text, which the shortcut's recorder leaves it where the row has room.
+    titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    titleLabel->setToolTip(titleLabel->fullText());
     names->addWidget(titleLabel);
     if (space.isCurrent) {
         auto* current = plainLabel(QStringLiteral("Current"), TextStyles::font(TextStyle::caption),
@@ -266,9 +269,6 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
         current->setObjectName(QStringLiteral("current"));
         names->addWidget(current);
     }
-    line->addLayout(names, 1);
-    line->addSpacing(12);
-
     auto* recorder = new InlineShortcutEditor(
         {[settings, position] { return SpaceShortcuts::shortcut(*settings, position); },
          [settings, position](const std::vector<std::string>& tokens) {
@@ -276,7 +276,7 @@ QWidget* SpacesSettingsView::makeRow(const SpaceInfo& space) {
          }},
         services_.localKeys, !binding || binding->enabled, QStringLiteral("Set Shortcut"), row);
     recorder->setObjectName(QStringLiteral("recorder"));
-    line->addWidget(recorder);
+    line->addLayout(new NamesBesideControlLayout(names, recorder, 24), 1);
 
     if (binding) {
         auto* toggle = new GradientSwitch(QString(), row);

@@ -59,6 +59,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -947,6 +948,59 @@ TEST_F(SettingsLookTest, TabFollowsTheScreenInEveryPaneAndSheet) {
     pane->editorSheet()->reject();
 }
 
+// The Edit sheet's shortcut caps stand in one place, at the row's trailing edge as the switch
+// under them: when the sheet first shows, while it records, after a recording is cancelled, and in
+// a second sheet, in the toolkit's font and in a larger desktop font, whose form labels are whole.
+TEST_F(SettingsLookTest, TheEditSheetsCapsStayInOnePlace) {
+    const QFont base = QApplication::font();
+    QFont desktops(QStringLiteral("DejaVu Sans"));
+    desktops.setPointSizeF(12);
+    for (const QFont& font : {base, desktops}) {
+        QApplication::setFont(font);
+        SCOPED_TRACE(font.pointSizeF());
+        auto view = open(SettingsPane::shortcuts, kSmallest);
+        auto* pane = dynamic_cast<ApplicationsSettingsView*>(view->paneView());
+        ASSERT_NE(pane, nullptr);
+        auto capsEdge = [](AppBindingEditorView* sheet) {
+            QWidget* caps = sheet->recorder()->control();
+            return caps->mapTo(sheet, QPoint(caps->width(), 0)).x();
+        };
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening);
+            for (auto* edit : pane->findChildren<QAbstractButton*>())
+                if (edit->accessibleName() == "Edit Files shortcut") {
+                    edit->click();
+                    break;
+                }
+            AppBindingEditorView* sheet = pane->editorSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->show();
+            QApplication::processEvents();
+            ASSERT_EQ(sheet->recorder()->look(), InlineShortcutEditor::Look::keyCaps);
+            // The form's labels are whole in either font.
+            QStringList cut;
+            for (auto* label : sheet->findChildren<QLabel*>())
+                if (label->isVisible() && !label->wordWrap() && label->width() < label->sizeHint().width())
+                    cut << label->text();
+            EXPECT_EQ(cut.join("; ").toStdString(), "");
+            const int first = capsEdge(sheet);
+            GradientSwitch* enabled = sheet->enabledSwitch();
+            EXPECT_NEAR(first, enabled->mapTo(sheet, QPoint(enabled->width(), 0)).x(), 4);
+            static_cast<QAbstractButton*>(sheet->recorder()->control())->click();
+            QApplication::processEvents();
+            ASSERT_EQ(sheet->recorder()->look(), InlineShortcutEditor::Look::recording);
+            EXPECT_EQ(capsEdge(sheet), first) << "the recording pill's end";
+            sheet->recorder()->capture().cancel();
+            QApplication::processEvents();
+            ASSERT_EQ(sheet->recorder()->look(), InlineShortcutEditor::Look::keyCaps);
+            EXPECT_EQ(capsEdge(sheet), first) << "after the recording";
+            sheet->reject();
+            QApplication::processEvents();
+        }
+    }
+    QApplication::setFont(base);
+}
+
 // A note about the file that comes while a pane is read from its top leaves the pane at its top,
 // its first heading in sight; a note replaced by a shorter one moves no row under the pointer.
 TEST_F(SettingsLookTest, ANoteLeavesThePaneTopInSightAndAShorterOneMovesNoRow) {
@@ -1046,6 +1100,79 @@ TEST_F(SettingsLookTest, HelpSaysWhichShortcutsDoNothingNow) {
     view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-idle-shortcuts.png");
 }
 
+// The names beside each shortcut recorder of `pane` that are shortened though their row has room
+// for them whole, that room being the name's own and what the recorder holds beyond its caps.
+// A name that is rightly shortened says itself whole in its tool tip.
+// The shortcut recorders in `root` (a class without a meta-object of its own, so looked for by type).
+std::vector<InlineShortcutEditor*> recordersIn(QWidget& root) {
+    std::vector<InlineShortcutEditor*> out;
+    for (auto* child : root.findChildren<QWidget*>())
+        if (auto* recorder = dynamic_cast<InlineShortcutEditor*>(child))
+            out.push_back(recorder);
+    return out;
+}
+
+QStringList namesCutBesideRoom(QWidget& pane) {
+    QStringList out;
+    for (auto* recorder : recordersIn(pane)) {
+        if (!recorder->isVisible())
+            continue;
+        const int spare = recorder->width() - recorder->control()->width();
+        for (auto* child : recorder->parentWidget()->findChildren<QLabel*>()) {
+            auto* label = dynamic_cast<ElidedLabel*>(child);
+            if (!label || !label->isVisible() || label->text() == label->fullText())
+                continue;
+            const int needs = static_cast<int>(
+                std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->fullText())));
+            if (needs <= label->width() + spare)
+                out << QStringLiteral("%1 (%2 of %3 px, %4 beside)")
+                           .arg(label->fullText())
+                           .arg(label->width())
+                           .arg(needs)
+                           .arg(spare);
+            else if (label->toolTip() != label->fullText())
+                out << label->fullText() + QStringLiteral(" (no tool tip)");
+        }
+    }
+    return out;
+}
+
+// The recording hints of `pane`'s recorders that are not shown whole: the first one, then the one
+// asking for a modifier after a key without one.
+QStringList hintsCut(QWidget& pane, sim::SimLocalKeyMonitor& keys) {
+    QStringList out;
+    auto check = [&](InlineShortcutEditor* recorder) {
+        QWidget* pill = recorder->control();
+        if (recorder->look() != InlineShortcutEditor::Look::recording)
+            out << QStringLiteral("not recording");
+        else if (pill->width() < pill->sizeHint().width())
+            out << QStringLiteral("%1 px of %2 in %3")
+                       .arg(pill->width())
+                       .arg(pill->sizeHint().width())
+                       .arg(recorder->parentWidget()->objectName());
+    };
+    // Held weakly: a pane may make its rows again when a recording ends.
+    std::vector<QPointer<InlineShortcutEditor>> recorders;
+    for (auto* recorder : recordersIn(pane))
+        recorders.emplace_back(recorder);
+    for (const auto& recorder : recorders) {
+        if (!recorder || !recorder->isVisible())
+            continue;
+        static_cast<QAbstractButton*>(recorder->control())->click();
+        QApplication::processEvents();
+        check(recorder);
+        keys.press(40, "k");
+        QApplication::processEvents();
+        if (recorder->capture().hint() != ShortcutCapture::kModifierHint)
+            out << QStringLiteral("no modifier hint");
+        check(recorder);
+        if (recorder)
+            recorder->capture().cancel();
+        QApplication::processEvents();
+    }
+    return out;
+}
+
 // The desktop's own font, larger than the toolkit's default as a theme tool sets it, is the body
 // text of every pane: each label keeps its proportion to it, no title or name is shortened where
 // the window has room for it, and every button keeps room around its text.
@@ -1059,10 +1186,21 @@ TEST_F(SettingsLookTest, TheDesktopsFontSetsOneScaleAndTextFits) {
                 out.push_back(QFontInfo(label->font()).pixelSize());
         return out;
     };
+    auto& keys = *std::dynamic_pointer_cast<sim::SimLocalKeyMonitor>(fixture.services.localKeys);
     std::map<std::pair<int, int>, std::vector<double>> plain;
+    int recorders = 0;
     for (QSize size : {kSmallest, kDefault})
-        for (SettingsPane pane : SettingsPanes::allCases)
-            plain[{size.width(), static_cast<int>(pane)}] = labelSizes(open(pane, size)->paneView());
+        for (SettingsPane pane : SettingsPanes::allCases) {
+            auto view = open(pane, size);
+            plain[{size.width(), static_cast<int>(pane)}] = labelSizes(view->paneView());
+            if (size == kDefault) {
+                SCOPED_TRACE(paneName(pane).toStdString() + " in the toolkit's font");
+                EXPECT_EQ(hintsCut(*view->paneView(), keys).join("; ").toStdString(), "");
+                recorders += static_cast<int>(recordersIn(*view->paneView()).size());
+            }
+        }
+    // Desktops, applications and the search switcher's.
+    EXPECT_GE(recorders, 3 + 3 + 1);
 
     QFont desktops(QStringLiteral("DejaVu Sans"));
     desktops.setPointSizeF(12);
@@ -1081,8 +1219,9 @@ TEST_F(SettingsLookTest, TheDesktopsFontSetsOneScaleAndTextFits) {
             ASSERT_EQ(sizes.size(), before.size());
             for (size_t i = 0; i < sizes.size(); ++i)
                 EXPECT_NEAR(sizes[i] / before[i], scale, 0.12) << "label " << i;
-            // At the default size every name has its room; at the smallest, a recorder keeps the
-            // room its recording hint needs beside a name.
+            // At the default size every name has its room; at the smallest, a name beside a
+            // shortcut recorder is shortened only where the row has no room for it, and the
+            // recording hints are whole where the names leave them room.
             QStringList cut;
             if (size == kDefault)
                 for (auto* child : view->paneView()->findChildren<QLabel*>())
@@ -1090,6 +1229,10 @@ TEST_F(SettingsLookTest, TheDesktopsFontSetsOneScaleAndTextFits) {
                         if (label->isVisible() && label->text() != label->fullText())
                             cut << label->fullText();
             EXPECT_EQ(cut.join("; ").toStdString(), "");
+            EXPECT_EQ(namesCutBesideRoom(*view->paneView()).join("; ").toStdString(), "");
+            if (size == kDefault) {
+                EXPECT_EQ(hintsCut(*view->paneView(), keys).join("; ").toStdString(), "");
+            }
             QStringList tight;
             for (auto* button : view->findChildren<QPushButton*>()) {
                 if (!button->isVisible() || button->text().isEmpty())

@@ -49,6 +49,8 @@ struct ShortcutRecorderTest : testing::Test {
         close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
         QObject::connect(close, &QAction::triggered, [this] { ++closeTriggered; });
         window.addAction(close);
+        // Room for the recording hints whole: the recorders grow into it while they record.
+        window.resize(600, window.sizeHint().height());
         window.show();
         QApplication::setActiveWindow(&window);
         field->setFocus();
