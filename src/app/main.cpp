@@ -7,6 +7,7 @@
 #include "platform/linux/XdgDirectories.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/qt/ToolkitConnection.h"
 #include "ui/menu/TrayIcons.h"
 
 #include <QApplication>
@@ -78,6 +79,14 @@ bool routeQuitSignals() {
     return true;
 }
 
+// Returns once the X server has carried out every request the toolkit made so far. A later start
+// says the settings window is shown as soon as it is answered, so the window's map must not still
+// be on its way: without a window manager, the map carried out is the window on the screen.
+void waitForTheDisplay() {
+    if (xcb_connection_t* connection = qt::toolkitXcbConnection())
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 // Builds the program, runs it until it is asked to quit, and takes it down again. Everything made
 // here is released before this returns, while the application and the runtime still exist.
 int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& instance,
@@ -90,7 +99,10 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
                                      .quit = [] { QApplication::quit(); },
                                      .listenForReopen =
                                          [&instance, &runtime, logSink](std::function<void()> reopen) {
-                                             instance.listen(runtime, logSink, std::move(reopen));
+                                             instance.listen(runtime, logSink, [reopen = std::move(reopen)] {
+                                                 reopen();
+                                                 waitForTheDisplay();
+                                             });
                                          },
                                  },
                                  &problem);

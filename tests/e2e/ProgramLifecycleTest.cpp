@@ -764,7 +764,8 @@ TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
 }
 
 // On a bare X server nothing can be switched: the log says so once, at start, in words. A later
-// start there shows the settings window, as it says.
+// start there shows the settings window, as it says: by the time it says so, the window is on the
+// screen (nothing stands between a map and the screen there), however often it is started.
 TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
     ExtraDisplay bare(home, false);
     ASSERT_FALSE(bare.display().empty());
@@ -774,19 +775,17 @@ TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
         qt::SingleInstance::socketPath((home / "run").string(), name->fileKey()).toStdString();
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << program.errors();
     // A hand-over answered means the main loop has run on well past the launch.
-    Program later(home, {{"DISPLAY", bare.display()}});
-    ASSERT_TRUE(later.waitForExit(10s).has_value());
-    EXPECT_EQ(later.output(), "ovrik: already running on display " + name->text() +
-                                  "; asked it to show its settings there\n");
-    {
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("later start " + std::to_string(start));
+        Program later(home, {{"DISPLAY", bare.display()}});
+        ASSERT_TRUE(later.waitForExit(10s).has_value());
+        EXPECT_EQ(later.output(), "ovrik: already running on display " + name->text() +
+                                      "; asked it to show its settings there\n");
         OnDisplay on(bare.display());
-        EXPECT_TRUE(test::XDesktop::waitFor(
-            [] {
-                return test::XDesktop::run(
-                           {"xdotool", "search", "--onlyvisible", "--name", "^Ovrik Settings$"}) == 0;
-            },
-            10s))
-            << "no settings window on the bare display\n"
+        // Looked for once, not waited for: the answer comes after the window is there.
+        EXPECT_EQ(test::XDesktop::run({"xdotool", "search", "--onlyvisible", "--name", "^Ovrik Settings$"}),
+                  0)
+            << "no settings window on the bare display when the later start said so\n"
             << program.errors();
     }
     const std::string log = program.errors();

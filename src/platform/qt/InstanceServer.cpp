@@ -250,12 +250,24 @@ void InstanceServer::read(int id) {
         drop(id, "sent an unknown request");
         return;
     }
-    [[maybe_unused]] const auto sent =
-        ::send(peer.fd, kAnswer, std::strlen(kAnswer), MSG_DONTWAIT | MSG_NOSIGNAL);
-    drop(id, nullptr);
+    // The later start tells its user what was done as soon as it is answered, so the answer
+    // comes once the request has been carried out, not when it arrived.
+    if (peer.deadline)
+        peer.deadline->cancel();
+    retire(peer.notifier);
     log(platform::LogLevel::Debug, "a later start asked for the settings window");
+    const std::weak_ptr<InstanceServer*> weak = self_;
     if (onReopen_)
         onReopen_();
+    // What ran may have ended the server, or closed its connections.
+    if (weak.expired())
+        return;
+    it = peers_.find(id);
+    if (it == peers_.end())
+        return;
+    [[maybe_unused]] const auto sent =
+        ::send(it->second.fd, kAnswer, std::strlen(kAnswer), MSG_DONTWAIT | MSG_NOSIGNAL);
+    drop(id, nullptr);
 }
 
 void InstanceServer::drop(int id, const char* why) {

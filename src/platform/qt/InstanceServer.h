@@ -20,7 +20,7 @@ class QSocketNotifier;
 namespace ovrik::qt {
 
 // The running instance's end of its local socket: a later start of the same user connects,
-// sends "reopen" on one line and reads "ok" once the request is taken. The socket belongs to its
+// sends "reopen" on one line and reads "ok" once the request is carried out. The socket belongs to its
 // user, whose own programs may still misbehave, so the server holds against them: it serves at
 // most `maxPeers` connections at once and closes the excess as it comes; a peer gets `deadline`
 // to send one line of at most `maxLine` bytes, or is dropped; running out of file descriptors

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -59,6 +61,14 @@ struct Client {
     void send(const std::string& bytes) const {
         [[maybe_unused]] auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
+    // What the server has sent so far, without waiting.
+    std::string received() const {
+        std::string bytes;
+        char buffer[64];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            bytes.append(buffer, static_cast<size_t>(n));
+        return bytes;
+    }
     // The server has closed its end (whatever it answered first).
     bool closedByServer() const {
         char buffer[64];
@@ -99,6 +109,26 @@ TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToReopen) {
     ASSERT_TRUE(first.listen(*runtime, log, [&] { ++reopened; }));
     EXPECT_TRUE(askWhileServing([&] { return reopened == 1; }));
     EXPECT_EQ(first.server()->peerCount(), 0u);
+}
+
+// A later start tells its user what was done as soon as it is answered: the answer comes once
+// the request has been carried out, never when it has only arrived.
+TEST_F(SingleInstanceTest, TheAnswerComesOnlyOnceTheRequestWasCarriedOut) {
+    SingleInstance first(path);
+    std::unique_ptr<Client> later;
+    std::optional<std::string> answeredWhileReopening;
+    ASSERT_TRUE(first.listen(*runtime, log, [&] { answeredWhileReopening = later->received(); }));
+    later = std::make_unique<Client>(path);
+    ASSERT_GE(later->fd, 0);
+    later->send("reopen\n");
+    ASSERT_TRUE(runUntil([&] { return answeredWhileReopening.has_value(); }));
+    EXPECT_EQ(*answeredWhileReopening, "");
+    std::string answer;
+    EXPECT_TRUE(runUntil([&] {
+        answer += later->received();
+        return answer == "ok\n";
+    })) << answer;
+    EXPECT_TRUE(later->closedByServer());
 }
 
 // An instance that holds the lock and whose socket takes connections but never answers (its
