@@ -328,7 +328,7 @@ std::optional<int> SingleInstance::lockHolder() const {
 }
 
 bool SingleInstance::listen(platform::Runtime& runtime, std::shared_ptr<platform::LogSink> log,
-                            std::function<void()> onReopen, InstanceServer::Limits limits) {
+                            InstanceServer::OnReopen onReopen, InstanceServer::Limits limits) {
     if (!primary_)
         return false;
     server_ = std::make_unique<InstanceServer>(path_, runtime, std::move(log), std::move(onReopen), limits);

@@ -64,11 +64,12 @@ public:
     // the kernel lists it; absent where it cannot be read.
     std::optional<int> lockHolder() const;
     // For the primary: starts answering later starts; `onReopen` runs on the main thread for
-    // each request, and the later start is answered once it has returned. False, with the reason
+    // each request, and the later start is answered when it calls the answer it is given (within
+    // the limits' deadline, or the connection is closed unanswered). False, with the reason
     // logged, when the socket cannot be created now (the server keeps trying). The runtime must
     // outlive the listening: see stopListening().
     bool listen(platform::Runtime& runtime, std::shared_ptr<platform::LogSink> log,
-                std::function<void()> onReopen, InstanceServer::Limits limits = {});
+                InstanceServer::OnReopen onReopen, InstanceServer::Limits limits = {});
     // Stops answering and removes the socket; the lock stays until the object goes.
     void stopListening() { server_.reset(); }
     const InstanceServer* server() const { return server_.get(); }
