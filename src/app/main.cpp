@@ -7,16 +7,21 @@
 #include "platform/linux/XdgDirectories.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/qt/ToolkitConnection.h"
 #include "ui/menu/TrayIcons.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include "BuildInfo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -78,22 +83,76 @@ bool routeQuitSignals() {
     return true;
 }
 
+// How long an answer to a later start waits for the windows it showed to reach the screen; the later
+// start waits two seconds for it.
+constexpr auto kOnScreenPatience = std::chrono::seconds(1);
+
+// Returns once the X server has carried out every request the toolkit made so far.
+void waitForTheDisplay() {
+    if (xcb_connection_t* connection = qt::toolkitXcbConnection())
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+std::vector<QPointer<QWindow>> shownWindows() {
+    std::vector<QPointer<QWindow>> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            shown.emplace_back(window);
+    return shown;
+}
+
+// A later start says the settings window is shown as soon as it is answered: the answer waits
+// until the windows its request showed are on the screen, drawn (the toolkit draws a window as it
+// is exposed, and the X server has then carried out the drawing). A window manager may keep a
+// window off the screen, on another desktop: after a while the answer goes all the same, the
+// window having been asked for.
+void answerOnceOnScreen(platform::Runtime& runtime, std::vector<QPointer<QWindow>> windows,
+                        std::function<void()> answer, std::chrono::steady_clock::time_point giveUp) {
+    const bool waiting = std::any_of(windows.begin(), windows.end(), [](const QPointer<QWindow>& window) {
+        return window && window->isVisible() && !window->isExposed();
+    });
+    if (waiting && std::chrono::steady_clock::now() < giveUp) {
+        runtime.main().asyncAfter(std::chrono::milliseconds(10), [&runtime, windows, answer, giveUp] {
+            answerOnceOnScreen(runtime, windows, answer, giveUp);
+        });
+        return;
+    }
+    waitForTheDisplay();
+    answer();
+}
+
+// Runs a later start's request, then answers it once what it showed is on the screen.
+void carryOutReopen(platform::Runtime& runtime, const std::function<void()>& reopen,
+                    std::function<void()> answer) {
+    const auto before = shownWindows();
+    reopen();
+    auto shown = shownWindows();
+    std::erase_if(shown, [&before](const QPointer<QWindow>& window) {
+        return std::find(before.begin(), before.end(), window) != before.end();
+    });
+    answerOnceOnScreen(runtime, std::move(shown), std::move(answer),
+                       std::chrono::steady_clock::now() + kOnScreenPatience);
+}
+
 // Builds the program, runs it until it is asked to quit, and takes it down again. Everything made
 // here is released before this returns, while the application and the runtime still exist.
 int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& instance,
         const std::shared_ptr<linux_::StderrLogSink>& logSink) {
     std::string problem;
-    auto program =
-        app::ProgramGraph::build({
-                                     .runtime = runtime,
-                                     .log = logSink,
-                                     .quit = [] { QApplication::quit(); },
-                                     .listenForReopen =
-                                         [&instance, &runtime, logSink](std::function<void()> reopen) {
-                                             instance.listen(runtime, logSink, std::move(reopen));
-                                         },
-                                 },
-                                 &problem);
+    auto listenForReopen = [&instance, &runtime, logSink](std::function<void()> reopen) {
+        instance.listen(runtime, logSink,
+                        [&runtime, reopen = std::move(reopen)](std::function<void()> answer) {
+                            carryOutReopen(runtime, reopen, std::move(answer));
+                        });
+    };
+    auto program = app::ProgramGraph::build(
+        {
+            .runtime = runtime,
+            .log = logSink,
+            .quit = [] { QApplication::quit(); },
+            .listenForReopen = listenForReopen,
+        },
+        &problem);
     if (!program) {
         std::fprintf(stderr, "ovrik: %s\n", problem.c_str());
         return 1;

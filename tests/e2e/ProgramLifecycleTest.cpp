@@ -763,8 +763,55 @@ TEST_F(ProgramLifecycleTest, TwoDisplaysOfOneUserEachRunTheirOwn) {
     desk2.reset();
 }
 
+// On a display with no window manager: of the viewable top-level windows named `title`, the share
+// of the screen's pixels within them that are not black, the colour of the bare screen (a window
+// mapped but not drawn yet shows it); absent when there is none.
+std::optional<double> drawnShareOf(const std::string& display, const std::string& title) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    std::optional<double> share;
+    if (xcb_connection_has_error(c) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        auto tree = x11::xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
+        const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree.get()) && !share; ++i) {
+            const xcb_window_t w = children[i];
+            auto attributes =
+                x11::xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+            auto name = x11::xcbReply(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr));
+            auto geometry = x11::xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !name || !geometry ||
+                std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                            static_cast<size_t>(xcb_get_property_value_length(name.get()))) != title)
+                continue;
+            // The part of the window on the screen.
+            const int x = std::max<int>(geometry->x, 0), y = std::max<int>(geometry->y, 0);
+            const int width = std::min<int>(geometry->x + geometry->width, screen->width_in_pixels) - x;
+            const int height = std::min<int>(geometry->y + geometry->height, screen->height_in_pixels) - y;
+            if (width <= 0 || height <= 0)
+                continue;
+            auto image = x11::xcbReply(xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(x),
+                              static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                              static_cast<uint16_t>(height), ~0u),
+                nullptr));
+            if (!image || xcb_get_image_data_length(image.get()) != width * height * 4)
+                continue;
+            const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+            const auto drawn = std::count_if(pixels, pixels + width * height,
+                                             [](uint32_t pixel) { return (pixel & 0xffffff) != 0; });
+            share = static_cast<double>(drawn) / (width * height);
+        }
+    }
+    xcb_disconnect(c);
+    return share;
+}
+
 // On a bare X server nothing can be switched: the log says so once, at start, in words. A later
-// start there shows the settings window, as it says.
+// start there shows the settings window, as it says: by the time it says so, the window is on the
+// screen and drawn (nothing stands between a map and the screen there), however often it is
+// started.
 TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
     ExtraDisplay bare(home, false);
     ASSERT_FALSE(bare.display().empty());
@@ -774,20 +821,18 @@ TEST_F(ProgramLifecycleTest, OnABareXServerItSaysOnceThatNoWindowManagerRuns) {
         qt::SingleInstance::socketPath((home / "run").string(), name->fileKey()).toStdString();
     ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << program.errors();
     // A hand-over answered means the main loop has run on well past the launch.
-    Program later(home, {{"DISPLAY", bare.display()}});
-    ASSERT_TRUE(later.waitForExit(10s).has_value());
-    EXPECT_EQ(later.output(), "ovrik: already running on display " + name->text() +
-                                  "; asked it to show its settings there\n");
-    {
-        OnDisplay on(bare.display());
-        EXPECT_TRUE(test::XDesktop::waitFor(
-            [] {
-                return test::XDesktop::run(
-                           {"xdotool", "search", "--onlyvisible", "--name", "^Ovrik Settings$"}) == 0;
-            },
-            10s))
-            << "no settings window on the bare display\n"
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("later start " + std::to_string(start));
+        Program later(home, {{"DISPLAY", bare.display()}});
+        ASSERT_TRUE(later.waitForExit(10s).has_value());
+        EXPECT_EQ(later.output(), "ovrik: already running on display " + name->text() +
+                                      "; asked it to show its settings there\n");
+        // Looked at once, not waited for: the answer comes after the window is there.
+        const auto drawn = drawnShareOf(bare.display(), "Ovrik Settings");
+        ASSERT_TRUE(drawn.has_value())
+            << "no settings window on the bare display when the later start said so\n"
             << program.errors();
+        EXPECT_GT(*drawn, 0.9) << "the settings window was not drawn yet when the later start said so";
     }
     const std::string log = program.errors();
     const std::string said = "no EWMH window manager found on this display";

@@ -44,8 +44,7 @@ std::string errorText(int error) {
 } // namespace
 
 InstanceServer::InstanceServer(QString path, platform::Runtime& runtime,
-                               std::shared_ptr<platform::LogSink> log, std::function<void()> onReopen,
-                               Limits limits)
+                               std::shared_ptr<platform::LogSink> log, OnReopen onReopen, Limits limits)
     : path_(std::move(path)), runtime_(runtime), log_(std::move(log)), onReopen_(std::move(onReopen)),
       limits_(limits), self_(std::make_shared<InstanceServer*>(this)) {}
 
@@ -171,7 +170,7 @@ void InstanceServer::acceptPending() {
         QObject::connect(peer.notifier, &QSocketNotifier::activated, this, [this, id] { read(id); });
         peer.deadline = platform::makeWorkItem([weak = std::weak_ptr(self_), id] {
             if (auto self = weak.lock(); self && *self)
-                (*self)->drop(id, "sent no request in time");
+                (*self)->expire(id);
         });
         runtime_.main().asyncAfter(limits_.deadline, peer.deadline);
     }
@@ -250,12 +249,36 @@ void InstanceServer::read(int id) {
         drop(id, "sent an unknown request");
         return;
     }
-    [[maybe_unused]] const auto sent =
-        ::send(peer.fd, kAnswer, std::strlen(kAnswer), MSG_DONTWAIT | MSG_NOSIGNAL);
-    drop(id, nullptr);
+    // The later start tells its user what was done as soon as it is answered, so the answer
+    // comes once the request has been carried out, not when it arrived. Until then the deadline
+    // still holds.
+    peer.asked = true;
+    retire(peer.notifier);
     log(platform::LogLevel::Debug, "a later start asked for the settings window");
-    if (onReopen_)
-        onReopen_();
+    if (!onReopen_) {
+        answer(id);
+        return;
+    }
+    onReopen_([weak = std::weak_ptr(self_), id] {
+        if (auto self = weak.lock(); self && *self)
+            (*self)->answer(id);
+    });
+}
+
+void InstanceServer::answer(int id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end())
+        return;
+    [[maybe_unused]] const auto sent =
+        ::send(it->second.fd, kAnswer, std::strlen(kAnswer), MSG_DONTWAIT | MSG_NOSIGNAL);
+    drop(id, nullptr);
+}
+
+void InstanceServer::expire(int id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end())
+        return;
+    drop(id, it->second.asked ? "was not answered in time" : "sent no request in time");
 }
 
 void InstanceServer::drop(int id, const char* why) {

@@ -20,12 +20,13 @@ class QSocketNotifier;
 namespace ovrik::qt {
 
 // The running instance's end of its local socket: a later start of the same user connects,
-// sends "reopen" on one line and reads "ok" once the request is taken. The socket belongs to its
-// user, whose own programs may still misbehave, so the server holds against them: it serves at
-// most `maxPeers` connections at once and closes the excess as it comes; a peer gets `deadline`
-// to send one line of at most `maxLine` bytes, or is dropped; running out of file descriptors
-// turns connections away but never closes the listener; and a listener that fails, or whose
-// socket file is removed, is made again. Main thread only.
+// sends "reopen" on one line and reads "ok" once the request is carried out: `onReopen` is given
+// what answers it, to call when it is done. The socket belongs to its user, whose own programs
+// may still misbehave, so the server holds against them: it serves at most `maxPeers` connections
+// at once and closes the excess as it comes; a peer gets `deadline` to send one line of at most
+// `maxLine` bytes and be answered, or is dropped; running out of file descriptors turns
+// connections away but never closes the listener; and a listener that fails, or whose socket
+// file is removed, is made again. Main thread only.
 class InstanceServer : public QObject {
 public:
     struct Limits {
@@ -35,10 +36,14 @@ public:
         // How often the socket file is checked for being still ours.
         platform::Duration socketCheck = std::chrono::seconds(10);
     };
+    // Sends the later start its answer and closes the connection; nothing once the server or the
+    // connection is gone. Main thread only.
+    using Answer = std::function<void()>;
+    using OnReopen = std::function<void(Answer answer)>;
 
     // Nothing listens until start(). The runtime must outlive the server.
     InstanceServer(QString path, platform::Runtime& runtime, std::shared_ptr<platform::LogSink> log,
-                   std::function<void()> onReopen, Limits limits);
+                   OnReopen onReopen, Limits limits);
     ~InstanceServer() override;
     InstanceServer(const InstanceServer&) = delete;
     InstanceServer& operator=(const InstanceServer&) = delete;
@@ -56,6 +61,7 @@ private:
         int fd = -1;
         QSocketNotifier* notifier = nullptr; // a child of the server
         std::string received;
+        bool asked = false; // its request was taken and is being carried out
         platform::WorkItemPtr deadline;
     };
 
@@ -66,6 +72,8 @@ private:
     void acceptPending();
     void turnAwayForLackOfDescriptors();
     void read(int id);
+    void answer(int id);
+    void expire(int id);
     void drop(int id, const char* why);
     void checkSocketFile();
     void log(platform::LogLevel level, const std::string& message);
@@ -73,7 +81,7 @@ private:
     QString path_;
     platform::Runtime& runtime_;
     std::shared_ptr<platform::LogSink> log_;
-    std::function<void()> onReopen_;
+    OnReopen onReopen_;
     Limits limits_;
 
     int listenFd_ = -1;

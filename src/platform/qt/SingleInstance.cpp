@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kReopen = "reopen\n";
 constexpr const char* kTaken = "ok\n";
 constexpr int kTimeoutMs = 1000;
+// The answer comes once the running instance has shown its settings window, which it may have to
+// make first: longer than taking the request would need.
+constexpr int kAnswerTimeoutMs = 2000;
 
 // The user at the other end of a connected local socket, by the kernel's account.
 bool peerIsSameUser(qintptr descriptor) {
@@ -82,8 +85,8 @@ std::optional<std::string> unsafeFolder(const struct stat& st) {
     return std::nullopt;
 }
 
-// A running instance answers within milliseconds; one whose socket takes the connection but says
-// nothing this many times in a row (kTimeoutMs each) is taken for frozen.
+// A running instance answers within a fraction of a second; one whose socket takes the connection
+// but says nothing this many times in a row (kAnswerTimeoutMs each) is taken for frozen.
 constexpr int kSilencesBeforeGivingUp = 2;
 
 enum class Handover { taken, refused, silent };
@@ -110,7 +113,6 @@ Handover sendReopen(const QByteArray& path, std::string& refused) {
         return Handover::refused;
     timeval timeout{kTimeoutMs / 1000, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     bool taken =
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && peerIsSameUser(fd);
     if (taken) {
@@ -119,6 +121,8 @@ Handover sendReopen(const QByteArray& path, std::string& refused) {
     }
     bool silent = false;
     if (taken) {
+        const timeval answerTimeout{kAnswerTimeoutMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &answerTimeout, sizeof answerTimeout);
         std::string answer;
         char buffer[8];
         ssize_t n = 0;
@@ -324,7 +328,7 @@ std::optional<int> SingleInstance::lockHolder() const {
 }
 
 bool SingleInstance::listen(platform::Runtime& runtime, std::shared_ptr<platform::LogSink> log,
-                            std::function<void()> onReopen, InstanceServer::Limits limits) {
+                            InstanceServer::OnReopen onReopen, InstanceServer::Limits limits) {
     if (!primary_)
         return false;
     server_ = std::make_unique<InstanceServer>(path_, runtime, std::move(log), std::move(onReopen), limits);

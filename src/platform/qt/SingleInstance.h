@@ -54,20 +54,22 @@ public:
 
     // For a start that is not the primary: asks the running instance to re-open, waiting up to
     // `patience` for it to listen and answer (it may still be starting, or busy with others).
-    // True when it took the request; this process should then end. False at once, with problem()
-    // set, when the socket is not this user's own socket. Plain sockets: needs no
+    // True when it carried the request out; this process should then end. False at once, with
+    // problem() set, when the socket is not this user's own socket. Plain sockets: needs no
     // QCoreApplication.
-    // A running instance that takes the connection but lets two answers in a row time out (a
-    // second each) is frozen: the ask ends then rather than at the end of its patience.
+    // A running instance that takes the connection but lets two answers in a row time out (two
+    // seconds each) is frozen: the ask ends then rather than at the end of its patience.
     bool askRunningInstanceToReopen(std::chrono::milliseconds patience = std::chrono::seconds(5));
     // For a start that is not the primary: the process id of the instance holding the lock, as
     // the kernel lists it; absent where it cannot be read.
     std::optional<int> lockHolder() const;
     // For the primary: starts answering later starts; `onReopen` runs on the main thread for
-    // each request. False, with the reason logged, when the socket cannot be created now (the
-    // server keeps trying). The runtime must outlive the listening: see stopListening().
+    // each request, and the later start is answered when it calls the answer it is given (within
+    // the limits' deadline, or the connection is closed unanswered). False, with the reason
+    // logged, when the socket cannot be created now (the server keeps trying). The runtime must
+    // outlive the listening: see stopListening().
     bool listen(platform::Runtime& runtime, std::shared_ptr<platform::LogSink> log,
-                std::function<void()> onReopen, InstanceServer::Limits limits = {});
+                InstanceServer::OnReopen onReopen, InstanceServer::Limits limits = {});
     // Stops answering and removes the socket; the lock stays until the object goes.
     void stopListening() { server_.reset(); }
     const InstanceServer* server() const { return server_.get(); }

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -59,6 +61,14 @@ struct Client {
     void send(const std::string& bytes) const {
         [[maybe_unused]] auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
+    // What the server has sent so far, without waiting.
+    std::string received() const {
+        std::string bytes;
+        char buffer[64];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            bytes.append(buffer, static_cast<size_t>(n));
+        return bytes;
+    }
     // The server has closed its end (whatever it answered first).
     bool closedByServer() const {
         char buffer[64];
@@ -85,6 +95,14 @@ protected:
         asker.join();
         return done && asked == 1;
     }
+    // Carries each request out at once, counting them.
+    static InstanceServer::OnReopen countingInto(int& reopened) {
+        return [&reopened](const InstanceServer::Answer& answer) {
+            ++reopened;
+            answer();
+        };
+    }
+    static void answerAtOnce(const InstanceServer::Answer& answer) { answer(); }
     bool logged(const std::string& part) const {
         auto m = log->messages("app");
         return std::any_of(m.begin(), m.end(), [&](auto& s) { return s.find(part) != std::string::npos; });
@@ -96,9 +114,43 @@ TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToReopen) {
     EXPECT_FALSE(
         SingleInstance(path).askRunningInstanceToReopen(std::chrono::milliseconds(0))); // nobody listens yet
     int reopened = 0;
-    ASSERT_TRUE(first.listen(*runtime, log, [&] { ++reopened; }));
+    ASSERT_TRUE(first.listen(*runtime, log, countingInto(reopened)));
     EXPECT_TRUE(askWhileServing([&] { return reopened == 1; }));
     EXPECT_EQ(first.server()->peerCount(), 0u);
+}
+
+// A later start tells its user what was done as soon as it is answered: the answer comes once
+// the request has been carried out, never when it has only arrived; a request not carried out
+// within the deadline has its connection closed unanswered.
+TEST_F(SingleInstanceTest, TheAnswerComesOnlyOnceTheRequestWasCarriedOut) {
+    SingleInstance first(path);
+    std::vector<InstanceServer::Answer> answers;
+    ASSERT_TRUE(first.listen(*runtime, log,
+                             [&](InstanceServer::Answer answer) { answers.push_back(std::move(answer)); },
+                             {.maxPeers = 8, .maxLine = 64, .deadline = 3s}));
+    Client carriedOut(path);
+    carriedOut.send("reopen\n");
+    ASSERT_TRUE(runUntil([&] { return answers.size() == 1; }));
+    Client forgotten(path);
+    forgotten.send("reopen\n");
+    ASSERT_TRUE(runUntil([&] { return answers.size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(carriedOut.received(), "");
+
+    answers[0]();
+    EXPECT_EQ(carriedOut.received(), "ok\n");
+    EXPECT_TRUE(carriedOut.closedByServer());
+    answers[0](); // said once
+
+    runtime->advance(3s);
+    EXPECT_TRUE(runUntil([&] { return forgotten.closedByServer(); }));
+    EXPECT_TRUE(logged("was not answered in time"));
+    EXPECT_EQ(first.server()->peerCount(), 0u);
+    // Too late, or after the server went: nothing.
+    answers[1]();
+    first.stopListening();
+    answers[1]();
+    EXPECT_EQ(forgotten.received(), "");
 }
 
 // An instance that holds the lock and whose socket takes connections but never answers (its
@@ -327,7 +379,7 @@ TEST_F(SingleInstanceTest, APlantedLockStopsTheStartWithTheReason) {
         EXPECT_NE(start.problem().find(lock), std::string::npos) << start.problem();
         EXPECT_NE(start.problem().find(c.said), std::string::npos) << start.problem();
         EXPECT_FALSE(start.askRunningInstanceToReopen(5s));
-        EXPECT_FALSE(start.listen(*runtime, log, [] {}));
+        EXPECT_FALSE(start.listen(*runtime, log, answerAtOnce));
     }
     EXPECT_FALSE(std::filesystem::exists(home.file("elsewhere")));
 }
@@ -337,7 +389,7 @@ TEST_F(SingleInstanceTest, ALinkAtTheSocketToAnotherDisplaysSocketIsNotTalkedTo)
     const QString other = QString::fromStdString(home.file("ovrik-2.sock"));
     SingleInstance onOther(other);
     int reopened = 0;
-    ASSERT_TRUE(onOther.listen(*runtime, log, [&] { ++reopened; }));
+    ASSERT_TRUE(onOther.listen(*runtime, log, countingInto(reopened)));
     SingleInstance holder(path); // this display's instance, holding its lock
     ASSERT_TRUE(holder.isPrimary());
     std::filesystem::create_symlink(other.toStdString(), path.toStdString());
@@ -365,10 +417,11 @@ TEST_F(SingleInstanceTest, AStaleSocketOfOursIsReplacedAndAnythingElseRefused) {
     ::close(fd);
     EXPECT_FALSE(SingleInstance(path).askRunningInstanceToReopen(std::chrono::milliseconds(0)));
     SingleInstance next(path);
-    EXPECT_TRUE(next.listen(*runtime, log, [] {}));
+    EXPECT_TRUE(next.listen(*runtime, log, answerAtOnce));
 
     std::ofstream(home.file("plain")) << "x";
-    EXPECT_FALSE(SingleInstance(QString::fromStdString(home.file("plain"))).listen(*runtime, log, [] {}));
+    EXPECT_FALSE(
+        SingleInstance(QString::fromStdString(home.file("plain"))).listen(*runtime, log, answerAtOnce));
     EXPECT_TRUE(logged("something else is in its place"));
 }
 
@@ -383,7 +436,7 @@ TEST_F(SingleInstanceTest, OfStartsAtTheSameMomentExactlyOneRuns) {
         EXPECT_EQ(std::count_if(starts.begin(), starts.end(), [](auto& s) { return s->isPrimary(); }), 1);
         // Only the primary may take the socket: a later start never removes the first one's.
         for (auto& start : starts)
-            EXPECT_EQ(start->listen(*runtime, log, [] {}), start->isPrimary());
+            EXPECT_EQ(start->listen(*runtime, log, answerAtOnce), start->isPrimary());
     }
     // The lock goes with the instance that held it.
     auto first = std::make_unique<SingleInstance>(path);
@@ -400,7 +453,7 @@ TEST_F(SingleInstanceTest, AStartWaitsForAFirstInstanceThatIsNotListeningYet) {
     std::atomic<int> asked{-1};
     std::thread asker([&] { asked = second.askRunningInstanceToReopen(std::chrono::seconds(5)) ? 1 : 0; });
     int reopened = 0;
-    ASSERT_TRUE(first.listen(*runtime, log, [&] { ++reopened; }));
+    ASSERT_TRUE(first.listen(*runtime, log, countingInto(reopened)));
     EXPECT_TRUE(runUntil([&] { return reopened == 1 && asked != -1; }));
     asker.join();
     EXPECT_EQ(asked, 1);
@@ -411,7 +464,7 @@ TEST_F(SingleInstanceTest, APeerIsDroppedForALongLineAnUnknownRequestOrSilence) 
     SingleInstance first(path);
     int reopened = 0;
     ASSERT_TRUE(
-        first.listen(*runtime, log, [&] { ++reopened; }, {.maxPeers = 8, .maxLine = 64, .deadline = 3s}));
+        first.listen(*runtime, log, countingInto(reopened), {.maxPeers = 8, .maxLine = 64, .deadline = 3s}));
     const InstanceServer& server = *first.server();
 
     // 200 MB without a line break is cut off once the first 64 bytes hold none.
@@ -457,7 +510,7 @@ TEST_F(SingleInstanceTest, ManyPeersAreCappedAndALaterStartStillGetsThrough) {
     SingleInstance first(path);
     int reopened = 0;
     ASSERT_TRUE(
-        first.listen(*runtime, log, [&] { ++reopened; }, {.maxPeers = 8, .maxLine = 64, .deadline = 3s}));
+        first.listen(*runtime, log, countingInto(reopened), {.maxPeers = 8, .maxLine = 64, .deadline = 3s}));
     const InstanceServer& server = *first.server();
     std::vector<std::unique_ptr<Client>> idle;
     auto closed = [&] {
@@ -489,8 +542,8 @@ TEST_F(SingleInstanceTest, ManyPeersAreCappedAndALaterStartStillGetsThrough) {
 TEST_F(SingleInstanceTest, RunningOutOfFileDescriptorsNeverClosesTheListener) {
     SingleInstance first(path);
     int reopened = 0;
-    ASSERT_TRUE(
-        first.listen(*runtime, log, [&] { ++reopened; }, {.maxPeers = 1000, .maxLine = 64, .deadline = 3s}));
+    ASSERT_TRUE(first.listen(*runtime, log, countingInto(reopened),
+                             {.maxPeers = 1000, .maxLine = 64, .deadline = 3s}));
     const InstanceServer& server = *first.server();
 
     rlimit saved{};
@@ -529,7 +582,7 @@ TEST_F(SingleInstanceTest, RunningOutOfFileDescriptorsNeverClosesTheListener) {
 TEST_F(SingleInstanceTest, ARemovedSocketFileIsMadeAgain) {
     SingleInstance first(path);
     int reopened = 0;
-    ASSERT_TRUE(first.listen(*runtime, log, [&] { ++reopened; },
+    ASSERT_TRUE(first.listen(*runtime, log, countingInto(reopened),
                              {.maxPeers = 8, .maxLine = 64, .deadline = 3s, .socketCheck = 10s}));
     ASSERT_TRUE(std::filesystem::remove(path.toStdString()));
     EXPECT_FALSE(SingleInstance(path).askRunningInstanceToReopen(0ms));
