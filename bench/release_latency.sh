@@ -5,16 +5,21 @@
 # until _NET_ACTIVE_WINDOW names another window, heard as a property change on the root (it asks
 # the server nothing while it waits). As a floor, the same for a bare _NET_ACTIVE_WINDOW request
 # another client sends, which is the window manager's own part of any activation. A private Xvfb +
-# openbox display with 20 xterm windows on the first desktop, and optionally many windows of
-# another application spread over the four desktops; several builds can be measured side by side.
+# openbox display with 20 xterm windows on the first desktop, optionally many more XTerm windows
+# of one helper client on that desktop (the same application to the program, so the overlay lists
+# them all), and optionally many windows of another application spread over the four desktops;
+# optionally busy loops beside it all, as load. Several builds can be measured side by side.
 # Usage: bench/release_latency.sh [build-dir...]        (default: build)
-# Environment: OVRIK_BENCH_OTHER_WINDOWS (0), OVRIK_BENCH_CYCLES (40), OVRIK_BENCH_HOLD_MS (300),
-# OVRIK_XSESSION_WM (openbox).
+# Environment: OVRIK_BENCH_APP_WINDOWS (0: XTerm windows beyond the 20), OVRIK_BENCH_OTHER_WINDOWS
+# (0), OVRIK_BENCH_LOAD (0: busy loops while measuring), OVRIK_BENCH_CYCLES (40),
+# OVRIK_BENCH_HOLD_MS (300), OVRIK_XSESSION_WM (openbox).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/desktop_session.sh
 need_builds release_latency "$@"
 others=${OVRIK_BENCH_OTHER_WINDOWS:-0}
+app_windows=${OVRIK_BENCH_APP_WINDOWS:-0}
+load=${OVRIK_BENCH_LOAD:-0}
 cycles=${OVRIK_BENCH_CYCLES:-40}
 hold_ms=${OVRIK_BENCH_HOLD_MS:-300}
 terminals=20
@@ -29,14 +34,20 @@ desktop_session <<'JSON'
 JSON
 
 start_xterms "$terminals"
-if [ "$others" -gt 0 ]; then
-  "$driver" hold "$others" foreign Foreign 4 &
+# Holds `count` windows of a helper client (its remaining arguments), once the window manager
+# lists them with the `before` others.
+hold_windows() {
+  local before=$1 count=$2
+  shift 2
+  "$driver" hold "$count" "$@" &
   stop_at_end $!
   for _ in $(seq 1 900); do
-    [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge $((terminals + others)) ] && break
+    [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge $((before + count)) ] && break
     sleep 0.2
   done
-fi
+}
+[ "$app_windows" -eq 0 ] || hold_windows "$terminals" "$app_windows" xterm XTerm
+[ "$others" -eq 0 ] || hold_windows $((terminals + app_windows)) "$others" foreign Foreign 4
 wmctrl -s 0
 
 # Median and 90th percentile of the milliseconds on stdin, one a line.
@@ -46,7 +57,13 @@ summary() {
     printf "%16.1f %16.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2, v[int(0.9 * (NR - 1)) + 1] }'
 }
 
-printf '%s xterm windows and %s other windows; ms from the release, %s cycles\n' "$terminals" "$others" "$cycles"
+for _ in $(seq 1 "$load"); do
+  sh -c 'while :; do :; done' &
+  stop_at_end $!
+done
+
+printf '%s xterm windows, %s more of XTerm and %s other windows, %s busy loops; ms from the release, %s cycles\n' \
+  "$terminals" "$app_windows" "$others" "$load" "$cycles"
 printf '%-36s %16s %16s\n' "" median p90
 printf '%-36s %s\n' "bare _NET_ACTIVE_WINDOW request" "$("$driver" activate xterm "$cycles" | summary)"
 for d in "${dirs[@]}"; do
