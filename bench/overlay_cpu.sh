@@ -48,26 +48,8 @@ cat >"$XDG_CONFIG_HOME/ovrik/config.json" <<'JSON'
   "applications": { "XTerm": { "bundle-id": "debian-xterm", "shortcut": ["option", "t"] } }
 }
 JSON
-eval "export $(scripts/xsession "$pidfile")"
-sleep 1 # openbox answers before it manages windows mapped meanwhile
-
-terminals=$((windows < 20 ? windows : 20))
-for i in $(seq 1 "$terminals"); do
-  xterm -T "terminal $i" -e sh -c "exec sleep 100000" 2>/dev/null &
-  xterm_pids+=($!)
-done
-for _ in $(seq 1 100); do
-  [ "$(wmctrl -l | grep -c 'terminal ')" -ge "$terminals" ] && break
-  sleep 0.1
-done
-if [ "$windows" -gt "$terminals" ]; then
-  "$driver" hold $((windows - terminals)) xterm XTerm &
-  holder=$!
-  for _ in $(seq 1 600); do
-    [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge "$windows" ] && break
-    sleep 0.2
-  done
-fi
+. bench/terminal_desktop.sh
+terminal_desktop "$pidfile" "$windows" "$driver"
 
 # Nanoseconds on a CPU of every thread of the process.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
