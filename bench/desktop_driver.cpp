@@ -27,10 +27,18 @@
 //   desktop_driver activate <instance> <cycles>
 //       The same for a bare _NET_ACTIVE_WINDOW request, sent in turn for the two top-level windows
 //       of that WM_CLASS instance that were mapped first.
+//   desktop_driver frames <modifier-keysym> <key-keysym> <hold-ms> <cycles> <class>
+//       Through XTest, presses the chord and holds the modifier for <hold-ms>; follows the window
+//       whose WM_CLASS holds <class> as it is mapped, and, from the damage the screen reports,
+//       prints the milliseconds (server time) from the press to the first frame that shows it (a
+//       tenth of the pixels it settles on changed) and to the first frame with half the sharp edges (text) of
+//       its settled look, one line per hold after the first (which finds where the window is).
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +51,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -486,6 +495,235 @@ int activateLatency(const std::string& instance, int cycles) {
     return missed ? 1 : 0;
 }
 
+// The DAMAGE extension, spoken directly: its three requests and one event are all the frames
+// probe needs, and the development headers of the extension's library are not installed here.
+struct Damage {
+    xcb_connection_t* c;
+    xcb_extension_t ext{"DAMAGE", 0};
+    uint8_t firstEvent = 0;
+    bool present = false;
+
+    explicit Damage(xcb_connection_t* conn) : c(conn) {
+        const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, &ext);
+        if (!e || !e->present)
+            return;
+        present = true;
+        firstEvent = e->first_event;
+        // QueryVersion 1.1: the server serves no other request before it.
+        uint32_t body[2] = {1, 1};
+        std::free(xcb_wait_for_reply(c, send(0, body, sizeof body, false), nullptr));
+    }
+    unsigned send(uint8_t opcode, const void* body, size_t size, bool isVoid) {
+        uint32_t header = 0; // filled in by xcb: major opcode, minor opcode, length
+        iovec parts[4];
+        parts[2] = {&header, 4};
+        parts[3] = {const_cast<void*>(body), size};
+        xcb_protocol_request_t request{2, &ext, opcode, uint8_t(isVoid)};
+        return xcb_send_request(c, isVoid ? 0 : XCB_REQUEST_CHECKED, parts + 2, &request);
+    }
+    // Reports each time the drawable's damage goes from empty to not empty.
+    uint32_t create(xcb_drawable_t drawable) {
+        const uint32_t id = xcb_generate_id(c);
+        uint32_t body[3] = {id, drawable, 3 /* NonEmpty */};
+        send(1, body, sizeof body, true);
+        return id;
+    }
+    void subtractAll(uint32_t damage) {
+        uint32_t body[3] = {damage, 0, 0};
+        send(3, body, sizeof body, true);
+    }
+    void destroy(uint32_t damage) { send(2, &damage, 4, true); }
+    // The server time of a damage event of `damage`, or nothing for any other event.
+    std::optional<uint32_t> damageTime(const xcb_generic_event_t* ev, uint32_t damage) const {
+        if (!present || (ev->response_type & 0x7f) != firstEvent)
+            return std::nullopt;
+        const auto* raw = reinterpret_cast<const uint8_t*>(ev);
+        uint32_t id, time;
+        std::memcpy(&id, raw + 8, 4);
+        std::memcpy(&time, raw + 12, 4);
+        return id == damage ? std::optional<uint32_t>(time) : std::nullopt;
+    }
+};
+
+// From the press of a chord to the first frame on the screen, and to the first frame in which
+// the overlay's rows can be seen, measured from outside on the server's clock. The screen is
+// what is read: damage on the root (with a compositor, its composited frames; without, the
+// overlay's own drawing), and after each damage the pixels where the overlay is.
+int frames(const char* modifierName, const char* keyName, int holdMs, int cycles,
+           const std::string& wmClass) {
+    Desktop d;
+    Damage damage(d.c);
+    if (!damage.present) {
+        std::fprintf(stderr, "desktop_driver: the server has no DAMAGE extension\n");
+        return 1;
+    }
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(d.c);
+    auto keycode = [&](const char* name) -> xcb_keycode_t {
+        const xcb_keysym_t sym = std::strcmp(name, "Alt_L") == 0   ? 0xffe9
+                                 : std::strcmp(name, "grave") == 0 ? 0x60
+                                 : std::strlen(name) == 1          ? xcb_keysym_t(name[0])
+                                                                   : 0;
+        xcb_keycode_t* codes = sym ? xcb_key_symbols_get_keycode(syms, sym) : nullptr;
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        return code;
+    };
+    const xcb_keycode_t modifier = keycode(modifierName), key = keycode(keyName);
+    xcb_key_symbols_free(syms);
+    if (!modifier || !key) {
+        std::fprintf(stderr, "desktop_driver: no key for %s or %s\n", modifierName, keyName);
+        return 1;
+    }
+    // A window of our own whose property changes stamp the press with the server's time: the
+    // server handles the change and the fake press one after the other.
+    const xcb_window_t stamp = xcb_generate_id(d.c);
+    const uint32_t stampMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(d.c, 0, stamp, d.screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &stampMask);
+    const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(d.c, d.screen->root, XCB_CW_EVENT_MASK, &rootMask);
+    const uint32_t screenDamage = damage.create(d.screen->root);
+    std::free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
+
+    auto classOf = [&](xcb_window_t w) {
+        auto* r = xcb_get_property_reply(
+            d.c, xcb_get_property(d.c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+        std::string s = r ? std::string(static_cast<const char*>(xcb_get_property_value(r)),
+                                        size_t(xcb_get_property_value_length(r)))
+                          : std::string();
+        std::free(r);
+        return s;
+    };
+    struct Area {
+        int16_t x = 0, y = 0;
+        uint16_t w = 0, h = 0;
+    };
+    using Picture = std::vector<uint8_t>; // 4 bytes a pixel, BGRx
+    auto grab = [&](const Area& a) {
+        Picture p;
+        auto* r = xcb_get_image_reply(
+            d.c, xcb_get_image(d.c, XCB_IMAGE_FORMAT_Z_PIXMAP, d.screen->root, a.x, a.y, a.w, a.h, ~0u),
+            nullptr);
+        if (r && size_t(xcb_get_image_data_length(r)) >= size_t(a.w) * a.h * 4)
+            p.assign(xcb_get_image_data(r), xcb_get_image_data(r) + size_t(a.w) * a.h * 4);
+        std::free(r);
+        return p;
+    };
+    // Differences between horizontal neighbours, the largest of the three channels.
+    auto edge = [](const Picture& p, size_t i) {
+        int m = 0;
+        for (size_t ch = 0; ch < 3; ++ch)
+            m = std::max(m, std::abs(int(p[i + ch]) - int(p[i + 4 + ch])));
+        return m;
+    };
+    auto changed = [](const Picture& a, const Picture& b) {
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+            for (size_t ch = 0; ch < 3; ++ch)
+                if (std::abs(int(a[i + ch]) - int(b[i + ch])) > 16) {
+                    ++n;
+                    break;
+                }
+        return a.empty() ? 0.0 : double(n) / double(a.size() / 4);
+    };
+
+    std::optional<Area> area;
+    int missed = 0;
+    auto fake = [&](uint8_t type, xcb_keycode_t code) {
+        xcb_test_fake_input(d.c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    std::printf("%12s %12s %8s\n", "first_frame", "rows_seen", "frames");
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        const Picture behind = area ? grab(*area) : Picture();
+        while (auto* ev = xcb_poll_for_event(d.c))
+            std::free(ev);
+        damage.subtractAll(screenDamage);
+        const uint8_t one = 1;
+        xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, stamp, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1, &one);
+        fake(XCB_KEY_PRESS, modifier);
+        fake(XCB_KEY_PRESS, key);
+        fake(XCB_KEY_RELEASE, key);
+        xcb_flush(d.c);
+        const auto end = Clock::now() + std::chrono::milliseconds(holdMs);
+        std::optional<uint32_t> pressed;
+        bool mapped = false;
+        std::vector<std::pair<uint32_t, Picture>> shots;
+        pollfd fd{xcb_get_file_descriptor(d.c), POLLIN, 0};
+        while (Clock::now() < end) {
+            while (auto* ev = xcb_poll_for_event(d.c)) {
+                const uint8_t type = ev->response_type & 0x7f;
+                if (type == XCB_PROPERTY_NOTIFY &&
+                    reinterpret_cast<xcb_property_notify_event_t*>(ev)->window == stamp)
+                    pressed = reinterpret_cast<xcb_property_notify_event_t*>(ev)->time;
+                if (type == XCB_MAP_NOTIFY) {
+                    const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t*>(ev)->window;
+                    if (classOf(w).find(wmClass) != std::string::npos) {
+                        mapped = true;
+                        auto* g = xcb_get_geometry_reply(d.c, xcb_get_geometry(d.c, w), nullptr);
+                        if (g)
+                            area = Area{g->x, g->y, g->width, g->height};
+                        std::free(g);
+                    }
+                }
+                if (auto t = damage.damageTime(ev, screenDamage)) {
+                    damage.subtractAll(screenDamage);
+                    if (mapped && area)
+                        shots.emplace_back(*t, grab(*area));
+                }
+                std::free(ev);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() > 0)
+                poll(&fd, 1, int(left.count()));
+        }
+        const Picture settled = area ? grab(*area) : Picture();
+        fake(XCB_KEY_RELEASE, modifier);
+        xcb_flush(d.c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The first hold finds where the overlay is, which the others compare against.
+        if (cycle == 0 || behind.empty())
+            continue;
+        if (!pressed || shots.empty() || settled.size() != behind.size()) {
+            ++missed;
+            continue;
+        }
+        // The rows' text, as sharp edges anywhere in the overlay (wherever the entrance has it):
+        // how many a frame shows, against the desktop before and the settled overlay.
+        const size_t stride = size_t(area->w) * 4;
+        auto sharp = [&](const Picture& p) {
+            double n = 0;
+            for (size_t i = 0; i + 4 < p.size(); i += 4)
+                if ((i % stride) + 4 < stride && edge(p, i) > 32)
+                    ++n;
+            return n;
+        };
+        const double full = sharp(settled), before = sharp(behind);
+        // The first frame that shows the overlay at all: a tenth of the pixels the settled
+        // overlay changes on this desktop are changed.
+        const double covered = changed(settled, behind);
+        std::optional<uint32_t> first, rows;
+        for (const auto& [time, shot] : shots) {
+            if (shot.size() != settled.size())
+                continue;
+            if (!first && changed(shot, behind) >= 0.1 * covered)
+                first = time;
+            // Half the settled overlay's sharp edges, beyond what the desktop had there.
+            if (!rows && (sharp(shot) - before) >= 0.5 * (full - before))
+                rows = time;
+        }
+        auto ms = [&](std::optional<uint32_t> t) {
+            return t ? std::to_string(int32_t(*t - *pressed)) : std::string("-");
+        };
+        std::printf("%12s %12s %8zu\n", ms(first).c_str(), ms(rows).c_str(), shots.size());
+        std::fflush(stdout);
+    }
+    damage.destroy(screenDamage);
+    xcb_flush(d.c);
+    if (missed)
+        std::fprintf(stderr, "desktop_driver: %d holds showed no overlay\n", missed);
+    return missed >= cycles - 1 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -506,9 +744,12 @@ int main(int argc, char** argv) {
         return churn(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "readings" && argc == 2)
         return readings();
+    if (mode == "frames" && argc == 7)
+        return frames(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
     std::fprintf(stderr, "usage: desktop_driver startup <program> [args...] | windows <pid> <count> |"
                          " retitle <pid> <per-second> <seconds> | hold <count> <instance> <class> |"
                          " churn <per-second> <total> <alive> | readings |"
-                         " switch <modifier> <key> <hold-ms> <cycles> | activate <instance> <cycles>\n");
+                         " switch <modifier> <key> <hold-ms> <cycles> | activate <instance> <cycles> |"
+                         " frames <modifier> <key> <hold-ms> <cycles> <class>\n");
     return 2;
 }

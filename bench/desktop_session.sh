@@ -3,8 +3,8 @@
 # reads and writes nothing of the user's, and everything started there stopped however the bench
 # ends.
 # Usage: . bench/desktop_session.sh; desktop_session <config.json on stdin>
-# then `stop_at_end PID...`, `start_xterms N`, `wait_ready [SECONDS]`, `cpu_ns PID`; the temporary
-# folder is $work.
+# then `stop_at_end PID...`, `start_xterms N`, `hold_windows ...`, `wait_ready [SECONDS]`,
+# `cpu_ns PID`, `start_program ...`, `start_peer`; the temporary folder is $work.
 desktop_session() {
   work=$(mktemp -d)
   session_pids=()
@@ -39,6 +39,19 @@ start_xterms() {
   for _ in $(seq 1 100); do
     [ "$(wmctrl -l | grep -c 'terminal ')" -ge "$1" ] && break
     sleep 0.1
+  done
+}
+
+# Has `$driver hold` keep COUNT windows of a helper client (the remaining arguments), once the
+# window manager lists them beside the BEFORE it had. Usage: hold_windows BEFORE COUNT ARGS...
+hold_windows() {
+  local before=$1 count=$2
+  shift 2
+  "$driver" hold "$count" "$@" &
+  session_pids+=($!)
+  for _ in $(seq 1 900); do
+    [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge $((before + count)) ] && break
+    sleep 0.2
   done
 }
 

@@ -31,14 +31,7 @@ JSON
 
 terminals=$((windows < 20 ? windows : 20))
 start_xterms "$terminals"
-if [ "$windows" -gt "$terminals" ]; then
-  "$driver" hold $((windows - terminals)) xterm XTerm &
-  stop_at_end $!
-  for _ in $(seq 1 600); do
-    [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge "$windows" ] && break
-    sleep 0.2
-  done
-fi
+[ "$windows" -eq "$terminals" ] || hold_windows "$terminals" $((windows - terminals)) xterm XTerm
 
 # Whether the program under test shows a window now (`probe` holds the search terms).
 shown() { xdotool search --onlyvisible $probe 2>/dev/null | grep -q .; }

@@ -34,18 +34,6 @@ desktop_session <<'JSON'
 JSON
 
 start_xterms "$terminals"
-# Holds `count` windows of a helper client (its remaining arguments), once the window manager
-# lists them with the `before` others.
-hold_windows() {
-  local before=$1 count=$2
-  shift 2
-  "$driver" hold "$count" "$@" &
-  stop_at_end $!
-  for _ in $(seq 1 900); do
-    [ "$(xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x)" -ge $((before + count)) ] && break
-    sleep 0.2
-  done
-}
 [ "$app_windows" -eq 0 ] || hold_windows "$terminals" "$app_windows" xterm XTerm
 [ "$others" -eq 0 ] || hold_windows $((terminals + app_windows)) "$others" foreign Foreign 4
 wmctrl -s 0

@@ -101,10 +101,17 @@ void QtSwitcherOverlayHost::layoutPreview(std::shared_ptr<SwitcherViewModel> mod
     // Building the view once off screen loads fonts, symbols and styles before the first chord.
     if (!pictures_)
         pictures_ = std::make_shared<SwitcherPictures>();
-    SwitcherPanel panel(std::move(model), runtime_, system_, compositor_->running(), pictures_);
-    panel.ensurePolished();
-    if (panel.view())
-        panel.view()->grab();
+    if (!spare_)
+        spare_ = std::make_shared<Spare>();
+    auto* panel = new SwitcherPanel(std::move(model), runtime_, system_, compositor_->running(), pictures_);
+    panel->ensurePolished();
+    if (panel->view())
+        panel->view()->grab();
+    // Its window is made on the display server now, not on the first chord, and waits there,
+    // without its view, for the first presentation.
+    panel->winId();
+    panel->teardown();
+    spare_->keep(panel);
 }
 
 bool QtSwitcherOverlayHost::assistiveTechnologyActive() const {

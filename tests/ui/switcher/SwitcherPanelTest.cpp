@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace ovrik {
 namespace {
 
@@ -217,6 +219,45 @@ TEST_F(SwitcherPanelTest, TheNextPresentationTakesTheLastOnesWindowOnceItIsDone)
     ASSERT_EQ(shownOpaque.size(), 1u);
     EXPECT_FALSE(shownOpaque[0]->compositing());
     opaque->teardown();
+}
+
+// The window of the layout made ahead of time is made on the display server then, and the first
+// presentation shows itself in it.
+TEST_F(SwitcherPanelTest, TheFirstPresentationTakesTheWindowLaidOutAheadOfTime) {
+    fill("Terminal", {"one", "two"});
+    auto compositor = std::make_shared<sim::SimCompositor>();
+    QtSwitcherOverlayHost host(*runtime, system, compositor);
+    auto preview = std::make_shared<SwitcherViewModel>();
+    preview->setAppName("Ovrik");
+    preview->setItems({{0, "Window 1"}, {1, "Window 2"}, {2, "Window 3"}});
+    auto panels = [] {
+        std::set<SwitcherPanel*> all;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = dynamic_cast<SwitcherPanel*>(w))
+                all.insert(panel);
+        return all;
+    };
+    const auto before = panels(); // earlier tests' windows, still to be deleted
+    host.layoutPreview(preview);
+    std::vector<SwitcherPanel*> kept;
+    for (SwitcherPanel* panel : panels())
+        if (!before.contains(panel))
+            kept.push_back(panel);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0]->testAttribute(Qt::WA_WState_Created));
+    EXPECT_FALSE(kept[0]->isVisible());
+    EXPECT_EQ(kept[0]->view(), nullptr);
+    const WId made = kept[0]->winId();
+
+    auto panel = host.makePanel(model);
+    panel->present(HUDPlacement::mouseScreen);
+    runtime->advanceSeconds(0.3);
+    auto shown = test::visibleWindows<SwitcherPanel>();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->winId(), made);
+    ASSERT_NE(shown[0]->view(), nullptr);
+    EXPECT_EQ(shown[0]->view()->rowCount(), 2u);
+    panel->teardown();
 }
 
 TEST(ScreenSpace, ConvertsBetweenTheToolkitAndScreenSpace) {
