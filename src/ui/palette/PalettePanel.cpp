@@ -2,10 +2,10 @@
 
 #include "core/palette/PalettePlacement.h"
 #include "ui/palette/PaletteView.h"
+#include "ui/switcher/ThemeDrawing.h"
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QRegion>
@@ -52,10 +52,7 @@ void PalettePanel::present(HUDPlacement placement) {
     setGeometry(static_cast<int>(std::lround(frame.x + origin.x)),
                 static_cast<int>(std::lround(frame.y + origin.y)), fitting.width(), fitting.height());
     // Without a compositor translucent corners come out black: keep the window to the card's shape.
-    QPainterPath shape;
-    const double radius = 16 * model_->appearance().scale;
-    shape.addRoundedRect(QRectF(0, 0, fitting.width(), fitting.height()), radius, radius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    setMask(theme_drawing::wholePixelsOfRoundedRect(fitting, 16 * model_->appearance().scale));
 
     setWindowOpacity(0);
     model_->setPresented(false);

@@ -161,10 +161,7 @@ void SwitcherPanel::cutToCard() {
     if (compositing_ || !view_)
         return;
     // Nothing blends the rounded corners with what is behind.
-    const QSize size = view_->sizeHint();
-    setMask(QRegion(theme_drawing::roundedRect(QRectF(QPointF(0, 0), QSizeF(size)), backingRadius_)
-                        .toFillPolygon()
-                        .toPolygon()));
+    setMask(theme_drawing::wholePixelsOfRoundedRect(view_->sizeHint(), backingRadius_));
 }
 
 bool SwitcherPanel::eventFilter(QObject* watched, QEvent* event) {

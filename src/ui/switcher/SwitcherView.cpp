@@ -419,6 +419,9 @@ void SwitcherView::setPictures(std::shared_ptr<SwitcherPictures> pictures) {
 void SwitcherView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF cardRect(QPointF(0, 0), size_);
+    // The card fills the window's last row of pixels too: ending partway through it, it would
+    // leave that row half painted, a dark line where nothing blends the window with the desktop.
+    const QRectF underlayRect(QPointF(0, 0), QSizeF(sizeHint()));
     // Pictures at the resolution of what is painted on: the screen, or a preview's picture.
     const double dpr = std::max(1.0, p.deviceTransform().map(QLineF(0, 0, 1, 0)).length());
     const QSize pixels = (size_ * dpr).toSize() + QSize(1, 1);
@@ -448,11 +451,11 @@ void SwitcherView::paintEvent(QPaintEvent*) {
         card_ = pictures_->card(key, [&](QPixmap& picture) {
             auto q = painterOn(picture);
             if (key.backing)
-                td::paintBacking(*q, cardRect, key.backingRadius, look_.drawsDark, key.backingOpacity);
+                td::paintBacking(*q, underlayRect, key.backingRadius, look_.drawsDark, key.backingOpacity);
             if (card() == Card::veil)
-                td::paintVeilCard(*q, cardRect, layout_.cardRadius, layout_.scale, look_);
+                td::paintVeilCard(*q, underlayRect, layout_.cardRadius, layout_.scale, look_);
             else if (card() == Card::themed)
-                td::paintThemedCard(*q, cardRect, layout_.cardRadius, layout_.scale, look_);
+                td::paintThemedCard(*q, underlayRect, layout_.cardRadius, layout_.scale, look_);
         });
     }
     if (underlay) {

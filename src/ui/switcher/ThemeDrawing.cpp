@@ -90,6 +90,29 @@ QPainterPath roundedRect(const QRectF& rect, double radius) {
     return path;
 }
 
+QRegion wholePixelsOfRoundedRect(const QSize& size, double radius) {
+    const int w = size.width();
+    const int h = size.height();
+    const double r = std::clamp(radius, 0.0, std::min(w, h) / 2.0);
+    const int band = static_cast<int>(std::ceil(r));
+    QRegion region;
+    if (h > 2 * band)
+        region += QRect(0, band, w, h - 2 * band);
+    for (int y = 0; y < band; ++y) {
+        // Row y reaches r - y from the corners' centres at its outer edge; a pixel is whole when
+        // its outer corner lies within the circle.
+        const double dy = r - y;
+        const double dx = std::sqrt(std::max(0.0, r * r - dy * dy));
+        const int x0 = static_cast<int>(std::ceil(r - dx));
+        const int x1 = static_cast<int>(std::floor(w - r + dx));
+        if (x1 <= x0)
+            continue;
+        region += QRect(x0, y, x1 - x0, 1);
+        region += QRect(x0, h - 1 - y, x1 - x0, 1);
+    }
+    return region;
+}
+
 void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius) {
     if (color.alpha() == 0 || radius <= 0)
         return;

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRectF>
+#include <QRegion>
 #include <QTransform>
 
 #include <utility>
@@ -16,6 +17,10 @@ namespace ovrik::theme_drawing {
 
 // A rounded rectangle; the toolkit's circular corners stand in for continuous ones.
 QPainterPath roundedRect(const QRectF& rect, double radius);
+// The pixels a rounded rectangle at the origin covers whole. Without a compositor a window shows
+// what it painted as it is, premultiplied: a pixel on the shape's antialiased edge would show as a
+// dark fringe, so a window cut to its card keeps only these.
+QRegion wholePixelsOfRoundedRect(const QSize& size, double radius);
 // A blurred copy of `shape` in `color` behind where the shape is drawn; `radius` is the blur's.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius);
 // The highlight behind a selected row: a filled gradient with a sheen, or an outlined slot,

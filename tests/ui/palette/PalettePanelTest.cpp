@@ -247,6 +247,10 @@ TEST_F(PalettePanelTest, WithoutACompositorTheWindowIsOpaqueAndCutToTheCard) {
         // The corner is outside the window; the middle of the top edge is inside.
         EXPECT_FALSE(panel.mask().contains(QPoint(1, 1)));
         EXPECT_TRUE(panel.mask().contains(QPoint(panel.width() / 2, 1)));
+        // Every pixel the window keeps is painted whole.
+        if (!compositing) {
+            EXPECT_EQ(test::partlyPaintedPixelsInMask(panel), 0);
+        }
         panel.hideNow();
     }
 }

@@ -23,6 +23,18 @@ Appearance SwitcherFixture::appearance(ThemePreset preset, double scale) {
     return a;
 }
 
+int partlyPaintedPixelsInMask(QWidget& widget) {
+    QImage painted(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    widget.render(&painted);
+    int partial = 0;
+    for (const QRect& span : widget.mask())
+        for (int y = span.top(); y <= span.bottom(); ++y)
+            for (int x = span.left(); x <= span.right(); ++x)
+                partial += qAlpha(painted.pixel(x, y)) < 255;
+    return partial;
+}
+
 QImage writeRender(QWidget& widget, const QString& name) {
     const QImage own = widget.grab().toImage();
     const int margin = 40;

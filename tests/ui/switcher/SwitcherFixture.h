@@ -28,5 +28,8 @@ struct SwitcherFixture {
 // Draws `widget` over a neutral desktop backdrop and writes it to renders/<name>.png in the
 // build folder, for people to look at. Returns the widget's own image.
 QImage writeRender(QWidget& widget, const QString& name);
+// How many pixels of `widget`'s mask its own painting covers only in part (alpha under 255):
+// where nothing composites, each shows as a dark fringe on the window's edge.
+int partlyPaintedPixelsInMask(QWidget& widget);
 
 } // namespace ovrik::test

@@ -97,6 +97,8 @@ TEST_F(SwitcherPanelTest, WithoutACompositorTheCardIsOpaqueAndTheWindowCutToIt) 
             // The corner is outside the window; the middle of the top edge is inside.
             EXPECT_FALSE(panel.mask().contains(QPoint(1, 1)));
             EXPECT_TRUE(panel.mask().contains(QPoint(panel.width() / 2, 1)));
+            // Every pixel the window keeps is painted whole.
+            EXPECT_EQ(test::partlyPaintedPixelsInMask(panel), 0);
         }
         test::writeRender(panel, compositing ? "switcher-panel-system" : "switcher-panel-system-opaque");
         panel.teardown();
