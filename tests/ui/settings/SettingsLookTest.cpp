@@ -1100,9 +1100,6 @@ TEST_F(SettingsLookTest, HelpSaysWhichShortcutsDoNothingNow) {
     view->grab().save(QStringLiteral(OVRIK_BINARY_DIR) + "/renders/settings-help-idle-shortcuts.png");
 }
 
-// The names beside each shortcut recorder of `pane` that are shortened though their row has room
-// for them whole, that room being the name's own and what the recorder holds beyond its caps.
-// A name that is rightly shortened says itself whole in its tool tip.
 // The shortcut recorders in `root` (a class without a meta-object of its own, so looked for by type).
 std::vector<InlineShortcutEditor*> recordersIn(QWidget& root) {
     std::vector<InlineShortcutEditor*> out;
@@ -1112,6 +1109,9 @@ std::vector<InlineShortcutEditor*> recordersIn(QWidget& root) {
     return out;
 }
 
+// The names beside each shortcut recorder of `pane` that are shortened though their row has room
+// for them whole, that room being the name's own and what the recorder holds beyond its caps.
+// A name that is rightly shortened says itself whole in its tool tip.
 QStringList namesCutBesideRoom(QWidget& pane) {
     QStringList out;
     for (auto* recorder : recordersIn(pane)) {
