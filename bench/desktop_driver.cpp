@@ -406,10 +406,11 @@ double millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-int switchLatency(const char* modifierName, const char* keyName, int holdMs, int cycles) {
-    Desktop d;
-    ActiveWatch watch;
-    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(d.c);
+// The key codes of a chord's modifier and key, named as the benches name them ("Alt_L", "grave" or
+// one character); false, said on stderr, when the keyboard has either not.
+bool chordKeys(xcb_connection_t* c, const char* modifierName, const char* keyName, xcb_keycode_t& modifier,
+               xcb_keycode_t& key) {
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c);
     auto keycode = [&](const char* name) -> xcb_keycode_t {
         const xcb_keysym_t sym = std::strcmp(name, "Alt_L") == 0   ? 0xffe9
                                  : std::strcmp(name, "grave") == 0 ? 0x60
@@ -420,12 +421,22 @@ int switchLatency(const char* modifierName, const char* keyName, int holdMs, int
         std::free(codes);
         return code;
     };
-    const xcb_keycode_t modifier = keycode(modifierName), key = keycode(keyName);
+    modifier = keycode(modifierName);
+    key = keycode(keyName);
     xcb_key_symbols_free(syms);
     if (!modifier || !key) {
         std::fprintf(stderr, "desktop_driver: no key for %s or %s\n", modifierName, keyName);
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int switchLatency(const char* modifierName, const char* keyName, int holdMs, int cycles) {
+    Desktop d;
+    ActiveWatch watch;
+    xcb_keycode_t modifier = 0, key = 0;
+    if (!chordKeys(d.c, modifierName, keyName, modifier, key))
+        return 1;
     auto fake = [&](uint8_t type, xcb_keycode_t code) {
         xcb_test_fake_input(d.c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
@@ -557,23 +568,9 @@ int frames(const char* modifierName, const char* keyName, int holdMs, int cycles
         std::fprintf(stderr, "desktop_driver: the server has no DAMAGE extension\n");
         return 1;
     }
-    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(d.c);
-    auto keycode = [&](const char* name) -> xcb_keycode_t {
-        const xcb_keysym_t sym = std::strcmp(name, "Alt_L") == 0   ? 0xffe9
-                                 : std::strcmp(name, "grave") == 0 ? 0x60
-                                 : std::strlen(name) == 1          ? xcb_keysym_t(name[0])
-                                                                   : 0;
-        xcb_keycode_t* codes = sym ? xcb_key_symbols_get_keycode(syms, sym) : nullptr;
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        return code;
-    };
-    const xcb_keycode_t modifier = keycode(modifierName), key = keycode(keyName);
-    xcb_key_symbols_free(syms);
-    if (!modifier || !key) {
-        std::fprintf(stderr, "desktop_driver: no key for %s or %s\n", modifierName, keyName);
+    xcb_keycode_t modifier = 0, key = 0;
+    if (!chordKeys(d.c, modifierName, keyName, modifier, key))
         return 1;
-    }
     // A window of our own whose property changes stamp the press with the server's time: the
     // server handles the change and the fake press one after the other.
     const xcb_window_t stamp = xcb_generate_id(d.c);
