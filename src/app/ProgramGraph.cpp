@@ -46,6 +46,7 @@
 #include "platform/x11/X11Ewmh.h"
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11OwnWindows.h"
+#include "platform/x11/X11ServerPictures.h"
 #include "platform/x11/X11SpaceNotices.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11WindowTable.h"
@@ -111,6 +112,7 @@ struct ProgramGraph::Parts {
     std::shared_ptr<x11::X11Displays> displays;
     std::shared_ptr<x11::X11Workspace> running;
     std::shared_ptr<x11::X11Compositor> compositor;
+    std::shared_ptr<x11::X11ServerPictures> serverPictures;
     // The program's own files and the services of the session.
     std::shared_ptr<linux_::PosixFileSystem> files;
     std::shared_ptr<linux_::JsonUserDefaults> defaults;
@@ -163,6 +165,9 @@ void ProgramGraph::buildDesktop(Parts& parts) {
     parts.displays = displays;
     parts.running = running;
     parts.compositor = compositor;
+    // On the toolkit's connection: the overlay's window is the toolkit's, and frames drawn there
+    // keep their order with its own drawing.
+    parts.serverPictures = std::make_shared<x11::X11ServerPictures>(qt::toolkitXcbConnection());
 }
 
 void ProgramGraph::buildConfiguration(Parts& parts) {
@@ -202,6 +207,7 @@ void ProgramGraph::buildSwitching(Parts& parts) {
     auto displays = parts.displays;
     auto running = parts.running;
     auto compositor = parts.compositor;
+    auto serverPictures = parts.serverPictures;
     auto installed = parts.installed;
     const int32_t ownPid = static_cast<int32_t>(::getpid());
     auto elements = std::make_shared<ElementSearch>(accessibility, runtime.clock());
@@ -216,7 +222,7 @@ void ProgramGraph::buildSwitching(Parts& parts) {
 
     auto makeController = [&runtime, running, windows, activator, ownPid, displays, appearance = appearance_,
                            workspace, finder, settings = settings_, registry = registry_, spaces,
-                           stats = stats_, compositor] {
+                           stats = stats_, compositor, serverPictures] {
         auto palette = CommandPaletteController::create(
             runtime,
             {.windows = std::make_shared<SystemPaletteWindowSource>(running, windows, activator, ownPid),
@@ -233,7 +239,8 @@ void ProgramGraph::buildSwitching(Parts& parts) {
              .registry = std::make_shared<RegistryKnownWindows>(registry),
              .activator = activator,
              .spaces = spaces,
-             .overlays = std::make_shared<QtSwitcherOverlayHost>(runtime, appearance, compositor),
+             .overlays =
+                 std::make_shared<QtSwitcherOverlayHost>(runtime, appearance, compositor, serverPictures),
              .palette = std::make_shared<PaletteSearchSwitcher>(palette),
              .stats = stats,
              .reportUsage = [](const std::string&) { Telemetry::signal(Telemetry::Event::switcherShown); }});

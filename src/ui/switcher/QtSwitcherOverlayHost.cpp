@@ -93,7 +93,7 @@ QtSwitcherOverlayHost::makePanel(std::shared_ptr<SwitcherViewModel> model) {
     if (panel)
         panel->renew(std::move(model));
     else
-        panel = new SwitcherPanel(std::move(model), runtime_, system_, compositing, pictures_);
+        panel = new SwitcherPanel(std::move(model), runtime_, system_, compositing, pictures_, server_);
     return std::make_shared<QtOverlayPanel>(panel, spare_);
 }
 
@@ -103,7 +103,8 @@ void QtSwitcherOverlayHost::layoutPreview(std::shared_ptr<SwitcherViewModel> mod
         pictures_ = std::make_shared<SwitcherPictures>();
     if (!spare_)
         spare_ = std::make_shared<Spare>();
-    auto* panel = new SwitcherPanel(std::move(model), runtime_, system_, compositor_->running(), pictures_);
+    auto* panel =
+        new SwitcherPanel(std::move(model), runtime_, system_, compositor_->running(), pictures_, server_);
     panel->ensurePolished();
     if (panel->view())
         panel->view()->grab();

@@ -77,12 +77,13 @@ private:
 
 SwitcherPanel::SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
                              std::shared_ptr<platform::SystemAppearance> system, bool compositing,
-                             std::shared_ptr<SwitcherPictures> pictures)
+                             std::shared_ptr<SwitcherPictures> pictures,
+                             std::shared_ptr<platform::ServerPictures> server)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
                            Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
       model_(std::move(model)), runtime_(runtime), system_(std::move(system)), compositing_(compositing),
-      pictures_(std::move(pictures)), surface_(std::make_unique<Surface>(*this)) {
+      pictures_(std::move(pictures)), server_(std::move(server)), surface_(std::make_unique<Surface>(*this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground, compositing_);
@@ -103,6 +104,7 @@ void SwitcherPanel::build() {
     view_->setOpaqueOnly(!compositing_);
     if (pictures_)
         view_->setPictures(pictures_);
+    view_->setServerPictures(server_);
     view_->move(0, 0);
     view_->installEventFilter(this);
     presenter_ = SwitcherPanelPresenter::create(runtime_, model_, *surface_);

@@ -4,6 +4,7 @@
 #include "core/switcher/SwitcherPanelPresenter.h"
 #include "core/switcher/SwitcherViewModel.h"
 #include "platform/Runtime.h"
+#include "platform/ServerPictures.h"
 #include "platform/SystemAppearance.h"
 
 #include <QWidget>
@@ -26,7 +27,8 @@ public:
     // the card. `pictures`, when given, are shared with the panels of other presentations.
     SwitcherPanel(std::shared_ptr<SwitcherViewModel> model, platform::Runtime& runtime,
                   std::shared_ptr<platform::SystemAppearance> system, bool compositing,
-                  std::shared_ptr<SwitcherPictures> pictures = nullptr);
+                  std::shared_ptr<SwitcherPictures> pictures = nullptr,
+                  std::shared_ptr<platform::ServerPictures> server = nullptr);
     ~SwitcherPanel() override;
 
     // Sizes the card for the chosen screen, centres it there and fades it in.
@@ -63,6 +65,7 @@ private:
     std::shared_ptr<platform::SystemAppearance> system_;
     bool compositing_;
     std::shared_ptr<SwitcherPictures> pictures_;
+    std::shared_ptr<platform::ServerPictures> server_;
     SwitcherView* view_ = nullptr;
     bool backingVisible_ = false;
     double backingRadius_ = 18;

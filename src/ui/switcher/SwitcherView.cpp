@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QTextLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -319,6 +320,7 @@ size_t SwitcherView::laidOutRowCount() const {
 }
 
 void SwitcherView::invalidate(bool card) {
+    serverFrames_.reset();
     if (card)
         card_ = QPixmap();
     if (!content_.isNull())
@@ -370,14 +372,56 @@ void SwitcherView::startFrames() {
             if (scrollTween_->finishedAt(now))
                 scrollTween_.reset();
             invalidate(false);
-        } else {
+        } else if (!entrance_.isAnimatingAt(now, extent()) || !drawOnServer()) {
             update();
         }
         if (!scrollTween_ && !entrance_.isAnimatingAt(now, extent())) {
             frames_->invalidate();
             frames_.reset();
+            // The resting frame is the view's own drawing, which its window shows from now on.
+            serverFrames_.reset();
         }
     });
+}
+
+bool SwitcherView::drawOnServer() {
+    if (!server_ || serverRefused_ || !windowBacking_ || !isVisible())
+        return false;
+    QWidget* top = window();
+    // Frames go to the window once it is on the screen with the view's own first drawing.
+    if (!top->windowHandle() || !top->windowHandle()->isExposed())
+        return false;
+    const double dpr = devicePixelRatioF();
+    if (!serverFrames_) {
+        prepareCard(dpr);
+        prepareContent(dpr);
+        auto image = [](const QImage& i, uint64_t key) {
+            return platform::ServerPictures::Image{i.width(), i.height(), static_cast<int>(i.bytesPerLine()),
+                                                   i.constBits(), key};
+        };
+        const auto premultiplied = [](const QPixmap& p) {
+            return p.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage base = premultiplied(card_), layer = premultiplied(content_);
+        const QPoint at = mapTo(top, QPoint(0, 0)) * dpr;
+        // The card is kept from one presentation to the next, and so, under its key, on the server.
+        serverFrames_ = server_->load(static_cast<uint64_t>(top->winId()), at.x(), at.y(),
+                                      image(base, static_cast<uint64_t>(card_.cacheKey())), image(layer, 0));
+        // A server that cannot take them now will not later: the view draws every frame.
+        serverRefused_ = !serverFrames_;
+        if (serverRefused_)
+            return false;
+    }
+    const auto frame = entranceFrame();
+    const QPointF centre = QRectF(QPointF(0, 0), size_).center() * dpr;
+    serverFrames_->draw(frame.scale, centre.x(), centre.y(), frame.opacity);
+    return true;
+}
+
+void SwitcherView::setServerPictures(std::shared_ptr<platform::ServerPictures> server) {
+    serverFrames_.reset();
+    serverRefused_ = false;
+    server_ = std::move(server);
 }
 
 EntranceAnimation::Frame SwitcherView::entranceFrame() const {
@@ -416,49 +460,72 @@ void SwitcherView::setPictures(std::shared_ptr<SwitcherPictures> pictures) {
     invalidate(true);
 }
 
-void SwitcherView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QRectF cardRect(QPointF(0, 0), size_);
+namespace {
+
+QSize picturePixels(QSizeF size, double dpr) {
+    return (size * dpr).toSize() + QSize(1, 1);
+}
+
+std::unique_ptr<QPainter> painterOn(QPixmap& picture) {
+    auto q = std::make_unique<QPainter>(&picture);
+    q->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    return q;
+}
+
+} // namespace
+
+bool SwitcherView::hasUnderlay() const {
+    return windowBacking_ || card() != Card::none;
+}
+
+void SwitcherView::prepareCard(double dpr) {
+    if (!card_.isNull() && card_.devicePixelRatioF() == dpr)
+        return;
     // The card fills the window's last row of pixels too: ending partway through it, it would
     // leave that row half painted, a dark line where nothing blends the window with the desktop.
     const QRectF underlayRect(QPointF(0, 0), QSizeF(sizeHint()));
+    SwitcherPictures::CardKey key{picturePixels(size_, dpr),
+                                  dpr,
+                                  static_cast<int>(card()),
+                                  layout_.cardRadius,
+                                  layout_.scale,
+                                  look_.cardTop,
+                                  look_.cardBottom,
+                                  look_.border,
+                                  look_.borderWidth,
+                                  look_.cardFillOpacity,
+                                  look_.cardTopLuminance,
+                                  windowBacking_ && windowBacking_->shown,
+                                  windowBacking_ ? windowBacking_->radius : 0,
+                                  look_.backingOpacity,
+                                  look_.drawsDark};
+    card_ = pictures_->card(key, [&](QPixmap& picture) {
+        auto q = painterOn(picture);
+        if (key.backing)
+            td::paintBacking(*q, underlayRect, key.backingRadius, look_.drawsDark, key.backingOpacity);
+        if (card() == Card::veil)
+            td::paintVeilCard(*q, underlayRect, layout_.cardRadius, layout_.scale, look_);
+        else if (card() == Card::themed)
+            td::paintThemedCard(*q, underlayRect, layout_.cardRadius, layout_.scale, look_);
+    });
+}
+
+void SwitcherView::prepareContent(double dpr) {
+    if (!content_.isNull() && content_.devicePixelRatioF() == dpr)
+        return;
+    if (!content_.isNull())
+        pictures_->handBack(std::move(content_));
+    content_ = pictures_->blank(picturePixels(size_, dpr), dpr);
+    paintContent(*painterOn(content_));
+}
+
+void SwitcherView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRectF cardRect(QPointF(0, 0), size_);
     // Pictures at the resolution of what is painted on: the screen, or a preview's picture.
     const double dpr = std::max(1.0, p.deviceTransform().map(QLineF(0, 0, 1, 0)).length());
-    const QSize pixels = (size_ * dpr).toSize() + QSize(1, 1);
-    auto painterOn = [](QPixmap& picture) {
-        auto q = std::make_unique<QPainter>(&picture);
-        q->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                          QPainter::SmoothPixmapTransform);
-        return q;
-    };
-    const bool underlay = windowBacking_ || card() != Card::none;
-    if (underlay && (card_.isNull() || card_.devicePixelRatioF() != dpr)) {
-        SwitcherPictures::CardKey key{pixels,
-                                      dpr,
-                                      static_cast<int>(card()),
-                                      layout_.cardRadius,
-                                      layout_.scale,
-                                      look_.cardTop,
-                                      look_.cardBottom,
-                                      look_.border,
-                                      look_.borderWidth,
-                                      look_.cardFillOpacity,
-                                      look_.cardTopLuminance,
-                                      windowBacking_ && windowBacking_->shown,
-                                      windowBacking_ ? windowBacking_->radius : 0,
-                                      look_.backingOpacity,
-                                      look_.drawsDark};
-        card_ = pictures_->card(key, [&](QPixmap& picture) {
-            auto q = painterOn(picture);
-            if (key.backing)
-                td::paintBacking(*q, underlayRect, key.backingRadius, look_.drawsDark, key.backingOpacity);
-            if (card() == Card::veil)
-                td::paintVeilCard(*q, underlayRect, layout_.cardRadius, layout_.scale, look_);
-            else if (card() == Card::themed)
-                td::paintThemedCard(*q, underlayRect, layout_.cardRadius, layout_.scale, look_);
-        });
-    }
-    if (underlay) {
+    if (hasUnderlay()) {
+        prepareCard(dpr);
         // Where the view is its window, the card replaces what the last frame left.
         if (windowBacking_)
             p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -469,12 +536,7 @@ void SwitcherView::paintEvent(QPaintEvent*) {
     const auto frame = entranceFrame();
     if (frame.opacity <= 0)
         return;
-    if (content_.isNull() || content_.devicePixelRatioF() != dpr) {
-        if (!content_.isNull())
-            pictures_->handBack(std::move(content_));
-        content_ = pictures_->blank(pixels, dpr);
-        paintContent(*painterOn(content_));
-    }
+    prepareContent(dpr);
     QTransform placement;
     if (frame.scale != 1 || frame.opacity < 1) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);

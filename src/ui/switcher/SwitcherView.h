@@ -6,6 +6,7 @@
 #include "core/switcher/SwitcherViewModel.h"
 #include "core/switcher/TimingCurve.h"
 #include "platform/Runtime.h"
+#include "platform/ServerPictures.h"
 #include "platform/SystemAppearance.h"
 #include "ui/switcher/SwitcherLook.h"
 
@@ -78,6 +79,9 @@ public:
     void setWindowBacking(WindowBacking backing);
     // Pictures shared with the views of earlier and later presentations.
     void setPictures(std::shared_ptr<SwitcherPictures> pictures);
+    // Where the view is its window, the display server may compose the entrance's frames from
+    // the card and the content handed to it once, rather than the view drawing each of them.
+    void setServerPictures(std::shared_ptr<platform::ServerPictures> server);
 
     // What the view draws, for its host and its tests.
     const SwitcherLook& look() const { return look_; }
@@ -141,6 +145,13 @@ private:
     void placeRowsFrom(size_t first) const;
     void revealSelection(bool animated);
     void startFrames();
+    // Has the server show the entrance's frame of now; false when it cannot, and the view draws it.
+    bool drawOnServer();
+    // Whether a card (or the window's backing) lies under the content.
+    bool hasUnderlay() const;
+    // The card, and the content, as pictures at `dpr`: drawn when they are not yet.
+    void prepareCard(double dpr);
+    void prepareContent(double dpr);
     double maxScrollOffset() const;
     // How far the content reaches from its centre, in device pixels.
     double extent() const;
@@ -193,6 +204,10 @@ private:
     std::shared_ptr<SwitcherPictures> pictures_ = std::make_shared<SwitcherPictures>();
     std::optional<WindowBacking> windowBacking_;
     QPixmap card_, content_;
+    std::shared_ptr<platform::ServerPictures> server_;
+    // The card and the content as the server holds them, while they are the view's.
+    std::unique_ptr<platform::ServerPictures::Frames> serverFrames_;
+    bool serverRefused_ = false;
 };
 
 } // namespace ovrik
