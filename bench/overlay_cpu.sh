@@ -8,7 +8,9 @@
 # second, closed with Escape). Several builds of the program can be measured side by side.
 # Beyond 20 windows, the others are XTerm windows of one helper client (bench/desktop_driver),
 # which the program takes for the same application. With each held overlay the program's
-# readings of its window table are counted too (through the property each reading writes).
+# readings of its window table are counted too (through the property each reading writes), and
+# the X server's CPU time over the same span: what a program has the server draw for it is
+# not in its own figure.
 # Usage: bench/overlay_cpu.sh [build-dir...]        (default: build)
 # Environment: OVRIK_BENCH_WINDOWS (20), OVRIK_BENCH_REPEATS (15), OVRIK_BENCH_HOLD_SECONDS (1).
 set -euo pipefail
@@ -70,7 +72,7 @@ measure() {
     tries=$((tries + 1))
     [ $tries -lt 5 ] || { echo "overlay_cpu: no overlay was shown for $*" >&2; exit 1; }
   done
-  local before after spent=() counter
+  local before after spent=() counter serverBefore served=()
   : >"$work/readings"
   for _ in $(seq 1 "$repeats"); do
     "$driver" readings >>"$work/readings" 2>"$work/listening" &
@@ -78,37 +80,50 @@ measure() {
     for _ in $(seq 1 500); do [ -s "$work/listening" ] && break; sleep 0.02; done
     : >"$work/listening"
     before=$(cpu_ns "$pid")
+    serverBefore=$(cpu_ns "$xserver")
     "$@" ""
     after=$(cpu_ns "$pid")
+    served+=($(($(cpu_ns "$xserver") - serverBefore)))
     kill -INT "$counter"
     wait "$counter" || true
     spent+=($((after - before)))
   done
   kill -0 "$pid" 2>/dev/null || { echo "overlay_cpu: the program ended early" >&2; exit 1; }
-  printf '%s\n' "${spent[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2e6 }'
+  median_ms "${spent[@]}"
+  printf ' '
+  median_ms "${served[@]}"
+}
+median_ms() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2e6 }'
 }
 # The median count of table readings over the repetitions `measure` last made.
 readings() {
   sort -n "$work/readings" | awk '{ v[NR] = $1 } END { printf "%d", v[int((NR + 1) / 2)] }'
 }
 
-printf '%s windows, median CPU ms of %s overlays\n' "$windows" "$repeats"
-printf '%-36s %16s %16s %16s\n' program "held overlay" "table readings" "search opening"
+# The display server is the first process the session started.
+read -r xserver _ <"$work/xsession.pids"
+
+printf '%s windows, median CPU ms of %s overlays (the X server'"'"'s over the same spans beside)\n' "$windows" "$repeats"
+printf '%-36s %14s %10s %16s %16s %10s\n' program "held overlay" "X server" "table readings" "search opening" "X server"
 for d in "${dirs[@]}"; do
   start_program ovrik "$d/src/ovrik"
   probe="--pid $running"
   wait_ready
-  held=$(measure "$running" hold_chord alt t)
+  out=$(measure "$running" hold_chord alt t)
+  read -r held heldServer <<<"$out"
   counted=$(readings)
-  palette=$(measure "$running" open_palette)
-  printf '%-36s %16s %16s %16s\n' "ovrik ($d)" "$held" "$counted" "$palette"
+  out=$(measure "$running" open_palette)
+  read -r palette paletteServer <<<"$out"
+  printf '%-36s %14s %10s %16s %16s %10s\n' "ovrik ($d)" "$held" "$heldServer" "$counted" "$palette" "$paletteServer"
   kill "$running"
   wait "$running" 2>/dev/null || true
 done
 if start_peer; then
   probe="--class alttab"
   sleep 2
-  held=$(measure "$running" hold_chord alt grave)
-  printf '%-36s %16s %16s %16s\n' "alttab" "$held" "-" "-"
+  out=$(measure "$running" hold_chord alt grave)
+  read -r held heldServer <<<"$out"
+  printf '%-36s %14s %10s %16s %16s %10s\n' "alttab" "$held" "$heldServer" "-" "-" "-"
   kill "$running"
 fi
