@@ -27,11 +27,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sys/wait.h>
 #include <tuple>
+#include <vector>
 
 using namespace ovrik;
 
@@ -52,7 +55,10 @@ bool compositorRunningOn(xcb_connection_t* c) {
 }
 
 // The screen's pixels in `area`, as the root window holds them (what the compositor drew, when
-// one runs). Depth 24 in 32-bit little-endian pixels is QImage's RGB32 layout.
+// one runs). Depth 24 in 32-bit little-endian pixels is QImage's RGB32 layout. (`xwd -root` is no
+// witness for a window cut to a shape: it reads each window whose colormap is not the root's, as
+// every window of the toolkit's has its own, as its whole rectangle, and shows black where the
+// shape cuts it away.)
 QImage grabScreen(xcb_connection_t* c, xcb_window_t root, QRect area) {
     auto r = x11::xcbReply(
         xcb_get_image_reply(c,
@@ -96,6 +102,55 @@ private:
     xcb_connection_t* c_;
     xcb_window_t window_;
 };
+
+// A window of one colour over `area`, painted once as it is mapped and never again, over whatever
+// is below it: where anything covers it for a moment, the screen keeps what covered it.
+class PaintedOnce {
+public:
+    PaintedOnce(xcb_connection_t* c, xcb_window_t root, QRect area, QRgb rgb)
+        : c_(c), window_(xcb_generate_id(c)) {
+        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1}; // background, override-redirect
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root, static_cast<int16_t>(area.x()),
+                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                          static_cast<uint16_t>(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, window_);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        const uint32_t pixel = rgb & 0xffffff;
+        xcb_create_gc(c, gc, window_, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t whole{0, 0, static_cast<uint16_t>(area.width()),
+                                    static_cast<uint16_t>(area.height())};
+        xcb_poly_fill_rectangle(c, window_, gc, 1, &whole);
+        xcb_free_gc(c, gc);
+        xcb_flush(c);
+    }
+    ~PaintedOnce() {
+        xcb_destroy_window(c_, window_);
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+};
+
+// The pixels of a card of `size` that lie wholly outside its rounded corners of `radius`, half a
+// pixel clear of the curve so that no antialiased edge is among them.
+std::vector<QPoint> outsideCorners(QSize size, double radius) {
+    std::vector<QPoint> points;
+    const int band = static_cast<int>(std::ceil(radius));
+    for (int y = 0; y < band; ++y)
+        for (int x = 0; x < band; ++x) {
+            // The pixel's point nearest to the corner's centre.
+            const double dx = radius - std::clamp(radius, double(x), double(x + 1));
+            const double dy = radius - std::clamp(radius, double(y), double(y + 1));
+            if (std::hypot(dx, dy) < radius + 0.5)
+                continue;
+            const int right = size.width() - 1 - x, bottom = size.height() - 1 - y;
+            points.insert(points.end(), {{x, y}, {right, y}, {x, bottom}, {right, bottom}});
+        }
+    return points;
+}
 
 // How well the text drawn in a region reads: the card is the commonest colour of a patch of bare
 // card beside the text, the text the region's pixel of the highest contrast against it (the core
@@ -234,12 +289,19 @@ protected:
     QImage settledGrab(QRgb behind, QRect area) {
         backdrop->paint(behind);
         const QRect beside(area.center().x(), area.top() - 3, 1, 1);
+        return stillGrab(area, [&] {
+            const QImage side = grabScreen(desk.xcb(), desk.root(), beside);
+            return !side.isNull() && (side.pixel(0, 0) & 0xffffff) == (behind & 0xffffff);
+        });
+    }
+
+    // The grab of `area` once `ready` holds and the grab holds still.
+    QImage stillGrab(QRect area, const std::function<bool()>& ready) {
         QImage last;
         QImage settled;
         int stillGrabs = 0;
         waitFor([&] {
-            const QImage side = grabScreen(desk.xcb(), desk.root(), beside);
-            if (side.isNull() || (side.pixel(0, 0) & 0xffffff) != (behind & 0xffffff))
+            if (!ready())
                 return false;
             QImage now = grabScreen(desk.xcb(), desk.root(), area);
             stillGrabs = !now.isNull() && now == last ? stillGrabs + 1 : 0;
@@ -271,6 +333,29 @@ protected:
         else
             EXPECT_EQ(through, 0) << name.toStdString();
         return red;
+    }
+
+    // Where the card's rounded corners leave the window's rectangle, the screen shows `behind`, the
+    // colour of the window under the overlay: the overlay never covered it there.
+    void expectCornersShow(QWidget& window, double radius, QRgb behind, const std::string& what) {
+        const QRect area = window.geometry();
+        EXPECT_TRUE(waitFor([&] { return fullyOpaque(static_cast<xcb_window_t>(window.winId())); })) << what;
+        const QImage image = stillGrab(area, [] { return true; });
+        ASSERT_FALSE(image.isNull()) << what;
+        const std::vector<QPoint> outside = outsideCorners(area.size(), radius);
+        ASSERT_GE(outside.size(), 4u * 20) << what; // the corners leave room to look at
+        int unlike = 0;
+        QColor first;
+        for (const QPoint& p : outside) {
+            if ((image.pixel(p) & 0xffffff) == (behind & 0xffffff))
+                continue;
+            if (unlike++ == 0)
+                first = image.pixelColor(p);
+        }
+        EXPECT_EQ(unlike, 0) << what << ": " << unlike << " of " << outside.size() << " pixels, the first "
+                             << first.name().toStdString() << ", for " << QColor(behind).name().toStdString();
+        if (unlike)
+            image.save(outPath(QString::fromStdString("corners-" + what)));
     }
 
     bool fullyOpaque(xcb_window_t w) {
@@ -578,6 +663,68 @@ TEST_P(OverlayScreenTest, ListsThatOverflowDrawTheirScrollBarFromTheTheme) {
         overlay->teardown();
         overlay.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Each presentation over a window painted once just before it, in another light colour: the first
+// presentation in the window made ahead of the first chord, then the same window again for a card
+// taller and then shorter than the last one. A corner shown square for a moment, or cut to the
+// size of another card, leaves the card's pixels (or black) where what is behind should show.
+TEST_P(OverlayScreenTest, CornersOutsideTheCardShowWhatIsBehind) {
+    const QRect screen(QPoint(0, 0), screenSize);
+    const QRgb behind[] = {qRgb(0xd4, 0xe6, 0xf7), qRgb(0xf3, 0xe4, 0xc8), qRgb(0xd9, 0xf0, 0xd2)};
+    QtSwitcherOverlayHost host(rt, system, std::make_shared<x11::X11Compositor>(conn));
+    auto preview = std::make_shared<SwitcherViewModel>();
+    preview->setAppName("Ovrik");
+    preview->setItems({{0, "Window 1"}, {1, "Window 2"}, {2, "Window 3"}});
+    host.layoutPreview(preview);
+    const size_t rows[] = {3, 7, 2};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const std::string what = "switcher-" + std::to_string(i + 1);
+        PaintedOnce under(desk.xcb(), desk.root(), screen, behind[i]);
+        auto model = std::make_shared<SwitcherViewModel>();
+        model->setAppName("Terminal");
+        std::vector<SwitcherItem> items;
+        for (uint32_t id = 0; id < rows[i]; ++id)
+            items.push_back({100 + id, "terminal " + std::to_string(id + 1)});
+        model->setItems(items);
+        model->setSelection(0);
+        auto overlay = host.makePanel(model);
+        overlay->present(HUDPlacement::mouseScreen);
+        SwitcherPanel* panel = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            if (auto shown = test::visibleWindows<SwitcherPanel>(); !shown.empty())
+                panel = shown.back();
+            return panel && panel->view() && panel->view()->rowCount() == rows[i] &&
+                   panel->view()->entranceFrame().opacity == 1 && panel->view()->entranceFrame().scale == 1;
+        })) << what;
+        expectCornersShow(*panel, panel->view()->layout().cardRadius, behind[i], what);
+        overlay->teardown();
+        overlay.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The search switcher, kept from one opening to the next as its host keeps it.
+    auto displays = std::make_shared<x11::X11Displays>(conn);
+    auto model = std::make_shared<PaletteViewModel>();
+    auto* view = new PaletteView(model, {}, rt, system);
+    PalettePanel panel(model, view, nullptr, displays, x11::X11Compositor(conn).running());
+    const size_t paletteRowCounts[] = {5, 2};
+    for (size_t i = 0; i < std::size(paletteRowCounts); ++i) {
+        const std::string what = "palette-" + std::to_string(i + 1);
+        PaintedOnce under(desk.xcb(), desk.root(), screen, behind[i]);
+        auto rowsShown = paletteRows();
+        rowsShown.resize(paletteRowCounts[i]);
+        model->setItems(rowsShown);
+        model->setSelection(0);
+        panel.present(HUDPlacement::mouseScreen);
+        ASSERT_TRUE(waitFor([&] {
+            const auto frame = view->entranceFrame();
+            return panel.isVisible() && model->isPresented() && frame.opacity == 1 && frame.scale == 1 &&
+                   panel.windowOpacity() == 1;
+        })) << what;
+        expectCornersShow(panel, 16 * model->appearance().scale, behind[i], what);
+        panel.hideNow();
     }
 }
 
