@@ -32,7 +32,8 @@ public:
     int released = 0;
     bool refuses = false;
 
-    std::unique_ptr<Frames> load(uint64_t window, int x, int y, const Image& base, const Image& layer) override {
+    std::unique_ptr<Frames> load(uint64_t window, int x, int y, const Image& base,
+                                 const Image& layer) override {
         loads.push_back({window, x, y, copy(base), copy(layer)});
         if (refuses)
             return nullptr;

@@ -44,23 +44,30 @@ class RenderFrames : public platform::ServerPictures::Frames {
 public:
     RenderFrames(xcb_connection_t* c, xcb_render_picture_t window, std::shared_ptr<Picture> base,
                  std::shared_ptr<Picture> layer, std::weak_ptr<X11ServerPictures::Kept> kept, int x, int y)
-        : c_(c), window_(window), base_(std::move(base)), layer_(std::move(layer)), kept_(std::move(kept)), x_(x),
-          y_(y) {}
+        : c_(c), window_(window), base_(std::move(base)), layer_(std::move(layer)), kept_(std::move(kept)),
+          x_(x), y_(y) {}
 
     ~RenderFrames() override;
 
     void draw(double scale, double centreX, double centreY, double opacity) override {
         const auto w = static_cast<uint16_t>(base_->width), h = static_cast<uint16_t>(base_->height);
         const auto x = static_cast<int16_t>(x_), y = static_cast<int16_t>(y_);
-        xcb_render_composite(c_, XCB_RENDER_PICT_OP_SRC, base_->id, XCB_NONE, window_, 0, 0, 0, 0, x, y, w, h);
+        xcb_render_composite(c_, XCB_RENDER_PICT_OP_SRC, base_->id, XCB_NONE, window_, 0, 0, 0, 0, x, y, w,
+                             h);
         opacity = std::clamp(opacity, 0.0, 1.0);
         if (opacity > 0 && scale > 0) {
             // The transform takes a point of the window to the layer's point shown there: the
             // inverse of scaling about the centre.
             const double inverse = 1 / scale;
-            const xcb_render_transform_t t{fixed(inverse), 0, fixed(centreX * (1 - inverse)),
-                                           0, fixed(inverse), fixed(centreY * (1 - inverse)),
-                                           0, 0, fixed(1)};
+            const xcb_render_transform_t t{fixed(inverse),
+                                           0,
+                                           fixed(centreX * (1 - inverse)),
+                                           0,
+                                           fixed(inverse),
+                                           fixed(centreY * (1 - inverse)),
+                                           0,
+                                           0,
+                                           fixed(1)};
             xcb_render_set_picture_transform(c_, layer_->id, t);
             xcb_render_picture_t mask = XCB_NONE;
             if (opacity < 1) {
@@ -117,7 +124,8 @@ void upload(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc,
     for (int top = 0; top < image.height;) {
         const int rows =
             static_cast<int>(std::min<size_t>(rowsPerRequest, static_cast<size_t>(image.height - top)));
-        const uint8_t* data = image.pixels + static_cast<size_t>(top) * static_cast<size_t>(image.bytesPerLine);
+        const uint8_t* data =
+            image.pixels + static_cast<size_t>(top) * static_cast<size_t>(image.bytesPerLine);
         if (static_cast<size_t>(image.bytesPerLine) != row) {
             packed.resize(row * static_cast<size_t>(rows));
             for (int r = 0; r < rows; ++r)
@@ -195,7 +203,8 @@ xcb_render_pictformat_t X11ServerPictures::formatOfVisual(xcb_visualid_t visual)
     for (auto s = xcb_render_query_pict_formats_screens_iterator(formats_->all.get()); s.rem;
          xcb_render_pictscreen_next(&s))
         for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d))
-            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
+                 xcb_render_pictvisual_next(&v))
                 if (v.data->visual == visual)
                     return v.data->format;
     return 0;
@@ -225,7 +234,8 @@ X11ServerPictures::load(uint64_t window, int x, int y, const Image& base, const 
         !formats())
         return nullptr;
     const auto win = static_cast<xcb_window_t>(window);
-    auto attributes = xcbReply(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, win), nullptr));
+    auto attributes =
+        xcbReply(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, win), nullptr));
     if (!attributes)
         return nullptr;
     const xcb_render_pictformat_t windowFormat = formatOfVisual(attributes->visual);

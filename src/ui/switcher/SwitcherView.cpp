@@ -378,8 +378,6 @@ void SwitcherView::startFrames() {
         if (!scrollTween_ && !entrance_.isAnimatingAt(now, extent())) {
             frames_->invalidate();
             frames_.reset();
-            // The resting frame is the view's own drawing, which its window shows from now on.
-            serverFrames_.reset();
         }
     });
 }

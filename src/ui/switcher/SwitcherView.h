@@ -205,7 +205,8 @@ private:
     std::optional<WindowBacking> windowBacking_;
     QPixmap card_, content_;
     std::shared_ptr<platform::ServerPictures> server_;
-    // The card and the content as the server holds them, while they are the view's.
+    // The card and the content as the server holds them, while they are the view's: the fade
+    // out at the end of a presentation places the same pictures as the entrance did.
     std::unique_ptr<platform::ServerPictures::Frames> serverFrames_;
     bool serverRefused_ = false;
 };

@@ -1,5 +1,5 @@
-#include "platform/qt/ToolkitConnection.h"
 #include "platform/x11/X11ServerPictures.h"
+#include "platform/qt/ToolkitConnection.h"
 #include "platform/x11/XcbReply.h"
 #include "support/EventLoop.h"
 
@@ -113,7 +113,8 @@ TEST(X11ServerPictures, ComposesTheFrameTheViewWouldDraw) {
         window.setAttribute(Qt::WA_TranslucentBackground, translucent);
         window.setGeometry(40, 40, 300, 200);
         window.show();
-        ASSERT_TRUE(test::waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        ASSERT_TRUE(
+            test::waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
         test::pump();
 
         // The pictures sit at (10, 6) of the window, as a view would inside its panel; the

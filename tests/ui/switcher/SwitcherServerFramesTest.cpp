@@ -16,7 +16,8 @@ namespace {
 using Picture = sim::SimServerPictures::Picture;
 
 QImage imageOf(const Picture& p) {
-    return QImage(p.pixels.data(), p.width, p.height, p.width * 4, QImage::Format_ARGB32_Premultiplied).copy();
+    return QImage(p.pixels.data(), p.width, p.height, p.width * 4, QImage::Format_ARGB32_Premultiplied)
+        .copy();
 }
 
 // Whether any pixel of `image` is painted at all.
@@ -34,7 +35,7 @@ protected:
 };
 
 // The card and the content go to the server once; each frame of the entrance then only places
-// them, and the resting frame is the view's own drawing again.
+// them, the resting frame is the view's own drawing again, and the fade out places them anew.
 TEST_F(SwitcherServerFramesTest, TheEntranceIsComposedOnTheServerFromPicturesHandedOverOnce) {
     fill("Terminal", {"one", "two", "three"});
     SwitcherPanel panel(model, *runtime, system, false, nullptr, server);
@@ -77,7 +78,6 @@ TEST_F(SwitcherServerFramesTest, TheEntranceIsComposedOnTheServerFromPicturesHan
     }
     EXPECT_LT(server->draws.front().opacity, 0.3);
     EXPECT_GT(server->draws.back().opacity, 0.95);
-    EXPECT_EQ(server->released, 1);
     EXPECT_EQ(panel.view()->entranceFrame().opacity, 1);
     EXPECT_EQ(panel.view()->entranceFrame().scale, 1);
 
@@ -85,8 +85,18 @@ TEST_F(SwitcherServerFramesTest, TheEntranceIsComposedOnTheServerFromPicturesHan
     const size_t drawn = server->draws.size();
     runtime->advanceSeconds(0.5);
     EXPECT_EQ(server->draws.size(), drawn);
+
+    // The fade out places the same pictures, and they are let go with the content.
+    panel.dismiss();
+    runtime->advanceSeconds(1.0 / 60);
+    runtime->advanceSeconds(1.0 / 60);
+    ASSERT_GT(server->draws.size(), drawn);
+    EXPECT_LT(server->draws.back().opacity, 1);
     EXPECT_EQ(server->loads.size(), 1u);
-    panel.teardown();
+    EXPECT_EQ(server->released, 0);
+    runtime->advanceSeconds(0.5);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(server->released, 1);
 }
 
 // The selection moves while the content fades in: the server's pictures are dropped with the old
@@ -110,8 +120,9 @@ TEST_F(SwitcherServerFramesTest, ContentChangedMidwayIsHandedOverAgain) {
     EXPECT_EQ(server->loads[1].base, server->loads[0].base);
     EXPECT_NE(server->loads[1].layer, server->loads[0].layer);
     runtime->advanceSeconds(0.5);
-    EXPECT_EQ(server->released, 2);
+    EXPECT_EQ(server->loads.size(), 2u);
     panel.teardown();
+    EXPECT_EQ(server->released, 2);
 }
 
 // Where the server cannot compose the frames, the view draws them, and asks only once; a view that
