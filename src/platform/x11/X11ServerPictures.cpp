@@ -77,17 +77,18 @@ public:
             }
             // Only where the scaled layer lands, a pixel short of its edges: there every sample the
             // filter takes lies inside the layer, which lets the server take its quickest way.
-            const double left = std::ceil(centreX - centreX * scale) + 1;
-            const double top = std::ceil(centreY - centreY * scale) + 1;
-            const double right = std::floor(centreX + (w - centreX) * scale) - 1;
-            const double bottom = std::floor(centreY + (h - centreY) * scale) - 1;
-            const double l = std::max(0.0, left), t2 = std::max(0.0, top);
-            const double r = std::min<double>(w, right), b = std::min<double>(h, bottom);
-            if (r > l && b > t2)
+            const int left = std::max(0, static_cast<int>(std::ceil(centreX - centreX * scale)) + 1);
+            const int top = std::max(0, static_cast<int>(std::ceil(centreY - centreY * scale)) + 1);
+            const int right =
+                std::min<int>(w, static_cast<int>(std::floor(centreX + (w - centreX) * scale)) - 1);
+            const int bottom =
+                std::min<int>(h, static_cast<int>(std::floor(centreY + (h - centreY) * scale)) - 1);
+            if (right > left && bottom > top)
                 xcb_render_composite(c_, XCB_RENDER_PICT_OP_OVER, layer_->id, mask, window_,
-                                     static_cast<int16_t>(l), static_cast<int16_t>(t2), 0, 0,
-                                     static_cast<int16_t>(x + l), static_cast<int16_t>(y + t2),
-                                     static_cast<uint16_t>(r - l), static_cast<uint16_t>(b - t2));
+                                     static_cast<int16_t>(left), static_cast<int16_t>(top), 0, 0,
+                                     static_cast<int16_t>(x + left), static_cast<int16_t>(y + top),
+                                     static_cast<uint16_t>(right - left),
+                                     static_cast<uint16_t>(bottom - top));
             if (mask != XCB_NONE)
                 xcb_render_free_picture(c_, mask);
         }
