@@ -358,6 +358,30 @@ protected:
             image.save(outPath(QString::fromStdString("corners-" + what)));
     }
 
+    // An App Switcher overlay of `count` windows titled "terminal 1"... presented through `host`
+    // over `model`, and its panel once the window shows it whole and at rest (null if it never did).
+    SwitcherPanel* presentTerminals(QtSwitcherOverlayHost& host,
+                                    const std::shared_ptr<SwitcherViewModel>& model, uint32_t count,
+                                    std::shared_ptr<SwitcherOverlayPanel>& overlay) {
+        model->setAppName("Terminal");
+        std::vector<SwitcherItem> items;
+        for (uint32_t i = 0; i < count; ++i)
+            items.push_back({100 + i, "terminal " + std::to_string(i + 1)});
+        model->setItems(items);
+        model->setSelection(0);
+        overlay = host.makePanel(model);
+        overlay->present(HUDPlacement::mouseScreen);
+        SwitcherPanel* panel = nullptr;
+        const bool atRest = waitFor([&] {
+            if (auto shown = test::visibleWindows<SwitcherPanel>(); !shown.empty())
+                panel = shown.back();
+            return panel && panel->view() && panel->view()->rowCount() == count &&
+                   panel->windowOpacity() == 1 && panel->view()->entranceFrame().opacity == 1 &&
+                   panel->view()->entranceFrame().scale == 1;
+        });
+        return atRest ? panel : nullptr;
+    }
+
     bool fullyOpaque(xcb_window_t w) {
         auto r = x11::xcbReply(xcb_get_property_reply(
             desk.xcb(),
@@ -633,22 +657,9 @@ TEST_P(OverlayScreenTest, ListsThatOverflowDrawTheirScrollBarFromTheTheme) {
         // The App Switcher: 60 windows, more than the screen's height holds.
         auto model = std::make_shared<SwitcherViewModel>();
         model->setAppearance(appearanceOf(*look));
-        model->setAppName("Terminal");
-        std::vector<SwitcherItem> items;
-        for (uint32_t i = 0; i < 60; ++i)
-            items.push_back({100 + i, "terminal " + std::to_string(i + 1)});
-        model->setItems(items);
-        model->setSelection(0);
-        auto overlay = host.makePanel(model);
-        overlay->present(HUDPlacement::mouseScreen);
-        SwitcherPanel* switcher = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            if (auto shown = test::visibleWindows<SwitcherPanel>(); !shown.empty())
-                switcher = shown.back();
-            return switcher && switcher->view() && switcher->windowOpacity() == 1 &&
-                   switcher->view()->entranceFrame().opacity == 1 &&
-                   switcher->view()->entranceFrame().scale == 1;
-        }));
+        std::shared_ptr<SwitcherOverlayPanel> overlay;
+        SwitcherPanel* switcher = presentTerminals(host, model, 60, overlay);
+        ASSERT_NE(switcher, nullptr);
         SwitcherView* switcherView = switcher->view();
         EXPECT_TRUE(switcherView->layout().needsScroll);
         const QImage overlayImage =
@@ -682,22 +693,10 @@ TEST_P(OverlayScreenTest, CornersOutsideTheCardShowWhatIsBehind) {
     for (size_t i = 0; i < std::size(rows); ++i) {
         const std::string what = "switcher-" + std::to_string(i + 1);
         PaintedOnce under(desk.xcb(), desk.root(), screen, behind[i]);
-        auto model = std::make_shared<SwitcherViewModel>();
-        model->setAppName("Terminal");
-        std::vector<SwitcherItem> items;
-        for (uint32_t id = 0; id < rows[i]; ++id)
-            items.push_back({100 + id, "terminal " + std::to_string(id + 1)});
-        model->setItems(items);
-        model->setSelection(0);
-        auto overlay = host.makePanel(model);
-        overlay->present(HUDPlacement::mouseScreen);
-        SwitcherPanel* panel = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            if (auto shown = test::visibleWindows<SwitcherPanel>(); !shown.empty())
-                panel = shown.back();
-            return panel && panel->view() && panel->view()->rowCount() == rows[i] &&
-                   panel->view()->entranceFrame().opacity == 1 && panel->view()->entranceFrame().scale == 1;
-        })) << what;
+        std::shared_ptr<SwitcherOverlayPanel> overlay;
+        SwitcherPanel* panel = presentTerminals(host, std::make_shared<SwitcherViewModel>(),
+                                                static_cast<uint32_t>(rows[i]), overlay);
+        ASSERT_NE(panel, nullptr) << what;
         expectCornersShow(*panel, panel->view()->layout().cardRadius, behind[i], what);
         overlay->teardown();
         overlay.reset();
