@@ -104,7 +104,7 @@ ShortcutChords AppDelegate::shortcutChords(const Config& config) {
             continue;
         auto chord = ParsedShortcut::parse(binding.shortcut);
         if (!chord) {
-            Log::config.error("invalid shortcut for space %ld: %{public}s: %{public}s", binding.position,
+            Log::config.error("invalid shortcut for desktop %ld: %{public}s: %{public}s", binding.position,
                               ParsedShortcut::literal(binding.shortcut),
                               ParsedShortcut::problem(binding.shortcut).value_or(""));
             continue;

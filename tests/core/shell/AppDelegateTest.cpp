@@ -223,7 +223,7 @@ TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
                             "invalid shortcut for Broken: [\"bogus\"]: it has no modifier before "
                             "\"bogus\"; the modifiers are \"control\" (\"ctrl\"), \"option\" "
                             "(\"opt\", \"alt\"), \"shift\" and \"command\" (\"cmd\", \"super\")",
-                            "invalid shortcut for space 3: [\"control\"]: it ends with the modifier "
+                            "invalid shortcut for desktop 3: [\"control\"]: it ends with the modifier "
                             "\"control\": a key comes last",
                             "applied the changes in /home/user/.config/ovrik/config.json"}));
     EXPECT_EQ(ui->rendered.back().shortcutCount, 5); // shared chords each count
