@@ -236,6 +236,11 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4));
 }
 
+double desktopFontScale() {
+    return std::max(1.0,
+                    TextStyles::font(TextStyle::body).pointSizeF() / TextStyles::system(13).pointSizeF());
+}
+
 QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent) {
     const QString quoted = QString::fromStdString(SettingsTexts::quoted(name));
     auto* box = new QMessageBox(parent);

@@ -131,6 +131,10 @@ private:
     QColor tint_;
 };
 
+// How much larger than a body text of 13 the desktop's font makes the text, never below 1: a
+// window designed at a fixed width is as much wider, so its texts and buttons keep their room.
+double desktopFontScale();
+
 // Opens the sheet that asks before a shortcut binding is deleted; `remove` runs when the user
 // confirms. The sheet deletes itself when it closes.
 QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent);
