@@ -9,6 +9,7 @@
 #include "core/config/JsonParser.h"
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
+#include "core/settings/DesktopFacts.h"
 #include "core/settings/SettingsServices.h"
 #include "core/shell/AnalyticsClient.h"
 #include "core/shell/LaunchAtLogin.h"
@@ -124,6 +125,8 @@ struct ProgramGraph::Parts {
     // Starts applications from their desktop entries; tells the user through the shell when it
     // cannot.
     std::shared_ptr<SystemWorkspace> workspace;
+    // What the shell hears of the window manager and the tray, for the settings panes.
+    std::shared_ptr<DesktopFacts> desktopFacts = std::make_shared<DesktopFacts>();
     // The settings window reaches the delegate, which is made last, through this slot.
     std::shared_ptr<std::weak_ptr<AppDelegate>> delegateSlot = std::make_shared<std::weak_ptr<AppDelegate>>();
 };
@@ -318,6 +321,7 @@ void ProgramGraph::buildSettingsWindow(Parts& parts) {
                 if (auto d = delegateSlot->lock())
                     d->showOnboarding();
             },
+        .desktopFacts = parts.desktopFacts,
         .version = StatusMenuModel::appVersion(build::kVersion),
         .makerUrl = build::kMakerUrl,
         .feedbackEmail = build::kFeedbackEmail,
@@ -362,7 +366,8 @@ void ProgramGraph::buildDelegate(Parts& parts) {
          .launcher = std::make_shared<linux_::PosixProcessLauncher>(),
          .openUrl = [opener](const std::string& url) { return opener->open(url); },
          .terminate = inputs_.quit,
-         .settingsWindow = settingsWindow_});
+         .settingsWindow = settingsWindow_,
+         .desktopFacts = parts.desktopFacts});
     *parts.delegateSlot = delegate_;
     // A window of the toolkit's, so on the main thread whoever reports.
     parts.workspace->onLaunchFailure = [&runtime, weak = std::weak_ptr(shellUi)](const std::string& title,
