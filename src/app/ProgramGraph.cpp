@@ -347,6 +347,7 @@ void ProgramGraph::buildDelegate(Parts& parts) {
                                                  std::make_shared<qt::QtTrayPresence>());
     shellUi->setWindowManagerName(
         [connection = connection_] { return x11::ewmh::windowManagerName(*connection); });
+    shellUi->setDesktopFacts(parts.desktopFacts);
     auto updates = updates_;
     auto updater = updater_;
     delegate_ = AppDelegate::create(

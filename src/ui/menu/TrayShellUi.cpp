@@ -19,6 +19,9 @@ void TrayShellUi::createStatusItem(StatusMenuActions actions) {
         return;
     actions_ = std::move(actions);
     menu_ = std::make_unique<StatusMenu>(version_, tray_);
+    menu_->onTrayAvailable = [this](bool available) { trayChanged(available); };
+    if (const auto known = menu_->trayAvailable())
+        trayChanged(*known);
     menu_->onCommand = [this](MenuCommand command) {
         const std::function<void()>* action = nullptr;
         switch (command) {
@@ -65,6 +68,12 @@ void TrayShellUi::refreshOnboardingFacts() {
     auto& model = onboarding_.viewModel();
     model.setWindowManager(windowManagerName_ ? windowManagerName_() : std::nullopt);
     model.setTrayAvailable(tray_ ? tray_->available() : QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void TrayShellUi::trayChanged(bool available) {
+    onboarding_.viewModel().setTrayAvailable(available);
+    if (desktopFacts_)
+        desktopFacts_->setTray(available);
 }
 
 void TrayShellUi::showOnboarding() {

@@ -1,6 +1,7 @@
 #include "ui/settings/ConfigFileBannerView.h"
 
 #include "core/config/SettingsStore.h"
+#include "core/settings/DesktopFacts.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
 #include "ui/design/PaneParts.h"
@@ -49,8 +50,9 @@ QLabel* wrappingLabel(const QFont& font, const QColor& color) {
 
 } // namespace
 
-ConfigFileBannerView::ConfigFileBannerView(std::shared_ptr<SettingsStore> settings, QWidget* parent)
-    : QWidget(parent), settings_(std::move(settings)),
+ConfigFileBannerView::ConfigFileBannerView(std::shared_ptr<SettingsStore> settings,
+                                           std::shared_ptr<DesktopFacts> desktop, QWidget* parent)
+    : QWidget(parent), settings_(std::move(settings)), desktop_(std::move(desktop)),
       symbol_(new PaneSymbol({}, Color::system(SystemColor::blue), 18, this)),
       title_(wrappingLabel(TextStyles::font(TextStyle::headline), TextStyles::primary())),
       lines_(new QVBoxLayout), dismiss_(new GradientButton("OK", GradientButton::Style::secondary)) {
@@ -87,6 +89,9 @@ ConfigFileBannerView::ConfigFileBannerView(std::shared_ptr<SettingsStore> settin
         // Whether a fixed file is read again by itself depends on the hot-reload option.
         configChanged_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
     }
+    // Where a fixed file is reloaded from depends on the tray.
+    if (desktop_)
+        desktopChanged_ = desktop_->changed.connect([this] { refresh(); });
     hide();
     refresh();
 }
@@ -102,7 +107,8 @@ std::vector<QLabel*> ConfigFileBannerView::lineLabels() const {
 }
 
 void ConfigFileBannerView::refresh() {
-    auto next = settings_ ? ConfigFileBanner::current(*settings_) : std::nullopt;
+    const bool trayMenu = !desktop_ || desktop_->tray().value_or(true);
+    auto next = settings_ ? ConfigFileBanner::current(*settings_, trayMenu) : std::nullopt;
     if (next == banner_)
         return;
     reserved_ = banner_ && next && isVisible() ? std::max(reserved_, height()) : 0;

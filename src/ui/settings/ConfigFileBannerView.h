@@ -14,15 +14,17 @@ class QVBoxLayout;
 
 namespace ovrik {
 
+class DesktopFacts;
 class PaneSymbol;
 class SettingsStore;
 
 // The note about the configuration file that the settings shell shows above every pane: a card
 // tinted red, orange or blue by the weight of what it says, hidden while there is nothing to
-// say. It follows the settings store as the file changes.
+// say. It follows the settings store as the file changes, and the tray as it comes and goes.
 class ConfigFileBannerView : public QWidget {
 public:
-    explicit ConfigFileBannerView(std::shared_ptr<SettingsStore> settings, QWidget* parent = nullptr);
+    explicit ConfigFileBannerView(std::shared_ptr<SettingsStore> settings,
+                                  std::shared_ptr<DesktopFacts> desktop = nullptr, QWidget* parent = nullptr);
     ~ConfigFileBannerView() override;
 
     const std::optional<ConfigFileBanner>& banner() const { return banner_; }
@@ -46,6 +48,7 @@ private:
     void refresh();
 
     std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<DesktopFacts> desktop_;
     std::optional<ConfigFileBanner> banner_;
     PaneSymbol* symbol_;
     QLabel* title_;
@@ -56,6 +59,7 @@ private:
     int reserved_ = 0;
     Connection statusChanged_;
     Connection configChanged_;
+    Connection desktopChanged_;
 };
 
 } // namespace ovrik

@@ -55,7 +55,7 @@ SettingsView::SettingsView(SettingsServices services, const std::optional<std::s
       selection_(SettingsPanes::initial(initialPaneId)),
       sidebar_(new SettingsSidebar(QString::fromStdString(services_.version), this)),
       detail_(new QWidget(this)), detailLayout_(new QVBoxLayout(detail_)), headerRow_(new QHBoxLayout),
-      banner_(new ConfigFileBannerView(services_.settings, detail_)) {
+      banner_(new ConfigFileBannerView(services_.settings, services_.desktopFacts, detail_)) {
     new ModifiedKeyGuard(this);
     new FocusMarks(this);
     setMinimumSize(static_cast<int>(SettingsLayout::kMinimumSize.width),

@@ -1,4 +1,5 @@
 #include "ui/settings/ConfigFileBannerView.h"
+#include "core/settings/DesktopFacts.h"
 #include "core/settings/SettingsPane.h"
 #include "ui/design/RenderToPng.h"
 #include "ui/settings/SettingsPaneView.h"
@@ -78,6 +79,32 @@ TEST_F(ConfigFileBannerViewTest, EveryPaneSaysAtItsTopWhileTheFileCannotBeUsed) 
     editByHand(*ConfigCodec::encode(Config{}));
     EXPECT_FALSE(shown(view));
     EXPECT_FALSE(shown(opened));
+}
+
+// With the automatic reload off, the note says how to read the fixed file again: from the tray
+// menu where a tray shows it, by a new start where none does, following the tray as it comes.
+TEST_F(ConfigFileBannerViewTest, TheNoteNamesTheTrayMenuOnlyWhereThereIsOne) {
+    auto facts = std::make_shared<DesktopFacts>();
+    facts->setTray(false);
+    fixture.services.desktopFacts = facts;
+    Config manual;
+    manual.options.hotReloadConfig = false;
+    fixture.editFile(manual);
+    SettingsView view(fixture.services, std::string("general"));
+    view.resize(1040, 720);
+    view.show();
+    fixture.fs->write(test::SettingsFixture::kConfigPath, "{\n  \"options\": {,\n}\n");
+    fixture.store->reload();
+    settle();
+    ASSERT_TRUE(shown(view));
+    auto lines = [&] { return test::labels(*view.fileBanner()).join("\n"); };
+    EXPECT_TRUE(lines().contains("Once the file is fixed, quit Ovrik and start it again to read it."))
+        << lines().toStdString();
+    EXPECT_FALSE(lines().contains("tray")) << lines().toStdString();
+    test::renderToPng(view, "settings-file-not-json-no-tray");
+    facts->setTray(true);
+    EXPECT_TRUE(lines().contains("Once the file is fixed, choose Reload Config in the tray menu."))
+        << lines().toStdString();
 }
 
 TEST_F(ConfigFileBannerViewTest, TheCopyKeptBeforeASaveIsNamedUntilTheUserHasReadIt) {
