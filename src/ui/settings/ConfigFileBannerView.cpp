@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -111,9 +112,15 @@ void ConfigFileBannerView::refresh() {
     auto next = settings_ ? ConfigFileBanner::current(*settings_, trayMenu) : std::nullopt;
     if (next == banner_)
         return;
-    reserved_ = banner_ && next && isVisible() ? std::max(reserved_, height()) : 0;
+    // The tallest height a note has been seen at is kept until the note goes: a shorter one in
+    // its place moves no row under the pointer. A file read again is told before its settings
+    // are adopted, so within one turn of the event loop a note may give way to another by way of
+    // none, or of a note made of the new file and the old settings; what a turn ends with is what
+    // was seen, and a note has gone only once a turn ends without one.
     banner_ = std::move(next);
     setVisible(banner_.has_value());
+    const int shown = ++changes_;
+    QTimer::singleShot(0, this, [this, shown] { turnEnded(shown); });
     if (!banner_)
         return;
     symbol_->setSymbol(qs(banner_->symbol), tintOf(banner_->kind));
@@ -134,6 +141,12 @@ void ConfigFileBannerView::refresh() {
     update();
 }
 
+void ConfigFileBannerView::turnEnded(int change) {
+    if (change != changes_)
+        return;
+    reserved_ = banner_ ? std::max(reserved_, sizeHint().height()) : 0;
+}
+
 QSize ConfigFileBannerView::sizeHint() const {
     // Before the shell gives it the column's width, the narrowest column.
     const int w = width() > 1 ? width() : 480;
@@ -146,6 +159,8 @@ void ConfigFileBannerView::resizeEvent(QResizeEvent* event) {
         // A new width is a new layout: the note takes the height its lines need there.
         reserved_ = 0;
         updateGeometry();
+        const int shown = ++changes_;
+        QTimer::singleShot(0, this, [this, shown] { turnEnded(shown); });
     }
 }
 

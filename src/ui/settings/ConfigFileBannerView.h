@@ -46,6 +46,9 @@ protected:
 
 private:
     void refresh();
+    // The turn of the event loop in which the note last changed has ended: the note then shown
+    // was seen, and its height counts.
+    void turnEnded(int change);
 
     std::shared_ptr<SettingsStore> settings_;
     std::shared_ptr<DesktopFacts> desktop_;
@@ -54,9 +57,11 @@ private:
     QLabel* title_;
     QVBoxLayout* lines_;
     QAbstractButton* dismiss_;
-    // The height the note had before its text was last replaced, kept while a note shows at the
-    // same width: a shorter note does not pull the pane up under the pointer.
+    // The tallest height a note has been seen at since a note last went, kept while one shows at
+    // the same width: a shorter note does not pull the pane up under the pointer.
     int reserved_ = 0;
+    // Counts the changes of the note, so that only the last one of a turn counts.
+    int changes_ = 0;
     Connection statusChanged_;
     Connection configChanged_;
     Connection desktopChanged_;
