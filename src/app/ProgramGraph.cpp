@@ -54,6 +54,7 @@
 #include "platform/x11/X11Workspace.h"
 #include "ui/NamedIcons.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/menu/OwnWindowFocus.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/palette/QtPalettePanelHost.h"
 #include "ui/settings/SettingsShortcut.h"
@@ -328,6 +329,7 @@ void ProgramGraph::buildSettingsWindow(Parts& parts) {
         .sendsReports = sendsReports(),
         .spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection_)};
     std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection_);
+    ownWindowFocus_ = std::make_unique<OwnWindowFocus>(ownWindows);
     settingsWindow_ = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {
         return std::make_unique<SettingsWindowView>(settingsServices, ownWindows);
     });

@@ -1,5 +1,6 @@
 #include "ui/menu/TrayShellUi.h"
 
+#include "ui/menu/OwnWindowFocus.h"
 #include "ui/menu/StatusMenu.h"
 #include "ui/onboarding/OnboardingWindowView.h"
 
@@ -104,9 +105,9 @@ void TrayShellUi::tellUser(const std::string& title, const std::string& text) {
     // The file or entry named can be copied from it.
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    // With the keyboard, so Enter closes it: it comes a moment after the user's act, when the
+    // window manager may no longer give it the focus by itself.
+    OwnWindowFocus::present(box);
 }
 
 } // namespace ovrik

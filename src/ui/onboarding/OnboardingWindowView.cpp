@@ -9,6 +9,7 @@
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
+#include "ui/menu/OwnWindowFocus.h"
 #include "ui/settings/PaneWidgets.h"
 
 #include <QGuiApplication>
@@ -211,9 +212,7 @@ void OnboardingWindowView::refresh() {
 }
 
 void OnboardingWindowView::present() {
-    show();
-    raise();
-    activateWindow();
+    OwnWindowFocus::present(this);
 }
 
 void OnboardingWindowView::close() {
