@@ -96,7 +96,6 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     : QDialog(parent), editor_(services.settings, services.workspace, services.installedApplications,
                                static_cast<int32_t>(QCoreApplication::applicationPid()), std::move(context)),
       settings_(services.settings), installed_(services.installedApplications), icons_(icons) {
-    setFixedWidth(kSheetWidth);
     setWindowTitle(QString::fromStdString(editor_.title()));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +278,11 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     });
     // The name check reads the stored bindings, which may change while the sheet is open.
     configConnection_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
+    // 460 for a body text of 13, as much wider as the desktop's font is larger, and never
+    // narrower than its rows need: the picker's prompt whole beside "Browse…", the labels'
+    // column beside its fields.
+    setFixedWidth(std::max(static_cast<int>(std::ceil(kSheetWidth * desktopFontScale())),
+                           layout()->totalMinimumSize().width()));
     refresh();
 }
 
@@ -309,7 +313,9 @@ void AppBindingEditorView::refresh() {
 
 void AppBindingEditorView::refreshHeader() {
     const QFontMetrics metrics(subtitle_->font());
-    subtitle_->setText(metrics.elidedText(QString::fromStdString(editor_.subtitle()), Qt::ElideMiddle, 340));
+    // The header's room beside the icon: 340 at the sheet's designed width.
+    subtitle_->setText(metrics.elidedText(QString::fromStdString(editor_.subtitle()), Qt::ElideMiddle,
+                                          width() - (kSheetWidth - 340)));
     // The icon follows the identifier as typed; a lookup that found nothing is asked again.
     const std::string id = editor_.context.bundleId;
     if (icon_ && id == shownIconFor_ && showsAppIcon())

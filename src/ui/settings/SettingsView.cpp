@@ -55,7 +55,7 @@ SettingsView::SettingsView(SettingsServices services, const std::optional<std::s
       selection_(SettingsPanes::initial(initialPaneId)),
       sidebar_(new SettingsSidebar(QString::fromStdString(services_.version), this)),
       detail_(new QWidget(this)), detailLayout_(new QVBoxLayout(detail_)), headerRow_(new QHBoxLayout),
-      banner_(new ConfigFileBannerView(services_.settings, detail_)) {
+      banner_(new ConfigFileBannerView(services_.settings, services_.desktopFacts, detail_)) {
     new ModifiedKeyGuard(this);
     new FocusMarks(this);
     setMinimumSize(static_cast<int>(SettingsLayout::kMinimumSize.width),
@@ -164,10 +164,12 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pane_ && event->type() == QEvent::Move) {
         auto* move = static_cast<QMoveEvent*>(event);
         // The first move places a new pane, as do those until the layout has settled around it (a
-        // window already shown moves a pane once as it shows it, again as the layout places it).
-        // Later ones come from the note above it.
-        if (paneMoves_++ > 0 && placing_ == 0 && isVisible())
-            followPane(move->pos().y() - move->oldPos().y());
+        // window already shown moves a pane once as it shows it, again as the layout places it),
+        // and those of a window given a new size: the note there wraps anew, which is no note
+        // coming or going. Later ones come from the note above it; a move across is none.
+        const int moved = move->pos().y() - move->oldPos().y();
+        if (paneMoves_++ > 0 && placing_ == 0 && size() == settledSize_ && moved != 0 && isVisible())
+            followPane(moved);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -221,6 +223,12 @@ void SettingsView::resizeEvent(QResizeEvent* event) {
     if (layout())
         layout()->activate();
     applyColumnWidth();
+    // Settled once the layout has placed everything at the new size.
+    QTimer::singleShot(0, this, [this, size = size()] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (size == this->size())
+            settledSize_ = size;
+    });
 }
 
 } // namespace ovrik
