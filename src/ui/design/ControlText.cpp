@@ -1,7 +1,10 @@
 #include "ui/design/ControlText.h"
 
+#include "ui/design/TextStyles.h"
+
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -35,6 +38,11 @@ int comboTextLeft(const QComboBox& box) {
 
 void pad(QLineEdit& field) {
     field.setTextMargins(std::max(0, kLeft - lineEditTextLeft(field)), 0, 0, 0);
+    QPalette pal = field.palette();
+    pal.setColor(
+        QPalette::PlaceholderText,
+        TextStyles::readableOver(TextStyles::secondary(), {pal.color(QPalette::Active, QPalette::Base)}));
+    field.setPalette(pal);
 }
 
 void pad(QPushButton& button) {

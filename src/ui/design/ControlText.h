@@ -16,7 +16,9 @@ int lineEditTextLeft(const QLineEdit& field);
 // How far a drop-down's current text (or icon) starts from its left edge in its style.
 int comboTextLeft(const QComboBox& box);
 // Gives `field` the text margin that starts its text at kLeft, or where its style puts it where
-// that is further in.
+// that is further in, and a placeholder that reads at 4.5:1 on the field: a desktop theme may leave
+// the toolkit's light default there (black at half strength, dark on a dark field and short of
+// 4.5:1 on a white one).
 void pad(QLineEdit& field);
 // Gives `button` at least kButtonSide beside its icon and text on either side: a style sets a
 // button with an icon tight around it, and a larger desktop font leaves its text at the edges.

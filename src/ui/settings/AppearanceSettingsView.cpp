@@ -127,7 +127,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Window));
-        p.fillRect(QRectF(0, height() - 1, width(), 1), TextStyles::tertiary());
+        p.fillRect(QRectF(0, height() - 1, width(), 1), TextStyles::rule());
     }
 };
 
