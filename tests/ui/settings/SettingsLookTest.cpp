@@ -1,6 +1,7 @@
 // The settings window as a user sees it: every pane at the smallest and the default window size,
-// in light and dark desktop looks (a theme tool's deep blue selection colours among them), with
-// every card inside the visible column, small grey text readable on its background, and a scroll
+// in the four desktop looks of DesktopLook.h (Breeze, Blue Grey, Breeze Dark, Near Black, as the
+// toolkit's KDE platform theme gives them), with every card inside the visible column, every text
+// readable on its background, every symbol, outline and track standing out from it, and a scroll
 // extent that ends with the content. Each view is also written to out/settings/ for people to
 // look at.
 #include "core/apps/SystemPermissions.h"
@@ -41,6 +42,7 @@
 #include "ui/settings/DesktopEntryPicker.h"
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
+#include "ui/settings/SearchSwitchSettingsView.h"
 #include "ui/settings/SettingsPaneView.h"
 #include "ui/settings/SettingsSidebar.h"
 #include "ui/settings/SettingsView.h"
@@ -58,6 +60,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -226,11 +229,12 @@ QStringList narrowerThanTheHeader(QScrollArea* area, QWidget* header) {
     return out;
 }
 
-TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
+TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInEveryLook) {
     const QString dir = QStringLiteral(OVRIK_SOURCE_DIR) + "/out/settings";
     QDir().mkpath(dir);
     for (Look which : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
         DesktopLook look(which);
+        SCOPED_TRACE(test::schemeOf(which).name);
         for (QSize size : {kSmallest, kDefault}) {
             for (SettingsPane pane : SettingsPanes::allCases) {
                 const QString name = QStringLiteral("%1-%2x%3-%4")
@@ -240,6 +244,9 @@ TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
                                          .arg(paneName(pane));
                 SCOPED_TRACE(name.toStdString());
                 auto view = open(pane, size);
+                // Rows that wrap their text take their heights.
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
                 EXPECT_TRUE(view->grab().save(dir + "/" + name + ".png"));
                 for (QScrollArea* area : contentScrolls(view->paneView())) {
                     EXPECT_EQ(outsideTheViewport(area).join("; ").toStdString(), "");
@@ -247,6 +254,8 @@ TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
                 }
                 EXPECT_LE(view->header()->geometry().right(), view->width());
                 EXPECT_EQ(test::unreadableTexts(*view).join("; ").toStdString(), "");
+                EXPECT_EQ(test::unreadablePaintedTexts(*view).join("; ").toStdString(), "");
+                EXPECT_EQ(test::unseenParts(*view).join("; ").toStdString(), "");
             }
         }
     }
@@ -352,10 +361,32 @@ QStringList outOfReadingOrder(const std::vector<QWidget*>& stops) {
     return out;
 }
 
-// Every control Tab reaches shows that it has the focus: its picture with the keyboard focus
-// differs from the one without in pixels that stand out 3:1 from what was there.
+// The stops of `window` whose picture with the keyboard focus differs from the one without in
+// fewer than 12 pixels that stand out 3:1 from what was there. With `pictures`, each focused
+// picture is written there, numbered.
+QStringList unmarkedStops(QWidget* window, const std::vector<QWidget*>& stops, const QString& pictures = {}) {
+    QStringList unmarked;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        QWidget* w = stops[i];
+        w->setFocus(Qt::TabFocusReason);
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        const QImage focused = onWindow(w->grab().toImage());
+        if (!pictures.isEmpty())
+            focused.save(QStringLiteral("%1-%2.png").arg(pictures).arg(i));
+        w->clearFocus();
+        const QImage plain = onWindow(w->grab().toImage());
+        if (visiblyChangedPixels(plain, focused) < 12)
+            unmarked << QStringLiteral("%1 \"%2\"")
+                            .arg(w->metaObject()->className(),
+                                 w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName());
+    }
+    return unmarked;
+}
+
+// Every control Tab reaches shows that it has the focus, in every look: its picture with the
+// keyboard focus differs from the one without in pixels that stand out 3:1 from what was there.
 TEST_F(SettingsLookTest, EveryTabStopShowsAFocusMark) {
-    for (Look look : {Look::light, Look::darker}) {
+    for (Look look : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
         DesktopLook desktopLook(look);
         for (SettingsPane pane : SettingsPanes::allCases) {
             SCOPED_TRACE(std::string(lookName(look)) + " " + paneName(pane).toStdString());
@@ -371,26 +402,11 @@ TEST_F(SettingsLookTest, EveryTabStopShowsAFocusMark) {
             }
             // Help has nothing to press; the others have their controls.
             EXPECT_GT(stops.size(), pane == SettingsPane::help ? 0u : 1u);
-            QStringList unmarked;
-            for (QWidget* w : stops) {
-                w->setFocus(Qt::TabFocusReason);
-                view->setAttribute(Qt::WA_KeyboardFocusChange);
-                const QImage focused = onWindow(w->grab().toImage());
-                if (pane == SettingsPane::searchSwitchBehavior)
-                    focused.save(QStringLiteral("%1/renders/focus-%2-%3.png")
-                                     .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look))
-                                     .arg(stops.size() > 0
-                                              ? int(std::find(stops.begin(), stops.end(), w) - stops.begin())
-                                              : 0));
-                w->clearFocus();
-                const QImage plain = onWindow(w->grab().toImage());
-                if (visiblyChangedPixels(plain, focused) < 12)
-                    unmarked << QStringLiteral("%1 \"%2\"")
-                                    .arg(w->metaObject()->className(), w->accessibleName().isEmpty()
-                                                                           ? w->objectName()
-                                                                           : w->accessibleName());
-            }
-            EXPECT_EQ(unmarked.join("; ").toStdString(), "");
+            const QString pictures = pane == SettingsPane::searchSwitchBehavior
+                                         ? QStringLiteral("%1/renders/focus-%2")
+                                               .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look))
+                                         : QString();
+            EXPECT_EQ(unmarkedStops(view.get(), stops, pictures).join("; ").toStdString(), "");
         }
     }
 }
@@ -726,8 +742,9 @@ TEST_F(SettingsLookTest, TheRecordingHintLeavesTheDesktopTitleWhole) {
 }
 
 // Texts that come and go with what the user does read like the rest: the hint on the recording
-// pill's accent fill and the failed paste's error, in every look. The labels among them are checked
-// with the pane; the pill paints its own text, measured on its pixels drawn at twice the size.
+// pill's accent fill and the failed paste's error, in every look; the pill's record symbol stands
+// out from its fill. The labels among them are checked with the pane; the pill paints its own
+// text, measured on its pixels drawn at twice the size.
 TEST_F(SettingsLookTest, HintsAndErrorsReadInEveryLook) {
     std::dynamic_pointer_cast<sim::SimClipboard>(fixture.services.clipboard)->content = "not a theme";
     // A theme of its own, so that its code can be shared and another pasted.
@@ -757,6 +774,11 @@ TEST_F(SettingsLookTest, HintsAndErrorsReadInEveryLook) {
             const QRect text = QRect(2 * (pill->height() + 6), 4, 2 * (pill->width() - pill->height() - 12),
                                      2 * pill->height() - 8);
             EXPECT_GE(test::paintedTextContrast(image, text), 4.5) << "the recording hint";
+            // The red record symbol says it records: at the pill's left end, on its accent fill.
+            const QImage screen = pill->grab().toImage();
+            EXPECT_GE(test::symbolContrast(screen, QRect(4, 2, pill->height() - 2, pill->height() - 4)), 3)
+                << "the record symbol";
+            EXPECT_EQ(test::unseenParts(*view).join("; ").toStdString(), "");
             EXPECT_EQ(test::unreadableTexts(*view).join("; ").toStdString(), "");
             image.save(QStringLiteral("%1/renders/settings-recording-hint-%2.png")
                            .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look)));
@@ -781,6 +803,90 @@ TEST_F(SettingsLookTest, HintsAndErrorsReadInEveryLook) {
             view->grab().save(QStringLiteral("%1/renders/settings-paste-error-%2-%3.png")
                                   .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look), paneName(pane)));
         }
+    }
+}
+
+// The sheets read and show their parts like the panes, in every look: adding a shortcut (and the
+// list of applications it browses), editing one (its caps, and the pill while it records),
+// excluding an application from the search switcher, and the question before a deletion.
+TEST_F(SettingsLookTest, EverySheetReadsAndShowsItsPartsInEveryLook) {
+    for (Look which : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
+        DesktopLook look(which);
+        SCOPED_TRACE(std::string(lookName(which)) + " " + test::schemeOf(which).name);
+        std::vector<std::pair<QString, QPointer<QWidget>>> shown;
+        auto check = [&](QWidget* sheet, const QString& what) {
+            ASSERT_NE(sheet, nullptr) << what.toStdString();
+            SCOPED_TRACE(what.toStdString());
+            sheet->show();
+            QApplication::processEvents();
+            EXPECT_EQ(test::unreadableTexts(*sheet).join("; ").toStdString(), "");
+            EXPECT_EQ(test::unreadablePaintedTexts(*sheet).join("; ").toStdString(), "");
+            EXPECT_EQ(test::unseenParts(*sheet).join("; ").toStdString(), "");
+            test::renderedAtDouble(*sheet).save(
+                QStringLiteral("%1/renders/settings-sheet-%2-%3.png")
+                    .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(which), what));
+            // Each control Tab reaches shows its focus, as in the panes.
+            QApplication::setActiveWindow(sheet);
+            QWidget* first = nullptr;
+            for (QWidget* w : sheet->findChildren<QWidget*>())
+                if (!first && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                    !w->focusProxy())
+                    first = w;
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(unmarkedStops(sheet, tabWalk(first)).join("; ").toStdString(), "");
+        };
+        auto view = open(SettingsPane::shortcuts, kDefault);
+        auto* pane = dynamic_cast<ApplicationsSettingsView*>(view->paneView());
+        ASSERT_NE(pane, nullptr);
+        view->addAppRequested().set(true);
+        QApplication::processEvents();
+        AppBindingEditorView* add = pane->editorSheet();
+        check(add, "add");
+        add->browseButton()->click();
+        check(add->entryPicker(), "browse");
+        add->entryPicker()->reject();
+        add->reject();
+        QApplication::processEvents();
+        for (auto* edit : pane->findChildren<QAbstractButton*>())
+            if (edit->accessibleName() == "Edit Files shortcut") {
+                edit->click();
+                break;
+            }
+        AppBindingEditorView* edit = pane->editorSheet();
+        check(edit, "edit");
+        static_cast<QAbstractButton*>(edit->recorder()->control())->click();
+        QApplication::processEvents();
+        ASSERT_EQ(edit->recorder()->look(), InlineShortcutEditor::Look::recording);
+        check(edit, "edit-recording");
+        edit->recorder()->capture().cancel();
+        edit->reject();
+        QApplication::processEvents();
+        for (auto* remove : pane->findChildren<QAbstractButton*>())
+            if (remove->accessibleName() == "Delete Files shortcut") {
+                remove->click();
+                break;
+            }
+        QApplication::processEvents();
+        QMessageBox* question = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                question = box;
+        check(question, "delete");
+        if (question)
+            question->reject();
+
+        auto behavior = open(SettingsPane::searchSwitchBehavior, kDefault);
+        SearchSwitchSettingsView* search = nullptr;
+        for (auto* w : behavior->findChildren<QWidget*>())
+            if (!search)
+                search = dynamic_cast<SearchSwitchSettingsView*>(w);
+        ASSERT_NE(search, nullptr);
+        search->excludeButton()->click();
+        QApplication::processEvents();
+        check(search->entryPicker(), "exclude");
+        if (search->entryPicker())
+            search->entryPicker()->reject();
+        QApplication::processEvents();
     }
 }
 
