@@ -2,6 +2,7 @@
 
 #include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
@@ -18,8 +19,6 @@
 namespace ovrik {
 
 namespace {
-
-constexpr double kSymbolGap = 5;
 
 // The control gradient as the fill under a primary button's white title: each colour darkened as
 // far as white needs to read on it at 4.5:1 (a light look's purple end falls short).
@@ -98,6 +97,10 @@ double GradientButton::symbolSide() const {
     return symbol_.isEmpty() ? 0 : std::round(QFontMetricsF(labelFont()).height() * 0.9);
 }
 
+double GradientButton::symbolGap() const {
+    return symbol_.isEmpty() ? 0 : control_text::iconGap(labelFont());
+}
+
 QFont GradientButton::labelFont() const {
     return TextStyles::scaled(DesignMetrics::button(size_).fontSize,
                               style_ == Style::primary ? QFont::DemiBold : QFont::Medium);
@@ -106,7 +109,7 @@ QFont GradientButton::labelFont() const {
 QSize GradientButton::sizeHint() const {
     const auto m = DesignMetrics::button(size_);
     const QFontMetricsF fm(labelFont());
-    const double symbol = symbolSide() > 0 ? symbolSide() + kSymbolGap : 0;
+    const double symbol = symbolSide() > 0 ? symbolSide() + symbolGap() : 0;
     return QSize(static_cast<int>(std::ceil(symbol + fm.horizontalAdvance(text()) + 2 * m.horizontalPadding)),
                  static_cast<int>(std::ceil(fm.height() + 2 * m.verticalPadding)));
 }
@@ -150,7 +153,7 @@ void GradientButton::paintEvent(QPaintEvent*) {
         p.drawText(r, Qt::AlignCenter, text());
     } else {
         // The symbol and the title, centred together.
-        const double side = symbolSide(), gap = kSymbolGap;
+        const double side = symbolSide(), gap = symbolGap();
         const double width = side + gap + QFontMetricsF(p.font()).horizontalAdvance(text());
         const double left = r.center().x() - width / 2;
         SymbolCatalog::paint(p, symbol_, QRectF(left, r.center().y() - side / 2, side, side),

@@ -56,6 +56,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -63,11 +65,13 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -1277,6 +1281,98 @@ QStringList hintsCut(QWidget& pane, sim::SimLocalKeyMonitor& keys) {
         QApplication::processEvents();
     }
     return out;
+}
+
+// The room, in pixels, that a button shows between its icon or symbol and its text: from the last
+// column of its first run of ink (the icon) to the next column with ink (the text's first letter),
+// in its picture as the screen shows it, in the middle rows inside its frame. Ink is what stands
+// out 2:1 from its row's colour just inside the frame (a gradient fill changes less than that
+// along a row). -1 without both.
+int iconTextGap(QAbstractButton& button) {
+    const QImage image = onWindow(button.grab().toImage());
+    const int left = 3, right = image.width() - 3;
+    const int top = image.height() / 5, bottom = image.height() - image.height() / 5;
+    std::vector<bool> ink(image.width(), false);
+    for (int y = top; y < bottom; ++y) {
+        const QColor row = image.pixelColor(left, y);
+        for (int x = left; x < right; ++x)
+            if (contrast(image.pixelColor(x, y), row) >= 2)
+                ink[x] = true;
+    }
+    int x = left;
+    while (x < right && !ink[x])
+        ++x;
+    while (x < right && ink[x])
+        ++x;
+    const int iconEnd = x;
+    while (x < right && !ink[x])
+        ++x;
+    return x < right && iconEnd < right ? x - iconEnd : -1;
+}
+
+// Every button with an icon or a symbol and a text keeps the kit's room between the two ("Add
+// Shortcut", "Refresh", "Exclude an App…", Check for Updates, Export and Import Settings, a shared
+// theme's Copy), in the toolkit's font and in a desktop's 12 point DejaVu Sans, light and dark.
+TEST_F(SettingsLookTest, IconsKeepTheirRoomFromTheirLabels) {
+    const QFont base = QApplication::font();
+    QFont desktops(QStringLiteral("DejaVu Sans"));
+    desktops.setPointSizeF(12);
+    int measured = 0;
+    for (const QFont& font : {base, desktops}) {
+        QApplication::setFont(font);
+        for (Look which : {Look::light, Look::dark}) {
+            DesktopLook look(which);
+            for (SettingsPane pane : SettingsPanes::allCases) {
+                SCOPED_TRACE(paneName(pane).toStdString() + " " + lookName(which) + " " +
+                             std::to_string(font.pointSizeF()));
+                auto view = open(pane, kDefault);
+                QStringList tight;
+                for (auto* button : view->findChildren<QAbstractButton*>()) {
+                    auto* gradient = dynamic_cast<GradientButton*>(button);
+                    const bool pictured = gradient ? !gradient->symbol().isEmpty() : !button->icon().isNull();
+                    if (!button->isVisible() || button->text().isEmpty() || !pictured)
+                        continue;
+                    ++measured;
+                    const int gap = iconTextGap(*button);
+                    // The first letter's softened edge may reach a pixel into the room.
+                    const int wanted = control_text::iconGap(button->font()) - 1;
+                    if (gap < wanted)
+                        tight << QStringLiteral("\"%1\" %2 of %3").arg(button->text()).arg(gap).arg(wanted);
+                }
+                EXPECT_EQ(tight.join("; ").toStdString(), "");
+            }
+        }
+    }
+    QApplication::setFont(base);
+    // The header's two, the excluding button and General's three, in each font and look.
+    EXPECT_GE(measured, 2 * 2 * 6);
+
+    // A dialog's buttons, which the toolkit makes with the desktop's icons when its theme asks for
+    // them (as the KDE theme does): the window gives them their room too.
+    struct IconsOnButtons : QProxyStyle {
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override {
+            return hint == SH_DialogButtonBox_ButtonsHaveIcons
+                       ? 1
+                       : QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    IconsOnButtons style;
+    auto view = open(SettingsPane::shortcuts, kDefault);
+    auto* dialog = new QDialog(view.get());
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->setStyle(&style);
+    buttons->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    (new QVBoxLayout(dialog))->addWidget(buttons);
+    dialog->show();
+    QApplication::processEvents();
+    for (auto* button : buttons->buttons()) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_FALSE(button->icon().isNull());
+        EXPECT_GE(iconTextGap(*button), control_text::iconGap(button->font()) - 1);
+    }
+    dialog->hide();
+    buttons->setStyle(nullptr);
 }
 
 // The desktop's own font, larger than the toolkit's default as a theme tool sets it, is the body
