@@ -108,9 +108,12 @@ struct JsonUserDefaults::Core : std::enable_shared_from_this<Core> {
     void ran(bool retry);
     void reloadSoon();
     void reload();
-    // What value() returns is now `values`; observers hear of it when it differs from `before`.
-    // Under `mutex`.
-    void changedFrom(const nlohmann::json& before);
+    // `values` made `base` with the pending changes applied, under `mutex`: whether that
+    // changed what value() returns from `before`, for the observers to hear of it.
+    bool rebased(const nlohmann::json& before);
+    // On the main queue, once `mutex` is let go.
+    void tellObserversSoon();
+    void followSoon();
     void tellObservers();
     void follow();
 
@@ -277,37 +280,54 @@ bool JsonUserDefaults::Core::writePending() {
         mine = values;
     }
     auto merged = writeMerged(edits, mine);
-    std::lock_guard lock(mutex);
+    bool changed = false;
+    bool unwatched = false;
+    bool wasFailing = false;
+    {
+        std::lock_guard lock(mutex);
+        wasFailing = std::exchange(failing, !merged);
+        if (merged) {
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(edits.size()));
+            retryDelay = kFirstRetry;
+            // What others wrote is read from now on, with what changed here during the write.
+            base = std::move(*merged);
+            changed = rebased(std::exchange(values, base));
+            unwatched = watchWanted;
+        }
+        // Otherwise they are kept, to go out with the next write: dropping them would lose counts
+        // for good, and bring back keys a reset removed.
+    }
     if (!merged) {
-        // Kept, to go out with the next write: dropping them would lose counts for good, and
-        // bring back keys a reset removed.
-        if (!std::exchange(failing, true))
+        if (!wasFailing)
             say(platform::LogLevel::Error, merged.error() + "; the changes are kept until they can be saved");
         return false;
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(edits.size()));
-    retryDelay = kFirstRetry;
-    if (std::exchange(failing, false))
+    if (wasFailing)
         say(platform::LogLevel::Notice, "saved the defaults to " + path + " again");
-    // What others wrote is read from now on, with what changed here during the write.
-    base = std::move(*merged);
-    changedFrom(std::exchange(values, base));
-    if (watchWanted)
-        runtime.main().async([weak = weak_from_this()] {
-            if (auto core = weak.lock())
-                core->follow();
-        });
+    if (changed)
+        tellObserversSoon();
+    if (unwatched)
+        followSoon(); // the folder may be there now
     return true;
 }
 
-void JsonUserDefaults::Core::changedFrom(const nlohmann::json& before) {
+bool JsonUserDefaults::Core::rebased(const nlohmann::json& before) {
     for (const auto& edit : pending)
         apply(values, edit);
-    if (values == before)
-        return;
+    return values != before;
+}
+
+void JsonUserDefaults::Core::tellObserversSoon() {
     runtime.main().async([weak = weak_from_this()] {
         if (auto core = weak.lock())
             core->tellObservers();
+    });
+}
+
+void JsonUserDefaults::Core::followSoon() {
+    runtime.main().async([weak = weak_from_this()] {
+        if (auto core = weak.lock())
+            core->follow();
     });
 }
 
@@ -393,11 +413,16 @@ void JsonUserDefaults::Core::reload() {
     } else if (error.code != ENOENT) {
         return;
     }
-    std::lock_guard lock(mutex);
-    if (disk == base)
-        return;
-    base = std::move(disk);
-    changedFrom(std::exchange(values, base));
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex);
+        if (disk == base)
+            return;
+        base = std::move(disk);
+        changed = rebased(std::exchange(values, base));
+    }
+    if (changed)
+        tellObserversSoon();
 }
 
 void JsonUserDefaults::Core::tellObservers() {
@@ -431,11 +456,7 @@ void JsonUserDefaults::Core::follow() {
             return;
         core->reloadSoon();
         if (core->watch && core->watch->folderLeft())
-            // Not from within its own delivery: the watch is replaced.
-            core->runtime.main().async([weak] {
-                if (auto core = weak.lock())
-                    core->follow();
-            });
+            core->followSoon(); // not from within its own delivery: the watch is replaced
     });
     std::lock_guard lock(mutex);
     watchWanted = !watch;
@@ -466,8 +487,11 @@ JsonUserDefaults::JsonUserDefaults(platform::Runtime& runtime, Parse parse,
 JsonUserDefaults::~JsonUserDefaults() {
     core_->watch.reset();
     if (!core_->writePending()) {
-        std::lock_guard lock(core_->mutex);
-        const size_t lost = core_->pending.size();
+        size_t lost = 0;
+        {
+            std::lock_guard lock(core_->mutex);
+            lost = core_->pending.size();
+        }
         core_->say(platform::LogLevel::Error,
                    "could not save the defaults to " + core_->path + " before the end: " +
                        (lost == 1 ? std::string("1 change is") : std::to_string(lost) + " changes are") +
