@@ -180,7 +180,11 @@ void ProgramGraph::buildConfiguration(Parts& parts) {
     SymbolCatalog::addDataDirectories(linux_::XdgDirectories::current().dataDirs);
     auto files = std::make_shared<linux_::PosixFileSystem>();
     NamedIcons::setFileSystem(files);
-    auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs_.log);
+    // Watched, so that what an instance on another display counts or resets is read at once.
+    auto defaults = std::make_shared<linux_::JsonUserDefaults>(
+        runtime, JsonParser::parse, inputs_.log,
+        linux_::JsonUserDefaults::Options{.watcher =
+                                              std::make_shared<linux_::InotifyDirectoryWatcher>(runtime)});
     const std::string configHome = linux_::XdgDirectories::current().configHome;
     auto configStore = std::make_shared<FileConfigStore>(
         runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime),
