@@ -42,6 +42,8 @@ const char* reasonText(KeptCopy::Reason reason) {
         return "reading it left parts of it out";
     case KeptCopy::Reason::replacedByImport:
         return "imported settings replace it";
+    case KeptCopy::Reason::unfinishedSave:
+        return "a save that did not finish had left it aside";
     }
     return "";
 }
@@ -81,6 +83,7 @@ bool FileConfigStore::replace(const Config& config) {
 }
 
 bool FileConfigStore::write(const Config& config, bool replacing) {
+    recoverUnfinishedSaves();
     platform::IoError ioError;
     std::string failure;
     std::optional<std::string> bytes;
@@ -90,8 +93,8 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     } else if ((bytes = ConfigCodec::encode(config, &failure))) {
         // Asked with the new file ready to go in, so that an edit made while it was written is
         // caught too.
-        const auto keep = [&](const std::string& inPlace) {
-            return keepWhatIsOnDisk(inPlace, *bytes, replacing, kept, failure);
+        const auto keep = [&](platform::FileSystem::ReplacedFile& replaced) {
+            return keepWhatIsOnDisk(replaced, *bytes, replacing, kept, failure);
         };
         if (!fileSystem_->writeAtomicallyChecked(fileURL_, *bytes, keep, &ioError)) {
             if (failure.empty())
@@ -123,16 +126,16 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     return true;
 }
 
-bool FileConfigStore::keepWhatIsOnDisk(const std::string& inPlace, const std::string& bytes, bool replacing,
-                                       std::optional<KeptCopy>& kept, std::string& failure) {
+bool FileConfigStore::keepWhatIsOnDisk(platform::FileSystem::ReplacedFile& replaced, const std::string& bytes,
+                                       bool replacing, std::optional<KeptCopy>& kept, std::string& failure) {
     platform::IoError ioError;
-    const auto onDisk = fileSystem_->readAtMost(inPlace, kMaxFileBytes, &ioError);
+    const auto onDisk = fileSystem_->readAtMost(replaced.path(), kMaxFileBytes, &ioError);
     KeptCopy::Reason reason;
     if (!onDisk) {
         if (ioError.code == ENOENT || ioError.code == ENOTDIR)
             return true; // nothing there to lose
         if (ioError.code != EFBIG) {
-            // What cannot be read cannot be kept; it is not replaced either.
+            // What cannot be read cannot be judged; it is not replaced either.
             failure = "cannot read the file there to keep a copy of it: " + describe(ioError);
             return false;
         }
@@ -149,23 +152,28 @@ bool FileConfigStore::keepWhatIsOnDisk(const std::string& inPlace, const std::st
     } else {
         reason = KeptCopy::Reason::changedOnDisk;
     }
-    auto copy = copyBeside(inPlace, failure);
-    if (!copy)
+    // The file itself is kept: an editor still writing into it (one that saves in place) writes
+    // the rest of its bytes there.
+    auto path = keepBeside(
+        [&](const std::string& name, platform::IoError* e) { return replaced.keep(name, e); }, failure);
+    if (!path)
         return false;
-    Log::config.notice("kept %{public}s as %{public}s before saving over it: %{public}s", fileURL_, *copy,
+    Log::config.notice("kept %{public}s as %{public}s before saving over it: %{public}s", fileURL_, *path,
                        reasonText(reason));
-    kept = KeptCopy{*copy, reason};
+    kept = KeptCopy{*path, reason};
     return true;
 }
 
-std::optional<std::string> FileConfigStore::copyBeside(const std::string& from, std::string& failure) {
+std::optional<std::string>
+FileConfigStore::keepBeside(const std::function<bool(const std::string&, platform::IoError*)>& keepAs,
+                            std::string& failure) {
     const std::string base = fileURL_ + "." + utcStamp(runtime_.clock().wallNow());
     // More than a handful of saves over changed files within one second is not a person.
     constexpr int kMostPerSecond = 100;
     for (int n = 1; n <= kMostPerSecond; ++n) {
         const std::string path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bak";
         platform::IoError ioError;
-        if (fileSystem_->copyFile(from, path, &ioError))
+        if (keepAs(path, &ioError))
             return path;
         if (ioError.code != EEXIST) {
             failure = "cannot keep a copy of the file there first: " + describe(ioError);
@@ -174,6 +182,40 @@ std::optional<std::string> FileConfigStore::copyBeside(const std::string& from, 
     }
     failure = "cannot keep a copy of the file there first: every name for this second is taken";
     return std::nullopt;
+}
+
+void FileConfigStore::recoverUnfinishedSaves() {
+    if (std::exchange(unfinishedSavesRecovered_, true))
+        return;
+    std::optional<std::string> inPlace;
+    bool inPlaceRead = false;
+    for (const auto& left : fileSystem_->leftoverTemporaries(fileURL_)) {
+        platform::IoError ioError;
+        const auto bytes = fileSystem_->readAtMost(left, kMaxFileBytes, &ioError);
+        if (!inPlaceRead) {
+            inPlace = fileSystem_->readAtMost(fileURL_, kMaxFileBytes);
+            inPlaceRead = true;
+        }
+        // Nothing in it, or nothing config.json does not hold: nothing to lose.
+        if (bytes && (bytes->empty() || bytes == inPlace)) {
+            fileSystem_->remove(left);
+            continue;
+        }
+        std::string failure;
+        auto path = keepBeside([&](const std::string& name,
+                                   platform::IoError* e) { return fileSystem_->moveAside(left, name, e); },
+                               failure);
+        if (!path) {
+            Log::config.error("could not keep %{public}s, left by a save that did not finish: %{public}s",
+                              left, failure);
+            continue;
+        }
+        Log::config.notice("kept %{public}s as %{public}s: %{public}s", left, *path,
+                           reasonText(KeptCopy::Reason::unfinishedSave));
+        ConfigFileStatus next = status_;
+        next.keptCopy = KeptCopy{*path, KeptCopy::Reason::unfinishedSave};
+        setStatus(std::move(next));
+    }
 }
 
 void FileConfigStore::setStatus(ConfigFileStatus status) {
@@ -276,6 +318,7 @@ void FileConfigStore::apply(const Reading& reading) {
 }
 
 void FileConfigStore::reload() {
+    recoverUnfinishedSaves();
     ++readGeneration_;
     apply(read(*fileSystem_, fileURL_));
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +25,11 @@ namespace ovrik {
 // What the user wrote is never lost to a save: as the file is replaced (the new one written and
 // synced), the store compares the file it replaces with what it last read whole or wrote itself,
 // and when they differ (edited since, even while the save ran; not JSON, over the limit, or
-// holding parts that reading left out) it keeps a copy of it beside it, config.json.<UTC
+// holding parts that reading left out) it keeps that file beside it as config.json.<UTC
 // time>.bak (then -2, -3, … within one second), which is logged and reported in fileStatus().
-// A file it cannot keep a copy of is not replaced.
+// The file itself is kept, not a copy, so an editor still writing into it writes into the .bak.
+// A file it cannot keep is not replaced. A file a save left aside when the program stopped
+// before cleaning up is kept the same way at the next start, unless config.json holds the same.
 //
 // Create it with std::make_shared: the watch and the debounced reload hold it weakly.
 class FileConfigStore : public ConfigStore, public std::enable_shared_from_this<FileConfigStore> {
@@ -82,13 +85,18 @@ private:
     void apply(const Reading& reading);
     void adopt(const Config& config);
     bool write(const Config& config, bool replacing);
-    // Keeps a copy of the file being replaced, readable at `inPlace`, when a write of `bytes`
-    // would lose something of it. False (with `failure`) when it cannot make sure of that; `kept`
-    // names a copy it made.
-    bool keepWhatIsOnDisk(const std::string& inPlace, const std::string& bytes, bool replacing,
-                          std::optional<KeptCopy>& kept, std::string& failure);
-    // Copies the file at `from` to config.json.<UTC time>.bak beside config.json.
-    std::optional<std::string> copyBeside(const std::string& from, std::string& failure);
+    // Keeps the file being replaced when a write of `bytes` would lose something of it. False
+    // (with `failure`) when it cannot make sure of that; `kept` names what it kept.
+    bool keepWhatIsOnDisk(platform::FileSystem::ReplacedFile& replaced, const std::string& bytes,
+                          bool replacing, std::optional<KeptCopy>& kept, std::string& failure);
+    // Gives a file, through `keepAs`, the first free name config.json.<UTC time>[-n].bak beside
+    // config.json.
+    std::optional<std::string>
+    keepBeside(const std::function<bool(const std::string&, platform::IoError*)>& keepAs,
+               std::string& failure);
+    // Keeps, or removes when config.json holds the same, what saves that did not finish left
+    // under their temporary names. Once per store, before its first reading or write.
+    void recoverUnfinishedSaves();
     void setStatus(ConfigFileStatus status);
 
     platform::Runtime& runtime_;
@@ -106,6 +114,7 @@ private:
     // log's last word on the file.
     bool lastReadingComplained_ = false;
     ConfigFileStatus status_;
+    bool unfinishedSavesRecovered_ = false;
     bool watching_ = false;
     // The configuration folder, or the folder above it watched while it is missing.
     std::string watchedFolder_;

@@ -647,7 +647,8 @@ TEST_F(FileConfigStoreTest, AFileThatCannotBeKeptIsNotReplaced) {
     const Case cases[] = {
         {"unreadable file", [&] { fs->setPermissions(kFile, 0200); },
          "cannot read the file there to keep a copy of it: Permission denied"},
-        {"no room for the copy", [&] { fs->injectFailure(sim::SimFileSystem::Operation::copyFile, ENOSPC); },
+        {"no room for its new name",
+         [&] { fs->injectFailure(sim::SimFileSystem::Operation::moveAside, ENOSPC); },
          "cannot keep a copy of the file there first: No space left on device"},
     };
     for (const auto& c : cases) {
@@ -786,5 +787,95 @@ TEST_F(FileConfigStoreTest, AFileMovedInWhileASaveRunsIsKeptOrLeftInPlace) {
                           "failed to save config to " + kFile +
                           ": cannot read the file there to keep a copy of it: Permission denied"});
         }
+    }
+}
+
+// An editor that saves in place truncates config.json as a save's temporary file appears,
+// writes half its text, and the rest 300 ms later. The save keeps what it replaces, and what it
+// keeps is the file the editor is writing into: the rest lands in the .bak too.
+TEST_F(FileConfigStoreTest, AnEditorWritingInPlaceAsASaveRunsLosesNothing) {
+    rt->setWallEpoch(std::chrono::sys_days{std::chrono::year{2025} / 5 / 4} + std::chrono::hours{14});
+    startedAndWatching();
+    std::string theirs = encoded(withDelay(220));
+    theirs.resize(220, ' ');
+    std::unique_ptr<sim::SimFileSystem::OpenFile> editor;
+    const auto token = fs->addFolderListener(kFolder, [&] {
+        const auto names = fs->list(kFolder);
+        const bool saving = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return name.starts_with(".config.json.tmp-");
+        });
+        if (editor || !saving)
+            return;
+        editor = fs->open(kFile);
+        ASSERT_TRUE(editor);
+        editor->truncate();
+        editor->append(theirs.substr(0, 110));
+    });
+    ASSERT_TRUE(token);
+    ASSERT_TRUE(store->save(withDelay(5)));
+    fs->removeFolderListener(*token);
+    ASSERT_TRUE(editor);
+    rt->advance(millis(300));
+    editor->append(theirs.substr(110));
+
+    const std::string copy = kFolder + "/config.json.20250504T140001Z.bak";
+    EXPECT_EQ(copiesIn(*fs), std::vector<std::string>{copy});
+    EXPECT_EQ(fs->read(copy), theirs);
+    EXPECT_EQ(fs->read(kFile), encoded(withDelay(5)));
+    EXPECT_EQ(store->fileStatus().keptCopy, (KeptCopy{copy, KeptCopy::Reason::changedOnDisk}));
+    // The rest written into the copy is not a change of config.json.
+    rt->advanceSeconds(1);
+    EXPECT_EQ(store->current(), withDelay(5));
+}
+
+// A save stopped (a crash, a kill) between swapping the user's file out and cleaning up leaves
+// that file under the save's temporary name. The next start keeps it as a .bak, named like any
+// other and in the status, unless config.json holds the same bytes or it holds none; once.
+TEST_F(FileConfigStoreTest, AFileASaveLeftAsideWhenItStoppedIsKeptAtTheNextStart) {
+    rt->setWallEpoch(std::chrono::sys_days{std::chrono::year{2025} / 5 / 4} + std::chrono::hours{14});
+    const std::string previous = encoded(withDelay(3));
+    const std::string left = kFolder + "/.config.json.tmp-4242-0-17";
+    struct Case {
+        const char* what;
+        std::string leftBytes;
+        std::function<void()> start;
+        size_t copies; // the leftover's first, then any the start made
+    };
+    const Case cases[] = {
+        {"the user's previous file, at the first reading", previous, [&] { store->reload(); }, 1},
+        // The save keeps config.json too, which the store had not read.
+        {"the user's previous file, at the first save", previous,
+         [&] { ASSERT_TRUE(store->save(withDelay(9))); }, 2},
+        {"the same as config.json", encoded(withDelay(7)), [&] { store->reload(); }, 0},
+        {"empty", "", [&] { store->reload(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        ASSERT_TRUE(fs->createDirectories(kFolder));
+        ASSERT_TRUE(fs->write(kFile, encoded(withDelay(7))));
+        ASSERT_TRUE(fs->write(left, c.leftBytes));
+        log->clear();
+        c.start();
+        const std::string copy = kFolder + "/config.json.20250504T140000Z.bak";
+        EXPECT_EQ(copiesIn(*fs).size(), c.copies) << testing::PrintToString(copiesIn(*fs));
+        if (c.copies > 0) {
+            EXPECT_EQ(fs->read(copy), previous);
+            ASSERT_FALSE(configLines().empty());
+            EXPECT_EQ(configLines()[0],
+                      "kept " + left + " as " + copy + ": a save that did not finish had left it aside");
+        }
+        if (c.copies == 1) {
+            EXPECT_EQ(store->fileStatus().keptCopy, (KeptCopy{copy, KeptCopy::Reason::unfinishedSave}));
+        } else if (c.copies == 0) {
+            EXPECT_FALSE(store->fileStatus().keptCopy);
+        }
+        EXPECT_FALSE(fs->exists(left));
+        // Looked for once: what a later save of this store leaves is its own business.
+        ASSERT_TRUE(fs->write(left, "later"));
+        store->reload();
+        ASSERT_TRUE(store->save(withDelay(11)));
+        EXPECT_EQ(fs->read(left), "later");
     }
 }
