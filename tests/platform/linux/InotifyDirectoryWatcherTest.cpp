@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 using namespace ovrik;
 
@@ -51,28 +52,36 @@ TEST_F(InotifyDirectoryWatcherTest, ChangesInsideTheFolderArriveOnTheMainQueue) 
         int before = events;
         changes[i]();
         EXPECT_TRUE(runtime.pumpUntil([&] { return events > before; })) << i;
+        EXPECT_FALSE(watch->folderLeft()) << i;
     }
     EXPECT_EQ(offThread, 0);
 }
 
-// Removed or moved away, the folder has left its path, and its watch says so by the time the
-// event arrives; changes inside it do not make it leave.
+// Removed or moved away, the folder has left its path: the event that tells of it reaches the
+// main queue, and by then its watch says so. (Changes inside it do not make it leave: above.)
 TEST_F(InotifyDirectoryWatcherTest, TheFolderItselfGoingAwayIsReported) {
     const std::function<void()> departures[] = {
         [&] { ASSERT_TRUE(fs.remove(folder)); },
         [&] { ASSERT_EQ(std::rename(folder.c_str(), home.file("moved").c_str()), 0); },
     };
     for (size_t i = 0; i < std::size(departures); ++i) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home.file("moved"), ignored);
         ASSERT_TRUE(fs.createDirectories(folder));
-        auto watch = watchFolder();
+        // Nothing else happens in the folder: the first delivery is the departure's.
+        std::vector<bool> leftAtDelivery;
+        std::unique_ptr<platform::DirectoryWatch> watch;
+        watch = watcher.watch(folder, [&] {
+            EXPECT_EQ(std::this_thread::get_id(), testThread);
+            leftAtDelivery.push_back(watch->folderLeft());
+        });
         ASSERT_TRUE(watch);
-        const int before = events;
-        ASSERT_TRUE(fs.write(folder + "/config.json", "a"));
-        ASSERT_TRUE(runtime.pumpUntil([&] { return events > before; })) << i;
         EXPECT_FALSE(watch->folderLeft()) << i;
-        ASSERT_TRUE(fs.remove(folder + "/config.json"));
         departures[i]();
-        EXPECT_TRUE(runtime.pumpUntil([&] { return watch->folderLeft(); })) << i;
+        EXPECT_TRUE(runtime.pumpUntil([&] { return !leftAtDelivery.empty(); })) << i;
+        ASSERT_FALSE(leftAtDelivery.empty()) << i;
+        EXPECT_TRUE(leftAtDelivery.front()) << i;
+        watch.reset();
     }
 }
 
