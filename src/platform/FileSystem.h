@@ -112,6 +112,14 @@ public:
         (void)path;
         return std::nullopt;
     }
+    // The folders holding the symbolic links met on the way to `path`, the last component's
+    // included, each as a path through no link: pointing one of those links elsewhere changes
+    // what `path` leads to, and shows only as a change in the folder that holds it. Empty when
+    // the way has no link; the way is followed as far as it exists.
+    virtual std::vector<std::string> linkFolders(const std::string& path) const {
+        (void)path;
+        return {};
+    }
 };
 
 } // namespace ovrik::platform

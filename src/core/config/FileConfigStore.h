@@ -8,19 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace ovrik {
 
 // The configuration file, $XDG_CONFIG_HOME/ovrik/config.json by default: written atomically, read
-// leniently, its folder watched so that hand edits take effect without a restart (a folder
-// removed or not yet made is waited for). When it is a
-// symbolic link, the folder of the file it leads to is watched too, and saves go through the
-// link. Edits are read
-// and decoded on a queue of their own and adopted on the main queue. A file larger than
-// kMaxFileBytes is refused unread, like one that does not decode.
+// leniently, its folder watched so that hand edits take effect without a restart. A folder
+// removed or not yet made is waited for (the nearest folder above it is watched meanwhile), a
+// folder that cannot be watched is tried again whenever something changes above it and every
+// watchRetryInterval, and a link on the way to the folder is followed again when it is pointed
+// elsewhere. When config.json is a symbolic link, the folder of the file it leads to is watched
+// too, and saves go through the link. Edits are read and decoded on a queue of their own and
+// adopted on the main queue. A file larger than kMaxFileBytes is refused unread, like one that
+// does not decode.
 //
 // What the user wrote is never lost to a save: as the file is replaced (the new one written and
 // synced), the store compares the file it replaces with what it last read whole or wrote itself,
@@ -38,6 +42,8 @@ public:
     static constexpr platform::Duration reloadDebounce = platform::millis(150);
     // No hand-written configuration comes near this; a larger file is a mistake or an attack.
     static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+    // How often a folder that could not be watched is tried again when nothing changes around it.
+    static constexpr platform::Duration watchRetryInterval = platform::seconds(10);
 
     // Does no file-system I/O. `directory` empty: ~/.config/ovrik of the file system's home.
     FileConfigStore(platform::Runtime& runtime, std::shared_ptr<platform::FileSystem> fileSystem,
@@ -78,9 +84,18 @@ private:
     std::unique_ptr<platform::DirectoryWatch> watchFolder(const std::string& folder);
     // Watches the configuration folder, or while there is none at its path, the nearest folder
     // above it that exists, so that the folder's return is seen: it is watched again then, and
-    // the file read. A folder moved away is let go of, like one removed.
-    void followFolder();
+    // the file read. A folder that cannot be watched is passed over for the one above it, and
+    // tried again at its next change. A folder moved away, or no longer where a link on the way
+    // leads, is let go of, like one removed. True when it watches another folder than before.
+    bool followFolder();
     void folderChanged();
+    // Watches the folders that hold a link on the way to the configuration folder, where the
+    // link being pointed elsewhere shows.
+    void followLinkFolders();
+    void linkFolderChanged();
+    bool missesAWatch() const;
+    void scheduleWatchRetry();
+    void retryWatches();
     void reloadInBackground();
     void apply(const Reading& reading);
     void adopt(const Config& config);
@@ -116,12 +131,19 @@ private:
     ConfigFileStatus status_;
     bool unfinishedSavesRecovered_ = false;
     bool watching_ = false;
-    // The configuration folder, or the folder above it watched while it is missing.
+    // The configuration folder, or the folder above it watched while it is missing or cannot be
+    // watched.
     std::string watchedFolder_;
     std::unique_ptr<platform::DirectoryWatch> source_;
+    // The folder on the way that could not be watched; said once in the log until it can be.
+    std::string unwatchable_;
+    std::map<std::string, std::unique_ptr<platform::DirectoryWatch>> linkFolderSources_;
+    std::set<std::string> unwatchableLinkFolders_;
     std::string targetFolder_;
     std::unique_ptr<platform::DirectoryWatch> targetSource_;
+    bool targetUnwatchable_ = false;
     platform::WorkItemPtr debounceWorkItem_;
+    platform::WorkItemPtr retryWorkItem_;
     platform::QueuePtr readQueue_;
     // Bumped by every reload and by stopWatching, so a reading that finishes late is dropped.
     uint64_t readGeneration_ = 0;

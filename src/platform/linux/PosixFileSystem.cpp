@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -558,6 +559,56 @@ std::optional<std::string> PosixFileSystem::linkTarget(const std::string& path) 
     if (!finalTarget(path, target, nullptr) || target == path)
         return std::nullopt;
     return target;
+}
+
+std::vector<std::string> PosixFileSystem::linkFolders(const std::string& path) const {
+    std::vector<std::string> folders;
+    std::deque<std::string> rest;
+    const auto prepend = [&](const std::string& text) {
+        std::deque<std::string> names;
+        for (size_t i = 0; i <= text.size();) {
+            size_t j = std::min(text.find('/', i), text.size());
+            if (j > i)
+                names.push_back(text.substr(i, j - i));
+            i = j + 1;
+        }
+        rest.insert(rest.begin(), names.begin(), names.end());
+    };
+    prepend(path);
+    std::string at; // resolved so far, through no link; empty for the root
+    int hops = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.front();
+        rest.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            at = at.substr(0, std::min(at.rfind('/'), at.size()));
+            continue;
+        }
+        const std::string next = at + "/" + name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0)
+            break;
+        if (!S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        if (++hops > kMaxLinkHops)
+            break;
+        const std::string holder = at.empty() ? "/" : at;
+        if (std::find(folders.begin(), folders.end(), holder) == folders.end())
+            folders.push_back(holder);
+        std::vector<char> buffer(std::max<size_t>(static_cast<size_t>(st.st_size), 4096) + 1);
+        const ssize_t n = ::readlink(next.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<size_t>(n) == buffer.size())
+            break;
+        const std::string target(buffer.data(), static_cast<size_t>(n));
+        if (!target.empty() && target.front() == '/')
+            at.clear();
+        prepend(target);
+    }
+    return folders;
 }
 
 bool PosixFileSystem::remove(const std::string& path, platform::IoError* error) {

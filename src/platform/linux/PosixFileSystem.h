@@ -31,6 +31,7 @@ public:
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
     std::optional<std::string> linkTarget(const std::string& path) const override;
+    std::vector<std::string> linkFolders(const std::string& path) const override;
 
 protected:
     // Between writing and syncing the new file and putting it in place: a point for tests to

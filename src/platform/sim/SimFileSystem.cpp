@@ -1,5 +1,6 @@
 #include "platform/sim/SimFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -69,7 +70,8 @@ SimFileSystem::NodePtr SimFileSystem::makeNode(int kind, unsigned mode) {
 }
 
 std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string& path, bool followLast,
-                                                              int* err) const {
+                                                              int* err,
+                                                              std::vector<std::string>* linkFolders) const {
     if (path.empty() || path.front() != '/') {
         *err = ENOENT;
         return std::nullopt;
@@ -109,6 +111,13 @@ std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string&
             if (++hops > kMaxLinkHops) {
                 *err = ELOOP;
                 return std::nullopt;
+            }
+            if (linkFolders) {
+                std::string holder = pathOfFolder();
+                if (holder.size() > 1)
+                    holder.pop_back();
+                if (std::find(linkFolders->begin(), linkFolders->end(), holder) == linkFolders->end())
+                    linkFolders->push_back(holder);
             }
             auto target = components(node->target);
             if (!node->target.empty() && node->target.front() == '/') {
@@ -444,6 +453,10 @@ bool SimFileSystem::setPermissions(const std::string& path, unsigned mode) {
     if (!at || !at->node)
         return false;
     at->node->mode = mode & 07777;
+    if (at->parent)
+        notify(*at->parent);
+    if (at->node->kind == kFolder)
+        notify(*at->node);
     return true;
 }
 
@@ -485,6 +498,23 @@ std::vector<std::string> SimFileSystem::leftoverTemporaries(const std::string& p
         if (name.starts_with(prefix) && node->kind == kFile)
             out.push_back(at->folderPath + name);
     return out;
+}
+
+std::optional<std::string> SimFileSystem::linkTarget(const std::string& path) const {
+    if (!isSymlink(path))
+        return std::nullopt;
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at || !at->parent)
+        return std::nullopt;
+    return at->folderPath + at->name;
+}
+
+std::vector<std::string> SimFileSystem::linkFolders(const std::string& path) const {
+    std::vector<std::string> folders;
+    int err = 0;
+    (void)resolve(path, true, &err, &folders);
+    return folders;
 }
 
 SimFileSystem::NodePtr SimFileSystem::holderOf(const NodePtr& node) const {

@@ -45,6 +45,8 @@ public:
                    platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
+    std::optional<std::string> linkTarget(const std::string& path) const override;
+    std::vector<std::string> linkFolders(const std::string& path) const override;
 
     // ---- scripting the situation ----
     void setHomeDirectory(std::string home) { home_ = std::move(home); }
@@ -52,7 +54,8 @@ public:
     // Moves an entry (a folder with its contents), replacing a file or an empty folder at `to`.
     bool rename(const std::string& from, const std::string& to, platform::IoError* error = nullptr);
     // Owner bits only: 0400 lets a file be read and a folder be listed or watched; 0200 lets a
-    // file be written and a folder gain or lose entries.
+    // file be written and a folder gain or lose entries. Seen by the listeners of the folder
+    // that holds the entry, and of the entry itself when it is a folder.
     bool setPermissions(const std::string& path, unsigned mode);
     // A file held open, as by a program that writes in place: what it writes reaches the file
     // whatever name it has by then, or none.
@@ -94,7 +97,9 @@ public:
 
 private:
     struct Location;
-    std::optional<Location> resolve(const std::string& path, bool followLast, int* err) const;
+    // `linkFolders`, when given, collects the folders holding the links met on the way.
+    std::optional<Location> resolve(const std::string& path, bool followLast, int* err,
+                                    std::vector<std::string>* linkFolders = nullptr) const;
     // The folder that holds `node` now, if any.
     NodePtr holderOf(const NodePtr& node) const;
     bool failInjected(Operation op, platform::IoError* error) const;

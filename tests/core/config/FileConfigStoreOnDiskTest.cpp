@@ -309,3 +309,28 @@ TEST_F(ContendedStoreTest, AFileASaveLeftAsideWhenItWasKilledIsKeptAtTheNextStar
     EXPECT_EQ(fs->read(kept[0]), previous);
     EXPECT_EQ(namesIn(folder()).size(), 2u) << testing::PrintToString(namesIn(folder()));
 }
+
+// ln -sfn NEW x; mv -T x ~/.config/ovrik: the folder the link leads to now is the one watched.
+TEST_F(ContendedStoreTest, AFolderLinkPointedElsewhereIsFollowed) {
+    for (const char* name : {"dotfiles/old", "dotfiles/new"})
+        ASSERT_TRUE(fs->createDirectories(home.file(name)));
+    ASSERT_TRUE(fs->createDirectories(home.file(".config")));
+    ASSERT_TRUE(
+        fs->write(home.file("dotfiles/old/config.json"), R"({"options": {"hud-display-delay-ms": 1}})"));
+    ASSERT_TRUE(
+        fs->write(home.file("dotfiles/new/config.json"), R"({"options": {"hud-display-delay-ms": 2}})"));
+    std::filesystem::create_directory_symlink(home.file("dotfiles/old"), folder());
+    store->reload();
+    store->startWatching();
+    ASSERT_EQ(store->current().options.hudDisplayDelayMs, 1);
+
+    std::filesystem::create_directory_symlink(home.file("dotfiles/new"), home.file(".config/x"));
+    std::filesystem::rename(home.file(".config/x"), folder());
+    EXPECT_TRUE(test::waitFor([&] { return store->current().options.hudDisplayDelayMs == 2; },
+                              std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        fs->write(home.file("dotfiles/new/config.json"), R"({"options": {"hud-display-delay-ms": 3}})"));
+    EXPECT_TRUE(test::waitFor([&] { return store->current().options.hudDisplayDelayMs == 3; },
+                              std::chrono::seconds(10)));
+    store->stopWatching();
+}

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace ovrik;
@@ -83,6 +85,38 @@ TEST_F(InotifyDirectoryWatcherTest, TheFolderItselfGoingAwayIsReported) {
         EXPECT_TRUE(leftAtDelivery.front()) << i;
         watch.reset();
     }
+}
+
+// A folder inside made readable (one that could not be watched before), or a file: nothing else
+// happens, and it is heard.
+TEST_F(InotifyDirectoryWatcherTest, PermissionsChangedInsideAreReported) {
+    ASSERT_TRUE(fs.createDirectories(folder + "/sub") && fs.write(folder + "/config.json", "{}"));
+    ASSERT_EQ(::chmod((folder + "/sub").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((folder + "/config.json").c_str(), 0), 0);
+    for (const char* name : {"/sub", "/config.json"}) {
+        auto watch = watchFolder();
+        ASSERT_TRUE(watch);
+        const int before = events;
+        ASSERT_EQ(::chmod((folder + name).c_str(), 0755), 0);
+        EXPECT_TRUE(runtime.pumpUntil([&] { return events > before; })) << name;
+    }
+}
+
+// A link on the way pointed at another folder: nothing happens in the folder watched, but its
+// watch no longer stands for the path.
+TEST_F(InotifyDirectoryWatcherTest, ALinkPointedElsewhereLeavesTheFolderBehind) {
+    ASSERT_TRUE(fs.createDirectories(home.file("old")) && fs.createDirectories(home.file("new")));
+    const std::string link = home.file("linked");
+    ASSERT_EQ(::symlink("old", link.c_str()), 0);
+    auto watch = watcher.watch(link, [this] { ++events; });
+    ASSERT_TRUE(watch);
+    ASSERT_TRUE(fs.write(home.file("old/config.json"), "a"));
+    ASSERT_TRUE(runtime.pumpUntil([&] { return events > 0; }));
+    EXPECT_FALSE(watch->folderLeft());
+    // ln -sfn new x; mv -T x linked
+    ASSERT_EQ(::symlink("new", home.file("x").c_str()), 0);
+    ASSERT_EQ(std::rename(home.file("x").c_str(), link.c_str()), 0);
+    EXPECT_TRUE(watch->folderLeft());
 }
 
 TEST_F(InotifyDirectoryWatcherTest, OnlyAnExistingFolderCanBeWatched) {

@@ -455,3 +455,31 @@ TEST_F(PosixFileSystemTest, AFileMovedAsideKeepsItsIdentityAndNeverReplacesAnyth
     EXPECT_FALSE(fs.moveAside(home.file("from"), home.file("again"), &error));
     EXPECT_EQ(error.code, ENOENT);
 }
+
+// Where pointing a link elsewhere changes what a path leads to: the folders holding the links
+// met on the way, each given through no link.
+TEST_F(PosixFileSystemTest, TheFoldersHoldingLinksOnTheWayAreNamed) {
+    const std::string h = home.path();
+    for (const char* folder : {"real/ovrik", "dotfiles/config/ovrik", "plain/ovrik"})
+        ASSERT_TRUE(fs.createDirectories(home.file(folder)));
+    ASSERT_TRUE(fs.createDirectories(home.file("links")));
+    fsys::create_directory_symlink("../real/ovrik", home.file("links/ovrik"));
+    fsys::create_directory_symlink(home.file("dotfiles/config"), home.file("config"));
+    fsys::create_directory_symlink("ovrik", home.file("dotfiles/config/hop"));
+    fsys::create_directory_symlink("../nowhere", home.file("links/dangling"));
+    struct Case {
+        std::string path;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {h + "/plain/ovrik", {}},
+        {h + "/links/ovrik", {h + "/links"}},
+        {h + "/config/ovrik", {h}},
+        {h + "/config/hop", {h, h + "/dotfiles/config"}},
+        {h + "/links/dangling", {h + "/links"}},
+        {h + "/links/../config/./hop", {h, h + "/dotfiles/config"}},
+        {h + "/missing/ovrik", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fs.linkFolders(c.path), c.folders) << c.path;
+}
