@@ -51,8 +51,7 @@
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Workspace.h"
-#include "ui/NamedIcons.h"
-#include "ui/SymbolCatalog.h"
+#include "ui/IconSources.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/palette/QtPalettePanelHost.h"
 #include "ui/settings/SettingsShortcut.h"
@@ -173,9 +172,9 @@ void ProgramGraph::buildDesktop(Parts& parts) {
 void ProgramGraph::buildConfiguration(Parts& parts) {
     auto& runtime = inputs_.runtime;
     auto installed = parts.installed;
-    SymbolCatalog::addDataDirectories(linux_::XdgDirectories::current().dataDirs);
     auto files = std::make_shared<linux_::PosixFileSystem>();
-    NamedIcons::setFileSystem(files);
+    const auto& xdg = linux_::XdgDirectories::current();
+    IconSources::configure(files, IconFolders::of(xdg.home, xdg.dataHome, xdg.dataDirs));
     auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs_.log);
     const std::string configHome = linux_::XdgDirectories::current().configHome;
     auto configStore = std::make_shared<FileConfigStore>(
