@@ -140,11 +140,12 @@ protected:
     void exerciseTheIcon() {
         for (int opening = 0; opening < 2; ++opening) {
             desk.xdotool({"key", "ctrl+alt+p"});
-            // Escape is for the switcher once it has the keyboard.
-            ASSERT_TRUE(desk.waitFor([&] {
-                return desk.showsWindowOf(program) && desk.keyboardFocus() != term.window;
-            })) << "the search switcher did not open, opening "
-                << opening;
+            // Escape is for the switcher once it has the keyboard. The first showing builds its
+            // window, which a sanitized build on a loaded machine takes seconds to.
+            ASSERT_TRUE(desk.waitFor(
+                [&] { return desk.showsWindowOf(program) && desk.keyboardFocus() != term.window; },
+                std::chrono::seconds(20)))
+                << "the search switcher did not open, opening " << opening;
             desk.xdotool({"key", "Escape"});
             ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }))
                 << "the search switcher did not close, opening " << opening;
