@@ -253,6 +253,8 @@ TEST_P(ThemedIconEndToEndTest, StallsNothing) {
     const std::string said = GetParam().plant(home / ".local/share/icons");
     startWithIcon("ovrik-themed");
     exerciseTheIcon();
+    // Said by a reading thread, which a loaded machine may hold back.
+    EXPECT_TRUE(desk.waitFor([&] { return logLinesWith(said) > 0; }, std::chrono::seconds(20))) << said;
     EXPECT_EQ(logLinesWith(said), 1) << "said once: " << said;
     EXPECT_TRUE(stopProgram()) << "the program did not end on SIGTERM";
 }
