@@ -95,9 +95,9 @@ protected:
 };
 
 QIcon appIcon(const std::optional<platform::IconRef>& icon) {
-    if (!icon)
+    if (!icon || icon->empty())
         return {};
-    return NamedIcons::iconNow(*icon);
+    return NamedIcons::liveIcon(*icon);
 }
 
 QString qs(const std::string& s) {
@@ -311,10 +311,9 @@ void HomeSettingsView::refresh() {
         row->setSpacing(8);
         const QIcon icon = appIcon(bar.app.icon);
         if (!icon.isNull()) {
-            auto* image = new QLabel(rowWidget);
+            // Drawn as it is known when painted: its file is read off the main thread.
+            auto* image = new AppIconView(icon, 22, rowWidget);
             image->setObjectName("icon");
-            image->setFixedSize(22, 22);
-            image->setPixmap(icon.pixmap(QSize(22, 22), devicePixelRatioF()));
             row->addWidget(image, 0, Qt::AlignVCenter);
         } else {
             auto* placeholder = new PaneSymbol("app.dashed", TextStyles::secondaryTint(), 22, rowWidget);
