@@ -104,6 +104,24 @@ protected:
         return count;
     }
 
+    // Where the program stands, for a failure's message: what its main thread waits in (a
+    // stalled one waits in the kernel on a file), where the keyboard is, and its log.
+    std::string whereItStands() {
+        std::ostringstream out;
+        const std::string task = "/proc/" + std::to_string(program) + "/task/" + std::to_string(program);
+        std::string stat, wchan;
+        std::getline(std::ifstream(task + "/stat"), stat);
+        std::getline(std::ifstream(task + "/wchan"), wchan);
+        const auto close = stat.rfind(')');
+        out << "main thread " << (close == std::string::npos ? stat : stat.substr(close + 2, 1)) << " in "
+            << (wchan.empty() ? "-" : wchan) << "; keyboard in " << desk.keyboardFocus().value_or(0)
+            << ", active " << desk.activeWindow().value_or(0) << ", the xterm " << term.window
+            << "; shows a window " << desk.showsWindowOf(program) << "\n";
+        std::ifstream log(home / "ovrik.log");
+        out << log.rdbuf();
+        return out.str();
+    }
+
     // The program's resident memory in kB, from /proc.
     long residentKb() {
         std::ifstream in("/proc/" + std::to_string(program) + "/status");
@@ -132,8 +150,11 @@ protected:
         term = desk.spawnXterm("ovrik-fifo-term");
         ASSERT_TRUE(startProgram());
         desk.activate(term.window);
-        ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == term.window; }));
+        ASSERT_TRUE(desk.waitFor([&] { return inTheXterm(); })) << whereItStands();
     }
+
+    // The xterm is active and has the keyboard: a chord pressed now starts from it.
+    bool inTheXterm() { return desk.activeWindow() == term.window && desk.keyboardFocus() == term.window; }
 
     // The search switcher opens and closes twice, the held chord's overlay shows and its release
     // lands, and the next chord works: each shows the entry's icon.
@@ -145,10 +166,13 @@ protected:
             ASSERT_TRUE(desk.waitFor(
                 [&] { return desk.showsWindowOf(program) && desk.keyboardFocus() != term.window; },
                 std::chrono::seconds(20)))
-                << "the search switcher did not open, opening " << opening;
+                << "the search switcher did not open, opening " << opening << "; " << whereItStands();
             desk.xdotool({"key", "Escape"});
-            ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }))
-                << "the search switcher did not close, opening " << opening;
+            // Gone, and the keyboard given back through the window manager, a moment later: a
+            // switcher opened before that would lose the keyboard to the xterm, and close.
+            ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program) && inTheXterm(); }))
+                << "the search switcher did not close and give the keyboard back, opening " << opening << "; "
+                << whereItStands();
         }
 
         // Held, the application's chord shows the overlay with the icon in its header; released,
