@@ -423,7 +423,7 @@ std::vector<xcb_window_t> X11WindowTable::searchScreen(uint32_t manager, xcb_win
         };
         std::vector<Asked> asks;
         for (const Candidate& c : level) {
-            if (c.window == check || c.window == syncWindow_)
+            if (c.window == check || ownerOf(c.window) == ownerOf(syncWindow_))
                 continue;
             if (clients.contains(c.window)) {
                 found.push_back(c.window);
@@ -513,12 +513,14 @@ std::shared_ptr<const X11WindowTable::Clients> X11WindowTable::read() {
     const uint32_t manager = check == XCB_WINDOW_NONE ? 0 : ownerOf(check);
     manager_ = manager;
     // A list the manager could not have written is doubted: longer than any manager writes, or
-    // naming what is no client.
+    // naming what is no client. Our own windows on this connection are never clients, and are
+    // not subscribed to (or let go of) as listed windows are: the readings' own events come from
+    // one of them.
     bool doubted = listedValue.cut;
     std::vector<xcb_window_t> listed;
     listed.reserve(listedValue.windows.size());
     for (xcb_window_t w : listedValue.windows)
-        if (w == check)
+        if (w == check || ownerOf(w) == ownerOf(syncWindow_))
             doubted = true;
         else
             listed.push_back(w);

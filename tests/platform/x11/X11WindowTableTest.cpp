@@ -356,6 +356,25 @@ TEST_F(X11WindowTableTest, AClientListWrittenByAnotherClientGivesTheClientsAndNo
     };
     const xcb_window_t decoy = unmanaged(false), popup = unmanaged(true);
     roundTrip();
+    // The table's own window, which its readings' events come from: the root's child, of the
+    // table's connection, with the property the readings write.
+    const uint32_t idMask = xcb_get_setup(conn->xcb())->resource_id_mask;
+    const uint32_t ours = xcb_generate_id(conn->xcb()) & ~idMask;
+    xcb_window_t own = XCB_WINDOW_NONE;
+    const auto tree =
+        x11::xcbReply(xcb_query_tree_reply(desk.xcb(), xcb_query_tree(desk.xcb(), desk.root()), nullptr));
+    ASSERT_TRUE(tree);
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i) {
+        const auto stamp = x11::xcbReply(xcb_get_property_reply(
+            desk.xcb(),
+            xcb_get_property(desk.xcb(), 0, children[i], desk.atom("_OVRIK_WINDOW_TABLE_SYNC"),
+                             XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+            nullptr));
+        if ((children[i] & ~idMask) == ours && stamp && stamp->type != XCB_ATOM_NONE)
+            own = children[i];
+    }
+    ASSERT_NE(own, xcb_window_t(XCB_WINDOW_NONE));
     auto writeLists = [&](const std::vector<uint32_t>& ids) {
         for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
             setProperty(desk.root(), name, XCB_ATOM_WINDOW, 32, uint32_t(ids.size()), ids.data());
@@ -371,7 +390,7 @@ TEST_F(X11WindowTableTest, AClientListWrittenByAnotherClientGivesTheClientsAndNo
     const std::vector<Case> cases{
         {"padded",
          [&] {
-             return joined({{XCB_WINDOW_NONE, desk.root(), check, decoy, popup, a, a, b},
+             return joined({{XCB_WINDOW_NONE, desk.root(), check, own, decoy, popup, a, a, b},
                             madeUp(0x3f000000, 4000),
                             real});
          }},
@@ -418,6 +437,11 @@ TEST_F(X11WindowTableTest, AClientListWrittenByAnotherClientGivesTheClientsAndNo
     clients = table->clients();
     std::sort(real.begin(), real.end());
     EXPECT_EQ(sortedWindowsOf(clients->mappingOrder), real) << "the manager's own list again";
+    const auto attributes = x11::xcbReply(
+        xcb_get_window_attributes_reply(conn->xcb(), xcb_get_window_attributes(conn->xcb(), own), nullptr));
+    ASSERT_TRUE(attributes);
+    EXPECT_TRUE(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)
+        << "the table still hears its own window";
     xcb_destroy_window(desk.xcb(), decoy);
     xcb_destroy_window(desk.xcb(), popup);
     roundTrip();
