@@ -447,6 +447,35 @@ TEST_F(X11WindowTableTest, AClientListWrittenByAnotherClientGivesTheClientsAndNo
     roundTrip();
 }
 
+// A client's window destroyed while another client's list still names it: the reading leaves it
+// out, and its application, which has no window left, is let go with it. A window of the same
+// class made next is a new instance, not the one the workspace already told had terminated.
+TEST_F(X11WindowTableTest, AListedWindowThatIsGoneTakesItsApplicationWithIt) {
+    const xcb_window_t gone =
+        desk.spawnTestClient("ovrik-table-gone", "OvrikTableGone", {"ovrik-table-gone"}, false).windows[0];
+    const auto before = now(gone);
+    ASSERT_TRUE(before.has_value());
+    const int32_t app = before->app;
+    ASSERT_TRUE(table->applications()->identity(app).has_value());
+    xcb_destroy_window(desk.xcb(), gone);
+    roundTrip();
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return !desk.isClient(gone); }));
+    std::vector<uint32_t> listed = desk.clients();
+    listed.push_back(gone);
+    for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
+        setProperty(desk.root(), name, XCB_ATOM_WINDOW, 32, uint32_t(listed.size()), listed.data());
+    roundTrip();
+
+    EXPECT_FALSE(now(gone).has_value());
+    EXPECT_FALSE(table->applications()->identity(app).has_value()) << "an application without a window";
+    const xcb_window_t next =
+        desk.spawnTestClient("ovrik-table-gone", "OvrikTableGone", {"ovrik-table-gone-next"}, false)
+            .windows[0];
+    const auto after = now(next);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_NE(after->app, app) << "an instance id handed out again";
+}
+
 // A list padded with thousands of made-up ids and written over and over (with the manager's own
 // list in between, or with other made-up ids each time) costs a reading a few requests, not some
 // for each id: an id found to be no window is not asked about again until a window of that id is
