@@ -27,6 +27,14 @@
 //   desktop_driver activate <instance> <cycles>
 //       The same for a bare _NET_ACTIVE_WINDOW request, sent in turn for the two top-level windows
 //       of that WM_CLASS instance that were mapped first.
+//   desktop_driver pad <pid> <bogus> <per-second> <seconds> [fixed|fresh]
+//       Rewrites the root's _NET_CLIENT_LIST and _NET_CLIENT_LIST_STACKING at the given rate with
+//       the manager's own clients in the middle of <bogus> ids that are no clients: the root, the
+//       manager's check window, an unmapped window of class XTerm, and ids no window has (the same
+//       ones each time, or, with "fresh", new ones each time). Each rewrite takes the manager's
+//       latest list, under a server grab. Prints the share of one core the process <pid> used
+//       meanwhile, and the X server's (the process $OVRIK_BENCH_SERVER_PID) when it is set; runs
+//       until interrupted for <seconds> 0.
 //   desktop_driver frames <modifier-keysym> <key-keysym> <hold-ms> <cycles> <class>
 //       Through XTest, presses the chord and holds the modifier for <hold-ms>; follows the window
 //       whose WM_CLASS holds <class> as it is mapped, and, from the damage the screen reports,
@@ -314,6 +322,80 @@ int churn(int perSecond, int total, int alive) {
             xcb_flush(d.c);
             std::this_thread::sleep_until(start + step * ++steps);
         }
+    return 0;
+}
+
+int pad(pid_t pid, int bogus, int perSecond, int seconds, bool fresh) {
+    Desktop d;
+    const xcb_atom_t list = d.atom("_NET_CLIENT_LIST"), stacking = d.atom("_NET_CLIENT_LIST_STACKING");
+    const auto check = d.windowProperty("_NET_SUPPORTING_WM_CHECK");
+    // A window no manager ever saw, named as a terminal is.
+    xcb_window_t decoy = xcb_generate_id(d.c);
+    xcb_create_window(d.c, XCB_COPY_FROM_PARENT, decoy, d.screen->root, 0, 0, 320, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen->root_visual, 0, nullptr);
+    const std::string xtermClass("xterm\0XTerm\0", 12);
+    xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, decoy, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(xtermClass.size()), xtermClass.data());
+    d.setTitle(decoy, "not a client");
+    // The root and the check window first, the decoy last.
+    std::vector<uint32_t> padding{d.screen->root};
+    if (!check.empty())
+        padding.push_back(check[0]);
+    uint32_t next = 0x3e000000;
+    auto madeUp = [&] {
+        std::vector<uint32_t> ids(padding);
+        while (int(ids.size()) < bogus - 1)
+            ids.push_back(next++);
+        ids.push_back(decoy);
+        if (!fresh)
+            next = 0x3e000000;
+        return ids;
+    };
+    std::vector<uint32_t> ids = madeUp();
+    std::vector<uint32_t> real[2]; // the manager's lists, by mapping and bottom to top
+    auto padded = [&](uint32_t id) { return id == decoy; };
+    signal(SIGTERM, interrupt);
+    signal(SIGINT, interrupt);
+    const char* serverVariable = std::getenv("OVRIK_BENCH_SERVER_PID");
+    const pid_t server = serverVariable ? std::atoi(serverVariable) : 0;
+    const double before = pid ? cpuSeconds(pid) : 0, serverBefore = server ? cpuSeconds(server) : 0;
+    const auto start = Clock::now();
+    const auto step = std::chrono::microseconds(1000000 / perSecond);
+    long rewrites = 0;
+    while (!interrupted && (seconds == 0 || Clock::now() - start < std::chrono::seconds(seconds))) {
+        xcb_grab_server(d.c);
+        if (fresh)
+            ids = madeUp();
+        int kind = 0;
+        for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
+            const auto now = d.windowProperty(name);
+            // What the manager wrote last, unless it is still ours.
+            if (std::none_of(now.begin(), now.end(), padded))
+                real[kind] = now;
+            std::vector<uint32_t> written(ids.begin(), ids.begin() + long(ids.size() / 2));
+            written.insert(written.end(), real[kind].begin(), real[kind].end());
+            written.insert(written.end(), ids.begin() + long(ids.size() / 2), ids.end());
+            xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, d.screen->root, kind == 0 ? list : stacking,
+                                XCB_ATOM_WINDOW, 32, uint32_t(written.size()), written.data());
+            ++kind;
+        }
+        xcb_ungrab_server(d.c);
+        xcb_flush(d.c);
+        std::this_thread::sleep_until(start + step * ++rewrites);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%ld rewrites of %zu ids (%zu clients) in %.1f s", rewrites, ids.size() + real[0].size(),
+                real[0].size(), wall);
+    if (pid)
+        std::printf(": the program %.3f of a core", (cpuSeconds(pid) - before) / wall);
+    if (server)
+        std::printf(", the X server %.3f", (cpuSeconds(server) - serverBefore) / wall);
+    std::printf("\n");
+    // The manager's own list again.
+    for (int kind : {0, 1})
+        xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, d.screen->root, kind == 0 ? list : stacking,
+                            XCB_ATOM_WINDOW, 32, uint32_t(real[kind].size()), real[kind].data());
+    xcb_flush(d.c);
     return 0;
 }
 
@@ -739,6 +821,9 @@ int main(int argc, char** argv) {
         return activateLatency(argv[2], std::atoi(argv[3]));
     if (mode == "churn" && argc == 5)
         return churn(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "pad" && (argc == 6 || argc == 7))
+        return pad(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                   argc == 7 && std::string(argv[6]) == "fresh");
     if (mode == "readings" && argc == 2)
         return readings();
     if (mode == "frames" && argc == 7)
@@ -746,6 +831,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: desktop_driver startup <program> [args...] | windows <pid> <count> |"
                          " retitle <pid> <per-second> <seconds> | hold <count> <instance> <class> |"
                          " churn <per-second> <total> <alive> | readings |"
+                         " pad <pid> <bogus> <per-second> <seconds> [fixed|fresh] |"
                          " switch <modifier> <key> <hold-ms> <cycles> | activate <instance> <cycles> |"
                          " frames <modifier> <key> <hold-ms> <cycles> <class>\n");
     return 2;

@@ -9,10 +9,15 @@ namespace ovrik::x11 {
 namespace {
 
 struct Cookies {
-    xcb_get_property_cookie_t pid, desktop, type, state, transient, netName, name, cls, extents;
+    xcb_get_property_cookie_t pid, desktop, type, state, transient, netName, name, cls, extents, wmState;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
+    xcb_query_tree_cookie_t tree;
 };
+
+xcb_get_property_cookie_t requestWmState(xcb_connection_t* c, xcb_atom_t wmState, xcb_window_t w) {
+    return xcb_get_property(c, 0, w, wmState, wmState, 0, 2);
+}
 
 } // namespace
 
@@ -24,7 +29,7 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
     };
     if (windows.empty())
         return {};
-    const xcb_atom_t compoundText = c.atom("COMPOUND_TEXT");
+    const xcb_atom_t compoundText = c.atom("COMPOUND_TEXT"), wmState = c.atom("WM_STATE");
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (xcb_window_t w : windows) {
@@ -38,8 +43,10 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             prop(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 4096),
             prop(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
             prop(w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL),
+            requestWmState(x, wmState, w),
             xcb_get_geometry(x, w),
             xcb_translate_coordinates(x, w, c.root(), 0, 0),
+            xcb_query_tree(x, w),
         });
     }
     std::vector<WindowFacts> out;
@@ -55,10 +62,14 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             trans{xcb_get_property_reply(x, k.transient, nullptr)},
             netName{xcb_get_property_reply(x, k.netName, nullptr)},
             name{xcb_get_property_reply(x, k.name, nullptr)}, cls{xcb_get_property_reply(x, k.cls, nullptr)},
-            ext{xcb_get_property_reply(x, k.extents, nullptr)};
+            ext{xcb_get_property_reply(x, k.extents, nullptr)},
+            wmState{xcb_get_property_reply(x, k.wmState, nullptr)};
         auto geo = xcbReply(xcb_get_geometry_reply(x, k.geometry, nullptr));
         auto origin = xcbReply(xcb_translate_coordinates_reply(x, k.origin, nullptr));
+        auto tree = xcbReply(xcb_query_tree_reply(x, k.tree, nullptr));
         f.exists = geo != nullptr;
+        f.wmState = wmStateOf(wmState);
+        f.parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
         if (auto v = pid.cardinals(); !v.empty())
             f.pid = v[0];
         if (auto v = desk.cardinals(); !v.empty())
@@ -110,6 +121,37 @@ std::vector<WindowFacts> probeWindows(X11Connection& c, const std::vector<xcb_wi
             f.frame = r;
         }
         out.push_back(std::move(f));
+    }
+    return out;
+}
+
+WmState wmStateOf(const PropertyReply& reply) {
+    const auto v = reply.cardinals();
+    if (v.empty())
+        return WmState::none;
+    switch (v[0]) {
+    case 1:
+        return WmState::normal;
+    case 3:
+        return WmState::iconic;
+    default:
+        return WmState::withdrawn;
+    }
+}
+
+std::vector<WindowFacts> probeStates(X11Connection& c, const std::vector<xcb_window_t>& windows) {
+    const xcb_atom_t wmState = c.atom("WM_STATE");
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows)
+        cookies.push_back(requestWmState(c.xcb(), wmState, w));
+    std::vector<WindowFacts> out(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        PropertyReply reply{xcb_get_property_reply(c.xcb(), cookies[i], nullptr)};
+        // A property that is not there still has a reply; no window by that id has none.
+        out[i].window = windows[i];
+        out[i].exists = reply.p != nullptr;
+        out[i].wmState = wmStateOf(reply);
     }
     return out;
 }

@@ -41,10 +41,10 @@ void X11Applications::assign(std::vector<WindowFacts>& facts, uint64_t reading, 
     forgetUnseen(present, reading);
 }
 
-void X11Applications::retainListed(const std::vector<xcb_window_t>& clientList, uint64_t reading) {
+void X11Applications::retainListed(const std::vector<xcb_window_t>& clients, uint64_t reading) {
     std::lock_guard lock(mutex_);
     listed_ = std::max(listed_, reading);
-    forgetUnseen({clientList.begin(), clientList.end()}, reading);
+    forgetUnseen({clients.begin(), clients.end()}, reading);
 }
 
 void X11Applications::forgetUnseen(const std::set<xcb_window_t>& present, uint64_t reading) {

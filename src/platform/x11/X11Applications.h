@@ -55,10 +55,12 @@ public:
     // `complete` says the facts are every client window there was, so the windows missing from
     // them are gone.
     void assign(std::vector<WindowFacts>& facts, uint64_t reading, bool complete);
-    // Lets go of the windows this client list, read after `reading` began, no longer holds, and
-    // of applications left without one, as a complete listing would, without asking about the
-    // windows it holds.
-    void retainListed(const std::vector<xcb_window_t>& clientList, uint64_t reading);
+    // Lets go of the windows not among `clients` (the clients a reading that began at `reading`
+    // found on the screen), and of applications left without one, as a complete listing would,
+    // without asking about the windows it holds. A window the root's list still names but that is
+    // gone is no client: kept, it would keep its application's id alive after the readings had
+    // shown it ended, and hand that id to the next window of the same class.
+    void retainListed(const std::vector<xcb_window_t>& clients, uint64_t reading);
 
     // The names an application goes by; absent for an id not (or no longer) handed out.
     std::optional<Identity> identity(int32_t app) const;

@@ -3,11 +3,23 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <list>
 #include <utility>
 #include <vector>
 
 namespace ovrik::x11 {
+
+namespace {
+
+// Frees what another request made, with any error the server answers kept from the toolkit,
+// which would log it: the resource may be gone already.
+void quietly(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+    xcb_discard_reply(c, cookie.sequence);
+}
+
+} // namespace
 
 struct X11ServerPictures::Picture {
     Picture(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_render_picture_t id, int width, int height)
@@ -18,9 +30,13 @@ struct X11ServerPictures::Picture {
     xcb_pixmap_t pixmap;
     xcb_render_picture_t id;
     int width, height;
+    // Only what the server made is freed: an id it refused may be another resource's.
+    bool pixmapMade = true, pictureMade = true;
     ~Picture() {
-        xcb_render_free_picture(c, id);
-        xcb_free_pixmap(c, pixmap);
+        if (pictureMade)
+            quietly(c, xcb_render_free_picture_checked(c, id));
+        if (pixmapMade)
+            quietly(c, xcb_free_pixmap_checked(c, pixmap));
         xcb_flush(c);
     }
 };
@@ -29,6 +45,45 @@ struct X11ServerPictures::Kept {
     uint64_t baseKey = 0;
     std::shared_ptr<Picture> base;
     std::shared_ptr<Picture> spareLayer;
+};
+
+// The requests of one load, whose answers are awaited together.
+struct X11ServerPictures::Checks {
+    explicit Checks(xcb_connection_t* c) : c(c) {}
+    xcb_connection_t* c;
+    std::vector<xcb_void_cookie_t> sent;
+    struct Made {
+        xcb_void_cookie_t cookie;
+        bool* made;
+    };
+    std::vector<Made> made;
+    // The graphics contexts the uploads use, freed when the server made them.
+    struct Gc {
+        xcb_gcontext_t id;
+        bool made;
+    };
+    std::list<Gc> gcs;
+
+    void add(xcb_void_cookie_t cookie) { sent.push_back(cookie); }
+    // A request that makes a resource: `*made` says, once answered, whether the server made it.
+    void add(xcb_void_cookie_t cookie, bool* made) {
+        sent.push_back(cookie);
+        this->made.push_back({cookie, made});
+    }
+    // Whether the server did every request. One wait: the last one's answer comes after all the
+    // others', which are then at hand.
+    bool allDone() {
+        bool done = true;
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+            xcb_generic_error_t* error = xcb_request_check(c, *it);
+            for (const Made& m : made)
+                if (m.cookie.sequence == it->sequence)
+                    *m.made = error == nullptr;
+            done = done && error == nullptr;
+            std::free(error);
+        }
+        return done;
+    }
 };
 
 namespace {
@@ -43,9 +98,10 @@ using Picture = X11ServerPictures::Picture;
 class RenderFrames : public platform::ServerPictures::Frames {
 public:
     RenderFrames(xcb_connection_t* c, xcb_render_picture_t window, std::shared_ptr<Picture> base,
-                 std::shared_ptr<Picture> layer, std::weak_ptr<X11ServerPictures::Kept> kept, int x, int y)
-        : c_(c), window_(window), base_(std::move(base)), layer_(std::move(layer)), kept_(std::move(kept)),
-          x_(x), y_(y) {}
+                 std::shared_ptr<Picture> layer, std::shared_ptr<Picture> fade,
+                 std::weak_ptr<X11ServerPictures::Kept> kept, int x, int y)
+        : c_(c), window_(window), base_(std::move(base)), layer_(std::move(layer)), fade_(std::move(fade)),
+          kept_(std::move(kept)), x_(x), y_(y) {}
 
     ~RenderFrames() override;
 
@@ -69,11 +125,15 @@ public:
                                            0,
                                            fixed(1)};
             xcb_render_set_picture_transform(c_, layer_->id, t);
+            // The fade is the one pixel of a repeating picture made with the others, written
+            // over for each frame: a frame makes nothing on the server that it could refuse.
             xcb_render_picture_t mask = XCB_NONE;
             if (opacity < 1) {
-                mask = xcb_generate_id(c_);
+                mask = fade_->id;
                 const auto a = static_cast<uint16_t>(std::lround(opacity * 0xffff));
-                xcb_render_create_solid_fill(c_, mask, xcb_render_color_t{a, a, a, a});
+                const xcb_rectangle_t pixel{0, 0, 1, 1};
+                xcb_render_fill_rectangles(c_, XCB_RENDER_PICT_OP_SRC, mask, xcb_render_color_t{0, 0, 0, a},
+                                           1, &pixel);
             }
             // Only where the scaled layer lands, a pixel short of its edges: there every sample the
             // filter takes lies inside the layer, which lets the server take its quickest way.
@@ -89,8 +149,6 @@ public:
                                      static_cast<int16_t>(x + left), static_cast<int16_t>(y + top),
                                      static_cast<uint16_t>(right - left),
                                      static_cast<uint16_t>(bottom - top));
-            if (mask != XCB_NONE)
-                xcb_render_free_picture(c_, mask);
         }
         xcb_flush(c_);
     }
@@ -98,13 +156,13 @@ public:
 private:
     xcb_connection_t* c_;
     xcb_render_picture_t window_;
-    std::shared_ptr<Picture> base_, layer_;
+    std::shared_ptr<Picture> base_, layer_, fade_;
     std::weak_ptr<X11ServerPictures::Kept> kept_;
     int x_, y_;
 };
 
 RenderFrames::~RenderFrames() {
-    xcb_render_free_picture(c_, window_);
+    quietly(c_, xcb_render_free_picture_checked(c_, window_));
     xcb_flush(c_);
     // The next layer of this size is written over this one's memory rather than new memory that
     // the server must find and clear first.
@@ -114,7 +172,7 @@ RenderFrames::~RenderFrames() {
 
 // Hands `image` to a 32-bit pixmap.
 void upload(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc,
-            const platform::ServerPictures::Image& image) {
+            const platform::ServerPictures::Image& image, X11ServerPictures::Checks& checks) {
     const size_t row = static_cast<size_t>(image.width) * 4;
     // The request's own header is 24 bytes; the server's limit counts 4-byte units. Requests of
     // a few pages each: a server grows its buffer to hold a whole request, and copies it there.
@@ -134,9 +192,10 @@ void upload(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc,
                             data + static_cast<size_t>(r) * static_cast<size_t>(image.bytesPerLine), row);
             data = packed.data();
         }
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(image.width),
-                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(top), 0, 32,
-                      static_cast<uint32_t>(row * static_cast<size_t>(rows)), data);
+        checks.add(xcb_put_image_checked(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
+                                         static_cast<uint16_t>(image.width), static_cast<uint16_t>(rows), 0,
+                                         static_cast<int16_t>(top), 0, 32,
+                                         static_cast<uint32_t>(row * static_cast<size_t>(rows)), data));
         top += rows;
     }
 }
@@ -189,12 +248,14 @@ const X11ServerPictures::Formats* X11ServerPictures::formats() {
         const auto& d = f.data->direct;
         if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 32 && d.alpha_shift == 24 &&
             d.alpha_mask == 0xff && d.red_shift == 16 && d.red_mask == 0xff && d.green_shift == 8 &&
-            d.green_mask == 0xff && d.blue_shift == 0 && d.blue_mask == 0xff) {
+            d.green_mask == 0xff && d.blue_shift == 0 && d.blue_mask == 0xff)
             found.argb32 = f.data->id;
-            break;
-        }
+        // The fade: alpha alone.
+        if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 8 && d.alpha_shift == 0 &&
+            d.alpha_mask == 0xff && d.red_mask == 0 && d.green_mask == 0 && d.blue_mask == 0)
+            found.a8 = f.data->id;
     }
-    if (found.argb32 == 0)
+    if (found.argb32 == 0 || found.a8 == 0)
         return nullptr;
     formats_ = std::move(found);
     return &*formats_;
@@ -212,21 +273,37 @@ xcb_render_pictformat_t X11ServerPictures::formatOfVisual(xcb_visualid_t visual)
 }
 
 std::shared_ptr<X11ServerPictures::Picture>
-X11ServerPictures::picture(xcb_window_t window, const Image& image, std::shared_ptr<Picture> reuse) {
-    std::shared_ptr<Picture> p = std::move(reuse);
-    if (!p || p->width != image.width || p->height != image.height) {
-        const xcb_pixmap_t pixmap = xcb_generate_id(c_);
-        xcb_create_pixmap(c_, 32, pixmap, window, static_cast<uint16_t>(image.width),
-                          static_cast<uint16_t>(image.height));
-        const xcb_render_picture_t id = xcb_generate_id(c_);
-        xcb_render_create_picture(c_, id, pixmap, formats_->argb32, 0, nullptr);
-        p = std::make_shared<Picture>(c_, pixmap, id, image.width, image.height);
-    }
-    const xcb_gcontext_t gc = xcb_generate_id(c_);
-    xcb_create_gc(c_, gc, p->pixmap, 0, nullptr);
-    upload(c_, p->pixmap, gc, image);
-    xcb_free_gc(c_, gc);
+X11ServerPictures::newPicture(xcb_window_t window, uint8_t depth, xcb_render_pictformat_t format, int width,
+                              int height, uint32_t mask, const uint32_t* values, Checks& checks) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+    const auto pixmapMade = xcb_create_pixmap_checked(c_, depth, pixmap, window, static_cast<uint16_t>(width),
+                                                      static_cast<uint16_t>(height));
+    const xcb_render_picture_t id = xcb_generate_id(c_);
+    const auto pictureMade = xcb_render_create_picture_checked(c_, id, pixmap, format, mask, values);
+    auto p = std::make_shared<Picture>(c_, pixmap, id, width, height);
+    checks.add(pixmapMade, &p->pixmapMade);
+    checks.add(pictureMade, &p->pictureMade);
     return p;
+}
+
+std::shared_ptr<X11ServerPictures::Picture> X11ServerPictures::picture(xcb_window_t window,
+                                                                       const Image& image,
+                                                                       std::shared_ptr<Picture> reuse,
+                                                                       Checks& checks) {
+    std::shared_ptr<Picture> p = std::move(reuse);
+    if (!p || p->width != image.width || p->height != image.height)
+        p = newPicture(window, 32, formats_->argb32, image.width, image.height, 0, nullptr, checks);
+    // Freed once the server says it made it, with the load's other answers.
+    auto& gc = checks.gcs.emplace_back(Checks::Gc{xcb_generate_id(c_), false});
+    checks.add(xcb_create_gc_checked(c_, gc.id, p->pixmap, 0, nullptr), &gc.made);
+    upload(c_, p->pixmap, gc.id, image, checks);
+    return p;
+}
+
+void X11ServerPictures::forgetKept() {
+    kept_->baseKey = 0;
+    kept_->base = nullptr;
+    kept_->spareLayer = nullptr;
 }
 
 std::unique_ptr<platform::ServerPictures::Frames>
@@ -243,25 +320,44 @@ X11ServerPictures::load(uint64_t window, int x, int y, const Image& base, const 
     if (windowFormat == 0)
         return nullptr;
 
+    // Every request below is checked, with one wait for the server at the end: a server that
+    // refuses one (out of memory, an id in use, a kept picture another client freed) leaves the
+    // frames to the view, rather than showing frames composed from what it does not have.
+    Checks checks(c_);
     std::shared_ptr<Picture> basePicture;
     if (base.key != 0 && kept_->baseKey == base.key && kept_->base && kept_->base->width == base.width &&
         kept_->base->height == base.height) {
         basePicture = kept_->base;
+        // Asks nothing of it but that it still be there.
+        checks.add(xcb_render_change_picture_checked(c_, basePicture->id, 0, nullptr));
     } else {
-        basePicture = picture(win, base, nullptr);
+        basePicture = picture(win, base, nullptr, checks);
         kept_->baseKey = base.key;
         kept_->base = base.key != 0 ? basePicture : nullptr;
     }
-    auto layerPicture = picture(win, layer, std::exchange(kept_->spareLayer, nullptr));
+    auto layerPicture = picture(win, layer, std::exchange(kept_->spareLayer, nullptr), checks);
     static const char bilinear[] = "bilinear";
-    xcb_render_set_picture_filter(c_, layerPicture->id, sizeof bilinear - 1, bilinear, 0, nullptr);
-    // One answer tells whether the window took a picture, and that everything before was done.
+    checks.add(xcb_render_set_picture_filter_checked(c_, layerPicture->id, sizeof bilinear - 1, bilinear, 0,
+                                                     nullptr));
+    const uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
+    auto fade = newPicture(win, 8, formats_->a8, 1, 1, XCB_RENDER_CP_REPEAT, &repeat, checks);
     const xcb_render_picture_t windowPicture = xcb_generate_id(c_);
-    if (auto error = xcbReply(xcb_request_check(
-            c_, xcb_render_create_picture_checked(c_, windowPicture, win, windowFormat, 0, nullptr))))
+    bool windowPictureMade = false;
+    checks.add(xcb_render_create_picture_checked(c_, windowPicture, win, windowFormat, 0, nullptr),
+               &windowPictureMade);
+    const bool done = checks.allDone();
+    for (const Checks::Gc& gc : checks.gcs)
+        if (gc.made)
+            quietly(c_, xcb_free_gc_checked(c_, gc.id));
+    if (!done) {
+        if (windowPictureMade)
+            quietly(c_, xcb_render_free_picture_checked(c_, windowPicture));
+        forgetKept();
+        xcb_flush(c_);
         return nullptr;
+    }
     return std::make_unique<RenderFrames>(c_, windowPicture, std::move(basePicture), std::move(layerPicture),
-                                          kept_, x, y);
+                                          std::move(fade), kept_, x, y);
 }
 
 } // namespace ovrik::x11

@@ -4,6 +4,7 @@
 #include "platform/x11/WindowProbe.h"
 #include "platform/x11/X11Applications.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Ewmh.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +35,18 @@ namespace ovrik::x11 {
 //   changed something included. Should that event not come in time, every window is read again.
 // - The client list, the stacking order, the active window and the desktops are read with every
 //   reading, in the flight that carries that event.
+//
+// Which windows are clients: any program may write the root's client lists, so a listed id counts
+// only for a window the manager manages: it carries the WM_STATE the manager writes (or, in the
+// moment before the manager writes it, the manager has put it in a frame of its own); the root and
+// the manager's check window never count. What each id turned out to be is kept: a window is read
+// again when its events say it changed, and an id that was no window is asked about again only
+// when a window of that id is made (heard on the root). A list the manager could not have written
+// (longer than any manager writes, or naming what is no client) is not taken as the whole truth
+// either: the clients known before stay while they live, the windows on the screen are searched
+// for the clients the list leaves out, and only a few of its new ids are asked about in a
+// reading. A list of thousands of made-up ids, rewritten over and over, then costs a reading a
+// few requests, not some for each id.
 class X11WindowTable : public std::enable_shared_from_this<X11WindowTable> {
 public:
     // Subscribes to the root window's property changes and reads every client once.
@@ -119,6 +132,17 @@ public:
 
     // How long a reading waits for the server's event before it reads everything again.
     static constexpr std::chrono::seconds kSyncTimeout{2};
+    // Listed ids no reading has placed yet that are read in full at once. Of more, each is first
+    // asked only whether it is a managed window (one request, not a dozen): this many in the first
+    // round trip, twice as many in each next, until one is not: the list is doubted then, and
+    // the screen's windows are searched instead. While a list is doubted, a reading asks about
+    // this many of the ids it has not placed.
+    static constexpr size_t kReadAtOnce = 64;
+    static constexpr size_t kAskFirst = 64;
+    // The most windows one search of the screen's windows asks about, and how deep it looks below
+    // the root (a manager's frame may hold the client one or two windows down).
+    static constexpr size_t kMaxSearched = 8192;
+    static constexpr int kSearchDepth = 3;
 
 private:
     X11WindowTable(std::shared_ptr<X11Connection> conn, std::shared_ptr<X11Applications> apps);
@@ -127,7 +151,30 @@ private:
     bool watch(const xcb_generic_event_t& ev);
     bool watchesProperty(xcb_atom_t atom) const;
     bool awaitSync(uint64_t ticket);
+    // The root's list in `reply` (taken over), bounded as X11Ewmh bounds it.
+    ewmh::ClientList boundedList(ewmh::ClientListKind kind, xcb_get_property_reply_t* reply);
     std::shared_ptr<const Clients> read();
+    // On the reader thread, under stateMutex_: a window of this id was made, or put on the root.
+    void madeOnRoot(xcb_window_t window);
+    // Whether a window with these facts is a client of the manager whose windows' ids have the
+    // owner part `manager` (0: not known).
+    bool isClient(const WindowFacts& f, uint32_t manager) const;
+    uint32_t ownerOf(xcb_window_t window) const { return window & ~idMask_; }
+    // Within a reading: the clients among the windows on the screen, `clients` telling what is
+    // known to be one already.
+    std::vector<xcb_window_t> searchScreen(uint32_t manager, xcb_window_t check,
+                                           const std::set<xcb_window_t>& clients);
+    // Within a reading: subscribes to `fresh` and reads them and `again` in full, and keeps what
+    // was found, `fresh` as listed by the reading `listedAt` (0: by none); ids found to be no
+    // window are noted as such (noteAbsent).
+    void readWindows(const std::vector<xcb_window_t>& fresh, const std::vector<xcb_window_t>& again,
+                     uint64_t applicationsReading, uint64_t listedAt);
+    // Under stateMutex_, within a reading: these ids were found to be no window; those of windows
+    // made since are not noted.
+    void noteAbsent(const std::vector<xcb_window_t>& ids);
+    // Places the clients among `found` (and our own windows) in their applications; any other
+    // window belongs to none.
+    void assignApplications(std::vector<WindowFacts>& found, uint64_t applicationsReading);
     // Within a reading: after lists longer than any manager writes, once they are sound again.
     void giveBackMemory(bool listsCut);
     Hold* heldHere();
@@ -137,28 +184,49 @@ private:
     int watcherId_ = 0;
     xcb_window_t syncWindow_ = XCB_WINDOW_NONE;
     xcb_atom_t syncAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t wmStateAtom_ = XCB_ATOM_NONE;
 
     // One reading at a time; what it found last.
     std::mutex readMutex_;
     uint64_t syncsSent_ = 0;
     std::shared_ptr<const Clients> published_;
     std::vector<xcb_window_t> listed_, stacked_;
+    // Each of the root's two lists as last read, and what was taken of it.
+    struct RawList {
+        bool taken = false;
+        std::vector<uint32_t> ids;
+        uint32_t after = 0;
+        ewmh::ClientList bounded;
+    };
+    RawList rawLists_[2];
     bool listsWereCut_ = false;
-    uint64_t toldBefore_ = 0; // `told_` when the last reading took what the events had told
+    // The last reading doubted the list, and what the last search of the screen found.
+    bool doubted_ = false;
+    std::optional<std::vector<xcb_window_t>> searched_;
+    uint32_t idMask_ = 0;
+    std::atomic<uint32_t> manager_{0}; // the owner part of the manager's ids, as last read
+    uint64_t toldBefore_ = 0;          // `told_` when the last reading took what the events had told
     std::atomic<uint64_t> readingCount_{0};
 
     // What the events told, shared with the reader thread.
     struct Entry {
         std::shared_ptr<const WindowFacts> facts; // null until its first reading lands
         bool changed = false;
+        uint64_t listedAt = 0; // the last reading whose list named it
     };
     std::mutex stateMutex_;
     std::condition_variable syncSeen_;
     uint64_t syncsSeen_ = 0;
     uint64_t told_ = 0; // counts the changes the events told of
+    // Listed windows (clients or not), and the clients a doubted list left out.
     std::map<xcb_window_t, Entry> windows_;
-    // Listed ids found to be no window, while the list that names them stands.
+    // Listed ids found to be no window, until a window of that id is made.
     std::set<xcb_window_t> absent_;
+    // While a reading asks about ids: the windows made meanwhile, which it must not note as absent.
+    bool collecting_ = false;
+    std::vector<xcb_window_t> made_;
+    // A window was made, destroyed, reparented or mapped on the root since the last search.
+    bool rootChanged_ = true;
 };
 
 } // namespace ovrik::x11

@@ -168,5 +168,106 @@ TEST(X11ServerPictures, RefusesPicturesThatDoNotMatch) {
     EXPECT_EQ(none.load(window.winId(), 0, 0, imageOf(a), imageOf(a)), nullptr);
 }
 
+// The id the connection hands out `ahead` ids after the next one, if nothing takes one meanwhile.
+uint32_t idAhead(xcb_connection_t* c, uint32_t ahead) {
+    const uint32_t next = xcb_generate_id(c);
+    const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+    return next + (mask & (~mask + 1)) * (ahead + 1);
+}
+
+bool pixmapExists(xcb_connection_t* c, xcb_pixmap_t pixmap) {
+    return x11::xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr)) != nullptr;
+}
+
+// A window of the server's usual visual, on the screen.
+struct ShownWindow {
+    QWidget widget{nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::Tool};
+    xcb_window_t id = 0;
+    ShownWindow() {
+        widget.setGeometry(40, 40, 300, 200);
+        widget.show();
+        if (test::waitFor([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }))
+            id = static_cast<xcb_window_t>(widget.winId());
+        test::pump();
+    }
+};
+
+// Frames handed back are the view's frame; frames the server cannot compose are none, so that
+// the view draws them: never frames composed from pictures the server does not have.
+void expectNoneOrTheViewsFrame(xcb_connection_t* c, xcb_window_t window,
+                               std::unique_ptr<platform::ServerPictures::Frames> frames, const QImage& card,
+                               const QImage& layer) {
+    if (!frames)
+        return;
+    const QPointF centre(card.width() / 2.0, card.height() / 2.0);
+    frames->draw(0.97, centre.x(), centre.y(), 0.6);
+    const auto d = compare(windowPixels(c, window, QRect(QPoint(0, 0), card.size())),
+                           expectedFrame(card, layer, 0.97, centre, 0.6));
+
+    EXPECT_LE(d.largest, 8);
+}
+
+// Every request of a load is checked: with each of the ids a load is about to take already taken
+// in turn (by a pixmap of the test's own), the server refuses the request that takes it again,
+// and the load hands back no frames; the test's pixmap is left as it was.
+TEST(X11ServerPictures, ARequestTheServerRefusesLeavesTheFramesToTheView) {
+    xcb_connection_t* c = qt::toolkitXcbConnection();
+    x11::X11ServerPictures server(c);
+    ShownWindow window;
+    ASSERT_NE(window.id, 0u);
+    const QImage card = cardPicture(QSize(280, 186)), layer = layerPicture(QSize(280, 186));
+    int refused = 0;
+    for (uint32_t ahead = 0; ahead < 12; ++ahead) {
+        SCOPED_TRACE(testing::Message() << "the id " << ahead << " ahead taken");
+        const xcb_pixmap_t taken = idAhead(c, ahead);
+        xcb_create_pixmap(c, 1, taken, window.id, 1, 1);
+        auto frames = server.load(window.id, 0, 0, imageOf(card, 7), imageOf(layer));
+        if (ahead == 0) {
+            EXPECT_EQ(frames, nullptr) << "the first id a load takes is a picture's";
+        }
+        refused += frames == nullptr;
+        expectNoneOrTheViewsFrame(c, window.id, std::move(frames), card, layer);
+        EXPECT_TRUE(pixmapExists(c, taken));
+        xcb_free_pixmap(c, taken);
+    }
+    EXPECT_GE(refused, 2);
+    // Nothing taken: the server composes the frames again.
+    auto frames = server.load(window.id, 0, 0, imageOf(card, 7), imageOf(layer));
+    ASSERT_NE(frames, nullptr);
+    expectNoneOrTheViewsFrame(c, window.id, std::move(frames), card, layer);
+}
+
+// The card kept on the server for the next presentation, and the layer's memory, freed by another
+// client meanwhile (any client may free any resource): the next load does not compose frames from
+// them, and the one after hands them over anew.
+TEST(X11ServerPictures, PicturesAnotherClientFreedAreNotUsed) {
+    xcb_connection_t* c = qt::toolkitXcbConnection();
+    x11::X11ServerPictures server(c);
+    ShownWindow window;
+    ASSERT_NE(window.id, 0u);
+    const QImage card = cardPicture(QSize(280, 186)), layer = layerPicture(QSize(280, 186));
+    const uint32_t first = xcb_generate_id(c);
+    ASSERT_NE(server.load(window.id, 0, 0, imageOf(card, 9), imageOf(layer)), nullptr);
+    const uint32_t last = xcb_generate_id(c);
+    const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    for (uint32_t id = first; id != last; id += mask & (~mask + 1)) {
+        xcb_discard_reply(other, xcb_render_free_picture_checked(other, id).sequence);
+        xcb_discard_reply(other, xcb_free_pixmap_checked(other, id).sequence);
+    }
+    x11::xcbReply(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    xcb_disconnect(other);
+
+    auto frames = server.load(window.id, 0, 0, imageOf(card, 9), imageOf(layer));
+    const bool handedOverAgain = frames != nullptr;
+    expectNoneOrTheViewsFrame(c, window.id, std::move(frames), card, layer);
+    if (!handedOverAgain) {
+        frames = server.load(window.id, 0, 0, imageOf(card, 9), imageOf(layer));
+        ASSERT_NE(frames, nullptr);
+        expectNoneOrTheViewsFrame(c, window.id, std::move(frames), card, layer);
+    }
+}
+
 } // namespace
 } // namespace ovrik

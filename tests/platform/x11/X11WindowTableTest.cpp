@@ -7,6 +7,7 @@
 #include "e2e/XDesktop.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XcbReply.h"
 
@@ -294,42 +295,230 @@ TEST_F(X11WindowTableTest, AReadingCarriedToAnotherThreadServesItsHoldThere) {
     EXPECT_EQ(after->focus, std::optional<xcb_window_t>(during)) << "a moved focus makes a new reading";
 }
 
-// Any client may write the root's client lists. What no manager lists (None, the root, an id
-// twice) is left out; a list longer than any manager writes is cut, a real window past the cut
-// with it; made-up ids are no windows, also in the readings after a change.
-TEST_F(X11WindowTableTest, AClientListWrittenByAnotherClientIsBounded) {
-    const xcb_window_t a = clientWindow("ovrik-table-bounded-a");
-    const xcb_window_t b = clientWindow("ovrik-table-bounded-b");
-    const xcb_window_t late = clientWindow("ovrik-table-bounded-late");
-    const std::vector<uint32_t> real = desk.clients();
-    std::vector<uint32_t> forged{XCB_WINDOW_NONE, desk.root(), a, a, b};
-    for (uint32_t i = 0; i < 100'000; ++i)
-        forged.push_back(0x3f000000u + i);
-    forged.push_back(late);
+namespace {
+
+// Ids no window has: made up by the count from `from` (out of every client's range on a test
+// display, which has a few dozen clients at most).
+std::vector<uint32_t> madeUp(uint32_t from, uint32_t count) {
+    std::vector<uint32_t> ids(count);
+    for (uint32_t i = 0; i < count; ++i)
+        ids[i] = from + i;
+    return ids;
+}
+
+std::vector<uint32_t> joined(std::initializer_list<std::vector<uint32_t>> parts) {
+    std::vector<uint32_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<xcb_window_t> sortedWindowsOf(const std::vector<std::shared_ptr<const WindowFacts>>& list) {
+    std::vector<xcb_window_t> out;
+    for (const auto& f : list)
+        out.push_back(f->window);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// Another client writing the root's client lists, as any client may: padded with made-up ids,
+// the root, the manager's check window and windows no manager manages, longer than any manager
+// writes with the clients past where a bound would cut, or leaving every client out. Each reading
+// still gives every client the manager manages and nothing else: the overlay's rows are windows
+// on the screen, and an application whose windows are there counts as running, so its chord does
+// not start it again. A window that is no client belongs to no application.
+TEST_F(X11WindowTableTest, AClientListWrittenByAnotherClientGivesTheClientsAndNothingElse) {
+    const xcb_window_t a = clientWindow("ovrik-table-forged-a");
+    const xcb_window_t b = clientWindow("ovrik-table-forged-b");
+    std::vector<uint32_t> real = desk.clients();
+    const auto checkValue = x11::xcbReply(
+        xcb_get_property_reply(desk.xcb(),
+                               xcb_get_property(desk.xcb(), 0, desk.root(),
+                                                desk.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+                               nullptr));
+    ASSERT_TRUE(checkValue && xcb_get_property_value_length(checkValue.get()) == 4);
+    const xcb_window_t check = *static_cast<const uint32_t*>(xcb_get_property_value(checkValue.get()));
+    // A window named as a client's application is, never mapped, and a mapped one the manager
+    // is told to leave alone.
+    auto unmanaged = [&](bool overrideRedirect) {
+        const xcb_window_t w = xcb_generate_id(desk.xcb());
+        const uint32_t values[] = {overrideRedirect ? 1u : 0u};
+        xcb_create_window(desk.xcb(), XCB_COPY_FROM_PARENT, w, desk.root(), 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                          values);
+        setText(w, "WM_CLASS", "STRING", std::string("ovrik-table\0OvrikTable\0", 23));
+        setText(w, "_NET_WM_NAME", "UTF8_STRING", "not a client");
+        if (overrideRedirect)
+            xcb_map_window(desk.xcb(), w);
+        return w;
+    };
+    const xcb_window_t decoy = unmanaged(false), popup = unmanaged(true);
+    roundTrip();
+    // The table's own window, which its readings' events come from: the root's child, of the
+    // table's connection, with the property the readings write.
+    const uint32_t idMask = xcb_get_setup(conn->xcb())->resource_id_mask;
+    const uint32_t ours = xcb_generate_id(conn->xcb()) & ~idMask;
+    xcb_window_t own = XCB_WINDOW_NONE;
+    const auto tree =
+        x11::xcbReply(xcb_query_tree_reply(desk.xcb(), xcb_query_tree(desk.xcb(), desk.root()), nullptr));
+    ASSERT_TRUE(tree);
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i) {
+        const auto stamp = x11::xcbReply(xcb_get_property_reply(
+            desk.xcb(),
+            xcb_get_property(desk.xcb(), 0, children[i], desk.atom("_OVRIK_WINDOW_TABLE_SYNC"),
+                             XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+            nullptr));
+        if ((children[i] & ~idMask) == ours && stamp && stamp->type != XCB_ATOM_NONE)
+            own = children[i];
+    }
+    ASSERT_NE(own, xcb_window_t(XCB_WINDOW_NONE));
     auto writeLists = [&](const std::vector<uint32_t>& ids) {
         for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
             setProperty(desk.root(), name, XCB_ATOM_WINDOW, 32, uint32_t(ids.size()), ids.data());
         roundTrip();
     };
-    auto windowsOf = [](const std::vector<std::shared_ptr<const WindowFacts>>& list) {
-        std::vector<xcb_window_t> out;
-        for (const auto& f : list)
-            out.push_back(f->window);
-        return out;
+    x11::X11WindowServer server(table);
+    x11::X11Workspace workspace(table);
+
+    struct Case {
+        const char* name;
+        std::function<std::vector<uint32_t>()> list;
     };
-    writeLists(forged);
-    for (int reading = 0; reading < 2; ++reading) {
-        SCOPED_TRACE(reading);
-        clients = table->clients();
-        EXPECT_EQ(windowsOf(clients->mappingOrder), (std::vector<xcb_window_t>{a, b}));
-        auto stacked = windowsOf(clients->frontToBack);
-        std::sort(stacked.begin(), stacked.end());
-        EXPECT_EQ(stacked, (std::vector<xcb_window_t>{std::min(a, b), std::max(a, b)}));
-        // Something changes: the next reading reads the changed window, and still only the two.
-        setText(a, "_NET_WM_NAME", "UTF8_STRING", "renamed " + std::to_string(reading));
-        roundTrip();
-        EXPECT_EQ(now(a).value_or(WindowFacts{}).title, "renamed " + std::to_string(reading));
+    const std::vector<Case> cases{
+        {"padded",
+         [&] {
+             return joined({{XCB_WINDOW_NONE, desk.root(), check, own, decoy, popup, a, a, b},
+                            madeUp(0x3f000000, 4000),
+                            real});
+         }},
+        {"longer than any manager writes",
+         [&] {
+             return joined({madeUp(0x3e000000, 10'000), real});
+         }},
+        {"leaving every client out",
+         [&] {
+             return joined({{check, decoy}, madeUp(0x3d000000, 100)});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLists(c.list());
+        std::vector<xcb_window_t> expected(real.begin(), real.end());
+        std::sort(expected.begin(), expected.end());
+        for (int reading = 0; reading < 2; ++reading) {
+            SCOPED_TRACE(reading);
+            clients = table->clients();
+            EXPECT_EQ(sortedWindowsOf(clients->mappingOrder), expected);
+            EXPECT_EQ(sortedWindowsOf(clients->frontToBack), expected);
+            auto rows = server.windowsOnSpaces({1, 2, 3, 4}).value_or(std::vector<uint32_t>{});
+            std::sort(rows.begin(), rows.end());
+            EXPECT_EQ(rows, expected);
+            const auto running = workspace.runningApplications("ovrik-table");
+            ASSERT_EQ(running.size(), 1u);
+            EXPECT_EQ(table->facts(*clients, {decoy}).front().app, 0);
+            EXPECT_EQ(table->facts(*clients, {a}).front().app, running[0].pid);
+            // Something changes: the next reading reads the changed window.
+            setText(a, "_NET_WM_NAME", "UTF8_STRING", std::string(c.name) + " " + std::to_string(reading));
+            roundTrip();
+            EXPECT_EQ(now(a).value_or(WindowFacts{}).title,
+                      std::string(c.name) + " " + std::to_string(reading));
+        }
+        // A client mapped while the list is still another's: the manager lists it; the other
+        // client writes its list again without it.
+        const xcb_window_t late = clientWindow(std::string("ovrik-table-forged-late ") + c.name);
+        writeLists(c.list());
+        EXPECT_TRUE(now(late).has_value()) << "a client the other's list leaves out";
+        real.push_back(late);
     }
     writeLists(real);
-    EXPECT_TRUE(now(late).has_value()) << "the manager's own list again";
+    clients = table->clients();
+    std::sort(real.begin(), real.end());
+    EXPECT_EQ(sortedWindowsOf(clients->mappingOrder), real) << "the manager's own list again";
+    const auto attributes = x11::xcbReply(
+        xcb_get_window_attributes_reply(conn->xcb(), xcb_get_window_attributes(conn->xcb(), own), nullptr));
+    ASSERT_TRUE(attributes);
+    EXPECT_TRUE(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)
+        << "the table still hears its own window";
+    xcb_destroy_window(desk.xcb(), decoy);
+    xcb_destroy_window(desk.xcb(), popup);
+    roundTrip();
+}
+
+// A client's window destroyed while another client's list still names it: the reading leaves it
+// out, and its application, which has no window left, is let go with it. A window of the same
+// class made next is a new instance, not the one the workspace already told had terminated.
+TEST_F(X11WindowTableTest, AListedWindowThatIsGoneTakesItsApplicationWithIt) {
+    const xcb_window_t gone =
+        desk.spawnTestClient("ovrik-table-gone", "OvrikTableGone", {"ovrik-table-gone"}, false).windows[0];
+    const auto before = now(gone);
+    ASSERT_TRUE(before.has_value());
+    const int32_t app = before->app;
+    ASSERT_TRUE(table->applications()->identity(app).has_value());
+    xcb_destroy_window(desk.xcb(), gone);
+    roundTrip();
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return !desk.isClient(gone); }));
+    std::vector<uint32_t> listed = desk.clients();
+    listed.push_back(gone);
+    for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
+        setProperty(desk.root(), name, XCB_ATOM_WINDOW, 32, uint32_t(listed.size()), listed.data());
+    roundTrip();
+
+    EXPECT_FALSE(now(gone).has_value());
+    EXPECT_FALSE(table->applications()->identity(app).has_value()) << "an application without a window";
+    const xcb_window_t next =
+        desk.spawnTestClient("ovrik-table-gone", "OvrikTableGone", {"ovrik-table-gone-next"}, false)
+            .windows[0];
+    const auto after = now(next);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_NE(after->app, app) << "an instance id handed out again";
+}
+
+// A list padded with thousands of made-up ids and written over and over (with the manager's own
+// list in between, or with other made-up ids each time) costs a reading a few requests, not some
+// for each id: an id found to be no window is not asked about again until a window of that id is
+// made, and of a doubted list's new ids only a few are asked about in one reading. Counted as the
+// requests the table's connection sent over a reading.
+TEST_F(X11WindowTableTest, AListWrittenOverAndOverCostsAReadingFewRequests) {
+    clientWindow("ovrik-table-rewritten");
+    const std::vector<uint32_t> real = desk.clients();
+    auto writeLists = [&](const std::vector<uint32_t>& ids) {
+        for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
+            setProperty(desk.root(), name, XCB_ATOM_WINDOW, 32, uint32_t(ids.size()), ids.data());
+        roundTrip();
+    };
+    // The sequence number the next request gets, less the one this takes.
+    auto sequence = [&] {
+        const auto cookie = xcb_get_input_focus(conn->xcb());
+        xcb_discard_reply(conn->xcb(), cookie.sequence);
+        return uint64_t(cookie.sequence);
+    };
+    auto requestsOfAReading = [&] {
+        const uint64_t before = sequence();
+        clients = table->clients();
+        return sequence() - before - 1;
+    };
+    const auto padded = joined({{desk.root()}, madeUp(0x3f000000, 4093), real});
+    writeLists(padded);
+    table->clients();
+    writeLists(real);
+    table->clients();
+
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> list;
+    };
+    const std::vector<Case> cases{
+        {"the same ids again", padded},
+        {"other made-up ids", joined({{desk.root()}, madeUp(0x3e000000, 4093), real})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLists(c.list);
+        EXPECT_LT(requestsOfAReading(), 400u);
+        EXPECT_EQ(clients->mappingOrder.size(), real.size());
+    }
+    writeLists(real);
 }
