@@ -26,7 +26,8 @@ namespace ovrik::qt {
 // at once and closes the excess as it comes; a peer gets `deadline` to send one line of at most
 // `maxLine` bytes and be answered, or is dropped; running out of file descriptors turns
 // connections away but never closes the listener; and a listener that fails, or whose socket
-// file is removed, is made again. Main thread only.
+// file is removed (its folder too, by a cleaner of the temporary folder), is made again. Main
+// thread only.
 class InstanceServer : public QObject {
 public:
     struct Limits {
@@ -52,6 +53,9 @@ public:
     // socket file of ours left at the path is replaced; anything else there is refused.
     bool start();
 
+    // Makes the socket again if it is gone or stopped listening; also every `socketCheck`.
+    void checkSocketFile();
+
     // Connections being served now.
     size_t peerCount() const { return peers_.size(); }
     bool isListening() const { return listenFd_ >= 0; }
@@ -75,7 +79,6 @@ private:
     void answer(int id);
     void expire(int id);
     void drop(int id, const char* why);
-    void checkSocketFile();
     void log(platform::LogLevel level, const std::string& message);
 
     QString path_;
