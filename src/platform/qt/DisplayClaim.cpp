@@ -29,7 +29,8 @@ constexpr uint32_t kSocketPropertyLongs = 1024;
 
 xcb_atom_t intern(xcb_connection_t* connection, const std::string& name) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+        nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -45,7 +46,8 @@ std::string DisplayClaim::selectionName(uid_t uid) {
     return "_OVRIK_INSTANCE_U" + std::to_string(uid);
 }
 
-std::unique_ptr<DisplayClaim> DisplayClaim::connect(const std::string& display, uid_t uid, std::string& problem) {
+std::unique_ptr<DisplayClaim> DisplayClaim::connect(const std::string& display, uid_t uid,
+                                                    std::string& problem) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -68,8 +70,8 @@ std::unique_ptr<DisplayClaim> DisplayClaim::connect(const std::string& display, 
     claim->pidAtom_ = intern(connection, "_NET_WM_PID");
     claim->socketAtom_ = intern(connection, "_OVRIK_INSTANCE_SOCKET");
     claim->knockAtom_ = intern(connection, "_OVRIK_INSTANCE_KNOCK");
-    if (xcb_connection_has_error(connection) || !claim->selection_ || !claim->pidAtom_ || !claim->socketAtom_ ||
-        !claim->knockAtom_) {
+    if (xcb_connection_has_error(connection) || !claim->selection_ || !claim->pidAtom_ ||
+        !claim->socketAtom_ || !claim->knockAtom_) {
         problem = "cannot open the X display \"" + display + "\": it does not answer";
         return nullptr;
     }
@@ -146,8 +148,8 @@ DisplayClaim::Outcome DisplayClaim::take(const Running& self, bool replaceHolder
                             XCB_ATOM_STRING, 8, static_cast<uint32_t>(self.host.size()), self.host.data());
         if (self.pid) {
             const uint32_t pid = static_cast<uint32_t>(*self.pid);
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, pidAtom_, XCB_ATOM_CARDINAL, 32, 1,
-                                &pid);
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, pidAtom_, XCB_ATOM_CARDINAL, 32,
+                                1, &pid);
         } else {
             xcb_delete_property(connection_, window_, pidAtom_);
         }
@@ -192,8 +194,8 @@ DisplayClaim::Outcome DisplayClaim::take(const Running& self, bool replaceHolder
 bool DisplayClaim::holderStillHolds() {
     if (xcb_connection_has_error(connection_))
         return true;
-    Reply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
+    Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
     return !reply || reply->owner == holderWindow_;
 }
 
@@ -212,8 +214,10 @@ void DisplayClaim::watch(std::shared_ptr<platform::LogSink> log, std::string dis
     log_ = std::move(log);
     displayText_ = std::move(displayText);
     onKnock_ = std::move(onKnock);
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { handleEvents(); });
+    notifier_ =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { handleEvents(); });
     // What came while the claim was taken is read now: the notifier only says what comes next.
     handleEvents();
 }
@@ -247,8 +251,8 @@ void DisplayClaim::handleEvents() {
             const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
             if (clear->selection == selection_ && !lostSaid_) {
                 lostSaid_ = true;
-                log(platform::LogLevel::Error, "another program took the instance claim " + selectionName(uid_) +
-                                                   " of display " + displayText_ +
+                log(platform::LogLevel::Error, "another program took the instance claim " +
+                                                   selectionName(uid_) + " of display " + displayText_ +
                                                    " from this instance; a later start may run beside it");
             }
             break;

@@ -59,7 +59,8 @@ public:
     // data), and says in the log when another client takes the claim away or the display goes.
     // `onKnock` runs on the main thread when a later start knocks. Needs the application object;
     // stopWatching() before it goes.
-    void watch(std::shared_ptr<platform::LogSink> log, std::string displayText, std::function<void()> onKnock);
+    void watch(std::shared_ptr<platform::LogSink> log, std::string displayText,
+               std::function<void()> onKnock);
     void stopWatching();
 
 private:

@@ -18,6 +18,7 @@ namespace ovrik::qt {
 
 namespace {
 constexpr const char* kRequest = "reopen";
+constexpr const char* kTaken = "taken\n";
 constexpr const char* kAnswer = "ok\n";
 // Connections taken per wake-up, so that a flood cannot hold the main thread.
 constexpr int kAcceptsPerWakeUp = 64;
@@ -275,10 +276,20 @@ void InstanceServer::read(int id) {
         return;
     }
     // The later start tells its user what was done as soon as it is answered, so the answer
-    // comes once the request has been carried out, not when it arrived. Until then the deadline
-    // still holds.
+    // comes once the request has been carried out, not when it arrived. That it arrived is said at
+    // once: carrying it out (making a window) may take seconds on a loaded machine, and a later
+    // start takes silence for an instance that is stuck.
     peer.asked = true;
     retire(peer.notifier);
+    [[maybe_unused]] const auto sent =
+        ::send(peer.fd, kTaken, std::strlen(kTaken), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (peer.deadline)
+        peer.deadline->cancel();
+    peer.deadline = platform::makeWorkItem([weak = std::weak_ptr(self_), id] {
+        if (auto self = weak.lock(); self && *self)
+            (*self)->expire(id);
+    });
+    runtime_.main().asyncAfter(limits_.answerDeadline, peer.deadline);
     log(platform::LogLevel::Debug, "a later start asked for the settings window");
     if (!onReopen_) {
         answer(id);

@@ -24,11 +24,15 @@ namespace ovrik::qt {
 
 namespace {
 constexpr const char* kReopen = "reopen\n";
-constexpr const char* kTaken = "ok\n";
+constexpr const char* kTaken = "taken\n";
+constexpr const char* kDone = "ok\n";
 constexpr int kTimeoutMs = 1000;
+// An instance whose main loop runs reads the request and says so within a moment; a busy one may
+// take longer, hence a margin.
+constexpr int kTakenTimeoutMs = 2000;
 // The answer comes once the running instance has shown its settings window, which it may have to
-// make first: longer than taking the request would need.
-constexpr int kAnswerTimeoutMs = 2000;
+// make first, on a machine that may be loaded: longer than the instance gives itself to answer.
+constexpr int kDoneTimeoutMs = 20000;
 
 // The user at the other end of a connected local socket, by the kernel's account.
 bool peerIsSameUser(qintptr descriptor) {
@@ -53,16 +57,34 @@ std::optional<std::string> untrusted(const struct stat& st, mode_t type, const c
     return std::nullopt;
 }
 
-// A running instance answers within a fraction of a second; one whose socket takes the connection
-// but says nothing this many times in a row (kAnswerTimeoutMs each) is taken for frozen.
+// A running instance takes a request within a fraction of a second; one whose socket takes the
+// connection but says nothing this many times in a row (kTakenTimeoutMs each) is taken for frozen.
 constexpr int kSilencesBeforeGivingUp = 2;
 
-enum class Handover { taken, refused, silent };
+enum class Handover { taken, refused, silent, unconfirmed };
 
-// One attempt to hand the request over: taken when a same-user listener answered that it took it.
-// A listener that is busy with other connections closes this one unanswered (refused, as when
-// nothing listens); one that lets the wait for its answer run out is silent. Only a socket of
-// this user's is talked to: a link at its name may lead to another display's instance.
+// One line of at most a few bytes, or what came before the peer closed or the wait ran out;
+// `timedOut` set for the latter.
+std::string readLine(int fd, int timeoutMs, bool& timedOut) {
+    const timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string line;
+    char byte = 0;
+    ssize_t n = 0;
+    while (line.size() < 16 && (n = ::recv(fd, &byte, 1, 0)) == 1) {
+        line.push_back(byte);
+        if (byte == '\n')
+            break;
+    }
+    timedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    return line;
+}
+
+// One attempt to hand the request over: taken when a same-user listener answered that it carried
+// it out. A listener that is busy with other connections closes this one unanswered (refused, as
+// when nothing listens); one that lets the wait for its taking the request run out is silent; one
+// that took it and did not say it was carried out is unconfirmed. Only a socket of this user's is
+// talked to: a link at its name may lead to another display's instance.
 Handover sendReopen(const QByteArray& path, std::string& refused) {
     const auto fail = [&](const std::string& why) {
         refused = "not talking to the instance socket " + path.toStdString() + ": " + why;
@@ -100,19 +122,22 @@ Handover sendReopen(const QByteArray& path, std::string& refused) {
         taken = ::send(fd, kReopen, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
     }
     bool silent = false;
+    bool unconfirmed = false;
     if (taken) {
-        const timeval answerTimeout{kAnswerTimeoutMs / 1000, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &answerTimeout, sizeof answerTimeout);
-        std::string answer;
-        char buffer[8];
-        ssize_t n = 0;
-        while (answer.size() < std::strlen(kTaken) && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-            answer.append(buffer, static_cast<size_t>(n));
-        taken = answer == kTaken;
-        silent = !taken && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        bool timedOut = false;
+        std::string answer = readLine(fd, kTakenTimeoutMs, timedOut);
+        if (answer == kTaken) {
+            unconfirmed = true;
+            answer = readLine(fd, kDoneTimeoutMs, timedOut);
+        }
+        taken = answer == kDone;
+        unconfirmed = unconfirmed && !taken;
+        silent = !taken && !unconfirmed && timedOut;
     }
     ::close(fd);
-    return taken ? Handover::taken : silent ? Handover::silent : Handover::refused;
+    if (taken)
+        return Handover::taken;
+    return unconfirmed ? Handover::unconfirmed : silent ? Handover::silent : Handover::refused;
 }
 } // namespace
 
@@ -313,6 +338,11 @@ bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patien
             return true;
         if (!problem_.empty())
             return false;
+        if (outcome == Handover::unconfirmed) {
+            problem_ = "the instance on this display (" + process +
+                       ") took the request but has not said that its settings are shown";
+            return false;
+        }
         if (stillThere && !stillThere()) {
             left_ = true;
             return false;

@@ -129,14 +129,14 @@ TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToReopen) {
 }
 
 // A later start tells its user what was done as soon as it is answered: the answer comes once
-// the request has been carried out, never when it has only arrived; a request not carried out
-// within the deadline has its connection closed unanswered.
+// the request has been carried out, never when it has only arrived (which is said at once); a
+// request not carried out within the answer's deadline has its connection closed unanswered.
 TEST_F(SingleInstanceTest, TheAnswerComesOnlyOnceTheRequestWasCarriedOut) {
     SingleInstance first(path);
     std::vector<InstanceServer::Answer> answers;
     ASSERT_TRUE(first.listen(*runtime, log,
                              [&](InstanceServer::Answer answer) { answers.push_back(std::move(answer)); },
-                             {.maxPeers = 8, .maxLine = 64, .deadline = 3s}));
+                             {.maxPeers = 8, .maxLine = 64, .deadline = 3s, .answerDeadline = 10s}));
     Client carriedOut(path);
     carriedOut.send("reopen\n");
     ASSERT_TRUE(runUntil([&] { return answers.size() == 1; }));
@@ -144,14 +144,19 @@ TEST_F(SingleInstanceTest, TheAnswerComesOnlyOnceTheRequestWasCarriedOut) {
     forgotten.send("reopen\n");
     ASSERT_TRUE(runUntil([&] { return answers.size() == 2; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(carriedOut.received(), "");
+    EXPECT_EQ(carriedOut.received(), "taken\n");
+    EXPECT_EQ(forgotten.received(), "taken\n");
 
     answers[0]();
     EXPECT_EQ(carriedOut.received(), "ok\n");
     EXPECT_TRUE(carriedOut.closedByServer());
     answers[0](); // said once
 
-    runtime->advance(3s);
+    // The deadline for sending a request no longer holds once it was taken.
+    runtime->advance(9s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.server()->peerCount(), 1u);
+    runtime->advance(1s);
     EXPECT_TRUE(runUntil([&] { return forgotten.closedByServer(); }));
     EXPECT_TRUE(logged("was not answered in time"));
     EXPECT_EQ(first.server()->peerCount(), 0u);
@@ -160,6 +165,29 @@ TEST_F(SingleInstanceTest, TheAnswerComesOnlyOnceTheRequestWasCarriedOut) {
     first.stopListening();
     answers[1]();
     EXPECT_EQ(forgotten.received(), "");
+}
+
+// An instance that takes the request and is slow to carry it out (its window takes seconds to make
+// on a loaded machine) is not taken for frozen: the later start waits for it, and asks once.
+TEST_F(SingleInstanceTest, AnInstanceSlowToCarryTheRequestOutIsWaitedFor) {
+    SingleInstance first(path);
+    std::vector<InstanceServer::Answer> answers;
+    ASSERT_TRUE(first.listen(*runtime, log,
+                             [&](InstanceServer::Answer answer) { answers.push_back(std::move(answer)); }));
+    std::atomic<int> asked{-1};
+    std::thread asker([&] { asked = SingleInstance(running()).askRunningInstanceToReopen(5s) ? 1 : 0; });
+    ASSERT_TRUE(runUntil([&] { return answers.size() == 1; }));
+    // Longer than two silent waits for a request to be taken.
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 4500 && asked == -1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(asked, -1) << "given up on while it was carrying the request out";
+    answers[0]();
+    EXPECT_TRUE(runUntil([&] { return asked != -1; }));
+    asker.join();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(answers.size(), 1u);
 }
 
 // An instance that runs and whose socket takes connections but never answers (its main thread is

@@ -54,8 +54,8 @@ public:
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         window_ = xcb_generate_id(c_);
         const uint32_t values[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values);
         xcb_flush(c_);
     }
     ~BareClient() { xcb_disconnect(c_); }
@@ -75,7 +75,8 @@ public:
         EXPECT_EQ(ownerOf(selection), window_);
     }
     xcb_window_t ownerOf(const std::string& selection) {
-        auto* reply = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom(selection)), nullptr);
+        auto* reply =
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom(selection)), nullptr);
         const xcb_window_t owner = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
         std::free(reply);
         return owner;
@@ -231,10 +232,10 @@ TEST(DisplayClaim, TheDisplayGoingAwayIsSaidOnce) {
     char folder[] = "/tmp/ovrik-claim-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string number = std::string(folder) + "/number";
-    FILE* started = ::popen(("Xvfb -displayfd 3 -nolisten tcp -screen 0 320x240x24 3>'" + number +
-                             "' >/dev/null 2>&1 & echo $!")
-                                .c_str(),
-                            "r");
+    FILE* started = ::popen(
+        ("Xvfb -displayfd 3 -nolisten tcp -screen 0 320x240x24 3>'" + number + "' >/dev/null 2>&1 & echo $!")
+            .c_str(),
+        "r");
     ASSERT_NE(started, nullptr);
     std::array<char, 32> line{};
     const pid_t server = std::fgets(line.data(), line.size(), started) ? std::atoi(line.data()) : 0;
@@ -262,9 +263,8 @@ TEST(DisplayClaim, TheDisplayGoingAwayIsSaidOnce) {
     EXPECT_TRUE(test::waitFor([&] { return log->messages("app").size() == 1; }, 10s));
     for (int turn = 0; turn < 20; ++turn)
         test::pump();
-    EXPECT_EQ(log->messages("app"),
-              std::vector<std::string>{"lost the connection to the X display " + display +
-                                       " that holds the instance claim"});
+    EXPECT_EQ(log->messages("app"), std::vector<std::string>{"lost the connection to the X display " +
+                                                             display + " that holds the instance claim"});
     claim->stopWatching();
     claim.reset();
     std::error_code ec;
