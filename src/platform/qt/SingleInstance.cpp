@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -62,6 +63,38 @@ std::optional<std::string> untrusted(const struct stat& st, mode_t type, const c
 constexpr int kSilencesBeforeGivingUp = 2;
 
 enum class Handover { taken, refused, silent, unconfirmed };
+
+// How recent the main thread's last work must be for the instance to count as at work; and for how
+// long at most an instance at work that does not answer is waited for.
+constexpr auto kWorkShows = std::chrono::seconds(2);
+constexpr auto kBusyPatience = std::chrono::seconds(30);
+
+// The processor time the main thread of process `pid` has had, in clock ticks; none when it
+// cannot be read.
+std::optional<unsigned long long> mainThreadTime(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // "pid (name) state ppid ...": the name may hold anything, so the fields are counted from its end.
+    const auto nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return std::nullopt;
+    const char* field = text.c_str() + nameEnd + 1;
+    unsigned long long total = 0;
+    for (int index = 3; index <= 15; ++index) {
+        while (*field == ' ')
+            ++field;
+        if (!*field)
+            return std::nullopt;
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(field, &end, 10);
+        // 14 and 15: user and system time.
+        if (index >= 14)
+            total += value;
+        field = end && end != field ? end : field + std::strcspn(field, " ");
+    }
+    return total;
+}
 
 // One line of at most a few bytes, or what came before the peer closed or the wait ran out;
 // `timedOut` set for the latter.
@@ -330,7 +363,13 @@ bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patien
         return false;
     }
     const QByteArray native(running_.socket.data(), static_cast<qsizetype>(running_.socket.size()));
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = begun + patience;
+    // Silence, or no socket yet, from an instance whose main thread is at work is that of one busy
+    // starting or showing a window on a loaded machine, not of one that is stuck: waited for, up
+    // to a limit.
+    auto worked = mainThreadTime(*running_.pid);
+    auto lastWorked = std::chrono::steady_clock::time_point{};
     int silences = 0;
     for (;;) {
         const Handover outcome = sendReopen(native, problem_);
@@ -347,9 +386,19 @@ bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patien
             left_ = true;
             return false;
         }
-        // Patience is for an instance still starting or busy; a silent one will not answer.
-        silences = outcome == Handover::silent ? silences + 1 : 0;
-        if (silences >= kSilencesBeforeGivingUp || std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        const auto work = mainThreadTime(*running_.pid);
+        if (work && worked && *work > *worked)
+            lastWorked = now;
+        worked = work;
+        const bool atWork = now - lastWorked < kWorkShows && now - begun < kBusyPatience;
+        // Patience is for an instance still starting or busy; a silent one that does nothing will
+        // not answer.
+        if (outcome != Handover::silent)
+            silences = 0;
+        else if (!atWork)
+            ++silences;
+        if (silences >= kSilencesBeforeGivingUp || (now >= deadline && !atWork))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,29 +193,107 @@ TEST_F(SingleInstanceTest, AnInstanceSlowToCarryTheRequestOutIsWaitedFor) {
     EXPECT_EQ(answers.size(), 1u);
 }
 
+// An instance in a process of its own: it listens at `path` once its main thread has worked for
+// `workBeforeListening`, takes the first connection's request once it has worked for
+// `workBeforeAnswering` more and answers requests at once, or never takes one (its main thread
+// stuck).
+class InstanceProcess {
+public:
+    InstanceProcess(const QString& path, std::chrono::milliseconds workBeforeListening,
+                    std::optional<std::chrono::milliseconds> workBeforeAnswering) {
+        const QByteArray native = path.toLocal8Bit();
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        // Only calls that are safe after a fork.
+        work(workBeforeListening);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
+            ::_exit(1);
+        if (!workBeforeAnswering)
+            for (;;)
+                ::pause();
+        work(*workBeforeAnswering);
+        // Connections given up on meanwhile come first.
+        for (;;) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            char byte = 0;
+            while (::read(peer, &byte, 1) == 1 && byte != '\n') {
+            }
+            if (byte == '\n') [[maybe_unused]]
+                const auto written = ::send(peer, "taken\nok\n", 9, MSG_NOSIGNAL);
+            ::close(peer);
+        }
+    }
+    ~InstanceProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    InstanceProcess(const InstanceProcess&) = delete;
+    InstanceProcess& operator=(const InstanceProcess&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    static void work(std::chrono::milliseconds length) {
+        timespec start{}, now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        do
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+        while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < length.count());
+    }
+    pid_t pid_ = -1;
+};
+
 // An instance that runs and whose socket takes connections but never answers (its main thread is
-// stuck): the later start gives up after two silent waits, not at the end of its patience, and
-// can name the process the display says runs there.
+// stuck, doing nothing): the later start gives up after two silent waits, not at the end of its
+// patience, and can name the process the display says runs there.
 TEST_F(SingleInstanceTest, AFrozenInstanceIsGivenUpOnSoonAndNamedByItsProcess) {
     SingleInstance frozen(path);
     ASSERT_TRUE(frozen.isPrimary());
     EXPECT_EQ(frozen.runningPid(), std::nullopt);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.toLocal8Bit().constData());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 8), 0); // accepted by the kernel, never read
+    InstanceProcess stuck(path, 0ms, std::nullopt); // accepted by the kernel, never read
+    ASSERT_GT(stuck.pid(), 0);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::is_socket(path.toStdString()); }));
 
-    SingleInstance later(running());
+    SingleInstance later({stuck.pid(), SingleInstance::hostName(), path.toStdString()});
     EXPECT_FALSE(later.isPrimary());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(later.askRunningInstanceToReopen(60s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
-    EXPECT_EQ(later.runningPid(), ::getpid());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_EQ(later.runningPid(), stuck.pid());
     EXPECT_EQ(later.problem(), "");
     EXPECT_FALSE(later.runningLeft());
-    ::close(fd);
+}
+
+// An instance whose main thread is at work (starting, or making a window, on a loaded machine)
+// is waited for past the silences and the patience that give up on a stuck one, whether it does not
+// listen yet or does not take the request yet.
+TEST_F(SingleInstanceTest, AnInstanceAtWorkIsWaitedFor) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds beforeListening;
+        std::chrono::milliseconds beforeAnswering;
+    };
+    const Case cases[] = {
+        {"not listening yet", 5s, 0ms},
+        {"not taking the request yet", 0ms, 5s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path.toStdString());
+        InstanceProcess busy(path, c.beforeListening, c.beforeAnswering);
+        ASSERT_GT(busy.pid(), 0);
+        SingleInstance later({busy.pid(), SingleInstance::hostName(), path.toStdString()});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(later.askRunningInstanceToReopen(1s));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 4s);
+        EXPECT_EQ(later.problem(), "");
+    }
 }
 
 TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstanceInTheRuntimeFolder) {
