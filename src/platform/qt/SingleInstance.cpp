@@ -96,29 +96,52 @@ std::optional<unsigned long long> mainThreadTime(int pid) {
     return total;
 }
 
-// One line of at most a few bytes, or what came before the peer closed or the wait ran out;
-// `timedOut` set for the latter.
-std::string readLine(int fd, int timeoutMs, bool& timedOut) {
+// Whether the running instance's main thread is at work: it has had processor time lately, and
+// it has not been waited for too long already. An instance that is starting, or making a window on
+// a loaded machine, is at work; one that is stuck waits and does nothing.
+class WorkWatch {
+public:
+    explicit WorkWatch(int pid)
+        : pid_(pid), begun_(std::chrono::steady_clock::now()), seen_(mainThreadTime(pid)) {}
+    bool atWork() {
+        const auto now = std::chrono::steady_clock::now();
+        const auto time = mainThreadTime(pid_);
+        if (time && seen_ && *time > *seen_)
+            worked_ = now;
+        seen_ = time;
+        return now - worked_ < kWorkShows && now - begun_ < kBusyPatience;
+    }
+
+private:
+    int pid_;
+    std::chrono::steady_clock::time_point begun_;
+    std::chrono::steady_clock::time_point worked_{};
+    std::optional<unsigned long long> seen_;
+};
+
+enum class Wait { line, closed, timedOut };
+
+// Adds to `line` what comes until a line break, the peer closes, or `timeoutMs` passes.
+Wait readLine(int fd, std::string& line, int timeoutMs) {
     const timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::string line;
     char byte = 0;
     ssize_t n = 0;
     while (line.size() < 16 && (n = ::recv(fd, &byte, 1, 0)) == 1) {
         line.push_back(byte);
         if (byte == '\n')
-            break;
+            return Wait::line;
     }
-    timedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    return line;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Wait::timedOut : Wait::closed;
 }
 
 // One attempt to hand the request over: taken when a same-user listener answered that it carried
 // it out. A listener that is busy with other connections closes this one unanswered (refused, as
-// when nothing listens); one that lets the wait for its taking the request run out is silent; one
-// that took it and did not say it was carried out is unconfirmed. Only a socket of this user's is
-// talked to: a link at its name may lead to another display's instance.
-Handover sendReopen(const QByteArray& path, std::string& refused) {
+// when nothing listens); one that lets the wait for its taking the request run out twice while it
+// does no work is silent (the request stays with it meanwhile: never sent twice to an instance
+// at work); one that took it and did not say it was carried out is unconfirmed. Only a socket of
+// this user's is talked to: a link at its name may lead to another display's instance.
+Handover sendReopen(const QByteArray& path, std::string& refused, WorkWatch& work) {
     const auto fail = [&](const std::string& why) {
         refused = "not talking to the instance socket " + path.toStdString() + ": " + why;
         return Handover::refused;
@@ -157,15 +180,26 @@ Handover sendReopen(const QByteArray& path, std::string& refused) {
     bool silent = false;
     bool unconfirmed = false;
     if (taken) {
-        bool timedOut = false;
-        std::string answer = readLine(fd, kTakenTimeoutMs, timedOut);
+        std::string answer;
+        Wait wait = Wait::timedOut;
+        for (int silences = 0; silences < kSilencesBeforeGivingUp;) {
+            wait = readLine(fd, answer, kTakenTimeoutMs);
+            if (wait != Wait::timedOut)
+                break;
+            if (!work.atWork())
+                ++silences;
+        }
         if (answer == kTaken) {
             unconfirmed = true;
-            answer = readLine(fd, kDoneTimeoutMs, timedOut);
+            answer.clear();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDoneTimeoutMs);
+            do
+                wait = readLine(fd, answer, kTakenTimeoutMs);
+            while (wait == Wait::timedOut && (std::chrono::steady_clock::now() < until || work.atWork()));
         }
         taken = answer == kDone;
         unconfirmed = unconfirmed && !taken;
-        silent = !taken && !unconfirmed && timedOut;
+        silent = !taken && !unconfirmed && wait == Wait::timedOut;
     }
     ::close(fd);
     if (taken)
@@ -363,16 +397,13 @@ bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patien
         return false;
     }
     const QByteArray native(running_.socket.data(), static_cast<qsizetype>(running_.socket.size()));
-    const auto begun = std::chrono::steady_clock::now();
-    const auto deadline = begun + patience;
-    // Silence, or no socket yet, from an instance whose main thread is at work is that of one busy
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    // No socket yet, or silence, from an instance whose main thread is at work is that of one busy
     // starting or showing a window on a loaded machine, not of one that is stuck: waited for, up
     // to a limit.
-    auto worked = mainThreadTime(*running_.pid);
-    auto lastWorked = std::chrono::steady_clock::time_point{};
-    int silences = 0;
+    WorkWatch work(*running_.pid);
     for (;;) {
-        const Handover outcome = sendReopen(native, problem_);
+        const Handover outcome = sendReopen(native, problem_, work);
         if (outcome == Handover::taken)
             return true;
         if (!problem_.empty())
@@ -386,19 +417,8 @@ bool SingleInstance::askRunningInstanceToReopen(std::chrono::milliseconds patien
             left_ = true;
             return false;
         }
-        const auto now = std::chrono::steady_clock::now();
-        const auto work = mainThreadTime(*running_.pid);
-        if (work && worked && *work > *worked)
-            lastWorked = now;
-        worked = work;
-        const bool atWork = now - lastWorked < kWorkShows && now - begun < kBusyPatience;
-        // Patience is for an instance still starting or busy; a silent one that does nothing will
-        // not answer.
-        if (outcome != Handover::silent)
-            silences = 0;
-        else if (!atWork)
-            ++silences;
-        if (silences >= kSilencesBeforeGivingUp || (now >= deadline && !atWork))
+        // Patience is for an instance still starting or busy; a silent one will not answer.
+        if (outcome == Handover::silent || (std::chrono::steady_clock::now() >= deadline && !work.atWork()))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
