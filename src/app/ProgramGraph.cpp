@@ -9,6 +9,7 @@
 #include "core/config/JsonParser.h"
 #include "core/palette/CommandPaletteController.h"
 #include "core/palette/SystemPaletteWindowSource.h"
+#include "core/settings/DesktopFacts.h"
 #include "core/settings/SettingsServices.h"
 #include "core/shell/AnalyticsClient.h"
 #include "core/shell/LaunchAtLogin.h"
@@ -51,8 +52,8 @@
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Workspace.h"
-#include "ui/NamedIcons.h"
-#include "ui/SymbolCatalog.h"
+#include "ui/IconSources.h"
+#include "ui/menu/OwnWindowFocus.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/palette/QtPalettePanelHost.h"
 #include "ui/settings/SettingsShortcut.h"
@@ -124,6 +125,8 @@ struct ProgramGraph::Parts {
     // Starts applications from their desktop entries; tells the user through the shell when it
     // cannot.
     std::shared_ptr<SystemWorkspace> workspace;
+    // What the shell hears of the window manager and the tray, for the settings panes.
+    std::shared_ptr<DesktopFacts> desktopFacts = std::make_shared<DesktopFacts>();
     // The settings window reaches the delegate, which is made last, through this slot.
     std::shared_ptr<std::weak_ptr<AppDelegate>> delegateSlot = std::make_shared<std::weak_ptr<AppDelegate>>();
 };
@@ -173,10 +176,14 @@ void ProgramGraph::buildDesktop(Parts& parts) {
 void ProgramGraph::buildConfiguration(Parts& parts) {
     auto& runtime = inputs_.runtime;
     auto installed = parts.installed;
-    SymbolCatalog::addDataDirectories(linux_::XdgDirectories::current().dataDirs);
     auto files = std::make_shared<linux_::PosixFileSystem>();
-    NamedIcons::setFileSystem(files);
-    auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs_.log);
+    const auto& xdg = linux_::XdgDirectories::current();
+    IconSources::configure(files, IconFolders::of(xdg.home, xdg.dataHome, xdg.dataDirs));
+    // Watched, so that what an instance on another display counts or resets is read at once.
+    auto defaults = std::make_shared<linux_::JsonUserDefaults>(
+        runtime, JsonParser::parse, inputs_.log,
+        linux_::JsonUserDefaults::Options{.watcher =
+                                              std::make_shared<linux_::InotifyDirectoryWatcher>(runtime)});
     const std::string configHome = linux_::XdgDirectories::current().configHome;
     auto configStore = std::make_shared<FileConfigStore>(
         runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime),
@@ -318,12 +325,14 @@ void ProgramGraph::buildSettingsWindow(Parts& parts) {
                 if (auto d = delegateSlot->lock())
                     d->showOnboarding();
             },
+        .desktopFacts = parts.desktopFacts,
         .version = StatusMenuModel::appVersion(build::kVersion),
         .makerUrl = build::kMakerUrl,
         .feedbackEmail = build::kFeedbackEmail,
         .sendsReports = sendsReports(),
         .spaceNotices = std::make_shared<x11::X11SpaceNotices>(connection_)};
     std::shared_ptr<platform::OwnWindows> ownWindows = x11::X11OwnWindows::create(connection_);
+    ownWindowFocus_ = std::make_unique<OwnWindowFocus>(ownWindows);
     settingsWindow_ = std::make_shared<SettingsWindowController>(defaults, [settingsServices, ownWindows] {
         return std::make_unique<SettingsWindowView>(settingsServices, ownWindows);
     });
@@ -343,6 +352,7 @@ void ProgramGraph::buildDelegate(Parts& parts) {
                                                  std::make_shared<qt::QtTrayPresence>());
     shellUi->setWindowManagerName(
         [connection = connection_] { return x11::ewmh::windowManagerName(*connection); });
+    shellUi->setDesktopFacts(parts.desktopFacts);
     auto updates = updates_;
     auto updater = updater_;
     delegate_ = AppDelegate::create(
@@ -362,7 +372,8 @@ void ProgramGraph::buildDelegate(Parts& parts) {
          .launcher = std::make_shared<linux_::PosixProcessLauncher>(),
          .openUrl = [opener](const std::string& url) { return opener->open(url); },
          .terminate = inputs_.quit,
-         .settingsWindow = settingsWindow_});
+         .settingsWindow = settingsWindow_,
+         .desktopFacts = parts.desktopFacts});
     *parts.delegateSlot = delegate_;
     // A window of the toolkit's, so on the main thread whoever reports.
     parts.workspace->onLaunchFailure = [&runtime, weak = std::weak_ptr(shellUi)](const std::string& title,

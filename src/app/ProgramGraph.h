@@ -18,8 +18,9 @@
 #include <string>
 
 namespace ovrik {
+class OwnWindowFocus;
 class SettingsShortcut;
-}
+} // namespace ovrik
 namespace ovrik::x11 {
 class X11KeyEventSource;
 }
@@ -103,6 +104,8 @@ private:
     std::shared_ptr<UpdatePresenter> updates_;
     std::shared_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<SettingsShortcut> settingsShortcut_;
+    // Every window of ours takes the keyboard as it shows.
+    std::unique_ptr<OwnWindowFocus> ownWindowFocus_;
     std::shared_ptr<AppDelegate> delegate_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/x11/X11OwnWindows.h"
 #include "support/EventLoop.h"
 #include "ui/design/GradientSwitch.h"
+#include "ui/menu/OwnWindowFocus.h"
 #include "ui/menu/StatusMenu.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/settings/AppSwitcherBehaviorView.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -213,6 +216,62 @@ TEST_F(SettingsWindowInProcessTest, TheTrayMenusSettingsRowOpensIt) {
     desk.xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
     ASSERT_TRUE(waitFor([&] { return rig.view != nullptr && rig.view->isVisible(); }));
     EXPECT_TRUE(waitFor([&] { return inFront(rig.windowId()); }));
+}
+
+// Every window the program opens at the user's request takes the keyboard from the application
+// the user was in: the welcome window asked for again while another application's window is in
+// front, and from another desktop (asked for as an application asks, it stayed on its desktop and
+// the keyboard with the other window); and the window that says a file could not be opened,
+// which Enter then closes.
+TEST_F(SettingsWindowInProcessTest, EveryWindowItOpensTakesTheKeyboard) {
+    const auto other = desk.spawnXterm("typing here", desk.currentDesktop());
+    TrayShellUi shell("1.0.0");
+    shell.wireOnboarding({nullptr, nullptr, [&] { shell.closeOnboarding(); }});
+    shell.showOnboarding();
+    QWidget* welcome = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Welcome to Ovrik")
+            welcome = w;
+    ASSERT_NE(welcome, nullptr);
+    const auto welcomeWindow = static_cast<xcb_window_t>(welcome->winId());
+    ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == welcomeWindow; }));
+    // From here on, as in the program: every window shown or asked for again is asked for as
+    // the user's request. (Installed once the first window has settled, so that no request of
+    // its showing is still on its way when the user goes elsewhere below.)
+    OwnWindowFocus focus(x11::X11OwnWindows::create(rig.connection));
+    // The user goes to another application, then asks for the welcome window again; and again
+    // from another desktop, where it comes to them.
+    desk.activate(other.window);
+    ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == other.window; }));
+    shell.showOnboarding();
+    EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == welcomeWindow; }));
+    const unsigned home = desk.currentDesktop();
+    desk.setDesktop(home + 1);
+    ASSERT_TRUE(waitFor([&] { return desk.currentDesktop() == home + 1; }));
+    shell.showOnboarding();
+    EXPECT_TRUE(waitFor(
+        [&] { return desk.activeWindow() == welcomeWindow && desk.desktopOf(welcomeWindow) == home + 1; }));
+    shell.closeOnboarding();
+    desk.setDesktop(home);
+    ASSERT_TRUE(waitFor([&] { return desk.currentDesktop() == home; }));
+
+    desk.activate(other.window);
+    ASSERT_TRUE(waitFor([&] { return desk.activeWindow() == other.window; }));
+    shell.tellUser("Ovrik couldn't open its configuration file",
+                   "No program is set to open it (xdg-open ended with status 3).");
+    QPointer<QMessageBox> box;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w);
+            b && b->objectName() == "ovrik-message" && b->isVisible())
+            box = b;
+    ASSERT_TRUE(box);
+    const auto boxWindow = static_cast<xcb_window_t>(box->winId());
+    EXPECT_TRUE(waitFor([&] { return desk.activeWindow() == boxWindow && box && box->isActiveWindow(); }));
+    desk.xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return !box || !box->isVisible(); }));
+    if (box)
+        box->close();
+    desk.kill(other);
 }
 
 TEST_F(SettingsWindowInProcessTest, AFlippedSwitchLandsInTheFileAndInTheConfigurationInForce) {

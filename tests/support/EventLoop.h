@@ -9,7 +9,7 @@ namespace ovrik::test {
 void pump();
 
 // Polls `done` every few milliseconds, calling `between` (when given) before each poll, until it
-// holds or `timeout` has passed; whether it held.
+// holds or `timeout` has passed (four times that in a sanitizer build); whether it held.
 bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                const std::function<void()>& between = {});
 

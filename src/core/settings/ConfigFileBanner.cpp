@@ -32,6 +32,8 @@ std::string keptBecause(KeptCopy::Reason reason) {
         return "Ovrik couldn't use all of it" + before;
     case KeptCopy::Reason::replacedByImport:
         return "The imported settings replaced it.";
+    case KeptCopy::Reason::unfinishedSave:
+        return "A save that Ovrik did not finish had left it aside.";
     }
     return {};
 }
@@ -54,18 +56,22 @@ std::vector<std::string> ConfigFileBanner::unboundShortcuts(const Config& config
     return lines;
 }
 
-std::optional<ConfigFileBanner>
-ConfigFileBanner::forStatus(const ConfigFileStatus& status, const std::string& filePath, bool hotReload,
-                            const std::vector<std::string>& unboundShortcuts) {
+std::optional<ConfigFileBanner> ConfigFileBanner::forStatus(const ConfigFileStatus& status,
+                                                            const std::string& filePath, bool hotReload,
+                                                            const std::vector<std::string>& unboundShortcuts,
+                                                            bool trayMenu) {
     using Problem = ConfigFileStatus::Problem;
     const auto slash = filePath.find_last_of('/');
     const std::string name = filePath.substr(slash == std::string::npos ? 0 : slash + 1);
     const std::string folder = slash == std::string::npos ? std::string(".") : filePath.substr(0, slash);
 
+    // Without a tray there is no menu to reload from: a new start reads the file.
     const std::string keeps =
-        hotReload ? "Ovrik keeps the settings it had and reads the file again as soon as it is fixed."
-                  : "Ovrik keeps the settings it had. Once the file is fixed, choose Reload Config in the "
-                    "tray menu.";
+        hotReload  ? "Ovrik keeps the settings it had and reads the file again as soon as it is fixed."
+        : trayMenu ? "Ovrik keeps the settings it had. Once the file is fixed, choose Reload Config in the "
+                     "tray menu."
+                   : "Ovrik keeps the settings it had. Once the file is fixed, quit Ovrik and start it "
+                     "again to read it.";
     const std::string copyFirst =
         "Changing a setting here saves over the file, keeping what it holds now as a copy beside it first.";
 
@@ -164,10 +170,10 @@ ConfigFileBanner::forStatus(const ConfigFileStatus& status, const std::string& f
     return std::nullopt;
 }
 
-std::optional<ConfigFileBanner> ConfigFileBanner::current(const SettingsStore& settings) {
+std::optional<ConfigFileBanner> ConfigFileBanner::current(const SettingsStore& settings, bool trayMenu) {
     const Config& config = settings.config();
     return forStatus(settings.fileStatus(), settings.fileURL(), config.options.hotReloadConfig,
-                     unboundShortcuts(config));
+                     unboundShortcuts(config), trayMenu);
 }
 
 } // namespace ovrik

@@ -34,15 +34,17 @@ struct ConfigFileBanner {
 
     // Nothing when there is nothing to say. `filePath` is the configuration file; `hotReload`
     // whether a fixed file is picked up by itself; `unboundShortcuts` the lines of
-    // unboundShortcuts() for the configuration in force.
+    // unboundShortcuts() for the configuration in force; `trayMenu` whether a tray shows the
+    // menu whose "Reload Config" reads the file again.
     static std::optional<ConfigFileBanner> forStatus(const ConfigFileStatus& status,
                                                      const std::string& filePath, bool hotReload,
-                                                     const std::vector<std::string>& unboundShortcuts = {});
+                                                     const std::vector<std::string>& unboundShortcuts = {},
+                                                     bool trayMenu = true);
     // One line for each enabled binding whose shortcut is no chord, so stays unbound: which
     // binding, its words, the word at fault and the words that would do.
     static std::vector<std::string> unboundShortcuts(const Config& config);
     // The banner for the settings store's file as it is now.
-    static std::optional<ConfigFileBanner> current(const SettingsStore& settings);
+    static std::optional<ConfigFileBanner> current(const SettingsStore& settings, bool trayMenu = true);
 };
 
 } // namespace ovrik

@@ -2,6 +2,7 @@
 
 #include "core/apps/Permissions.h"
 #include "core/config/SettingsStore.h"
+#include "core/settings/DesktopFacts.h"
 #include "core/settings/SettingsTexts.h"
 #include "core/settings/UnavailableShortcuts.h"
 #include "core/shortcuts/ParsedShortcut.h"
@@ -65,7 +66,8 @@ std::string plural(long long value, const char* one, const char* many) {
 
 HomePresenter::HomePresenter(const SettingsServices& services)
     : settings_(services.settings), stats_(services.stats), permissions_(services.permissions),
-      unavailable_(services.unavailableShortcuts), version_(services.version) {
+      unavailable_(services.unavailableShortcuts), desktop_(services.desktopFacts),
+      version_(services.version) {
     trusted_ = readTrust();
     auto notify = [this](const auto&...) { changed.emit(); };
     configChanged_ = settings_->configChanged.connect([notify](const Config&) { notify(); });
@@ -75,6 +77,10 @@ HomePresenter::HomePresenter(const SettingsServices& services)
     }
     if (unavailable_)
         unavailableChanged_ = unavailable_->unavailableShortcutsChanged.connect(notify);
+    // The page says what the window manager allows now: a manager that goes while Home is open
+    // takes the hero and the first step back with it, at the moment the shell hears of it.
+    if (desktop_)
+        desktopChanged_ = desktop_->changed.connect([this] { refreshTrust(); });
 }
 
 int HomePresenter::appCount(const Config& config) {

@@ -92,7 +92,8 @@ public:
 
     HomePage page() const;
     bool trusted() const { return trusted_; }
-    // Asks the system again, as when the program becomes active.
+    // Asks the system again: when the program becomes active, and when the shell hears that a
+    // window manager started or went.
     void refreshTrust();
     void enableLaunchAtLogin();
     void resetStats();
@@ -107,12 +108,14 @@ private:
     std::shared_ptr<SwitchStats> stats_;
     std::shared_ptr<Permissions> permissions_;
     std::shared_ptr<UnavailableShortcuts> unavailable_;
+    std::shared_ptr<DesktopFacts> desktop_;
     std::string version_;
     bool trusted_ = false;
     Connection configChanged_;
     Connection countsChanged_;
     Connection totalChanged_;
     Connection unavailableChanged_;
+    Connection desktopChanged_;
 };
 
 } // namespace ovrik

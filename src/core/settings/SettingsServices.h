@@ -6,6 +6,7 @@
 
 namespace ovrik {
 
+class DesktopFacts;
 class Permissions;
 class SettingsStore;
 class SpaceManager;
@@ -50,6 +51,9 @@ struct SettingsServices {
     platform::Runtime* runtime = nullptr;
     // Shows the onboarding window, which explains what the switcher still waits for.
     std::function<void()> showOnboarding;
+    // Whether a window manager runs and a tray takes the icon, as the shell last heard; absent
+    // where nothing reports them.
+    std::shared_ptr<DesktopFacts> desktopFacts = nullptr;
 
     // The running version ("—" when the build has none), the maker's web page and the feedback
     // address; the last two are build settings and may be empty.

@@ -61,6 +61,7 @@ void SettingsWindowController::createWindow() {
 void SettingsWindowController::show(const std::optional<std::string>& pane) {
     if (!window_)
         createWindow();
+    const bool opens = wasClosed_;
     if (wasClosed_ || pane) {
         window_->setContent(pane);
         wasClosed_ = false;
@@ -68,10 +69,15 @@ void SettingsWindowController::show(const std::optional<std::string>& pane) {
     if (window_->isMinimized())
         window_->deminimize();
     window_->bringToFront();
+    if (opens && onShownChanged)
+        onShownChanged();
 }
 
 void SettingsWindowController::windowWillClose() {
+    const bool closes = !wasClosed_;
     wasClosed_ = true;
+    if (closes && onShownChanged)
+        onShownChanged();
 }
 
 } // namespace ovrik

@@ -27,7 +27,12 @@ public:
     void windowWillClose();
 
     bool wasClosed() const { return wasClosed_; }
+    // Shown to the user: opened and not closed since.
+    bool isShown() const { return window_ && !wasClosed_; }
     SettingsWindow* window() const { return window_.get(); }
+
+    // After the window was opened, or closed by the user.
+    std::function<void()> onShownChanged;
 
     static std::optional<platform::Rect> savedFrame(const platform::UserDefaults& defaults);
 

@@ -27,7 +27,19 @@ std::shared_ptr<AppDelegate> AppDelegate::create(platform::Runtime& runtime, Dep
                   [weak] {
                       if (auto self = weak.lock())
                           self->showSettingsWindow();
+                  },
+                  delegate->deps_.desktopFacts,
+                  [weak] {
+                      auto self = weak.lock();
+                      return self && self->deps_.settingsWindow && self->deps_.settingsWindow->isShown();
                   }});
+    // The poll goes fast while the settings window is open, so its Home pane follows a window
+    // manager that starts or goes as the welcome window does; and slow again once it is closed.
+    if (auto& window = delegate->deps_.settingsWindow)
+        window->onShownChanged = [weak] {
+            if (auto self = weak.lock(); self && self->polling_->pollTimer())
+                self->polling_->reschedulePermissionPolling();
+        };
     return delegate;
 }
 
@@ -104,7 +116,7 @@ ShortcutChords AppDelegate::shortcutChords(const Config& config) {
             continue;
         auto chord = ParsedShortcut::parse(binding.shortcut);
         if (!chord) {
-            Log::config.error("invalid shortcut for space %ld: %{public}s: %{public}s", binding.position,
+            Log::config.error("invalid shortcut for desktop %ld: %{public}s: %{public}s", binding.position,
                               ParsedShortcut::literal(binding.shortcut),
                               ParsedShortcut::problem(binding.shortcut).value_or(""));
             continue;

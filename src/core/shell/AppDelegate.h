@@ -56,6 +56,8 @@ public:
         std::function<void()> terminate;
         // The settings window, kept for the life of the process.
         std::shared_ptr<SettingsWindowController> settingsWindow;
+        // Told what the permission poll finds, for the settings panes; may be null.
+        std::shared_ptr<DesktopFacts> desktopFacts = nullptr;
     };
 
     static std::shared_ptr<AppDelegate> create(platform::Runtime& runtime, Dependencies deps);

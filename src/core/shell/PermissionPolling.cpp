@@ -49,6 +49,8 @@ void PermissionPolling::refreshPermissionState() {
     seenGrant_ = granted;
     if (granted != deps_.ui->onboardingAccessibilityGranted())
         deps_.ui->setOnboardingAccessibilityGranted(granted);
+    if (deps_.desktopFacts)
+        deps_.desktopFacts->setWindowManager(granted);
     if (!granted && tapArmed_) {
         deps_.switching->tap().stop();
         disarm();
@@ -67,7 +69,8 @@ platform::Duration PermissionPolling::desiredPollInterval() const {
         return kFastInterval;
     if (!tapArmed_)
         return kFastInterval;
-    if (deps_.ui->isOnboardingVisible())
+    // A window that shows the grant follows it as closely as the welcome window does.
+    if (deps_.ui->isOnboardingVisible() || (deps_.settingsShown && deps_.settingsShown()))
         return kFastInterval;
     return kSlowInterval;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/apps/Permissions.h"
+#include "core/settings/DesktopFacts.h"
 #include "core/shell/ShellUi.h"
 #include "core/shell/SwitchingServices.h"
 #include "platform/Runtime.h"
@@ -14,9 +15,9 @@
 namespace ovrik {
 
 // Keeps the keyboard tap armed exactly while the accessibility permission is granted. The
-// system says nothing when the grant changes, so it is polled: fast while setup is incomplete,
-// slowly once everything runs. An armed tap is kept enabled by a watchdog, since the system can
-// switch a tap off. Also answers the onboarding window's buttons. Main thread only.
+// system says nothing when the grant changes, so it is polled: fast while setup is incomplete or
+// a window that shows the grant is open, slowly otherwise. An armed tap is kept enabled by a watchdog, since
+// the system can switch a tap off. Also answers the onboarding window's buttons. Main thread only.
 class PermissionPolling : public std::enable_shared_from_this<PermissionPolling> {
 public:
     struct Dependencies {
@@ -29,6 +30,10 @@ public:
         std::function<void()> updateStatusItem;
         // Opens the settings window (onboarding's "Open Ovrik Settings").
         std::function<void()> openSettings;
+        // Told each grant polled, for the settings panes that show it; may be null.
+        std::shared_ptr<DesktopFacts> desktopFacts = nullptr;
+        // Whether the settings window is open, whose Home pane shows the grant; may be empty.
+        std::function<bool()> settingsShown = nullptr;
     };
 
     static constexpr platform::Duration kFastInterval = platform::millis(1500);

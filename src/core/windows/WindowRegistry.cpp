@@ -151,8 +151,9 @@ void WindowRegistry::runReconcile(int32_t pid, double budgetMs) {
         return;
     }
     reconcileInFlight_.insert(pid);
-    scanQueue_->async([self = shared_from_this(), app, pid, budgetMs] {
+    scanQueue_->async([self = shared_from_this(), app, pid, budgetMs, focusNotices = app->focusNotices] {
         auto discovery = self->discover(pid, budgetMs);
+        discovery.focusNoticesBefore = focusNotices;
         std::weak_ptr<WindowRegistry> weak = self;
         self->runtime_.main().async([weak, app, pid, discovery = std::move(discovery)] {
             auto registry = weak.lock();
@@ -247,8 +248,12 @@ void WindowRegistry::applyDiscovery(int32_t pid, const Discovery& discovery) {
             observer->observeWindow(found.id, *found.element);
     }
 
-    if (discovery.focusedId && app->windows.contains(*discovery.focusedId))
-        app->focusedWindowId = discovery.focusedId;
+    // The focus may have moved while the discovery ran (the user clicked, or a switch of ours
+    // landed): what was heard of since wins over what the discovery read before.
+    const std::optional<uint32_t> focused =
+        app->focusNotices == discovery.focusNoticesBefore ? discovery.focusedId : app->heardFocus;
+    if (focused && app->windows.contains(*focused))
+        app->focusedWindowId = focused;
     app->seeded = true;
     Log::registry.debug("seeded %{public}s pid=%d windows=%ld", app->bundleId, pid,
                         static_cast<long>(app->windows.size()));
@@ -287,6 +292,8 @@ void WindowRegistry::focusChanged(int32_t pid, uint32_t wid) {
     auto* app = tracked(pid);
     if (!app)
         return;
+    ++app->focusNotices;
+    app->heardFocus = wid;
     if (auto it = app->windows.find(wid); it != app->windows.end()) {
         app->focusedWindowId = wid;
         it->second.focusOrder = ++focusCounter_;

@@ -93,12 +93,17 @@ private:
         std::shared_ptr<AppWindowObserver> observer;
         std::map<uint32_t, LiveWindow> windows;
         std::optional<uint32_t> focusedWindowId;
+        // Focus notices heard so far, and the window the latest named: a discovery's focused
+        // window, read before that notice came, is older news than it.
+        uint64_t focusNotices = 0;
+        std::optional<uint32_t> heardFocus;
         bool seeded = false;
     };
     struct Discovery {
         std::vector<DiscoveredWindow> windows;
         std::optional<uint32_t> focusedId;
         bool confirmed = false;
+        uint64_t focusNoticesBefore = 0;
     };
 
     WindowRegistry(platform::Runtime& runtime, std::shared_ptr<platform::Workspace> workspace,

@@ -80,9 +80,9 @@ bool X11Accessibility::ownsWindow(int32_t pid, uint32_t window) {
 
 void X11Accessibility::requestActivate(xcb_window_t window) {
     if (const auto held = table_->heldClients())
-        ewmh::requestActivate(*conn_, window, held->active.value_or(XCB_WINDOW_NONE));
+        ewmh::requestActivateOnItsDesktop(*conn_, window, held->active.value_or(XCB_WINDOW_NONE));
     else
-        ewmh::requestActivate(*conn_, window);
+        ewmh::requestActivateOnItsDesktop(*conn_, window);
 }
 
 std::vector<uint32_t> X11Accessibility::windowsOfPid(int32_t pid) {
@@ -202,7 +202,7 @@ int X11Accessibility::setAttributeValue(const AXElement& el, const std::string& 
             // Its front window.
             for (const auto& f : table_->clients()->frontToBack)
                 if (f->app == el.pid) {
-                    ewmh::requestActivate(*conn_, f->window);
+                    ewmh::requestActivateOnItsDesktop(*conn_, f->window);
                     return err::success;
                 }
             return err::cannotComplete;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -288,6 +289,49 @@ void requestActivate(X11Connection& c, xcb_window_t w, xcb_window_t current) {
 
 void requestCurrentDesktop(X11Connection& c, uint32_t desktop) {
     sendToRoot(c, c.root(), c.ewmh()->_NET_CURRENT_DESKTOP, {desktop, c.lastTimestamp()});
+}
+
+bool awaitCurrentDesktop(X11Connection& c, uint32_t desktop, std::chrono::milliseconds timeout) {
+    auto& clock = c.runtime().clock();
+    const auto deadline = clock.now() + timeout;
+    for (;;) {
+        if (c.isBroken())
+            return false;
+        if (currentDesktop(c) == desktop)
+            return true;
+        if (clock.now() >= deadline)
+            return false;
+        clock.sleep(kDesktopPoll);
+    }
+}
+
+bool requestActivateOnItsDesktop(X11Connection& c, xcb_window_t w, std::optional<xcb_window_t> current) {
+    // Both in one flight, as the server has them now: a reading held by the caller may be older
+    // than the last switch.
+    auto* x = c.xcb();
+    auto homeCookie = xcb_get_property(x, 0, w, c.ewmh()->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 0, 1);
+    auto shownCookie =
+        xcb_get_property(x, 0, c.root(), c.ewmh()->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 0, 1);
+    const auto home = PropertyReply(xcb_get_property_reply(x, homeCookie, nullptr)).cardinals();
+    const auto shown = PropertyReply(xcb_get_property_reply(x, shownCookie, nullptr)).cardinals();
+    if (!home.empty() && !shown.empty() && home[0] != kAllDesktops && home[0] != shown[0]) {
+        // A manager may take an activation from another desktop for a wish to have the window
+        // here (xfwm4 moves it over): the user is taken to its desktop first, and the window is
+        // asked for only once the manager shows that desktop.
+        requestCurrentDesktop(c, home[0]);
+        if (!awaitCurrentDesktop(c, home[0], kDesktopSwitchTimeout)) {
+            c.log(platform::LogLevel::Error, "The window manager did not show desktop " +
+                                                 std::to_string(home[0] + 1) + " within " +
+                                                 std::to_string(kDesktopSwitchTimeout.count()) +
+                                                 " ms; the window there was not activated");
+            return false;
+        }
+        // The switch moved the active window: read it afresh.
+        requestActivate(c, w);
+        return true;
+    }
+    requestActivate(c, w, current ? *current : activeWindow(c).value_or(XCB_WINDOW_NONE));
+    return true;
 }
 
 void requestClose(X11Connection& c, xcb_window_t w) {

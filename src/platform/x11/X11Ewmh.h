@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Connection.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,17 @@ void requestActivate(X11Connection& c, xcb_window_t w);
 // The same, with the active window as just read (none when nothing is active).
 void requestActivate(X11Connection& c, xcb_window_t w, xcb_window_t current);
 void requestCurrentDesktop(X11Connection& c, uint32_t desktop);
+// Waits, polling the root, until the manager shows `desktop`; false when it does not in time.
+// Blocks: for background queues.
+bool awaitCurrentDesktop(X11Connection& c, uint32_t desktop, std::chrono::milliseconds timeout);
+// Activates a window where it lives: for one on another desktop, asks for that desktop and asks
+// for the window only once the manager shows it, which may block up to kDesktopSwitchTimeout;
+// false (nothing activated) when the manager did not switch in time. `current` is the active
+// window as the caller last read it, read here when not given.
+bool requestActivateOnItsDesktop(X11Connection& c, xcb_window_t w,
+                                 std::optional<xcb_window_t> current = std::nullopt);
+inline constexpr std::chrono::milliseconds kDesktopSwitchTimeout{1000};
+inline constexpr std::chrono::milliseconds kDesktopPoll{10};
 void requestClose(X11Connection& c, xcb_window_t w);
 void requestMinimize(X11Connection& c, xcb_window_t w);
 void requestWindowState(X11Connection& c, xcb_window_t w, bool add, xcb_atom_t state);

@@ -140,10 +140,8 @@ bool X11WindowServer::setFrontProcess(platform::ProcessSerial process, uint32_t 
     if (!f.exists || f.app != app)
         return false;
     // The window manager does not follow an activation to another desktop: go there first.
-    if (f.desktop && *f.desktop != ewmh::kAllDesktops && *f.desktop != clients->currentDesktop)
-        ewmh::requestCurrentDesktop(*conn_, *f.desktop);
     if (table_->firstActivationInHold(window))
-        ewmh::requestActivate(*conn_, window, clients->active.value_or(XCB_WINDOW_NONE));
+        return ewmh::requestActivateOnItsDesktop(*conn_, window, clients->active.value_or(XCB_WINDOW_NONE));
     return true;
 }
 

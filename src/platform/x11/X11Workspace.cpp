@@ -24,7 +24,8 @@ struct X11Workspace::Notices {
 
 X11Workspace::X11Workspace(std::shared_ptr<X11WindowTable> table)
     : table_(std::move(table)), conn_(table_->connection()), apps_(table_->applications()),
-      notices_(std::make_shared<Notices>()) {
+      notices_(std::make_shared<Notices>()),
+      switching_(conn_->runtime().makeSerialQueue("com.fennmoor.ovrik.application-activation")) {
     std::weak_ptr<Notices> alive = notices_;
     handlerId_ = conn_->addEventHandler([this, alive](const xcb_generic_event_t& ev) {
         if (!alive.lock())
@@ -223,25 +224,42 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
 bool X11Workspace::activate(int32_t pid) {
     if (conn_->isBroken())
         return false;
+    // A reading asks the server for the active window: when it is one of the application's, it
+    // is the one used last for certain, even if the notice of it is still on its way to the main
+    // thread (the user clicked it and pressed a chord at once). Else the last one heard of.
     const auto clients = table_->clients();
-    std::optional<xcb_window_t> last;
-    {
-        std::lock_guard lock(notices_->lastActiveMutex);
-        if (auto it = notices_->lastActive.find(pid); it != notices_->lastActive.end())
-            last = it->second;
+    auto usable = [&](std::optional<xcb_window_t> w) -> const WindowFacts* {
+        const WindowFacts* f = w ? clients->find(*w) : nullptr;
+        return f && f->app == pid && f->normalOrDialog ? f : nullptr;
+    };
+    const WindowFacts* chosen = usable(clients->active);
+    if (!chosen) {
+        std::optional<xcb_window_t> last;
+        {
+            std::lock_guard lock(notices_->lastActiveMutex);
+            if (auto it = notices_->lastActive.find(pid); it != notices_->lastActive.end())
+                last = it->second;
+        }
+        chosen = usable(last);
     }
-    std::optional<xcb_window_t> chosen;
-    if (last)
-        if (const WindowFacts* f = clients->find(*last); f && f->app == pid && f->normalOrDialog)
-            chosen = f->window;
     // Else its front window.
     for (const auto& f : clients->frontToBack)
         if (!chosen && f->app == pid && f->normalOrDialog)
-            chosen = f->window;
+            chosen = f.get();
     if (!chosen)
         return false;
-    ewmh::requestActivate(*conn_, *chosen);
-    return true;
+    const std::optional<xcb_window_t> current = clients->active.value_or(XCB_WINDOW_NONE);
+    const bool elsewhere = chosen->desktop && *chosen->desktop != ewmh::kAllDesktops &&
+                           *chosen->desktop != clients->currentDesktop;
+    if (elsewhere && conn_->runtime().main().isCurrent()) {
+        // Going to its desktop waits for the window manager: not on the main thread.
+        switching_->async([conn = conn_, window = chosen->window] {
+            if (!conn->isBroken())
+                ewmh::requestActivateOnItsDesktop(*conn, window);
+        });
+        return true;
+    }
+    return ewmh::requestActivateOnItsDesktop(*conn_, chosen->window, current);
 }
 
 void X11Workspace::terminate(int32_t pid) {

@@ -12,8 +12,8 @@ namespace ovrik::x11 {
 // Running applications on X11: the applications of the managed windows as X11Applications groups
 // them, named after their desktop entry (bundle identifier = desktop-entry id; the WM_CLASS
 // instance when no entry matches). A "pid" here is an application instance id; activating one
-// brings back the window of it that was active last (else its front window), terminating one
-// closes each of its windows.
+// brings back the window of it that was active last (else its front window), on its own desktop,
+// terminating one closes each of its windows.
 class X11Workspace : public platform::Workspace {
 public:
     explicit X11Workspace(std::shared_ptr<X11WindowTable> table);
@@ -43,6 +43,8 @@ private:
     std::shared_ptr<X11Connection> conn_;
     std::shared_ptr<X11Applications> apps_;
     std::shared_ptr<Notices> notices_;
+    // Activations that wait for the window manager to show another desktop first.
+    platform::QueuePtr switching_;
     int handlerId_ = 0;
 };
 

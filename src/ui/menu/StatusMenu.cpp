@@ -40,6 +40,8 @@ void StatusMenu::noteTrayAvailable(bool available) {
     else if (trayAvailable_)
         Log::app.notice("a system tray appeared; the tray icon shows in it");
     trayAvailable_ = available;
+    if (onTrayAvailable)
+        onTrayAvailable(available);
 }
 
 StatusMenu::~StatusMenu() {

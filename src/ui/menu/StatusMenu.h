@@ -29,6 +29,8 @@ public:
 
     // Performs a command of the menu.
     std::function<void(MenuCommand)> onCommand;
+    // Told each change of the tray's presence, after it was logged.
+    std::function<void(bool available)> onTrayAvailable;
 
     void applyIcon(const MenuRenderState& state);
     // Icon and tooltip when they changed; a new menu when the state differs from the last rendered one.
@@ -41,6 +43,8 @@ public:
     // Logs a change of the tray's presence once: none at start, one appearing later (the icon then
     // shows by itself), one going away. The constructor and the tray's own notices report it.
     void noteTrayAvailable(bool available);
+    // As last noted.
+    std::optional<bool> trayAvailable() const { return trayAvailable_; }
 
     // An action's text shows `text` literally: no mnemonic.
     static QString actionText(const std::string& text);

@@ -1,5 +1,6 @@
 #include "ui/menu/TrayShellUi.h"
 
+#include "ui/menu/OwnWindowFocus.h"
 #include "ui/menu/StatusMenu.h"
 #include "ui/onboarding/OnboardingWindowView.h"
 
@@ -19,6 +20,9 @@ void TrayShellUi::createStatusItem(StatusMenuActions actions) {
         return;
     actions_ = std::move(actions);
     menu_ = std::make_unique<StatusMenu>(version_, tray_);
+    menu_->onTrayAvailable = [this](bool available) { trayChanged(available); };
+    if (const auto known = menu_->trayAvailable())
+        trayChanged(*known);
     menu_->onCommand = [this](MenuCommand command) {
         const std::function<void()>* action = nullptr;
         switch (command) {
@@ -67,6 +71,12 @@ void TrayShellUi::refreshOnboardingFacts() {
     model.setTrayAvailable(tray_ ? tray_->available() : QSystemTrayIcon::isSystemTrayAvailable());
 }
 
+void TrayShellUi::trayChanged(bool available) {
+    onboarding_.viewModel().setTrayAvailable(available);
+    if (desktopFacts_)
+        desktopFacts_->setTray(available);
+}
+
 void TrayShellUi::showOnboarding() {
     refreshOnboardingFacts();
     onboarding_.show();
@@ -95,9 +105,9 @@ void TrayShellUi::tellUser(const std::string& title, const std::string& text) {
     // The file or entry named can be copied from it.
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    // With the keyboard, so Enter closes it: it comes a moment after the user's act, when the
+    // window manager may no longer give it the focus by itself.
+    OwnWindowFocus::present(box);
 }
 
 } // namespace ovrik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/DesktopFacts.h"
 #include "core/shell/OnboardingController.h"
 #include "core/shell/ShellUi.h"
 #include "platform/TrayPresence.h"
@@ -39,12 +40,17 @@ public:
     void setWindowManagerName(std::function<std::optional<std::string>()> name) {
         windowManagerName_ = std::move(name);
     }
+    // Told when a tray appears or goes, for the settings panes that name the tray menu.
+    void setDesktopFacts(std::shared_ptr<DesktopFacts> facts) { desktopFacts_ = std::move(facts); }
 
 private:
     // The window manager's name and whether a tray takes our icon, read afresh.
     void refreshOnboardingFacts();
+    // A tray appeared or went: what names the tray follows at once.
+    void trayChanged(bool available);
 
     std::function<std::optional<std::string>()> windowManagerName_;
+    std::shared_ptr<DesktopFacts> desktopFacts_;
     QString version_;
     std::shared_ptr<platform::TrayPresence> tray_;
     std::unique_ptr<StatusMenu> menu_;

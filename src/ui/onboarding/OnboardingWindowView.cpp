@@ -9,6 +9,8 @@
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 #include "ui/design/Tiles.h"
+#include "ui/menu/OwnWindowFocus.h"
+#include "ui/settings/PaneWidgets.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace ovrik {
 
@@ -182,29 +185,34 @@ void OnboardingWindowView::refresh() {
     static_cast<Symbol*>(footerIcon_)->set(QString::fromStdString(texts.footerSymbol), green());
     footer_->setText(QString::fromStdString(texts.footer));
     footer_->setFont(TextStyles::font(TextStyle::subheadline, all ? QFont::Medium : QFont::Normal));
-    // A wrapping label asks the layout for less than its line, and would wrap beside room it was
-    // not given: it asks for its whole line, up to half the window, and wraps only beyond that.
-    footer_->setMinimumWidth(
-        std::min(footer_->fontMetrics().horizontalAdvance(footer_->text()) + 1, kWidth / 2));
     setLabelColor(footer_, all ? greenText() : TextStyles::secondary());
     done_->setText(QString::fromStdString(texts.defaultButton));
     done_->updateGeometry();
-    // The content's fixed width; the height it needs for the current texts. A new text in a card
-    // tells only the card's own layout, and the window's would measure the card by the height it
-    // kept for the old text: a longer note was cut at its top and bottom.
+    // The content's width: 460 for a body text of 13, as much wider as the desktop's font is
+    // larger, and never narrower than the state and the two buttons beside it need, each button
+    // with room around its title. Fixed at a narrower width, the buttons were drawn over the
+    // state.
+    const int designed = static_cast<int>(std::ceil(kWidth * desktopFontScale()));
+    // A wrapping label asks the layout for less than its line, and would wrap beside room it was
+    // not given: it asks for its whole line, up to half the window, and wraps only beyond that.
+    footer_->setMinimumWidth(
+        std::min(footer_->fontMetrics().horizontalAdvance(footer_->text()) + 1, designed / 2));
+    // A new text in a card tells only the card's own layout, and the window's would measure the
+    // card by the height it kept for the old text: a longer note was cut at its top and bottom.
     for (auto& row : rows_)
         row.detail->parentWidget()->updateGeometry();
+    layout()->invalidate();
     layout()->activate();
-    setFixedWidth(kWidth);
+    const int width = std::max(designed, layout()->totalMinimumSize().width());
+    setFixedWidth(width);
+    // The height the content needs for the current texts at that width.
     const int height =
-        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : sizeHint().height();
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     setFixedHeight(height);
 }
 
 void OnboardingWindowView::present() {
-    show();
-    raise();
-    activateWindow();
+    OwnWindowFocus::present(this);
 }
 
 void OnboardingWindowView::close() {

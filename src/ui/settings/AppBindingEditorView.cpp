@@ -3,6 +3,7 @@
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsServices.h"
 #include "core/theming/Color.h"
+#include "ui/NamedIcons.h"
 #include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
@@ -96,7 +97,6 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     : QDialog(parent), editor_(services.settings, services.workspace, services.installedApplications,
                                static_cast<int32_t>(QCoreApplication::applicationPid()), std::move(context)),
       settings_(services.settings), installed_(services.installedApplications), icons_(icons) {
-    setFixedWidth(kSheetWidth);
     setWindowTitle(QString::fromStdString(editor_.title()));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -157,12 +157,17 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     // it has the focus.
     picker_->setAutoDefault(false);
     auto* menu = new QMenu(picker_);
+    // Its icons are read off the main thread: it is drawn again as they come.
+    NamedIcons::redrawWhenRead(menu);
     picker_->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         menuApps_ = editor_.runningApps();
         for (size_t i = 0; i < menuApps_.size(); ++i) {
-            QAction* action = menu->addAction(QString::fromStdString(menuApps_[i].name));
+            // Each with its icon, or the placeholder the lists show: no slot stays empty.
+            const auto icon = icons_.icon(menuApps_[i].bundleId);
+            QAction* action = menu->addAction(icon ? *icon : AppIconProvider::placeholder(),
+                                              QString::fromStdString(menuApps_[i].name));
             action->setData(QString::fromStdString(menuApps_[i].bundleId));
             connect(action, &QAction::triggered, this, [this, app = menuApps_[i]] { chooseApp(app); });
         }
@@ -279,6 +284,11 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     });
     // The name check reads the stored bindings, which may change while the sheet is open.
     configConnection_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
+    // 460 for a body text of 13, as much wider as the desktop's font is larger, and never
+    // narrower than its rows need: the picker's prompt whole beside "Browse…", the labels'
+    // column beside its fields.
+    setFixedWidth(std::max(static_cast<int>(std::ceil(kSheetWidth * desktopFontScale())),
+                           layout()->totalMinimumSize().width()));
     refresh();
 }
 
@@ -309,7 +319,9 @@ void AppBindingEditorView::refresh() {
 
 void AppBindingEditorView::refreshHeader() {
     const QFontMetrics metrics(subtitle_->font());
-    subtitle_->setText(metrics.elidedText(QString::fromStdString(editor_.subtitle()), Qt::ElideMiddle, 340));
+    // The header's room beside the icon: 340 at the sheet's designed width.
+    subtitle_->setText(metrics.elidedText(QString::fromStdString(editor_.subtitle()), Qt::ElideMiddle,
+                                          width() - (kSheetWidth - 340)));
     // The icon follows the identifier as typed; a lookup that found nothing is asked again.
     const std::string id = editor_.context.bundleId;
     if (icon_ && id == shownIconFor_ && showsAppIcon())

@@ -1,6 +1,7 @@
 #include "ui/settings/ConfigFileBannerView.h"
 
 #include "core/config/SettingsStore.h"
+#include "core/settings/DesktopFacts.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
 #include "ui/design/PaneParts.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,8 +51,9 @@ QLabel* wrappingLabel(const QFont& font, const QColor& color) {
 
 } // namespace
 
-ConfigFileBannerView::ConfigFileBannerView(std::shared_ptr<SettingsStore> settings, QWidget* parent)
-    : QWidget(parent), settings_(std::move(settings)),
+ConfigFileBannerView::ConfigFileBannerView(std::shared_ptr<SettingsStore> settings,
+                                           std::shared_ptr<DesktopFacts> desktop, QWidget* parent)
+    : QWidget(parent), settings_(std::move(settings)), desktop_(std::move(desktop)),
       symbol_(new PaneSymbol({}, Color::system(SystemColor::blue), 18, this)),
       title_(wrappingLabel(TextStyles::font(TextStyle::headline), TextStyles::primary())),
       lines_(new QVBoxLayout), dismiss_(new GradientButton("OK", GradientButton::Style::secondary)) {
@@ -87,6 +90,9 @@ ConfigFileBannerView::ConfigFileBannerView(std::shared_ptr<SettingsStore> settin
         // Whether a fixed file is read again by itself depends on the hot-reload option.
         configChanged_ = settings_->configChanged.connect([this](const Config&) { refresh(); });
     }
+    // Where a fixed file is reloaded from depends on the tray.
+    if (desktop_)
+        desktopChanged_ = desktop_->changed.connect([this] { refresh(); });
     hide();
     refresh();
 }
@@ -102,12 +108,19 @@ std::vector<QLabel*> ConfigFileBannerView::lineLabels() const {
 }
 
 void ConfigFileBannerView::refresh() {
-    auto next = settings_ ? ConfigFileBanner::current(*settings_) : std::nullopt;
+    const bool trayMenu = !desktop_ || desktop_->tray().value_or(true);
+    auto next = settings_ ? ConfigFileBanner::current(*settings_, trayMenu) : std::nullopt;
     if (next == banner_)
         return;
-    reserved_ = banner_ && next && isVisible() ? std::max(reserved_, height()) : 0;
+    // The tallest height a note has been seen at is kept until the note goes: a shorter one in
+    // its place moves no row under the pointer. A file read again is told before its settings
+    // are adopted, so within one turn of the event loop a note may give way to another by way of
+    // none, or of a note made of the new file and the old settings; what a turn ends with is what
+    // was seen, and a note has gone only once a turn ends without one.
     banner_ = std::move(next);
     setVisible(banner_.has_value());
+    const int shown = ++changes_;
+    QTimer::singleShot(0, this, [this, shown] { turnEnded(shown); });
     if (!banner_)
         return;
     symbol_->setSymbol(qs(banner_->symbol), tintOf(banner_->kind));
@@ -128,6 +141,12 @@ void ConfigFileBannerView::refresh() {
     update();
 }
 
+void ConfigFileBannerView::turnEnded(int change) {
+    if (change != changes_)
+        return;
+    reserved_ = banner_ ? std::max(reserved_, sizeHint().height()) : 0;
+}
+
 QSize ConfigFileBannerView::sizeHint() const {
     // Before the shell gives it the column's width, the narrowest column.
     const int w = width() > 1 ? width() : 480;
@@ -140,6 +159,8 @@ void ConfigFileBannerView::resizeEvent(QResizeEvent* event) {
         // A new width is a new layout: the note takes the height its lines need there.
         reserved_ = 0;
         updateGeometry();
+        const int shown = ++changes_;
+        QTimer::singleShot(0, this, [this, shown] { turnEnded(shown); });
     }
 }
 

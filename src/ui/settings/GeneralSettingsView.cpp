@@ -121,6 +121,10 @@ GeneralSettingsView::GeneralSettingsView(const PaneContext& context,
             presenter_->importFrom(*path);
     });
     addCard(backup_);
+    // The notes whose text changes while they show: the login item's trouble and what the last
+    // export or import did.
+    holdTallestHeight(configuration_->footer());
+    holdTallestHeight(backup_->footer());
 
     changed_ = presenter_->changed.connect([this] { refresh(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -3,6 +3,7 @@
 #include "core/config/CommandPaletteConfig.h"
 #include "core/config/SettingsStore.h"
 #include "core/settings/ApplicationShortcuts.h"
+#include "core/settings/DesktopFacts.h"
 #include "core/settings/LiveShortcuts.h"
 #include "core/settings/LiveSpaces.h"
 #include "core/settings/UnavailableShortcuts.h"
@@ -150,6 +151,17 @@ QWidget* liveSectionTitle(const QString& title, const QString& symbol) {
     return w;
 }
 
+// Where the configuration file is and how to open it: from the tray menu where there is one,
+// else in the user's own editor; said without either while the tray is not known.
+std::string configFileText(const std::string& configFile, std::optional<bool> tray) {
+    const std::string how =
+        !tray   ? ""
+        : *tray ? " (Open Config File in the tray menu opens it)"
+                : " (this desktop has no system tray, so open it from your editor or a terminal)";
+    return "Everything is stored in " + configFile + ". You can edit it by hand in any text editor" + how +
+           " or back it up from General \u203A Backup.";
+}
+
 std::string searchDefaultText() {
     const auto chord = ParsedShortcut::displayString(CommandPaletteConfig{}.shortcut).value_or("");
     return "Press its hotkey (default " + chord +
@@ -158,7 +170,8 @@ std::string searchDefaultText() {
 
 } // namespace
 
-std::vector<std::vector<std::string>> HelpView::bullets(const std::string& configFile) {
+std::vector<std::vector<std::string>> HelpView::bullets(const std::string& configFile,
+                                                        std::optional<bool> tray) {
     return {
         {"Bind a shortcut to an app in the Shortcuts pane, then press it to jump there.",
          "One window: Ovrik focuses it (and optionally centers your mouse).",
@@ -184,15 +197,14 @@ std::vector<std::vector<std::string>> HelpView::bullets(const std::string& confi
          "delay in App Switcher \u203A Behavior.",
          "Windows on other desktops are reachable: Ovrik switches to their desktop.",
          // Where the file really is: $XDG_CONFIG_HOME moves it.
-         "Everything is stored in " + configFile +
-             ". You can edit it by hand in any text editor (Open Config File in the tray menu opens it) or "
-             "back it up from General \u203A Backup."},
+         configFileText(configFile, tray)},
     };
 }
 
 HelpView::HelpView(const PaneContext& context, int maxRows, QWidget* parent)
     : CardPaneView(Padding{20, 20, 16}, parent), settings_(context.services.settings),
-      unavailable_(context.services.unavailableShortcuts), icons_(context.icons), maxRows_(maxRows) {
+      unavailable_(context.services.unavailableShortcuts), desktop_(context.services.desktopFacts),
+      icons_(context.icons), maxRows_(maxRows) {
     const auto blue = Color::system(SystemColor::blue);
     const auto purple = Color::system(SystemColor::purple);
     const auto teal = Color::system(SystemColor::teal);
@@ -224,12 +236,17 @@ HelpView::HelpView(const PaneContext& context, int maxRows, QWidget* parent)
         {"Appearance", "paintpalette.fill", Color::system(SystemColor::pink)},
         {"Tips", "lightbulb.fill", Color::system(SystemColor::orange)},
     };
-    const auto texts = bullets(settings_->fileURL());
+    const auto texts = bullets(settings_->fileURL(), desktop_ ? desktop_->tray() : std::optional<bool>(true));
     for (size_t i = 0; i < std::size(fixed); ++i) {
         addCard(card(fixed[i].title, fixed[i].symbol, fixed[i].tint, content));
         for (const auto& b : texts[i])
             content->addWidget(bullet(b));
     }
+    // The last tip names the file and where to open it from, which follows the tray.
+    configFileTip_ = content->itemAt(content->count() - 1)->widget()->findChild<QLabel*>();
+    configFileTip_->setObjectName("configFileTip");
+    if (desktop_)
+        desktopChanged_ = desktop_->changed.connect([this] { refreshConfigFileTip(); });
 
     changed_ = settings_->configChanged.connect([this](const Config&) { rebuildLive(); });
     if (unavailable_)
@@ -246,6 +263,11 @@ HelpView::HelpView(const PaneContext& context, int maxRows, QWidget* parent)
         desktops_->refresh();
     }
     rebuildLive();
+}
+
+void HelpView::refreshConfigFileTip() {
+    const auto texts = bullets(settings_->fileURL(), desktop_ ? desktop_->tray() : std::optional<bool>(true));
+    configFileTip_->setText(QString::fromStdString(texts.back().back()));
 }
 
 void HelpView::rebuildLive() {

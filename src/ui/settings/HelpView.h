@@ -5,11 +5,14 @@
 #include "ui/settings/SettingsPaneView.h"
 
 #include <memory>
+#include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace ovrik {
 
+class DesktopFacts;
 class LiveSpaces;
 class SettingsStore;
 class UnavailableShortcuts;
@@ -24,14 +27,20 @@ public:
 
     QWidget* liveCard() const { return live_; }
 
-    // The bullets' texts, card by card (cards 3 to 8); `configFile` is where the configuration is.
-    static std::vector<std::vector<std::string>> bullets(const std::string& configFile);
+    // The bullets' texts, card by card (cards 3 to 8); `configFile` is where the configuration is,
+    // `tray` whether a tray shows the menu that opens it (not known yet: absent).
+    static std::vector<std::vector<std::string>> bullets(const std::string& configFile,
+                                                         std::optional<bool> tray = true);
+    // The Tips card's bullet that says where the configuration file is and how to open it.
+    QLabel* configFileTip() const { return configFileTip_; }
 
 private:
     void rebuildLive();
+    void refreshConfigFileTip();
 
     std::shared_ptr<SettingsStore> settings_;
     std::shared_ptr<UnavailableShortcuts> unavailable_;
+    std::shared_ptr<DesktopFacts> desktop_;
     // The desktops there now, read in the background; a binding of one not there does nothing.
     std::shared_ptr<LiveSpaces> desktops_;
     bool desktopsRead_ = false;
@@ -40,9 +49,11 @@ private:
     QWidget* live_;
     QWidget* liveContent_ = nullptr;
     QVBoxLayout* liveLayout_ = nullptr;
+    QLabel* configFileTip_ = nullptr;
     Connection changed_;
     Connection unavailableChanged_;
     Connection desktopsChanged_;
+    Connection desktopChanged_;
 };
 
 } // namespace ovrik

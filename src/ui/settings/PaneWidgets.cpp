@@ -15,7 +15,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -228,12 +230,79 @@ SymbolButton::SymbolButton(const QString& symbol, QColor tint, double size, cons
 void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor tint = tint_;
+    // The symbol is all there is of the button: it stands out from the row it is on.
+    QColor tint = TextStyles::visible(tint_);
     if (isDown())
         tint.setAlphaF(tint.alphaF() * 0.6);
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);
     if (DesignPaint::showsFocus(*this))
         DesignPaint::focusRing(p, DesignPaint::roundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4));
+}
+
+namespace {
+
+class TallestHeight : public QObject {
+public:
+    explicit TallestHeight(QWidget* note) : QObject(note), note_(note) {
+        note->installEventFilter(this);
+        if (auto* label = qobject_cast<QLabel*>(note))
+            label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Resize: {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() != resize->oldSize().width() && held_ > 0) {
+                // Its own height at the new width, once the layout has given it.
+                release();
+                QTimer::singleShot(0, this, [this] {
+                    if (!note_->isHidden())
+                        hold(std::max(held_, note_->height()));
+                });
+            } else if (!note_->isHidden() && resize->size().height() > held_) {
+                hold(resize->size().height());
+            }
+            break;
+        }
+        case QEvent::Hide:
+            // A note replaced by way of none within one turn has not gone.
+            QTimer::singleShot(0, this, [this] {
+                if (note_->isHidden())
+                    release();
+            });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void hold(int height) {
+        held_ = height;
+        note_->setMinimumHeight(held_);
+    }
+    void release() {
+        held_ = 0;
+        note_->setMinimumHeight(0);
+        note_->updateGeometry();
+    }
+
+    QWidget* note_;
+    int held_ = 0;
+};
+
+} // namespace
+
+void holdTallestHeight(QWidget* note) {
+    new TallestHeight(note);
+}
+
+double desktopFontScale() {
+    return std::max(1.0,
+                    TextStyles::font(TextStyle::body).pointSizeF() / TextStyles::system(13).pointSizeF());
 }
 
 QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent) {

@@ -131,6 +131,16 @@ private:
     QColor tint_;
 };
 
+// Keeps `note` (a card's footer, a warning whose text changes while it shows) at the tallest
+// height it has had: a shorter text in its place moves nothing below it, nor the page under the
+// pointer. The height goes with the note: once it is hidden past a turn of the event loop, or at
+// a new width, where its lines wrap anew. A label's text then keeps to the top of its room.
+void holdTallestHeight(QWidget* note);
+
+// How much larger than a body text of 13 the desktop's font makes the text, never below 1: a
+// window designed at a fixed width is as much wider, so its texts and buttons keep their room.
+double desktopFontScale();
+
 // Opens the sheet that asks before a shortcut binding is deleted; `remove` runs when the user
 // confirms. The sheet deletes itself when it closes.
 QMessageBox* confirmShortcutDeletion(const std::string& name, std::function<void()> remove, QWidget* parent);

@@ -5,6 +5,7 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/design/ControlText.h"
 #include "ui/design/FocusMarks.h"
+#include "ui/design/IconRoom.h"
 #include "ui/design/ModifiedKeyGuard.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/ScreenTabOrder.h"
@@ -38,7 +39,7 @@ QString qs(std::string_view s) {
 
 QPushButton* headerButton(const QString& title, const QString& symbol, const QString& help) {
     auto* button = new QPushButton(title);
-    button->setIcon(QIcon(SymbolCatalog::pixmap(symbol, 14, TextStyles::primary(), 2)));
+    control_text::setIcon(*button, SymbolCatalog::pixmap(symbol, 14, TextStyles::primary(), 2));
     button->setToolTip(help);
     button->setAutoDefault(false);
     button->setObjectName("headerAction");
@@ -55,9 +56,10 @@ SettingsView::SettingsView(SettingsServices services, const std::optional<std::s
       selection_(SettingsPanes::initial(initialPaneId)),
       sidebar_(new SettingsSidebar(QString::fromStdString(services_.version), this)),
       detail_(new QWidget(this)), detailLayout_(new QVBoxLayout(detail_)), headerRow_(new QHBoxLayout),
-      banner_(new ConfigFileBannerView(services_.settings, detail_)) {
+      banner_(new ConfigFileBannerView(services_.settings, services_.desktopFacts, detail_)) {
     new ModifiedKeyGuard(this);
     new FocusMarks(this);
+    new IconRoom(this);
     setMinimumSize(static_cast<int>(SettingsLayout::kMinimumSize.width),
                    static_cast<int>(SettingsLayout::kMinimumSize.height));
     auto* row = new QHBoxLayout(this);
@@ -164,10 +166,12 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pane_ && event->type() == QEvent::Move) {
         auto* move = static_cast<QMoveEvent*>(event);
         // The first move places a new pane, as do those until the layout has settled around it (a
-        // window already shown moves a pane once as it shows it, again as the layout places it).
-        // Later ones come from the note above it.
-        if (paneMoves_++ > 0 && placing_ == 0 && isVisible())
-            followPane(move->pos().y() - move->oldPos().y());
+        // window already shown moves a pane once as it shows it, again as the layout places it),
+        // and those of a window given a new size: the note there wraps anew, which is no note
+        // coming or going. Later ones come from the note above it; a move across is none.
+        const int moved = move->pos().y() - move->oldPos().y();
+        if (paneMoves_++ > 0 && placing_ == 0 && size() == settledSize_ && moved != 0 && isVisible())
+            followPane(moved);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -221,6 +225,12 @@ void SettingsView::resizeEvent(QResizeEvent* event) {
     if (layout())
         layout()->activate();
     applyColumnWidth();
+    // Settled once the layout has placed everything at the new size.
+    QTimer::singleShot(0, this, [this, size = size()] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (size == this->size())
+            settledSize_ = size;
+    });
 }
 
 } // namespace ovrik

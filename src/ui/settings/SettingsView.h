@@ -82,6 +82,8 @@ private:
     int paneMoves_ = 0;
     // Panes shown whose place the layout has not settled yet.
     int placing_ = 0;
+    // The size the layout has last settled at; a pane moves otherwise while a new size is laid out.
+    QSize settledSize_;
     int contentAnchor_ = 0;
     bool followingPane_ = false;
     Connection configChanged_;

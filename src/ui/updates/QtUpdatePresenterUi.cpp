@@ -1,5 +1,6 @@
 #include "ui/updates/QtUpdatePresenterUi.h"
 
+#include "ui/menu/OwnWindowFocus.h"
 #include "ui/updates/WhatsNewView.h"
 
 #include <QApplication>
@@ -49,9 +50,7 @@ int QtUpdatePresenterUi::runModalAlert(const UpdateAlert& alert) {
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
     if (onAlertShown)
         QTimer::singleShot(0, &box, [this, &box] { onAlertShown(box); });
-    box.show();
-    box.raise();
-    box.activateWindow();
+    OwnWindowFocus::present(&box);
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
@@ -76,9 +75,7 @@ void QtUpdatePresenterUi::showWhatsNewWindow() {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             window_->move(screen->availableGeometry().center() - window_->rect().center());
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    OwnWindowFocus::present(window_);
 }
 
 void QtUpdatePresenterUi::copyToPasteboard(const std::string& text) {

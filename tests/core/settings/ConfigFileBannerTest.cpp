@@ -48,6 +48,8 @@ TEST(ConfigFileBanner, SaysWhatIsWrongWhereAndWhatHappensNext) {
         ConfigFileStatus status;
         bool hotReload;
         std::optional<ConfigFileBanner> banner;
+        // Whether a tray shows the menu with "Reload Config".
+        bool trayMenu = true;
     };
     const Case cases[] = {
         {"nothing to say", {}, true, std::nullopt},
@@ -67,6 +69,23 @@ TEST(ConfigFileBanner, SaysWhatIsWrongWhereAndWhatHappensNext) {
               "tray menu.",
               kCopyFirst},
              false}},
+        {"not JSON, hot reload off, no tray to reload from", notJson, false,
+         ConfigFileBanner{Kind::error,
+                          "exclamationmark.circle",
+                          "config.json can't be used: it isn't valid JSON at line 3, column 14",
+                          {"Expected ':'.",
+                           "Ovrik keeps the settings it had. Once the file is fixed, quit Ovrik and start it "
+                           "again to read it.",
+                           kCopyFirst},
+                          false},
+         false},
+        {"not JSON, hot reload on, no tray", notJson, true,
+         ConfigFileBanner{Kind::error,
+                          "exclamationmark.circle",
+                          "config.json can't be used: it isn't valid JSON at line 3, column 14",
+                          {"Expected ':'.", kKeeps, kCopyFirst},
+                          false},
+         false},
         {"a copy noted, then the file broken", keptThenBroken, true,
          ConfigFileBanner{Kind::error,
                           "exclamationmark.circle",
@@ -128,7 +147,7 @@ TEST(ConfigFileBanner, SaysWhatIsWrongWhereAndWhatHappensNext) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ConfigFileBanner::forStatus(c.status, kFile, c.hotReload), c.banner);
+        EXPECT_EQ(ConfigFileBanner::forStatus(c.status, kFile, c.hotReload, {}, c.trayMenu), c.banner);
     }
 }
 

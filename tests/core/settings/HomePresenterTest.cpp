@@ -1,5 +1,6 @@
 #include "core/settings/HomePresenter.h"
 
+#include "core/settings/DesktopFacts.h"
 #include "core/settings/PaneServicesFixture.h"
 #include "core/settings/UnavailableShortcuts.h"
 
@@ -234,6 +235,37 @@ TEST_F(HomePresenterTest, TrustIsReadAgainOnlyWhenAsked) {
     EXPECT_EQ(changes, 1);
     presenter.refreshTrust(); // unchanged: nothing to redraw
     EXPECT_EQ(changes, 1);
+}
+
+// The shell hears a window manager go while Home is open: the hero and the first step say so at
+// once, without another pane opened in between, and its return is followed the same way.
+TEST_F(HomePresenterTest, FollowsAWindowManagerThatGoesAndComesBackAtOnce) {
+    auto facts = std::make_shared<DesktopFacts>();
+    fixture.services.desktopFacts = facts;
+    facts->setWindowManager(true);
+    HomePresenter presenter(fixture.services);
+    ASSERT_TRUE(presenter.page().steps[0].done);
+    ASSERT_EQ(presenter.page().hero.action, HomeAction::addShortcut);
+    int changes = 0;
+    auto watch = presenter.changed.connect([&] { ++changes; });
+
+    fixture.accessibility->setTrusted(false);
+    facts->setWindowManager(false);
+    EXPECT_EQ(changes, 1);
+    const HomePage gone = presenter.page();
+    EXPECT_FALSE(gone.steps[0].done);
+    EXPECT_EQ(gone.hero.action, HomeAction::openSetupHelp);
+    EXPECT_EQ(gone.hero.subtitle,
+              "Start a window manager that supports EWMH so Ovrik can switch windows for you.");
+    EXPECT_EQ(gone.progress, "0 of 3");
+
+    fixture.accessibility->setTrusted(true);
+    facts->setWindowManager(true);
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(presenter.page().steps[0].done);
+    // A tray coming says nothing new to Home.
+    facts->setTray(true);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(HomePresenterTest, EnableSavesLaunchAtLoginAndHandEditsShow) {

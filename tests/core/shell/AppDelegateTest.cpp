@@ -67,7 +67,8 @@ protected:
                                                 return true;
                                             },
                                         .terminate = [this] { journal->push_back("terminate"); },
-                                        .settingsWindow = settingsWindow});
+                                        .settingsWindow = settingsWindow,
+                                        .desktopFacts = desktopFacts});
     }
 
     // The launch, and the moment after it when the status item is made and the warm-ups run.
@@ -115,6 +116,7 @@ protected:
         std::make_shared<SettingsWindowController>(std::make_shared<sim::SimUserDefaults>(), [this] {
             return std::make_unique<test::FakeSettingsWindow>(windowLog, std::nullopt);
         });
+    std::shared_ptr<DesktopFacts> desktopFacts = std::make_shared<DesktopFacts>();
     std::shared_ptr<AppDelegate> delegate;
 
     long timesShown() const { return std::count(windowLog->calls.begin(), windowLog->calls.end(), "front"); }
@@ -223,7 +225,7 @@ TEST_F(AppDelegateTest, ApplyingAConfigurationBuildsTheChordMaps) {
                             "invalid shortcut for Broken: [\"bogus\"]: it has no modifier before "
                             "\"bogus\"; the modifiers are \"control\" (\"ctrl\"), \"option\" "
                             "(\"opt\", \"alt\"), \"shift\" and \"command\" (\"cmd\", \"super\")",
-                            "invalid shortcut for space 3: [\"control\"]: it ends with the modifier "
+                            "invalid shortcut for desktop 3: [\"control\"]: it ends with the modifier "
                             "\"control\": a key comes last",
                             "applied the changes in /home/user/.config/ovrik/config.json"}));
     EXPECT_EQ(ui->rendered.back().shortcutCount, 5); // shared chords each count
@@ -292,6 +294,30 @@ TEST_F(AppDelegateTest, TheMenuAndOnboardingOpenTheSettingsWindow) {
     // One window, its content built once: nothing closed it in between.
     EXPECT_EQ(windowLog->windowsMade, 1);
     EXPECT_EQ(windowLog->contents.size(), 1u);
+}
+
+// While the settings window is open, its panes hear a window manager go as soon as the welcome
+// window would: the poll runs at its fast rate from the moment the window opens, whichever way it
+// was opened, and slows down again once it is closed.
+TEST_F(AppDelegateTest, WhileTheSettingsWindowIsOpenTheWindowManagerIsFollowedClosely) {
+    using platform::seconds;
+    make(quiet());
+    launch();
+    ASSERT_EQ(desktopFacts->windowManager(), true);
+    EXPECT_EQ(delegate->polling().pollInterval(), seconds(5.0));
+    // Opened by Control+comma, through the controller alone.
+    settingsWindow->show();
+    EXPECT_EQ(delegate->polling().pollInterval(), seconds(1.5));
+    runtime->advanceSeconds(0.5);
+    ax->setTrusted(false);
+    runtime->advanceSeconds(1.0);
+    EXPECT_EQ(desktopFacts->windowManager(), false);
+    ax->setTrusted(true);
+    runtime->advanceSeconds(1.5);
+    EXPECT_EQ(desktopFacts->windowManager(), true);
+    EXPECT_EQ(delegate->polling().pollInterval(), seconds(1.5));
+    settingsWindow->windowWillClose();
+    EXPECT_EQ(delegate->polling().pollInterval(), seconds(5.0));
 }
 
 TEST_F(AppDelegateTest, ReloadingAnUnchangedFileAppliesNothing) {

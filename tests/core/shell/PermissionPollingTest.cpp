@@ -28,7 +28,9 @@ protected:
                                                  ui,
                                                  [] { return std::set<std::string>{"org.example.Editor"}; },
                                                  [this] { journal->push_back("statusItem"); },
-                                                 {}});
+                                                 {},
+                                                 facts,
+                                                 [this] { return settingsShown; }});
     }
 
     void reset() {
@@ -39,6 +41,8 @@ protected:
         journal = std::make_shared<test::Journal>();
         switching = std::make_shared<test::RecordingSwitching>(journal);
         ui = std::make_shared<test::RecordingShellUi>(journal);
+        facts = std::make_shared<DesktopFacts>();
+        settingsShown = false;
         SetUp();
     }
 
@@ -52,6 +56,8 @@ protected:
     std::shared_ptr<test::Journal> journal = std::make_shared<test::Journal>();
     std::shared_ptr<test::RecordingSwitching> switching = std::make_shared<test::RecordingSwitching>(journal);
     std::shared_ptr<test::RecordingShellUi> ui = std::make_shared<test::RecordingShellUi>(journal);
+    std::shared_ptr<DesktopFacts> facts = std::make_shared<DesktopFacts>();
+    bool settingsShown = false;
     std::shared_ptr<PermissionPolling> polling;
 };
 
@@ -61,14 +67,16 @@ TEST_F(PermissionPollingTest, IntervalFollowsGrantArmingAndOnboarding) {
         bool granted;
         bool tapStarts;
         bool onboardingVisible;
+        bool settingsOpen;
         double interval;
     };
     const Case cases[] = {
-        {"permission missing, onboarding closed", false, true, false, 1.5},
-        {"permission missing, onboarding open", false, true, true, 1.5},
-        {"granted but the tap does not start", true, false, false, 1.5},
-        {"armed, onboarding open", true, true, true, 1.5},
-        {"armed, onboarding closed", true, true, false, 5.0},
+        {"permission missing, onboarding closed", false, true, false, false, 1.5},
+        {"permission missing, onboarding open", false, true, true, false, 1.5},
+        {"granted but the tap does not start", true, false, false, false, 1.5},
+        {"armed, onboarding open", true, true, true, false, 1.5},
+        {"armed, the settings window open", true, true, false, true, 1.5},
+        {"armed, onboarding and the settings window closed", true, true, false, false, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +84,7 @@ TEST_F(PermissionPollingTest, IntervalFollowsGrantArmingAndOnboarding) {
         ax->setTrusted(c.granted);
         tap().startSucceeds = c.tapStarts;
         ui->onboardingVisible = c.onboardingVisible;
+        settingsShown = c.settingsOpen;
         polling->startPermissionPolling();
         EXPECT_EQ(polling->pollInterval(), seconds(c.interval));
         EXPECT_EQ(polling->tapArmed(), c.granted && c.tapStarts);
@@ -138,6 +147,31 @@ TEST_F(PermissionPollingTest, EachChangeOfTheWindowManagerIsLoggedOnce) {
 
 // Each arming after the first (the permission taken away and given back, a tap that went away)
 // leaves the warm-ups alone: they were done.
+// Each poll tells the settings panes what it found, the moment it finds it, and they hear of a
+// change only.
+TEST_F(PermissionPollingTest, ThePanesAreToldOfEachChangeOfTheWindowManagerAtThePollThatSeesIt) {
+    int told = 0;
+    auto watch = facts->changed.connect([&] { ++told; });
+    ax->setTrusted(true);
+    settingsShown = true;
+    polling->startPermissionPolling();
+    EXPECT_EQ(facts->windowManager(), true);
+    EXPECT_EQ(told, 1);
+    runtime->advanceSeconds(1.0);
+    ax->setTrusted(false);
+    runtime->advanceSeconds(0.49);
+    EXPECT_EQ(facts->windowManager(), true) << "before the next poll";
+    runtime->advanceSeconds(0.01); // the poll at 1.5 s
+    EXPECT_EQ(facts->windowManager(), false);
+    EXPECT_EQ(told, 2);
+    runtime->advanceSeconds(6.0);
+    EXPECT_EQ(told, 2);
+    ax->setTrusted(true);
+    runtime->advanceSeconds(1.5);
+    EXPECT_EQ(facts->windowManager(), true);
+    EXPECT_EQ(told, 3);
+}
+
 TEST_F(PermissionPollingTest, TheWarmUpsAreDoneOnce) {
     ax->setTrusted(true);
     polling->startPermissionPolling();

@@ -230,6 +230,31 @@ TEST_F(WindowRegistryTest, FocusOrdersMostRecentFirstThenTheRestByNumber) {
     EXPECT_EQ(registry->focusedWindowId(pid), 7u);
 }
 
+// A discovery reads the focused window when it begins; a focus change heard while it runs (the
+// user clicked, or a switch landed) is newer and stays, whether or not the discovery saw it too.
+TEST_F(WindowRegistryTest, AFocusChangeHeardWhileADiscoveryRunsOutlivesWhatItRead) {
+    for (uint32_t wid : {1u, 2u})
+        t.desktop->addWindow(wid, pid, 11, "W");
+    t.desktop->setFocusedWindow(pid, 1);
+    trackEditor();
+    ASSERT_EQ(registry->focusedWindowId(pid), 1u);
+    for (bool seenByTheDiscovery : {false, true}) {
+        SCOPED_TRACE(seenByTheDiscovery ? "the discovery saw it too" : "the discovery read it before");
+        const uint32_t from = *registry->focusedWindowId(pid), to = from == 1 ? 2 : 1;
+        registry->scheduleReconcile(pid, 350);
+        ASSERT_TRUE(t.rt->runNext("main")); // the debounced run: the discovery is now in flight
+        if (seenByTheDiscovery)
+            t.desktop->setFocusedWindow(pid, to);
+        ASSERT_TRUE(t.rt->runNext(WindowRegistry::queueLabel));
+        t.desktop->setFocusedWindow(pid, to);
+        registry->focusChanged(pid, to);
+        ASSERT_TRUE(t.rt->runNext("main")); // its merge
+        EXPECT_EQ(registry->focusedWindowId(pid), to);
+        settle();
+        EXPECT_EQ(registry->focusedWindowId(pid), to) << "and the next discovery reads it";
+    }
+}
+
 // Whoever orders windows by use hears every focus change of a tracked application, also of a
 // window newer than the last discovery; untracked applications stay unheard.
 TEST_F(WindowRegistryTest, FocusChangesAreToldToTheirListeners) {

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -337,12 +339,108 @@ TEST_F(X11WindowBackendTest, ActivationOnAnotherThreadWhileWindowsComeGoAndTakeF
     activating.join();
     EXPECT_GT(activations.load(), 0);
     EXPECT_EQ(refused.load(), 0) << "the application kept its windows throughout";
-    // What was written meanwhile still names the window of it used last.
+    for (int j = 0; j < 5; ++j)
+        pump();
+    // The user clicks the other window and presses a chord at once: the notice of that click has
+    // not reached the main thread yet (nothing pumps it here), and the window is still the one
+    // used last. Nor is the window raised above it since.
     desk.activate(kept.windows[0]);
-    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == kept.windows[0]; }, 5s, pump));
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == kept.windows[0]; }, 5s));
     desk.xdotool({"windowraise", std::to_string(kept.windows[1])});
+    xcb_connection_t* listener = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(listener));
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(listener, desk.root(), XCB_CW_EVENT_MASK, &mask);
+    x11::xcbReply(xcb_get_input_focus_reply(listener, xcb_get_input_focus(listener), nullptr));
     EXPECT_TRUE(workspace.activate(keptApp));
+    std::optional<xcb_window_t> asked;
+    EXPECT_TRUE(test::XDesktop::waitFor([&] {
+        while (auto* ev = xcb_poll_for_event(listener)) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
+            if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                m->type == desk.atom("_NET_ACTIVE_WINDOW"))
+                asked = asked.value_or(m->window);
+            std::free(ev);
+        }
+        return asked.has_value();
+    }));
+    xcb_disconnect(listener);
+    EXPECT_EQ(asked, kept.windows[0]);
     EXPECT_TRUE(test::XDesktop::waitFor([&] { return desk.activeWindow() == kept.windows[0]; }, 5s, pump));
+}
+
+// A window on another desktop is activated on its desktop, whichever way it is asked for: the
+// manager is asked to show that desktop, and the window only once it does. Asked for from
+// another desktop, some managers bring the window over instead (xfwm4).
+TEST_F(X11WindowBackendTest, ActivatingAWindowOnAnotherDesktopWaitsUntilTheManagerShowsThatDesktop) {
+    auto other = desk.spawnTestClient("ovrik-there-other", "OvrikThereOther", {"ovrik-there-other"});
+    auto there = desk.spawnTestClient("ovrik-there", "OvrikThere", {"ovrik-there"});
+    const xcb_window_t w = there.windows[0];
+    desk.moveToDesktop(w, 1);
+    ASSERT_EQ(desk.desktopOf(w), 1u);
+    const int32_t app = appOf(w);
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    const std::vector<std::pair<std::string, std::function<bool()>>> ways{
+        {"the workspace", [&] { return workspace.activate(app); }},
+        {"the workspace, on another thread",
+         [&] { return std::async(std::launch::async, [&] { return workspace.activate(app); }).get(); }},
+        {"the window server",
+         [&] {
+             auto process = server.processForPid(app);
+             return process && server.setFrontProcess(*process, w, 0);
+         }},
+        {"an element",
+         [&] {
+             return ax.setAttributeValue(AXElement{app, w}, "AXMain", true) == err::success;
+         }},
+    };
+    for (const auto& [way, activate] : ways) {
+        SCOPED_TRACE(way);
+        desk.setDesktop(0);
+        desk.activate(other.windows[0]);
+        ASSERT_TRUE(test::XDesktop::waitFor(
+            [&] { return desk.currentDesktop() == 0 && desk.activeWindow() == other.windows[0]; }, 5s, pump));
+        // A connection of its own hears, in the server's order, the manager showing a desktop
+        // and the requests sent to it.
+        xcb_connection_t* listener = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(listener));
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(listener, desk.root(), XCB_CW_EVENT_MASK, &mask);
+        x11::xcbReply(xcb_get_input_focus_reply(listener, xcb_get_input_focus(listener), nullptr));
+
+        bool shown = false, askedFirst = false, asked = false;
+        auto hear = [&] {
+            while (auto* ev = xcb_poll_for_event(listener)) {
+                const uint8_t type = ev->response_type & 0x7f;
+                if (type == XCB_PROPERTY_NOTIFY && reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom ==
+                                                       desk.atom("_NET_CURRENT_DESKTOP"))
+                    shown = true;
+                if (type == XCB_CLIENT_MESSAGE) {
+                    auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
+                    if (m->window == w && m->type == desk.atom("_NET_ACTIVE_WINDOW")) {
+                        askedFirst = askedFirst || (!asked && !shown);
+                        asked = true;
+                    }
+                }
+                std::free(ev);
+            }
+        };
+        EXPECT_TRUE(activate());
+        // The manager may focus the window by itself on showing its desktop: the request for it
+        // comes a moment later.
+        EXPECT_TRUE(test::XDesktop::waitFor(
+            [&] {
+                hear();
+                return asked && desk.activeWindow() == w && desk.currentDesktop() == 1;
+            },
+            5s, pump))
+            << "asked " << asked << ", active " << desk.activeWindow().value_or(0) << ", desktop "
+            << desk.currentDesktop();
+        EXPECT_EQ(desk.desktopOf(w), 1u) << "the window stays where it lives";
+        xcb_disconnect(listener);
+        EXPECT_FALSE(askedFirst) << "the window was asked for before the manager showed its desktop";
+    }
+    desk.setDesktop(0);
 }
 
 TEST_F(X11WindowBackendTest, WorkspaceTellsOfLaunchesAndTerminationsOfApplications) {

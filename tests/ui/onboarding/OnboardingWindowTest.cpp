@@ -6,12 +6,14 @@
 
 #include "../design/DesktopLook.h"
 #include "../design/ReadableTexts.h"
+#include "../settings/FitInspection.h"
 #include "../settings/PaneInspection.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace ovrik {
 namespace {
@@ -42,7 +44,9 @@ TEST_F(OnboardingWindowTest, WaitingThenGrantedWhileOpen) {
     ASSERT_TRUE(view);
     EXPECT_TRUE(controller.isVisible());
     EXPECT_EQ(view->windowTitle(), "Welcome to Ovrik");
-    EXPECT_EQ(view->width(), 460);
+    // 460 wide, or as much wider as the state and its buttons side by side need.
+    EXPECT_GE(view->width(), 460);
+    EXPECT_LE(view->width(), 500);
     EXPECT_EQ(text("footer"), "Waiting for a window manager…");
     EXPECT_TRUE(text("detail").startsWith("None found on this display.")) << text("detail").toStdString();
     EXPECT_EQ(view->defaultButton()->text(), "Close");
@@ -117,6 +121,45 @@ TEST_F(OnboardingWindowTest, EveryTextFitsAsTheWindowManagerComesAndGoes) {
         EXPECT_LT(footer->height(), 2 * footer->fontMetrics().lineSpacing()) << footer->text().toStdString();
     }
     test::renderToPng(*view, "onboarding_window_manager_gone");
+}
+
+// In the toolkit's font and in a larger desktop font, waiting or found, with a tray or without:
+// every text is whole, the state and its two buttons stand side by side without one drawn over
+// another, each button with room around its title, and the state keeps to one line.
+TEST(OnboardingWindowFit, EveryStateFitsInTheDesktopsFont) {
+    for (double points : {0.0, 12.0}) {
+        std::optional<test::DesktopFont> font;
+        if (points > 0)
+            font.emplace(points);
+        SCOPED_TRACE(points);
+        OnboardingWindowView* view = nullptr;
+        OnboardingController controller{[&view](OnboardingViewModel& model) {
+            auto window = std::make_unique<OnboardingWindowView>(model);
+            view = window.get();
+            return window;
+        }};
+        controller.show();
+        ASSERT_TRUE(view);
+        auto& model = controller.viewModel();
+        for (bool tray : {true, false})
+            for (bool found : {false, true}) {
+                SCOPED_TRACE(std::string(found ? "found" : "waiting") + (tray ? ", tray" : ", no tray"));
+                model.setTrayAvailable(tray);
+                model.setWindowManager(found ? std::optional<std::string>("Openbox") : std::nullopt);
+                model.setAccessibilityGranted(found);
+                QApplication::processEvents();
+                EXPECT_EQ(test::unfitParts(*view).join("; ").toStdString(), "");
+                EXPECT_EQ(cutTexts(*view).join("; ").toStdString(), "");
+                auto* footer = view->findChild<QLabel*>("footer");
+                EXPECT_LT(footer->height(), 2 * footer->fontMetrics().lineSpacing())
+                    << footer->text().toStdString();
+                EXPECT_GE(view->width(), 460);
+                if (!tray)
+                    test::renderToPng(*view,
+                                      QStringLiteral("onboarding_font_%1_%2")
+                                          .arg(points > 0 ? "12" : "toolkit", found ? "found" : "waiting"));
+            }
+    }
 }
 
 // Every text of the window, the green of "Found" and "Ovrik is active" among them, reads at 4.5:1

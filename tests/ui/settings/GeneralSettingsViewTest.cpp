@@ -13,8 +13,11 @@
 
 #include "core/support/Log.h"
 #include "platform/sim/CapturingLogSink.h"
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +206,63 @@ TEST_F(GeneralSettingsViewTest, LoginItemIsReconciledOnShowAndOnActivation) {
     becomeActive();
     EXPECT_FALSE(fixture.saved().options.launchAtLogin);
     EXPECT_FALSE(view.launchAtLoginSwitch()->isChecked());
+}
+
+// A note under a card whose text gives way to a shorter one keeps its height until it goes: the
+// rows below it, and the page scrolled to its end, stay under the pointer. Its room goes with it.
+TEST_F(GeneralSettingsViewTest, AShorterNoteUnderACardMovesNoRow) {
+    fixture.loginItems->current = LoginItemStatus::requiresApproval;
+    Pane pane(fixture.services);
+    GeneralSettingsView& view = *pane.view;
+    view.resize(520, 420);
+    view.show();
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    auto at = [&](QWidget* w) { return w->mapTo(&view, QPoint(0, 0)).y(); };
+
+    // The login item's trouble, said at length, then briefly: the Updates card stays put.
+    fixture.loginItems->failure =
+        "the folder that holds the desktop's autostart entries is on a file system mounted read-only, "
+        "so no entry can be written there";
+    view.turnOnButton()->click();
+    settle();
+    QLabel* trouble = view.configurationCard()->footer();
+    ASSERT_FALSE(trouble->isHidden());
+    const int updates = at(view.checkForUpdatesSwitch());
+    fixture.loginItems->failure = "no room";
+    view.turnOnButton()->click();
+    settle();
+    ASSERT_TRUE(trouble->text().contains("no room"));
+    EXPECT_EQ(at(view.checkForUpdatesSwitch()), updates) << "a shorter note came";
+    // Gone: the room goes with it.
+    fixture.loginItems->failure.reset();
+    view.turnOnButton()->click();
+    settle();
+    EXPECT_TRUE(trouble->isHidden());
+    EXPECT_LT(at(view.checkForUpdatesSwitch()), updates);
+
+    // At the page's end, what an import did, then a shorter word of an export: the page does not
+    // pull back under the pointer.
+    fixture.fs->write("/home/user/empty.json", "{}");
+    pane.dialogs->imports.push_back("/home/user/empty.json");
+    view.importButton()->click();
+    fixture.runtime->runDue();
+    settle();
+    ASSERT_TRUE(view.backupCard()->footer()->text().startsWith("Imported"))
+        << view.backupCard()->footer()->text().toStdString();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    settle();
+    const int exportAt = at(view.exportButton());
+    pane.dialogs->exports.push_back("/home/user/ovrik-settings.json");
+    view.exportButton()->click();
+    settle();
+    ASSERT_TRUE(view.backupCard()->footer()->text().startsWith("Exported"));
+    EXPECT_EQ(at(view.exportButton()), exportAt) << "a shorter note came";
 }
 
 // A folder nobody may write into, root included: read-only bits, and the immutable flag where

@@ -1,3 +1,4 @@
+#include "core/settings/DesktopFacts.h"
 #include "platform/sim/SimInstalledApplications.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/KeyCapView.h"
@@ -323,6 +324,39 @@ TEST_F(HelpPaneTest, TheTipNamesTheConfigurationFileWhereverItIs) {
                         "Everything is stored in /srv/xdg/ovrik/config.json. You can edit it by hand in any "
                         "text editor (Open Config File in the tray menu opens it) or back it up from "
                         "General \u203A Backup."}));
+}
+
+// The tip names the tray menu only where a tray shows it; without one it says to open the file
+// from the user's own editor, and it follows a tray that comes or goes while Help is open.
+TEST_F(HelpPaneTest, TheTipSaysWhereToOpenTheFileWithOrWithoutATray) {
+    auto facts = std::make_shared<DesktopFacts>();
+    fixture.services.desktopFacts = facts;
+    const QString file = QString::fromUtf8(test::SettingsFixture::kConfigPath);
+    const QString withTray =
+        "Everything is stored in " + file +
+        ". You can edit it by hand in any text editor (Open Config File in the tray menu "
+        "opens it) or back it up from General \u203A Backup.";
+    const QString withoutTray = "Everything is stored in " + file +
+                                ". You can edit it by hand in any text editor (this desktop has no system "
+                                "tray, so open it from your editor or a terminal) or back it up from General "
+                                "\u203A Backup.";
+    const QString notKnown = "Everything is stored in " + file +
+                             ". You can edit it by hand in any text editor or back it up from General "
+                             "\u203A Backup.";
+    openHelp();
+    ASSERT_NE(help->configFileTip(), nullptr);
+    EXPECT_EQ(help->configFileTip()->text(), notKnown);
+    facts->setTray(false);
+    EXPECT_EQ(help->configFileTip()->text(), withoutTray);
+    EXPECT_FALSE(labels(*help).join(" ").contains("tray menu"));
+    facts->setTray(true);
+    EXPECT_EQ(help->configFileTip()->text(), withTray);
+    facts->setTray(false);
+    // A pane opened while there is no tray says so from the start.
+    openHelp();
+    EXPECT_EQ(help->configFileTip()->text(), withoutTray);
+    view->show();
+    test::renderToPng(*help->scrollArea()->widget(), "settings-help-no-tray");
 }
 
 // Every pane, with bindings of every kind so their key caps show, speaks Linux: no other platform's

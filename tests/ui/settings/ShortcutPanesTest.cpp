@@ -138,7 +138,9 @@ TEST_F(ShortcutPanesTest, WithoutBindingsTheEmptyStateOffersTheFirst) {
     (*add)->click();
     auto* sheet = pane->editorSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->width(), 460);
+    // 460 wide, or as much wider as its rows need: the picker's prompt whole beside "Browse…".
+    EXPECT_GE(sheet->width(), 460);
+    EXPECT_LT(sheet->pickerButton()->geometry().right(), sheet->browseButton()->geometry().left());
     EXPECT_EQ(sheet->titleLabel()->text(), "Add Shortcut");
     EXPECT_EQ(sheet->subtitleLabel()->text(), "Choose an application");
     EXPECT_EQ(sheet->pickerButton()->text(), "Choose a running app");
