@@ -196,15 +196,23 @@ TEST_F(SingleInstanceTest, AnInstanceSlowToCarryTheRequestOutIsWaitedFor) {
 // An instance in a process of its own: it listens at `path` once its main thread has worked for
 // `workBeforeListening`, takes the first connection's request once it has worked for
 // `workBeforeAnswering` more and answers requests at once, or never takes one (its main thread
-// stuck).
+// stuck). requests() counts the requests it read.
 class InstanceProcess {
 public:
     InstanceProcess(const QString& path, std::chrono::milliseconds workBeforeListening,
                     std::optional<std::chrono::milliseconds> workBeforeAnswering) {
         const QByteArray native = path.toLocal8Bit();
-        pid_ = ::fork();
-        if (pid_ != 0)
+        int told[2];
+        if (::pipe2(told, O_CLOEXEC) != 0)
             return;
+        pid_ = ::fork();
+        if (pid_ != 0) {
+            ::close(told[1]);
+            told_ = told[0];
+            ::fcntl(told_, F_SETFL, O_NONBLOCK);
+            return;
+        }
+        ::close(told[0]);
         // Only calls that are safe after a fork.
         work(workBeforeListening);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -223,8 +231,10 @@ public:
             char byte = 0;
             while (::read(peer, &byte, 1) == 1 && byte != '\n') {
             }
-            if (byte == '\n') [[maybe_unused]]
-                const auto written = ::send(peer, "taken\nok\n", 9, MSG_NOSIGNAL);
+            if (byte == '\n') {
+                [[maybe_unused]] const auto said = ::write(told[1], "r", 1);
+                [[maybe_unused]] const auto written = ::send(peer, "taken\nok\n", 9, MSG_NOSIGNAL);
+            }
             ::close(peer);
         }
     }
@@ -233,10 +243,19 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        if (told_ >= 0)
+            ::close(told_);
     }
     InstanceProcess(const InstanceProcess&) = delete;
     InstanceProcess& operator=(const InstanceProcess&) = delete;
     pid_t pid() const { return pid_; }
+    // The requests it has read so far.
+    int requests() {
+        char byte = 0;
+        while (told_ >= 0 && ::read(told_, &byte, 1) == 1)
+            ++requests_;
+        return requests_;
+    }
 
 private:
     static void work(std::chrono::milliseconds length) {
@@ -247,6 +266,8 @@ private:
         while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < length.count());
     }
     pid_t pid_ = -1;
+    int told_ = -1;
+    int requests_ = 0;
 };
 
 // An instance that runs and whose socket takes connections but never answers (its main thread is
@@ -272,7 +293,8 @@ TEST_F(SingleInstanceTest, AFrozenInstanceIsGivenUpOnSoonAndNamedByItsProcess) {
 
 // An instance whose main thread is at work (starting, or making a window, on a loaded machine)
 // is waited for past the silences and the patience that give up on a stuck one, whether it does not
-// listen yet or does not take the request yet.
+// listen yet or does not take the request yet; and it is asked once, on the connection it will
+// read, never again on another (it would carry the request out twice).
 TEST_F(SingleInstanceTest, AnInstanceAtWorkIsWaitedFor) {
     struct Case {
         const char* name;
@@ -293,6 +315,8 @@ TEST_F(SingleInstanceTest, AnInstanceAtWorkIsWaitedFor) {
         EXPECT_TRUE(later.askRunningInstanceToReopen(1s));
         EXPECT_GE(std::chrono::steady_clock::now() - start, 4s);
         EXPECT_EQ(later.problem(), "");
+        // Any second request would have been read before the answer to the first was sent.
+        EXPECT_EQ(busy.requests(), 1);
     }
 }
 
