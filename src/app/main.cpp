@@ -5,6 +5,7 @@
 #include "platform/linux/DisplayName.h"
 #include "platform/linux/StderrLogSink.h"
 #include "platform/linux/XdgDirectories.h"
+#include "platform/qt/DisplayClaim.h"
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/ToolkitConnection.h"
@@ -29,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -37,20 +39,13 @@ using namespace ovrik;
 
 namespace {
 
-// Why the X display cannot be used, or nothing when it can. Asked before the toolkit starts: Qt
-// aborts the process when it finds no display.
-std::optional<std::string> displayProblem() {
+// Why DISPLAY names no X display. Asked before the toolkit starts: Qt aborts the process when it
+// finds no display.
+std::string displayProblem() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return "no X display: DISPLAY is not set";
-    if (!linux_::DisplayName::parse(name))
-        return "cannot open the X display \"" + std::string(name) + "\": not a display name";
-    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-    const bool broken = xcb_connection_has_error(probe) != 0;
-    xcb_disconnect(probe);
-    if (broken)
-        return "cannot open the X display \"" + std::string(name) + "\"";
-    return std::nullopt;
+    return "cannot open the X display \"" + std::string(name) + "\": not a display name";
 }
 
 // OVRIK_DEBUG set to anything but "" or "0".
@@ -134,6 +129,84 @@ void carryOutReopen(platform::Runtime& runtime, const std::function<void()>& reo
                        std::chrono::steady_clock::now() + kOnScreenPatience);
 }
 
+// Which start runs on this display, by the display's claim: nothing when this one does (`instance`
+// then made, answering at `socket`); otherwise this start's exit status, once it has handed over
+// to the instance that runs or said why it could not.
+std::optional<int> settle(qt::DisplayClaim& claim, const QString& socket, const linux_::DisplayName& display,
+                          std::optional<qt::SingleInstance>& instance) {
+    const QByteArray socketBytes = QFile::encodeName(socket);
+    const qt::SingleInstance::Running self{::getpid(), qt::SingleInstance::hostName(),
+                                           socketBytes.toStdString()};
+    const std::string where = display.text();
+    bool replace = false;
+    // The instance found may leave while it is asked: its place is taken then.
+    for (int round = 0; round < 5; ++round) {
+        const auto outcome = claim.take(self, replace);
+        replace = false;
+        if (outcome == qt::DisplayClaim::Outcome::failed) {
+            std::fprintf(stderr, "ovrik: cannot hold the instance claim of display %s: %s\n", where.c_str(),
+                         claim.problem().c_str());
+            return 1;
+        }
+        if (outcome == qt::DisplayClaim::Outcome::taken) {
+            instance.emplace(socket);
+            return std::nullopt;
+        }
+        const auto& running = claim.holder();
+        std::string why;
+        if (qt::SingleInstance::whose(running, &why) == qt::SingleInstance::Whose::notOurs) {
+            // An instance that has just ended may still hold it until the server has seen it go.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (claim.holderStillHolds() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (!claim.holderStillHolds())
+                continue;
+            // Any client of the display can hold a selection of any name: one that is no instance
+            // of this user's must not keep the program from starting.
+            std::fprintf(stderr,
+                         "ovrik: the instance claim %s of display %s is held by a window that is no instance "
+                         "of yours (%s); taking it over\n",
+                         qt::DisplayClaim::selectionName(::getuid()).c_str(), where.c_str(), why.c_str());
+            replace = true;
+            continue;
+        }
+        qt::SingleInstance later(running);
+        bool knocked = false;
+        const bool handedOver = later.askRunningInstanceToReopen(std::chrono::seconds(5), [&claim, &knocked] {
+            // Its socket may have been removed (a cleaner of the temporary folder): it makes it again
+            // now rather than at its next look.
+            if (!knocked)
+                claim.knock();
+            knocked = true;
+            return claim.holderStillHolds();
+        });
+        if (handedOver) {
+            std::printf("ovrik: already running on display %s; asked it to show its settings there\n",
+                        where.c_str());
+            return 0;
+        }
+        if (later.runningLeft())
+            continue;
+        if (!later.problem().empty()) {
+            std::fprintf(stderr, "ovrik: %s\n", later.problem().c_str());
+            return 1;
+        }
+        if (const auto pid = later.runningPid())
+            std::fprintf(
+                stderr,
+                "ovrik: an instance (process %d) is running on display %s but does not answer; end it "
+                "with \"kill %d\" and start ovrik again\n",
+                *pid, where.c_str(), *pid);
+        else
+            std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
+                         where.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "ovrik: instances on display %s keep starting and ending; start ovrik again\n",
+                 where.c_str());
+    return 1;
+}
+
 // Builds the program, runs it until it is asked to quit, and takes it down again. Everything made
 // here is released before this returns, while the application and the runtime still exist.
 int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& instance,
@@ -188,46 +261,30 @@ int main(int argc, char** argv) {
     const char* displayValue = std::getenv("DISPLAY");
     const auto display = linux_::DisplayName::parse(displayValue ? displayValue : "");
     if (!display) {
-        std::fprintf(stderr, "ovrik: %s\n", displayProblem().value_or("cannot read DISPLAY").c_str());
+        std::fprintf(stderr, "ovrik: %s\n", displayProblem().c_str());
         return 1;
     }
     // Before anything else, so that of two starts on one display however close together only one
-    // goes on. Another X session of the same user (a nested or remote display, a second seat) runs
-    // its own.
+    // goes on, whatever runtime folders they see: the display decides. Another X session of the
+    // same user (a nested or remote display, a second seat) runs its own.
+    std::string problem;
+    auto claim = qt::DisplayClaim::connect(displayValue, ::getuid(), problem);
+    if (!claim) {
+        std::fprintf(stderr, "ovrik: %s\n", problem.c_str());
+        return 1;
+    }
     const auto xdg = linux_::XdgDirectories::current();
     const auto folder =
-        qt::SingleInstance::runtimeFolder(xdg.runtimeDir, QFile::encodeName(QDir::tempPath()).toStdString(),
-                                          xdg.cacheHome.empty() ? "" : xdg.cacheHome + "/ovrik");
+        qt::SingleInstance::runtimeFolder(xdg.runtimeDir, QFile::encodeName(QDir::tempPath()).toStdString());
     if (!folder.said.empty())
         std::fprintf(stderr, "ovrik: %s\n", folder.said.c_str());
-    if (!folder.path)
-        return 1;
-    qt::SingleInstance instance(qt::SingleInstance::socketPath(*folder.path, display->fileKey()));
-    if (!instance.isPrimary()) {
-        if (instance.askRunningInstanceToReopen()) {
-            std::printf("ovrik: already running on display %s; asked it to show its settings there\n",
-                        display->text().c_str());
-            return 0;
-        }
-        if (!instance.problem().empty()) {
-            std::fprintf(stderr, "ovrik: %s\n", instance.problem().c_str());
-            return 1;
-        }
-        if (const auto pid = instance.lockHolder())
-            std::fprintf(
-                stderr,
-                "ovrik: an instance (process %d) is running on display %s but does not answer; end it "
-                "with \"kill %d\" and start ovrik again\n",
-                *pid, display->text().c_str(), *pid);
-        else
-            std::fprintf(stderr, "ovrik: an instance is running on display %s but does not answer\n",
-                         display->text().c_str());
-        return 1;
-    }
-    if (auto problem = displayProblem()) {
-        std::fprintf(stderr, "ovrik: %s\n", problem->c_str());
-        return 1;
-    }
+    // Without a folder this start can still hand over to the instance that runs; run itself, it
+    // cannot be reached by later starts.
+    const QString socket =
+        folder.path ? qt::SingleInstance::socketPath(*folder.path, display->fileKey()) : QString();
+    std::optional<qt::SingleInstance> instance;
+    if (const auto status = settle(*claim, socket, *display, instance))
+        return *status;
     if (!routeQuitSignals())
         std::fprintf(stderr, "ovrik: cannot route SIGTERM, SIGINT and SIGHUP to an orderly quit\n");
 
@@ -254,7 +311,9 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         qt::QtRuntime runtime;
-        status = run(application, runtime, instance, logSink);
+        claim->watch(logSink, display->text(), [&instance] { instance->checkSocket(); });
+        status = run(application, runtime, *instance, logSink);
+        claim->stopWatching();
         // What is still queued for the main loop may hold the last reference to an object that
         // needs the application or the runtime: run or drop it while both are here.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

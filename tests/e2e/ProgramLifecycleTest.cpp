@@ -1,6 +1,7 @@
 // The built program as a user starts and ends it: on the test display, in a home of its own.
 #include "e2e/XDesktop.h"
 #include "platform/linux/DisplayName.h"
+#include "platform/qt/DisplayClaim.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/x11/XcbReply.h"
 
@@ -339,7 +340,7 @@ TEST_F(ProgramLifecycleTest, TheCommandLineIsAnsweredWithoutStartingOrWakingAnIn
         {{"--help"}, 0, usage, ""},
         {{"-h"}, 0, usage, ""},
         {{"--verbose"}, 2, "", "ovrik: unknown argument \"--verbose\"\n\n" + usage},
-        // The toolkit's own options would put it on another display than its lock says.
+        // The toolkit's own options would put it on another display than its claim says.
         {{"-display", ":0"}, 2, "", "unknown argument \"-display\""},
         {{"--version", "extra"}, 2, "", "unknown argument \"extra\""},
     };
@@ -362,7 +363,7 @@ TEST_F(ProgramLifecycleTest, TheCommandLineIsAnsweredWithoutStartingOrWakingAnIn
     };
 
     answer("nothing running");
-    // Not started: no lock, no socket.
+    // Not started: no socket.
     EXPECT_TRUE(fs::is_empty(home / "run"));
 
     // OVRIK_DEBUG=1 adds the debug lines; the others, such as this one naming an application,
@@ -393,12 +394,10 @@ TEST_F(ProgramLifecycleTest, TheCommandLineIsAnsweredWithoutStartingOrWakingAnIn
     EXPECT_TRUE(running.running());
 }
 
-// The lock and the socket live in a folder only the user can write; what cannot be trusted there
-// stops the start with the reason, and never runs a second instance or wakes another display's.
+// The socket lives in a folder only the user can write; what cannot be trusted there stops the
+// start with the reason, and never runs a second instance or wakes another display's.
 TEST_F(ProgramLifecycleTest, APlantedLockOrSocketStopsTheStartWithTheReason) {
     const fs::path socket = test::XDesktop::instanceSocket(home / "run");
-    fs::path lock = socket;
-    lock.replace_extension(".lock");
     auto expectRefused = [&](Program& program, const std::vector<std::string>& said) {
         auto status = program.waitForExit(10s);
         ASSERT_TRUE(status.has_value());
@@ -408,22 +407,38 @@ TEST_F(ProgramLifecycleTest, APlantedLockOrSocketStopsTheStartWithTheReason) {
     };
 
     {
-        SCOPED_TRACE("a link at the lock");
+        // The display says who runs, so a link where the socket goes is never followed: the
+        // instance runs without a socket, and a later start will not talk through the link.
+        SCOPED_TRACE("a link at the socket");
         fs::create_directories(home / "run");
-        fs::create_symlink(home / "planted", lock);
+        fs::create_symlink(home / "planted", socket);
         Program program(home);
-        expectRefused(program, {"cannot use the instance lock " + lock.string(), "it is a symbolic link",
-                                "not starting"});
+        ASSERT_TRUE(test::XDesktop::waitFor(
+            [&] { return program.errors().find("cannot make the instance socket") != std::string::npos; },
+            15s))
+            << program.errors();
+        EXPECT_NE(program.errors().find("cannot make the instance socket " + socket.string() +
+                                        ": something else is in its place"),
+                  std::string::npos)
+            << program.errors();
+        Program later(home);
+        expectRefused(later,
+                      {"not talking to the instance socket " + socket.string(), "it is a symbolic link"});
         EXPECT_FALSE(fs::exists(home / "planted"));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
-        fs::remove(lock);
+        EXPECT_TRUE(program.running());
+        ::kill(program.pid(), SIGTERM);
+        EXPECT_TRUE(program.waitForExit(10s).has_value());
+        fs::remove(socket);
     }
     {
         SCOPED_TRACE("a link at the socket to another display's");
-        // This display's instance holds the lock; its socket's name leads to another one's.
-        const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        // This display's instance (this test, holding the display's claim); its socket's name
+        // leads to another one's.
+        std::string problem;
+        auto claim = qt::DisplayClaim::connect("", ::getuid(), problem);
+        ASSERT_TRUE(claim) << problem;
+        ASSERT_EQ(claim->take({::getpid(), qt::SingleInstance::hostName(), socket.string()}),
+                  qt::DisplayClaim::Outcome::taken);
         const fs::path other = home / "run/ovrik-other.sock";
         const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -436,9 +451,7 @@ TEST_F(ProgramLifecycleTest, APlantedLockOrSocketStopsTheStartWithTheReason) {
         expectRefused(program, {"not talking to the instance socket " + socket.string(), "symbolic link"});
         EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the other display's instance was called";
         ::close(listener);
-        ::close(held);
         fs::remove(socket);
-        fs::remove(lock);
     }
     {
         // Refused, but not allowed to keep the program from starting: it runs in a folder of a
@@ -507,6 +520,233 @@ TEST_F(ProgramLifecycleTest, APlantedLockOrSocketStopsTheStartWithTheReason) {
             << program.errors();
         ::kill(program.pid(), SIGTERM);
         EXPECT_TRUE(program.waitForExit(10s).has_value());
+    }
+}
+
+// Sets the process's umask, which a program started meanwhile inherits, for as long as it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved_;
+};
+
+// One instance per user and display, whatever runtime folders two starts see: a later start with
+// XDG_RUNTIME_DIR set where the first had none, with another temporary folder, or after a cleaner
+// of the temporary folder took the first one's socket or its whole folder, hands over to the
+// instance that runs, which shows its settings window; it never runs beside it.
+TEST_F(ProgramLifecycleTest, StartsThatSeeOtherRuntimeFoldersHandOverToTheOneInstance) {
+    const std::map<std::string, std::optional<std::string>> firstEnv = {
+        {"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", (home / "tmp").string()}, {"OVRIK_DEBUG", "1"}};
+    fs::create_directories(home / "tmp");
+    fs::create_directories(home / "tmp2");
+    Program first(home, firstEnv);
+    const fs::path folder = home / "tmp" / ("ovrik-" + std::to_string(::getuid()));
+    const fs::path socket = test::XDesktop::instanceSocket(folder);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << first.errors();
+    const std::string display = linux_::DisplayName::parse(std::getenv("DISPLAY"))->text();
+    const std::string woken = "a later start asked for the settings window";
+    auto timesWoken = [&] {
+        const std::string log = first.errors();
+        size_t count = 0;
+        for (auto at = log.find(woken); at != std::string::npos; at = log.find(woken, at + 1))
+            ++count;
+        return count;
+    };
+    auto settingsShown = [&] {
+        for (xcb_window_t w : desk.clients())
+            if (desk.title(w) == "Ovrik Settings" && desk.pidOf(w) == static_cast<uint32_t>(first.pid()))
+                return true;
+        return false;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::map<std::string, std::optional<std::string>> env;
+    };
+    const Case cases[] = {
+        {"XDG_RUNTIME_DIR set", [] {}, {}},
+        {"XDG_RUNTIME_DIR unset as for the first", [] {}, firstEnv},
+        {"another temporary folder",
+         [] {},
+         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", (home / "tmp2").string()}}},
+        {"the first one's socket taken by a cleaner", [&] { fs::remove(socket); }, {}},
+        {"the first one's folder taken by a cleaner", [&] { fs::remove_all(folder); }, {}},
+    };
+    size_t woke = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        Program later(home, c.env);
+        const auto status = later.waitForExit(15s);
+        if (!status) {
+            ADD_FAILURE() << "a second instance runs beside the first\n" << later.errors();
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << later.errors();
+        EXPECT_EQ(later.output(),
+                  "ovrik: already running on display " + display + "; asked it to show its settings there\n")
+            << later.errors();
+        EXPECT_EQ(timesWoken(), ++woke) << first.errors();
+        EXPECT_TRUE(settingsShown());
+        EXPECT_TRUE(fs::is_socket(socket)) << "the first one's socket was not made again";
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_TRUE(first.running());
+    }
+    ::kill(first.pid(), SIGTERM);
+    const auto status = first.waitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << first.errors();
+}
+
+// The instance killed outright leaves its socket behind: the next start takes its place, and a
+// start after that hands over to the new one.
+TEST_F(ProgramLifecycleTest, ALaterStartTakesThePlaceOfAnInstanceThatWasKilled) {
+    const fs::path socket = test::XDesktop::instanceSocket(home / "run");
+    Program first(home);
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << first.errors();
+    ::kill(first.pid(), SIGKILL);
+    ASSERT_TRUE(first.waitForExit(10s).has_value());
+    struct stat left {};
+    ASSERT_EQ(::lstat(socket.c_str(), &left), 0);
+    ASSERT_TRUE(S_ISSOCK(left.st_mode));
+    Program next(home, {{"OVRIK_DEBUG", "1"}});
+    // Its own socket in place of the one left behind.
+    ASSERT_TRUE(test::XDesktop::waitFor(
+        [&] {
+            struct stat now {};
+            return ::lstat(socket.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
+                   (now.st_ctim.tv_sec != left.st_ctim.tv_sec || now.st_ctim.tv_nsec != left.st_ctim.tv_nsec);
+        },
+        15s))
+        << next.errors();
+    const std::string woken = "a later start asked for the settings window";
+    Program after(home);
+    const auto status = after.waitForExit(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << after.errors();
+    EXPECT_TRUE(test::XDesktop::waitFor([&] { return next.errors().find(woken) != std::string::npos; }))
+        << next.errors();
+    EXPECT_TRUE(next.running());
+    ::kill(next.pid(), SIGTERM);
+    EXPECT_TRUE(next.waitForExit(10s).has_value());
+}
+
+// Another user's instance on the same display holds a claim of its own and keeps no one else's
+// from starting; a window of any client holding this user's claim that is no instance of the
+// user's is taken over, with a word, rather than let keep the program from starting.
+TEST_F(ProgramLifecycleTest, NoClaimButAnInstanceOfTheUsersOwnKeepsItFromStarting) {
+    std::string problem;
+    auto anotherUsers = qt::DisplayClaim::connect("", ::getuid() + 1, problem);
+    ASSERT_TRUE(anotherUsers) << problem;
+    ASSERT_EQ(anotherUsers->take({1, qt::SingleInstance::hostName(), "/run/user/elsewhere/ovrik-0.sock"}),
+              qt::DisplayClaim::Outcome::taken);
+    auto squatter = qt::DisplayClaim::connect("", ::getuid(), problem);
+    ASSERT_TRUE(squatter) << problem;
+    ASSERT_EQ(squatter->take({std::nullopt, "", ""}), qt::DisplayClaim::Outcome::taken);
+
+    Program program(home);
+    const fs::path socket = test::XDesktop::instanceSocket(home / "run");
+    ASSERT_TRUE(test::XDesktop::waitFor([&] { return fs::is_socket(socket); }, 15s)) << program.errors();
+    EXPECT_NE(program.errors().find("ovrik: the instance claim " +
+                                    qt::DisplayClaim::selectionName(::getuid()) + " of display " +
+                                    linux_::DisplayName::parse(std::getenv("DISPLAY"))->text() +
+                                    " is held by a window that is no instance of yours (no process named); "
+                                    "taking it over\n"),
+              std::string::npos)
+        << program.errors();
+    // It holds the claim now: a later start hands over to it.
+    Program later(home);
+    const auto status = later.waitForExit(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status) << later.errors();
+    EXPECT_TRUE(program.running());
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.waitForExit(10s).has_value());
+}
+
+// Without a runtime folder of the user's own, and its usual private name taken by someone else, a
+// private folder of the user's own serves whatever the umask, whether or not the home's folders
+// can be written, and later starts, whatever home they have, use the same one: they do not pile
+// up.
+TEST_F(ProgramLifecycleTest, APrivateFolderServesUnderAnyUmaskAndStartsDoNotPileThemUp) {
+    const fs::path tmp = home / "tmp";
+    const std::string uid = std::to_string(::getuid());
+    const fs::path planted = tmp / ("ovrik-" + uid);
+    fs::create_directories(planted);
+    fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+    if (::geteuid() == 0) {
+        fs::permissions(planted, fs::perms::owner_all);
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    } else {
+        fs::permissions(planted, fs::perms::all);
+    }
+    auto privateFolders = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(tmp))
+            if (entry.path().filename().string().starts_with("ovrik-" + uid + "-"))
+                found.push_back(entry.path());
+        return found;
+    };
+    struct Case {
+        const char* name;
+        mode_t umask;
+        std::function<void(const fs::path& home)> prepare;
+    };
+    const Case cases[] = {
+        {"umask 002", 002, [](const fs::path&) {}},
+        {"umask 077", 077, [](const fs::path&) {}},
+        // Not even root can make a folder inside a file.
+        {"the cache folder a file", 022, [](const fs::path& h) { std::ofstream(h / ".cache") << ""; }},
+        {"the cache folder not writable", 022,
+         [](const fs::path& h) {
+             fs::create_directories(h / ".cache");
+             fs::permissions(h / ".cache", fs::perms::owner_read | fs::perms::owner_exec);
+         }},
+        {"umask 002 again", 002, [](const fs::path&) {}},
+        {"umask 0777", 0777, [](const fs::path&) {}},
+    };
+    int start = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path own = home / ("home-" + std::to_string(start++));
+        fs::create_directories(own / "run");
+        c.prepare(own);
+        std::optional<Program> program;
+        {
+            Umask mask(c.umask);
+            program.emplace(own, std::map<std::string, std::optional<std::string>>{
+                                     {"XDG_RUNTIME_DIR", std::nullopt},
+                                     {"TMPDIR", tmp.string()},
+                                     {"XDG_CACHE_HOME", (own / ".cache").string()}});
+        }
+        std::optional<fs::path> socket;
+        ASSERT_TRUE(test::XDesktop::waitFor(
+            [&] {
+                for (const auto& folder : privateFolders())
+                    if (fs::is_socket(test::XDesktop::instanceSocket(folder)))
+                        socket = test::XDesktop::instanceSocket(folder);
+                return socket.has_value() || !program->running();
+            },
+            15s))
+            << program->errors();
+        if (!socket) {
+            ADD_FAILURE() << "it did not start\n" << program->errors();
+            continue;
+        }
+        EXPECT_EQ(fs::status(socket->parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(planted));
+        ::kill(program->pid(), SIGTERM);
+        const auto status = program->waitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << describe(*status) << program->errors();
+        EXPECT_EQ(privateFolders().size(), 1u);
     }
 }
 

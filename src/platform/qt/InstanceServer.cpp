@@ -1,5 +1,7 @@
 #include "platform/qt/InstanceServer.h"
 
+#include "platform/qt/PrivateFolder.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -16,6 +18,7 @@ namespace ovrik::qt {
 
 namespace {
 constexpr const char* kRequest = "reopen";
+constexpr const char* kTaken = "taken\n";
 constexpr const char* kAnswer = "ok\n";
 // Connections taken per wake-up, so that a flood cannot hold the main thread.
 constexpr int kAcceptsPerWakeUp = 64;
@@ -93,8 +96,9 @@ std::optional<std::string> InstanceServer::makeListener() {
     if (static_cast<size_t>(native.size()) >= sizeof address.sun_path)
         return "the path is too long for a socket";
     std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
-    // The lock is ours, so a socket file of ours at the path is from an instance that ended
-    // badly, or one this server made; another user's file, or anything but a socket, is refused.
+    // The display's claim is ours, so a socket file of ours at the path is from an instance that
+    // ended badly, or one this server made; another user's file, or anything but a socket, is
+    // refused.
     struct stat st {};
     if (::lstat(native.constData(), &st) == 0) {
         if (st.st_uid != ::getuid() || !S_ISSOCK(st.st_mode))
@@ -104,8 +108,30 @@ std::optional<std::string> InstanceServer::makeListener() {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return errorText(errno);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(native.constData(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+    // Its folder is looked at again each time, not only at the start: a cleaner of the temporary
+    // folder may have taken it, and anyone may have put something else at its name since. Made
+    // again as it was, the user's own and closed; a link there is followed only to such a folder.
+    const auto slash = native.lastIndexOf('/');
+    if (slash > 0) {
+        const std::string folder = native.left(slash).toStdString();
+        struct stat found {};
+        std::optional<std::string> problem;
+        if (::stat(folder.c_str(), &found) != 0) {
+            const int error = errno;
+            if (error != ENOENT)
+                problem = "its folder " + folder + " cannot be used: " + errorText(error);
+            else if (auto unmade = makePrivateFolder(folder))
+                problem = "its folder is gone and cannot be made again: " + *unmade;
+        } else if ((problem = unsafeFolder(found))) {
+            problem = "its folder " + folder + " cannot be trusted: " + *problem;
+        }
+        if (problem) {
+            ::close(fd);
+            return problem;
+        }
+    }
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (bound != 0 || ::chmod(native.constData(), 0600) != 0 || ::listen(fd, 16) != 0 ||
         ::lstat(native.constData(), &st) != 0) {
         const int error = errno;
         ::close(fd);
@@ -250,10 +276,20 @@ void InstanceServer::read(int id) {
         return;
     }
     // The later start tells its user what was done as soon as it is answered, so the answer
-    // comes once the request has been carried out, not when it arrived. Until then the deadline
-    // still holds.
+    // comes once the request has been carried out, not when it arrived. That it arrived is said at
+    // once: carrying it out (making a window) may take seconds on a loaded machine, and a later
+    // start takes silence for an instance that is stuck.
     peer.asked = true;
     retire(peer.notifier);
+    [[maybe_unused]] const auto sent =
+        ::send(peer.fd, kTaken, std::strlen(kTaken), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (peer.deadline)
+        peer.deadline->cancel();
+    peer.deadline = platform::makeWorkItem([weak = std::weak_ptr(self_), id] {
+        if (auto self = weak.lock(); self && *self)
+            (*self)->expire(id);
+    });
+    runtime_.main().asyncAfter(limits_.answerDeadline, peer.deadline);
     log(platform::LogLevel::Debug, "a later start asked for the settings window");
     if (!onReopen_) {
         answer(id);

@@ -20,13 +20,16 @@ class QSocketNotifier;
 namespace ovrik::qt {
 
 // The running instance's end of its local socket: a later start of the same user connects,
-// sends "reopen" on one line and reads "ok" once the request is carried out: `onReopen` is given
-// what answers it, to call when it is done. The socket belongs to its user, whose own programs
-// may still misbehave, so the server holds against them: it serves at most `maxPeers` connections
-// at once and closes the excess as it comes; a peer gets `deadline` to send one line of at most
-// `maxLine` bytes and be answered, or is dropped; running out of file descriptors turns
+// sends "reopen" on one line, reads "taken" as soon as the request is read (so that it can tell an
+// instance that is busy carrying it out from one that is stuck) and "ok" once the request is
+// carried out: `onReopen` is given what answers it, to call when it is done. The socket belongs to
+// its user, whose own programs may still misbehave, so the server holds against them: it serves at
+// most `maxPeers` connections at once and closes the excess as it comes; a peer gets `deadline` to
+// send one line of at most `maxLine` bytes, and its request then `answerDeadline` to be answered,
+// or is dropped; running out of file descriptors turns
 // connections away but never closes the listener; and a listener that fails, or whose socket
-// file is removed, is made again. Main thread only.
+// file is removed (its folder too, by a cleaner of the temporary folder), is made again. Main
+// thread only.
 class InstanceServer : public QObject {
 public:
     struct Limits {
@@ -35,6 +38,8 @@ public:
         platform::Duration deadline = std::chrono::seconds(3);
         // How often the socket file is checked for being still ours.
         platform::Duration socketCheck = std::chrono::seconds(10);
+        // Showing a window may take a while on a loaded machine; the later start waits longer.
+        platform::Duration answerDeadline = std::chrono::seconds(15);
     };
     // Sends the later start its answer and closes the connection; nothing once the server or the
     // connection is gone. Main thread only.
@@ -51,6 +56,9 @@ public:
     // Creates the socket file and listens; false, with the reason logged, when it cannot. A
     // socket file of ours left at the path is replaced; anything else there is refused.
     bool start();
+
+    // Makes the socket again if it is gone or stopped listening; also every `socketCheck`.
+    void checkSocketFile();
 
     // Connections being served now.
     size_t peerCount() const { return peers_.size(); }
@@ -75,7 +83,6 @@ private:
     void answer(int id);
     void expire(int id);
     void drop(int id, const char* why);
-    void checkSocketFile();
     void log(platform::LogLevel level, const std::string& message);
 
     QString path_;
