@@ -24,8 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("an application without a name was accepted");
     if (app && app->bundleId != "fuzz")
         fail("the entry's id was not kept");
-    for (const auto& argument : DesktopEntryIndex::splitExec(DesktopEntryIndex::unescapeValue(input)))
-        if (argument.size() > input.size())
-            fail("an Exec argument longer than its line");
+    if (app && !app->exec.empty() && !app->execProblem.empty())
+        fail("an Exec line both split and refused");
+    auto split = DesktopEntryIndex::splitExec(DesktopEntryIndex::unescapeValue(input));
+    if (!split && split.error().empty())
+        fail("an Exec line refused without a reason");
+    if (split)
+        for (const auto& argument : *split)
+            if (argument.size() > input.size())
+                fail("an Exec argument longer than its line");
     return 0;
 }

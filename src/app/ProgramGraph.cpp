@@ -52,8 +52,7 @@
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11WindowTable.h"
 #include "platform/x11/X11Workspace.h"
-#include "ui/NamedIcons.h"
-#include "ui/SymbolCatalog.h"
+#include "ui/IconSources.h"
 #include "ui/menu/OwnWindowFocus.h"
 #include "ui/menu/TrayShellUi.h"
 #include "ui/palette/QtPalettePanelHost.h"
@@ -177,10 +176,14 @@ void ProgramGraph::buildDesktop(Parts& parts) {
 void ProgramGraph::buildConfiguration(Parts& parts) {
     auto& runtime = inputs_.runtime;
     auto installed = parts.installed;
-    SymbolCatalog::addDataDirectories(linux_::XdgDirectories::current().dataDirs);
     auto files = std::make_shared<linux_::PosixFileSystem>();
-    NamedIcons::setFileSystem(files);
-    auto defaults = std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, inputs_.log);
+    const auto& xdg = linux_::XdgDirectories::current();
+    IconSources::configure(files, IconFolders::of(xdg.home, xdg.dataHome, xdg.dataDirs));
+    // Watched, so that what an instance on another display counts or resets is read at once.
+    auto defaults = std::make_shared<linux_::JsonUserDefaults>(
+        runtime, JsonParser::parse, inputs_.log,
+        linux_::JsonUserDefaults::Options{.watcher =
+                                              std::make_shared<linux_::InotifyDirectoryWatcher>(runtime)});
     const std::string configHome = linux_::XdgDirectories::current().configHome;
     auto configStore = std::make_shared<FileConfigStore>(
         runtime, files, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime),

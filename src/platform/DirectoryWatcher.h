@@ -11,14 +11,16 @@ class DirectoryWatch {
 public:
     virtual ~DirectoryWatch() = default;
     virtual void cancel() = 0;
-    // True once the folder watched was removed or moved from its path: what is at that path now,
-    // if anything, is not watched by this.
+    // True once the folder watched is no longer what its path leads to (removed, moved away, or a
+    // link on the way pointed elsewhere): what is at that path now, if anything, is not watched
+    // by this.
     virtual bool folderLeft() const { return false; }
 };
 
-// Reports writes, renames and deletions inside one folder, on the main queue, and the removal
-// or move of the folder itself. A watch stays with the folder it was opened on: a folder removed
-// and created again is not followed (see DirectoryWatch::folderLeft).
+// Reports writes, renames, deletions and changes of permissions inside one folder, on the main
+// queue, and the removal or move of the folder itself. A watch stays with the folder it was
+// opened on: a folder removed and created again, or a link to it pointed elsewhere, is not
+// followed (see DirectoryWatch::folderLeft).
 class DirectoryWatcher {
 public:
     virtual ~DirectoryWatcher() = default;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,6 +14,12 @@ namespace ovrik::platform {
 // window frames). Values are JSON; a missing key reads as nullopt.
 class UserDefaults {
 public:
+    // Ends the deliveries of `observe` when destroyed.
+    class Observation {
+    public:
+        virtual ~Observation() = default;
+    };
+
     virtual ~UserDefaults() = default;
     virtual std::optional<nlohmann::json> value(const std::string& key) const = 0;
     virtual void setValue(const std::string& key, const nlohmann::json& value) = 0;
@@ -25,6 +33,11 @@ public:
         addTo(stored, member, delta);
         setValue(key, stored);
     }
+
+    // `onChange` runs on the main queue after what value() returns was changed by another program
+    // sharing the store (a key it set or removed, a count it added to), by the time it runs.
+    // Changes made through this object are not reported.
+    virtual std::unique_ptr<Observation> observe(std::function<void()> onChange) = 0;
 
     // The addition `add` makes, on a value in hand.
     static void addTo(nlohmann::json& stored, const std::optional<std::string>& member, long long delta) {

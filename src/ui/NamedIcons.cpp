@@ -1,20 +1,24 @@
 #include "ui/NamedIcons.h"
 
 #include "core/support/Log.h"
+#include "ui/IconImage.h"
+#include "ui/IconSources.h"
 #include "ui/SymbolCatalog.h"
 
 #include <QCoreApplication>
-#include <QImage>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
+#include <QPointer>
+#include <QWidget>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,62 +32,39 @@ namespace {
 constexpr int kImagePixels = 256;
 // Readers at most at once; one held by a mount that does not answer keeps its thread.
 constexpr int kMaxReaders = 2;
-// A file that could not be read is tried again when asked for after this long: it may have been
-// put right.
+// An icon that could not be read, or a name no theme had, is looked for again when asked for after
+// this long: it may have been put right, or installed.
 constexpr auto kRetryAfter = std::chrono::seconds(30);
 
-struct Decoded {
-    QImage image;
-    std::string failure; // why there is no image
+// What a reading thread is handed: everything it reaches, so that it touches nothing of the main
+// thread's.
+struct Job {
+    int generation;
+    std::string key;
+    std::string name; // a theme name, or
+    std::string path; // a file
+    std::vector<std::string> themes;
+    std::shared_ptr<const IconThemeLookup> lookup;
+    std::shared_ptr<const platform::FileSystem> files;
 };
 
-bool looksLikeSvg(const QByteArray& data) {
-    if (data.startsWith("\x1f\x8b")) // compressed (.svgz)
-        return true;
-    const QByteArray head = data.left(1024);
-    return head.contains("<svg") || head.trimmed().startsWith("<?xml");
-}
+struct Done {
+    int generation;
+    std::string key;
+    std::string path; // the file read; empty when no theme has the name
+    IconImage image;
+};
 
-// From memory, by content rather than by the file's name, at most kImagePixels a side.
-Decoded decode(const std::string& bytes) {
-    const QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QImage image;
-    if (looksLikeSvg(data)) {
-        QSvgRenderer svg(data);
-        if (svg.isValid()) {
-            QSize size = svg.defaultSize();
-            if (size.isEmpty())
-                size = QSize(kImagePixels, kImagePixels);
-            size.scale(kImagePixels, kImagePixels, Qt::KeepAspectRatio);
-            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            svg.render(&painter);
-        }
-    } else if (image.loadFromData(data) && (image.width() > kImagePixels || image.height() > kImagePixels)) {
-        image = image.scaled(kImagePixels, kImagePixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+Done run(const Job& job) {
+    std::string path = job.path;
+    if (path.empty()) {
+        auto found = job.lookup->find(job.name, NamedIcons::kLookupSize, job.themes);
+        if (!found)
+            return {job.generation, job.key, {}, {}};
+        path = std::move(*found);
     }
-    if (image.isNull())
-        return {{}, "not an image"};
-    return {std::move(image), {}};
-}
-
-Decoded readAndDecode(const platform::FileSystem& files, const std::string& path) {
-    platform::IoError error;
-    const auto bytes = files.readAtMost(path, NamedIcons::kMaxFileBytes, &error);
-    if (bytes)
-        return decode(*bytes);
-    switch (error.code) {
-    case EINVAL:
-        return {{}, "not a regular file"};
-    case EISDIR:
-        return {{}, "a folder"};
-    case EFBIG:
-        return {{}, "larger than " + std::to_string(NamedIcons::kMaxFileBytes) + " bytes"};
-    default:
-        return {{}, error.message.empty() ? "cannot be read" : error.message};
-    }
+    IconImage image = IconImage::read(*job.files, path, kImagePixels);
+    return {job.generation, job.key, std::move(path), std::move(image)};
 }
 
 // Shared with the reading threads, which may outlive everything else: one held by a mount that
@@ -91,31 +72,35 @@ Decoded readAndDecode(const platform::FileSystem& files, const std::string& path
 struct Readers {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::string> waiting;
-    std::vector<std::pair<std::string, Decoded>> finished;
-    std::shared_ptr<const platform::FileSystem> files;
+    std::deque<Job> waiting;
+    std::vector<Done> finished;
     QObject* notifier = nullptr; // lives on the main thread; null once it is gone
     bool drainPosted = false;
     int threads = 0;
     int idle = 0;
 };
 
-enum class FileState { reading, ready, failed };
+enum class State { reading, ready, failed, none };
 
-struct FileIcon {
-    FileState state = FileState::reading;
+struct Entry {
+    State state = State::reading;
     QIcon icon;
+    std::string path;
     std::string failure;
-    std::chrono::steady_clock::time_point failedAt;
+    std::chrono::steady_clock::time_point settledAt;
 };
 
 // The main thread's side. Never destroyed: icons must not outlive the application object, and
 // the reading threads may still post to it while the program ends.
 struct Icons {
     std::shared_ptr<Readers> readers = std::make_shared<Readers>();
-    std::map<std::string, FileIcon> files;
-    std::map<std::string, QIcon> themed;
+    std::map<std::string, Entry> entries;
     Signal<> fileRead;
+    // Widgets a live icon was painted into before its answer came.
+    std::vector<QPointer<QWidget>> waitingWidgets;
+    // Widgets drawn again whenever an answer comes.
+    std::vector<QPointer<QWidget>> followers;
+    int generation = 0; // the icon sources' the entries were found under
 };
 
 Icons& icons() {
@@ -131,13 +116,12 @@ void work(std::shared_ptr<Readers> readers) {
         ++readers->idle;
         readers->wake.wait(lock, [&] { return !readers->waiting.empty(); });
         --readers->idle;
-        std::string path = std::move(readers->waiting.front());
+        Job job = std::move(readers->waiting.front());
         readers->waiting.pop_front();
-        const auto files = readers->files;
         lock.unlock();
-        Decoded decoded = readAndDecode(*files, path);
+        Done done = run(job);
         lock.lock();
-        readers->finished.emplace_back(std::move(path), std::move(decoded));
+        readers->finished.push_back(std::move(done));
         if (readers->notifier && !readers->drainPosted) {
             readers->drainPosted = true;
             QMetaObject::invokeMethod(readers->notifier, &drain, Qt::QueuedConnection);
@@ -145,39 +129,64 @@ void work(std::shared_ptr<Readers> readers) {
     }
 }
 
-void settle(FileIcon& entry, const std::string& path, Decoded decoded) {
-    if (!decoded.image.isNull()) {
-        entry = {FileState::ready, QIcon(QPixmap::fromImage(decoded.image)), {}, {}};
+void settle(Entry& entry, Done done, bool named) {
+    entry.settledAt = std::chrono::steady_clock::now();
+    if (!done.image.image.isNull()) {
+        entry.state = State::ready;
+        entry.icon = QIcon(QPixmap::fromImage(done.image.image));
+        entry.path = std::move(done.path);
+        entry.failure.clear();
+        return;
+    }
+    if (named && done.path.empty()) {
+        entry.state = State::none;
+        entry.icon = QIcon();
+        entry.path.clear();
+        entry.failure.clear();
         return;
     }
     // Said once while the reason stands, however often the icon is asked for.
-    if (entry.failure != decoded.failure)
-        Log::app.error("cannot show the icon %{public}s: %{public}s; showing the generic one instead", path,
-                       decoded.failure);
-    entry = {FileState::failed, NamedIcons::generic(), std::move(decoded.failure),
-             std::chrono::steady_clock::now()};
+    if (entry.failure != done.image.failure || entry.path != done.path)
+        Log::app.error("cannot show the icon %{public}s: %{public}s; showing the generic one instead",
+                       done.path, done.image.failure);
+    entry.state = State::failed;
+    entry.icon = NamedIcons::generic();
+    entry.path = std::move(done.path);
+    entry.failure = std::move(done.image.failure);
 }
 
 void drain() {
     auto& state = icons();
-    std::vector<std::pair<std::string, Decoded>> finished;
+    std::vector<Done> finished;
     {
         std::lock_guard lock(state.readers->mutex);
         finished.swap(state.readers->finished);
         state.readers->drainPosted = false;
     }
-    for (auto& [path, decoded] : finished)
-        settle(state.files[path], path, std::move(decoded));
-    if (!finished.empty())
-        state.fileRead.emit();
+    if (finished.empty())
+        return;
+    for (auto& done : finished) {
+        if (done.generation != state.generation)
+            continue;
+        Entry& entry = state.entries[done.key];
+        const bool named = done.key.front() == 'n';
+        settle(entry, std::move(done), named);
+    }
+    auto widgets = std::exchange(state.waitingWidgets, {});
+    std::erase_if(state.followers, [](const QPointer<QWidget>& widget) { return widget.isNull(); });
+    widgets.insert(widgets.end(), state.followers.begin(), state.followers.end());
+    for (const auto& widget : widgets)
+        if (widget)
+            widget->update();
+    state.fileRead.emit();
 }
 
-// Hands the file to a reading thread; true when one will read it.
-bool startReading(const std::string& path) {
+// Hands the job to a reading thread; false when none can take it.
+bool startReading(Job job) {
     auto& readers = *icons().readers;
     auto* app = QCoreApplication::instance();
     std::lock_guard lock(readers.mutex);
-    if (!readers.files || !app)
+    if (!app)
         return false;
     if (!readers.notifier) {
         readers.notifier = new QObject(app);
@@ -188,7 +197,7 @@ bool startReading(const std::string& path) {
             }
         });
     }
-    readers.waiting.push_back(path);
+    readers.waiting.push_back(std::move(job));
     if (readers.idle == 0 && readers.threads < kMaxReaders) {
         ++readers.threads;
         std::thread(work, icons().readers).detach();
@@ -198,71 +207,132 @@ bool startReading(const std::string& path) {
     return true;
 }
 
-QIcon fileIcon(const std::string& path, bool now) {
-    auto& state = icons();
-    auto it = state.files.find(path);
-    if (it != state.files.end()) {
-        const FileIcon& entry = it->second;
-        if (entry.state != FileState::failed ||
-            std::chrono::steady_clock::now() - entry.failedAt < kRetryAfter)
-            return entry.icon;
-    }
-    std::shared_ptr<const platform::FileSystem> files;
-    {
-        std::lock_guard lock(state.readers->mutex);
-        files = state.readers->files;
-    }
-    if (!files)
-        return NamedIcons::generic();
-    FileIcon& entry = state.files[path];
-    if (now) {
-        settle(entry, path, readAndDecode(*files, path));
-        return entry.icon;
-    }
-    if (!startReading(path))
-        return NamedIcons::generic();
-    // A failure kept while it is read again, so that the same reason is not said twice.
-    entry.state = FileState::reading;
-    entry.icon = NamedIcons::generic();
-    return entry.icon;
+// The key an icon is kept under: a name and a path never share one.
+std::optional<std::string> keyOf(const platform::IconRef& ref) {
+    if (!ref.filePath.empty())
+        return "f" + ref.filePath;
+    // A window's class is whatever its program says, and a theme would take a path for a name.
+    if (auto name = IconThemeLookup::iconName(ref.themeName))
+        return "n" + *name;
+    return std::nullopt;
 }
+
+// The entry for `ref`, asked for again when its answer is old enough to be looked for anew;
+// null for a name that cannot be one.
+const Entry* entryFor(const platform::IconRef& ref) {
+    const auto key = keyOf(ref);
+    if (!key)
+        return nullptr;
+    auto& state = icons();
+    if (const int generation = IconSources::generation(); generation != state.generation) {
+        state.entries.clear();
+        state.generation = generation;
+    }
+    const bool named = key->front() == 'n';
+    auto it = state.entries.find(*key);
+    if (it != state.entries.end()) {
+        const Entry& entry = it->second;
+        const bool settledBadly = entry.state == State::failed || entry.state == State::none;
+        if (!settledBadly || std::chrono::steady_clock::now() - entry.settledAt < kRetryAfter)
+            return &entry;
+    }
+    Job job{state.generation,
+            *key,
+            named ? key->substr(1) : std::string(),
+            named ? std::string() : ref.filePath,
+            named ? IconSources::themes() : std::vector<std::string>(),
+            IconSources::everywhere(),
+            IconSources::files()};
+    static const Entry unread{State::failed, {}, {}, {}, {}};
+    if (!job.files || !job.lookup)
+        return &unread;
+    const bool first = it == state.entries.end();
+    Entry& entry = state.entries[*key];
+    if (!startReading(std::move(job))) {
+        if (first)
+            state.entries.erase(*key);
+        return &unread;
+    }
+    // What was known stays in sight while it is looked for again, and a failure is kept so that
+    // the same reason is not said twice.
+    entry.state = State::reading;
+    if (first)
+        entry.icon = named ? QIcon() : NamedIcons::generic();
+    return &entry;
+}
+
+// Paints what NamedIcons knows of one icon at the moment it paints.
+class LiveIconEngine : public QIconEngine {
+public:
+    explicit LiveIconEngine(platform::IconRef ref) : ref_(std::move(ref)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        bool waiting = false;
+        current(waiting).paint(painter, rect, Qt::AlignCenter, mode, state);
+        auto* device = painter->device();
+        if (!waiting || !device || device->devType() != QInternal::Widget)
+            return;
+        auto* widget = static_cast<QWidget*>(device);
+        auto& widgets = icons().waitingWidgets;
+        if (std::find(widgets.begin(), widgets.end(), widget) == widgets.end())
+            widgets.emplace_back(widget);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        bool waiting = false;
+        return current(waiting).pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new LiveIconEngine(ref_); }
+    QString key() const override { return QStringLiteral("ovrik-live"); }
+    bool isNull() override { return false; }
+
+private:
+    QIcon current(bool& waiting) const {
+        const Entry* entry = entryFor(ref_);
+        waiting = entry && entry->state == State::reading;
+        if (!entry || entry->icon.isNull())
+            return NamedIcons::generic();
+        return entry->icon;
+    }
+
+    platform::IconRef ref_;
+};
 
 } // namespace
 
-void NamedIcons::setFileSystem(std::shared_ptr<const platform::FileSystem> files) {
-    auto& readers = *icons().readers;
-    std::lock_guard lock(readers.mutex);
-    readers.files = std::move(files);
-}
-
 QIcon NamedIcons::icon(const platform::IconRef& ref) {
-    if (!ref.filePath.empty())
-        return fileIcon(ref.filePath, false);
-    // A window's class is whatever its program says, and the theme would take a path for a name.
-    if (ref.themeName.empty() || ref.themeName.find('/') != std::string::npos)
+    const Entry* entry = entryFor(ref);
+    if (!entry)
         return {};
-    auto& themed = icons().themed;
-    auto it = themed.find(ref.themeName);
-    if (it == themed.end())
-        it = themed.emplace(ref.themeName, SymbolCatalog::themeIcon(QString::fromStdString(ref.themeName)))
-                 .first;
-    return it->second;
+    if (entry->state == State::failed && entry->icon.isNull())
+        return ref.filePath.empty() ? QIcon() : generic();
+    return entry->icon;
 }
 
-QIcon NamedIcons::iconNow(const platform::IconRef& ref) {
-    if (ref.filePath.empty())
-        return icon(ref);
-    return fileIcon(ref.filePath, true);
+QIcon NamedIcons::liveIcon(const platform::IconRef& ref) {
+    return QIcon(new LiveIconEngine(ref));
 }
 
 Connection NamedIcons::onFileRead(std::function<void()> slot) {
     return icons().fileRead.connect([slot = std::move(slot)] { slot(); });
 }
 
+void NamedIcons::redrawWhenRead(QWidget* widget) {
+    auto& followers = icons().followers;
+    std::erase_if(followers, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    if (widget && std::find(followers.begin(), followers.end(), widget) == followers.end())
+        followers.emplace_back(widget);
+}
+
 QIcon NamedIcons::generic() {
     // Kept to the end, like the other icons here: none may die after the application object.
-    static const QIcon& icon =
-        *new QIcon(SymbolCatalog::themeIcon(QStringLiteral("application-x-executable")));
+    // Found once the system's folders are known.
+    static QIcon* kept = nullptr;
+    if (kept)
+        return *kept;
+    QIcon icon = SymbolCatalog::systemIcon(QStringLiteral("application-x-executable"));
+    if (!icon.isNull())
+        kept = new QIcon(icon);
     return icon;
 }
 

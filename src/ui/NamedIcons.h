@@ -1,43 +1,45 @@
 #pragma once
 
 #include "core/support/Signal.h"
-#include "platform/FileSystem.h"
 #include "platform/InstalledApplications.h"
 
 #include <QIcon>
 
-#include <cstddef>
 #include <functional>
-#include <memory>
+
+class QWidget;
 
 namespace ovrik {
 
 // The icons desktop entries and windows name: a name in the icon theme, or a file. Another
-// program wrote that name, so the file may be a pipe whose open waits for a writer, a device, a
-// huge file or one on a mount that does not answer: files are read only through the program's
-// file system (a regular file, opened without blocking, within kMaxFileBytes), decoded from
-// memory, and, for the overlays, off the main thread. A file that cannot be read shows the
+// program wrote that name, and other programs put the files it leads to (a theme's index.theme,
+// its icons) in the user's folders, so any of them may be a pipe whose open waits for a writer,
+// a device, a huge file or image, or one on a mount that does not answer. None is opened on the
+// main thread: a name is looked up in the themes (IconThemeLookup, over IconSources' folders) and
+// its file read and decoded (IconImage, bounded in bytes and pixels) on reading threads of their
+// own, the first time it is asked for; the answer is kept. A file that cannot be read shows the
 // generic program icon and is logged once. Main thread.
 class NamedIcons {
 public:
-    // Far more than any application icon; a larger file is not one.
-    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+    // The size a name is looked up at in the themes, in pixels: the largest the views draw an
+    // application's icon (the overlay's header on a doubled screen).
+    static constexpr int kLookupSize = 128;
 
-    // Where icon files are read from; until it is given, none is read (each shows the generic
-    // icon). The composition root passes the program's file system.
-    static void setFileSystem(std::shared_ptr<const platform::FileSystem> files);
-
-    // The icon `ref` names; null when it names none the theme has (or a name no theme holds: one
-    // with a slash). A file is read on a thread of its own the first time it is asked for: until
-    // it is there, and for good when it cannot be read, this is the generic program icon, and
-    // whoever listens to fileRead() draws again when it is.
+    // The icon `ref` names. Until its file has been read this is the generic program icon for a
+    // file and null for a name; then its image, or for good the generic icon when the file cannot
+    // be read, and null when no theme has the name (or for a name that cannot be one: a path, a
+    // slash). Whoever listens to onFileRead() draws again when an answer comes.
     static QIcon icon(const platform::IconRef& ref);
-    // The same, for views that cannot draw again: a file not read yet is read here, on the
-    // calling thread (it never waits on a pipe or reads past the bound, but a mount that does not
-    // answer holds it).
-    static QIcon iconNow(const platform::IconRef& ref);
-    // Tells, on the main thread, that files asked for by icon() have been read (or failed).
+    // The same for views that draw the icon afresh whenever they paint but hear of no answer
+    // (item views, icon widgets of the settings window): an icon that paints what is known when
+    // it is painted, the generic icon where icon() is null, and has each widget it painted into
+    // before the answer came drawn again once it has.
+    static QIcon liveIcon(const platform::IconRef& ref);
+    // Tells, on the main thread, that icons asked for have been read (or failed).
     [[nodiscard]] static Connection onFileRead(std::function<void()> slot);
+    // Has `widget` drawn again whenever icons have been read, for as long as it lives: for views
+    // that draw live icons as pixmaps (menus, some item views), which liveIcon cannot follow.
+    static void redrawWhenRead(QWidget* widget);
 
     // The icon an application has when its own cannot be shown.
     static QIcon generic();

@@ -1,8 +1,12 @@
 #include "ui/SymbolCatalog.h"
 
+#include "ui/IconImage.h"
+#include "ui/IconSources.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -81,20 +85,44 @@ const std::map<QString, Entry>& entries() {
     return table;
 }
 
-QIcon themed(const QString& name) {
-    static const bool ready = [] {
-        // The installed theme's folder, also where no data folders were added.
-        QStringList paths = QIcon::themeSearchPaths();
-        if (!paths.contains("/usr/share/icons"))
-            QIcon::setThemeSearchPaths(paths << "/usr/share/icons");
-        // The installed theme, also where the session names none.
-        QIcon::setFallbackThemeName("Adwaita");
-        if (QIcon::themeName().isEmpty())
-            QIcon::setThemeName("Adwaita");
-        return true;
-    }();
-    (void)ready;
-    return QIcon::fromTheme(name);
+// A symbol of the icon themes, found and read once: the lookup walks many folders.
+struct ThemeSymbol {
+    QByteArray svg;
+    QImage image; // when the theme's file is no SVG
+    bool found() const { return !svg.isEmpty() || !image.isNull(); }
+};
+
+// The size symbols are looked up at; their themes draw them as scalable images.
+constexpr int kSymbolLookupSize = 32;
+
+const ThemeSymbol& themed(const QString& name) {
+    static std::map<QString, ThemeSymbol>& cache = *new std::map<QString, ThemeSymbol>;
+    static int generation = 0;
+    if (IconSources::generation() != generation) {
+        cache.clear();
+        generation = IconSources::generation();
+    }
+    auto it = cache.find(name);
+    if (it != cache.end())
+        return it->second;
+    const auto lookup = IconSources::system();
+    const auto files = IconSources::files();
+    ThemeSymbol symbol;
+    if (lookup && files) {
+        if (auto path = lookup->find(name.toStdString(), kSymbolLookupSize, IconSources::themes())) {
+            if (auto bytes = files->readAtMost(*path, IconImage::kMaxFileBytes)) {
+                if (path->ends_with(".svg"))
+                    symbol.svg = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+                else
+                    symbol.image = IconImage::decode(*bytes, 256).image;
+            }
+        }
+    }
+    // Kept only once the folders are known: a symbol asked for before is looked for again.
+    static const ThemeSymbol unknown;
+    if (!lookup)
+        return unknown;
+    return cache.emplace(name, std::move(symbol)).first->second;
 }
 
 const Entry* find(const QString& name) {
@@ -114,28 +142,53 @@ QImage render(const Entry& entry, QSize pixels) {
         svg.render(&p,
                    QRectF(QPointF((pixels.width() - size.width()) / 2, (pixels.height() - size.height()) / 2),
                           size));
-    } else {
-        themed(entry.themeName).paint(&p, QRect(QPoint(0, 0), pixels));
+    } else if (const ThemeSymbol& symbol = themed(entry.themeName); !symbol.svg.isEmpty()) {
+        QSvgRenderer svg(symbol.svg);
+        QSizeF size = svg.defaultSize();
+        if (size.isEmpty())
+            size = QSizeF(pixels);
+        size.scale(QSizeF(pixels), Qt::KeepAspectRatio);
+        svg.render(&p,
+                   QRectF(QPointF((pixels.width() - size.width()) / 2, (pixels.height() - size.height()) / 2),
+                          size));
+    } else if (!symbol.image.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QImage scaled = symbol.image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawImage(
+            QPointF((pixels.width() - scaled.width()) / 2.0, (pixels.height() - scaled.height()) / 2.0),
+            scaled);
     }
     return image;
 }
 
 } // namespace
 
-QIcon SymbolCatalog::themeIcon(const QString& iconName) {
-    return themed(iconName);
-}
-
-void SymbolCatalog::addDataDirectories(const std::vector<std::string>& dataDirs) {
-    // Some Qt platforms (the offscreen one among them) search no system icon folders; themes
-    // live where the freedesktop rules say, under each data folder.
-    QStringList paths = QIcon::themeSearchPaths();
-    for (const std::string& dir : dataDirs) {
-        const QString icons = QString::fromLocal8Bit(dir.c_str()) + QStringLiteral("/icons");
-        if (!paths.contains(icons))
-            paths << icons;
+QIcon SymbolCatalog::systemIcon(const QString& iconName) {
+    static std::map<QString, QIcon>& cache = *new std::map<QString, QIcon>;
+    static int generation = 0;
+    if (IconSources::generation() != generation) {
+        cache.clear();
+        generation = IconSources::generation();
     }
-    QIcon::setThemeSearchPaths(paths);
+    if (auto it = cache.find(iconName); it != cache.end())
+        return it->second;
+    const auto lookup = IconSources::system();
+    const auto files = IconSources::files();
+    if (!lookup || !files)
+        return {};
+    // A small and a large image, so that each size is drawn from the nearer one.
+    QIcon icon;
+    std::string previous;
+    for (const int size : {32, 256}) {
+        auto path = lookup->find(iconName.toStdString(), size, IconSources::themes());
+        if (!path || *path == previous)
+            continue;
+        previous = *path;
+        const IconImage image = IconImage::read(*files, *path, 256);
+        if (!image.image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image.image));
+    }
+    return cache.emplace(iconName, icon).first->second;
 }
 
 QStringList SymbolCatalog::names() {
@@ -155,7 +208,7 @@ bool SymbolCatalog::resolves(const QString& name) {
         return false;
     if (!entry->resource.isEmpty())
         return QSvgRenderer(entry->resource).isValid();
-    return !themed(entry->themeName).isNull();
+    return themed(entry->themeName).found();
 }
 
 void SymbolCatalog::paint(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color) {

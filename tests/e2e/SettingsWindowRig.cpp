@@ -29,7 +29,7 @@ void SettingsWindowRig::makeSettings() {
     services.settings = settings;
     services.version = "1.0.0";
     controller = std::make_shared<SettingsWindowController>(
-        std::make_shared<linux_::JsonUserDefaults>(JsonParser::parse, nullptr), [this] {
+        std::make_shared<linux_::JsonUserDefaults>(runtime, JsonParser::parse, nullptr), [this] {
             auto w = std::make_unique<SettingsWindowView>(services, x11::X11OwnWindows::create(connection));
             view = w.get();
             return w;

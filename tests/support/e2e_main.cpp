@@ -1,6 +1,7 @@
+#include "platform/linux/PosixFileSystem.h"
 #include "platform/linux/XdgDirectories.h"
 #include "support/TempHome.h"
-#include "ui/SymbolCatalog.h"
+#include "ui/IconSources.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -144,7 +145,11 @@ int main(int argc, char** argv) {
         ovrik::test::isolateProcessHome();
         QApplication app(argc, argv);
         // Icon themes where the program finds them: under the data folders of this environment.
-        ovrik::SymbolCatalog::addDataDirectories(ovrik::linux_::XdgDirectories::current().dataDirs);
+        {
+            const auto xdg = ovrik::linux_::XdgDirectories::current();
+            ovrik::IconSources::configure(std::make_shared<ovrik::linux_::PosixFileSystem>(),
+                                          ovrik::IconFolders::of(xdg.home, xdg.dataHome, xdg.dataDirs));
+        }
         status = RUN_ALL_TESTS();
     }
     if (auto problem = displayProblem(); !problem.empty()) {

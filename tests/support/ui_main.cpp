@@ -1,6 +1,7 @@
+#include "platform/linux/PosixFileSystem.h"
 #include "platform/linux/XdgDirectories.h"
 #include "support/TempHome.h"
-#include "ui/SymbolCatalog.h"
+#include "ui/IconSources.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
     ovrik::test::isolateProcessHome();
     QApplication app(argc, argv);
     // Icon themes where the program finds them: under the data folders of this environment.
-    ovrik::SymbolCatalog::addDataDirectories(ovrik::linux_::XdgDirectories::current().dataDirs);
+    {
+        const auto xdg = ovrik::linux_::XdgDirectories::current();
+        ovrik::IconSources::configure(std::make_shared<ovrik::linux_::PosixFileSystem>(),
+                                      ovrik::IconFolders::of(xdg.home, xdg.dataHome, xdg.dataDirs));
+    }
     return RUN_ALL_TESTS();
 }

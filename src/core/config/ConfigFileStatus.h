@@ -10,7 +10,8 @@
 
 namespace ovrik {
 
-// A copy of the user's configuration file, kept beside it before the program saved over it.
+// A copy of the user's configuration file, kept beside it before the program saved over it (the
+// file itself, moved aside as the new one went in).
 struct KeptCopy {
     enum class Reason {
         changedOnDisk,    // the file changed since the program last read or wrote it
@@ -18,6 +19,7 @@ struct KeptCopy {
         tooLarge,         // it is over the size limit
         partlyRead,       // reading it left out, reset or ignored parts of it
         replacedByImport, // an imported backup took its place
+        unfinishedSave,   // a save that did not finish (the program stopped) left it aside
     };
     std::string path;
     Reason reason = Reason::changedOnDisk;

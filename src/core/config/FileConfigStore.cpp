@@ -42,6 +42,8 @@ const char* reasonText(KeptCopy::Reason reason) {
         return "reading it left parts of it out";
     case KeptCopy::Reason::replacedByImport:
         return "imported settings replace it";
+    case KeptCopy::Reason::unfinishedSave:
+        return "a save that did not finish had left it aside";
     }
     return "";
 }
@@ -81,6 +83,7 @@ bool FileConfigStore::replace(const Config& config) {
 }
 
 bool FileConfigStore::write(const Config& config, bool replacing) {
+    recoverUnfinishedSaves();
     platform::IoError ioError;
     std::string failure;
     std::optional<std::string> bytes;
@@ -90,8 +93,8 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     } else if ((bytes = ConfigCodec::encode(config, &failure))) {
         // Asked with the new file ready to go in, so that an edit made while it was written is
         // caught too.
-        const auto keep = [&](const std::string& inPlace) {
-            return keepWhatIsOnDisk(inPlace, *bytes, replacing, kept, failure);
+        const auto keep = [&](platform::FileSystem::ReplacedFile& replaced) {
+            return keepWhatIsOnDisk(replaced, *bytes, replacing, kept, failure);
         };
         if (!fileSystem_->writeAtomicallyChecked(fileURL_, *bytes, keep, &ioError)) {
             if (failure.empty())
@@ -123,16 +126,16 @@ bool FileConfigStore::write(const Config& config, bool replacing) {
     return true;
 }
 
-bool FileConfigStore::keepWhatIsOnDisk(const std::string& inPlace, const std::string& bytes, bool replacing,
-                                       std::optional<KeptCopy>& kept, std::string& failure) {
+bool FileConfigStore::keepWhatIsOnDisk(platform::FileSystem::ReplacedFile& replaced, const std::string& bytes,
+                                       bool replacing, std::optional<KeptCopy>& kept, std::string& failure) {
     platform::IoError ioError;
-    const auto onDisk = fileSystem_->readAtMost(inPlace, kMaxFileBytes, &ioError);
+    const auto onDisk = fileSystem_->readAtMost(replaced.path(), kMaxFileBytes, &ioError);
     KeptCopy::Reason reason;
     if (!onDisk) {
         if (ioError.code == ENOENT || ioError.code == ENOTDIR)
             return true; // nothing there to lose
         if (ioError.code != EFBIG) {
-            // What cannot be read cannot be kept; it is not replaced either.
+            // What cannot be read cannot be judged; it is not replaced either.
             failure = "cannot read the file there to keep a copy of it: " + describe(ioError);
             return false;
         }
@@ -149,23 +152,28 @@ bool FileConfigStore::keepWhatIsOnDisk(const std::string& inPlace, const std::st
     } else {
         reason = KeptCopy::Reason::changedOnDisk;
     }
-    auto copy = copyBeside(inPlace, failure);
-    if (!copy)
+    // The file itself is kept: an editor still writing into it (one that saves in place) writes
+    // the rest of its bytes there.
+    auto path = keepBeside(
+        [&](const std::string& name, platform::IoError* e) { return replaced.keep(name, e); }, failure);
+    if (!path)
         return false;
-    Log::config.notice("kept %{public}s as %{public}s before saving over it: %{public}s", fileURL_, *copy,
+    Log::config.notice("kept %{public}s as %{public}s before saving over it: %{public}s", fileURL_, *path,
                        reasonText(reason));
-    kept = KeptCopy{*copy, reason};
+    kept = KeptCopy{*path, reason};
     return true;
 }
 
-std::optional<std::string> FileConfigStore::copyBeside(const std::string& from, std::string& failure) {
+std::optional<std::string>
+FileConfigStore::keepBeside(const std::function<bool(const std::string&, platform::IoError*)>& keepAs,
+                            std::string& failure) {
     const std::string base = fileURL_ + "." + utcStamp(runtime_.clock().wallNow());
     // More than a handful of saves over changed files within one second is not a person.
     constexpr int kMostPerSecond = 100;
     for (int n = 1; n <= kMostPerSecond; ++n) {
         const std::string path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bak";
         platform::IoError ioError;
-        if (fileSystem_->copyFile(from, path, &ioError))
+        if (keepAs(path, &ioError))
             return path;
         if (ioError.code != EEXIST) {
             failure = "cannot keep a copy of the file there first: " + describe(ioError);
@@ -174,6 +182,40 @@ std::optional<std::string> FileConfigStore::copyBeside(const std::string& from, 
     }
     failure = "cannot keep a copy of the file there first: every name for this second is taken";
     return std::nullopt;
+}
+
+void FileConfigStore::recoverUnfinishedSaves() {
+    if (std::exchange(unfinishedSavesRecovered_, true))
+        return;
+    std::optional<std::string> inPlace;
+    bool inPlaceRead = false;
+    for (const auto& left : fileSystem_->leftoverTemporaries(fileURL_)) {
+        platform::IoError ioError;
+        const auto bytes = fileSystem_->readAtMost(left, kMaxFileBytes, &ioError);
+        if (!inPlaceRead) {
+            inPlace = fileSystem_->readAtMost(fileURL_, kMaxFileBytes);
+            inPlaceRead = true;
+        }
+        // Nothing in it, or nothing config.json does not hold: nothing to lose.
+        if (bytes && (bytes->empty() || bytes == inPlace)) {
+            fileSystem_->remove(left);
+            continue;
+        }
+        std::string failure;
+        auto path = keepBeside([&](const std::string& name,
+                                   platform::IoError* e) { return fileSystem_->moveAside(left, name, e); },
+                               failure);
+        if (!path) {
+            Log::config.error("could not keep %{public}s, left by a save that did not finish: %{public}s",
+                              left, failure);
+            continue;
+        }
+        Log::config.notice("kept %{public}s as %{public}s: %{public}s", left, *path,
+                           reasonText(KeptCopy::Reason::unfinishedSave));
+        ConfigFileStatus next = status_;
+        next.keptCopy = KeptCopy{*path, KeptCopy::Reason::unfinishedSave};
+        setStatus(std::move(next));
+    }
 }
 
 void FileConfigStore::setStatus(ConfigFileStatus status) {
@@ -276,6 +318,7 @@ void FileConfigStore::apply(const Reading& reading) {
 }
 
 void FileConfigStore::reload() {
+    recoverUnfinishedSaves();
     ++readGeneration_;
     apply(read(*fileSystem_, fileURL_));
 }
@@ -319,37 +362,79 @@ std::string parentOf(const std::string& folder) {
 }
 } // namespace
 
-void FileConfigStore::followFolder() {
+bool FileConfigStore::followFolder() {
     const std::string before = watchedFolder_;
-    // Bounded: a folder made while its parent's watch is being set up is found by looking again.
-    for (int round = 0; round < 16; ++round) {
-        std::string folder = directoryURL_;
-        while (folder != "/" && !fileSystem_->isDirectory(folder))
-            folder = parentOf(folder);
-        if (folder == watchedFolder_ && (!source_ || !source_->folderLeft()))
-            break;
-        if (source_) {
-            source_->cancel();
-            source_.reset();
+    bool changed = false;
+    const bool failedBefore = !unwatchable_.empty();
+    std::string unwatchable;
+    bool settled = false;
+    // Bounded: a folder made or removed while a watch is being set up is found by looking again.
+    for (int round = 0; round < 16 && !settled; ++round) {
+        std::string wanted = directoryURL_;
+        while (wanted != "/" && !fileSystem_->isDirectory(wanted))
+            wanted = parentOf(wanted);
+        unwatchable.clear();
+        bool vanished = false;
+        bool rewatched = false;
+        for (std::string folder = wanted;; folder = parentOf(folder)) {
+            if (source_ && folder == watchedFolder_ && !source_->folderLeft())
+                break; // watched already
+            std::weak_ptr<FileConfigStore> weak = weak_from_this();
+            auto watch = watcher_->watch(folder, [weak] {
+                if (auto self = weak.lock())
+                    self->folderChanged();
+            });
+            if (watch) {
+                if (source_)
+                    source_->cancel();
+                source_ = std::move(watch);
+                watchedFolder_ = folder;
+                rewatched = changed = true;
+                break;
+            }
+            if (!fileSystem_->isDirectory(folder)) {
+                vanished = true; // gone meanwhile: not a failure, look again
+                break;
+            }
+            // Permissions, or the system's limit on watches: the folder above stands in for it,
+            // so that a change there (the folder made readable, made again) brings it back.
+            if (unwatchable.empty())
+                unwatchable = folder;
+            if (folder == "/") {
+                if (source_) {
+                    source_->cancel();
+                    changed = true;
+                }
+                source_.reset();
+                watchedFolder_.clear();
+                break;
+            }
         }
-        watchedFolder_ = folder;
-        std::weak_ptr<FileConfigStore> weak = weak_from_this();
-        source_ = watcher_->watch(folder, [weak] {
-            if (auto self = weak.lock())
-                self->folderChanged();
-        });
-        if (!source_)
-            break;
+        // A new watch is looked at once more: what was made below it meanwhile went unseen.
+        settled = !vanished && !rewatched && (!source_ || !source_->folderLeft());
     }
-    if (watchedFolder_ == before)
-        return;
-    if (!source_)
-        Log::config.error("unable to watch config directory at %{public}s", watchedFolder_);
-    else if (watchedFolder_ == directoryURL_ && !before.empty())
-        Log::config.info("config directory %{public}s is back; watching it again", directoryURL_);
-    else if (watchedFolder_ != directoryURL_)
-        Log::config.info("config directory %{public}s is missing; watching %{public}s until it is made",
-                         directoryURL_, watchedFolder_);
+    unwatchable_ = unwatchable;
+    if (!unwatchable_.empty()) {
+        if (!failedBefore) {
+            Log::config.error("unable to watch config directory at %{public}s", directoryURL_);
+            if (source_)
+                Log::config.info("watching %{public}s meanwhile; trying again when it changes",
+                                 watchedFolder_);
+        }
+    } else if (failedBefore && watchedFolder_ == directoryURL_) {
+        Log::config.info("config directory %{public}s can be watched again", directoryURL_);
+    } else if (watchedFolder_ != before) {
+        if (watchedFolder_ == directoryURL_ && !before.empty())
+            Log::config.info("config directory %{public}s is back; watching it again", directoryURL_);
+        else if (watchedFolder_ != directoryURL_ && !watchedFolder_.empty())
+            Log::config.info("config directory %{public}s is missing; watching %{public}s until it is made",
+                             directoryURL_, watchedFolder_);
+    }
+    followLinkFolders();
+    // Still changing after all those looks: the timer looks again.
+    if (missesAWatch() || (watching_ && !settled))
+        scheduleWatchRetry();
+    return changed;
 }
 
 void FileConfigStore::folderChanged() {
@@ -361,6 +446,83 @@ void FileConfigStore::folderChanged() {
     // The link may have been pointed elsewhere, or made, or replaced by a file.
     watchLinkTarget();
     scheduleReload();
+}
+
+void FileConfigStore::followLinkFolders() {
+    std::set<std::string> wanted;
+    if (source_)
+        for (auto& folder : fileSystem_->linkFolders(directoryURL_))
+            if (folder != watchedFolder_)
+                wanted.insert(std::move(folder));
+    std::erase_if(linkFolderSources_, [&](auto& entry) {
+        if (wanted.count(entry.first))
+            return false;
+        entry.second->cancel();
+        return true;
+    });
+    std::erase_if(unwatchableLinkFolders_, [&](const std::string& folder) { return !wanted.count(folder); });
+    for (const auto& folder : wanted) {
+        if (linkFolderSources_.count(folder))
+            continue;
+        std::weak_ptr<FileConfigStore> weak = weak_from_this();
+        auto watch = watcher_->watch(folder, [weak] {
+            if (auto self = weak.lock())
+                self->linkFolderChanged();
+        });
+        if (!watch) {
+            if (unwatchableLinkFolders_.insert(folder).second)
+                Log::config.error(
+                    "unable to watch %{public}s, which holds a link on the way to config directory "
+                    "%{public}s; trying again when it changes",
+                    folder, directoryURL_);
+            continue;
+        }
+        if (unwatchableLinkFolders_.erase(folder) == 0)
+            Log::config.info(
+                "config directory %{public}s is reached through a link in %{public}s; watching that "
+                "folder too",
+                directoryURL_, folder);
+        linkFolderSources_[folder] = std::move(watch);
+    }
+}
+
+void FileConfigStore::linkFolderChanged() {
+    // Only a link pointed elsewhere matters here: then the folder is another one, and read.
+    if (!followFolder())
+        return;
+    watchLinkTarget();
+    scheduleReload();
+}
+
+bool FileConfigStore::missesAWatch() const {
+    return watching_ && (!source_ || source_->folderLeft() || !unwatchable_.empty() ||
+                         !unwatchableLinkFolders_.empty() || (!targetFolder_.empty() && !targetSource_));
+}
+
+void FileConfigStore::scheduleWatchRetry() {
+    if (retryWorkItem_)
+        return;
+    std::weak_ptr<FileConfigStore> weak = weak_from_this();
+    retryWorkItem_ = platform::makeWorkItem([weak] {
+        if (auto self = weak.lock())
+            self->retryWatches();
+    });
+    runtime_.main().asyncAfter(watchRetryInterval, retryWorkItem_);
+}
+
+void FileConfigStore::retryWatches() {
+    retryWorkItem_.reset();
+    if (!watching_)
+        return;
+    const bool wasWatchingTheFolder = watchedFolder_ == directoryURL_;
+    const bool targetWasWatched = targetSource_ != nullptr;
+    followFolder();
+    watchLinkTarget();
+    // What changed while nothing watched it is read now.
+    if ((!wasWatchingTheFolder && watchedFolder_ == directoryURL_) || (!targetWasWatched && targetSource_))
+        scheduleReload();
+    if (missesAWatch())
+        scheduleWatchRetry();
 }
 
 void FileConfigStore::startWatching() {
@@ -381,23 +543,31 @@ void FileConfigStore::watchLinkTarget() {
     }
     if (folder == directoryURL_)
         folder.clear();
-    if (folder == targetFolder_)
+    // A watch that failed is tried again at every change here.
+    if (folder == targetFolder_ && (targetSource_ || folder.empty()))
         return;
-    if (targetSource_) {
-        targetSource_->cancel();
-        targetSource_.reset();
+    if (folder != targetFolder_) {
+        if (targetSource_) {
+            targetSource_->cancel();
+            targetSource_.reset();
+        }
+        targetFolder_ = folder;
+        targetUnwatchable_ = false;
     }
-    targetFolder_ = folder;
     if (folder.empty())
         return;
     targetSource_ = watchFolder(folder);
-    if (targetSource_)
+    if (targetSource_) {
         Log::config.info("config file %{public}s leads to %{public}s; watching that folder too", fileURL_,
                          folder);
-    else
-        Log::config.error("unable to watch %{public}s, where config file %{public}s leads; edits there are "
-                          "not picked up until Reload Config",
+        targetUnwatchable_ = false;
+    } else if (!std::exchange(targetUnwatchable_, true)) {
+        Log::config.error("unable to watch %{public}s, where config file %{public}s leads; trying again when "
+                          "something changes",
                           folder, fileURL_);
+    }
+    if (missesAWatch())
+        scheduleWatchRetry();
 }
 
 void FileConfigStore::stopWatching() {
@@ -406,17 +576,27 @@ void FileConfigStore::stopWatching() {
         debounceWorkItem_->cancel();
         debounceWorkItem_.reset();
     }
+    if (retryWorkItem_) {
+        retryWorkItem_->cancel();
+        retryWorkItem_.reset();
+    }
     watching_ = false;
     if (source_) {
         source_->cancel();
         source_.reset();
     }
     watchedFolder_.clear();
+    unwatchable_.clear();
+    for (auto& [folder, watch] : linkFolderSources_)
+        watch->cancel();
+    linkFolderSources_.clear();
+    unwatchableLinkFolders_.clear();
     if (targetSource_) {
         targetSource_->cancel();
         targetSource_.reset();
     }
     targetFolder_.clear();
+    targetUnwatchable_ = false;
 }
 
 void FileConfigStore::scheduleReload() {

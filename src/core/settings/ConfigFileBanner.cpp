@@ -32,6 +32,8 @@ std::string keptBecause(KeptCopy::Reason reason) {
         return "Ovrik couldn't use all of it" + before;
     case KeptCopy::Reason::replacedByImport:
         return "The imported settings replaced it.";
+    case KeptCopy::Reason::unfinishedSave:
+        return "A save that Ovrik did not finish had left it aside.";
     }
     return {};
 }

@@ -50,25 +50,37 @@ void countOne(long long& n) {
 SwitchStats::SwitchStats(std::shared_ptr<platform::UserDefaults> defaults,
                          std::shared_ptr<platform::InstalledApplications> applications)
     : defaults_(std::move(defaults)), applications_(std::move(applications)) {
+    load();
+    storedChanged_ = defaults_->observe([this] { load(); });
+}
+
+void SwitchStats::load() {
     // The counters are taken whole or not at all: one foreign value discards the dictionary,
     // and the next record removes it from the defaults before it counts.
+    std::map<std::string, long long> loaded;
+    bool discard = false;
     if (auto stored = defaults_->value(countsKey); stored && stored->is_object()) {
-        std::map<std::string, long long> loaded;
-        bool valid = true;
         for (const auto& [id, count] : stored->items()) {
             if (!count.is_number_integer()) {
-                valid = false;
+                discard = true;
+                loaded.clear();
                 break;
             }
             loaded[id] = toCount(count);
         }
-        if (valid)
-            counts_ = std::move(loaded);
-        else
-            discardStoredCounts_ = true;
     }
+    long long total = 0;
     if (auto stored = defaults_->value(totalKey); stored && stored->is_number())
-        total_ = toCount(*stored);
+        total = toCount(*stored);
+    discardStoredCounts_ = discard;
+    if (loaded != counts_) {
+        counts_ = std::move(loaded);
+        countsChanged.emit(counts_);
+    }
+    if (total != total_) {
+        total_ = total;
+        totalChanged.emit(total_);
+    }
 }
 
 void SwitchStats::record(const std::optional<std::string>& bundleId) {

@@ -23,8 +23,9 @@ struct TopApp {
 };
 
 // How often the user switched to each application, and the running total. Both survive
-// restarts in the user defaults; they are loaded once and afterwards only added to, so that
-// instances sharing the defaults add up. Main thread.
+// restarts in the user defaults. Switches are stored as additions, so that instances sharing the
+// defaults (one per display) add up; what another instance stores (its switches, its reset) is
+// read again as it arrives and published like a change made here. Main thread.
 class SwitchStats {
 public:
     static constexpr const char* countsKey = "ovrik.switchCounts";
@@ -52,12 +53,16 @@ public:
     void reset();
 
 private:
+    // Takes the stored values; publishes each that differs from what was held.
+    void load();
+
     std::shared_ptr<platform::UserDefaults> defaults_;
     std::shared_ptr<platform::InstalledApplications> applications_;
     std::map<std::string, long long> counts_;
     long long total_ = 0;
     // The stored dictionary held a foreign value and was not taken.
     bool discardStoredCounts_ = false;
+    std::unique_ptr<platform::UserDefaults::Observation> storedChanged_;
 };
 
 } // namespace ovrik

@@ -103,10 +103,12 @@ std::string DesktopEntryIndex::unescapeValue(std::string_view value) {
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
-        if (c != '\\' || i + 1 == value.size()) {
+        if (c != '\\') {
             out += c;
             continue;
         }
+        if (i + 1 == value.size())
+            break; // escapes nothing
         switch (value[i + 1]) {
         case 's':
             out += ' ';
@@ -132,82 +134,162 @@ std::string DesktopEntryIndex::unescapeValue(std::string_view value) {
     return out;
 }
 
-std::vector<std::string> DesktopEntryIndex::splitExec(std::string_view exec, const ExecFields& fields) {
-    std::vector<std::string> args;
-    std::string current;
-    bool started = false; // a quoted empty argument is still an argument
-    bool quoted = false;
-    auto finish = [&] {
-        if (started)
-            args.push_back(std::move(current));
-        current.clear();
-        started = false;
-    };
-    for (size_t i = 0; i < exec.size(); ++i) {
-        char c = exec[i];
-        if (c == '"') {
-            quoted = !quoted;
-            started = true;
-        } else if (!quoted && (c == ' ' || c == '\t' || c == '\n')) {
-            finish();
-        } else if (c == '\\' && i + 1 < exec.size() &&
-                   (!quoted || std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos)) {
-            current += exec[++i];
-            started = true;
-        } else if (c == '%') {
-            // Files and addresses are never handed over here, so their codes stand for nothing.
-            const char code = i + 1 < exec.size() ? exec[i + 1] : '\0';
-            if (code == '%') {
-                current += '%';
-                started = true;
-            } else if ((code == 'c' && !fields.name.empty()) || (code == 'k' && !fields.location.empty())) {
-                // One argument however many spaces it holds.
-                current += code == 'c' ? fields.name : fields.location;
-                started = true;
-            } else if (code == 'i' && !fields.icon.empty() && !started && !quoted &&
-                       (i + 2 >= exec.size() || exec[i + 2] == ' ' || exec[i + 2] == '\t' ||
-                        exec[i + 2] == '\n')) {
-                args.push_back("--icon");
-                current = fields.icon;
-                started = true;
-            }
-            ++i;
-        } else {
-            current += c;
-            started = true;
-        }
+namespace {
+
+// One word of a command line, whatever it holds: in single quotes, each single quote in it
+// written '\''.
+std::string quotedWord(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
-    finish();
-    return args;
+    return out + "'";
 }
 
-std::string DesktopEntryIndex::execProblem(std::string_view exec) {
-    constexpr std::string_view reserved = "'\\><~|&;$*?#`()";
-    auto shown = [](char c) { return std::string("\u201c") + c + "\u201d"; };
-    bool quoted = false;
+std::string withFieldCodes(std::string_view exec, const DesktopEntryIndex::ExecFields& fields) {
+    std::string out;
+    out.reserve(exec.size());
     for (size_t i = 0; i < exec.size(); ++i) {
-        const char c = exec[i];
-        if (!quoted) {
-            if (c == '"')
-                quoted = true;
-            else if (reserved.find(c) != std::string_view::npos)
-                return shown(c) + " outside quotes";
+        if (exec[i] != '%' || i + 1 == exec.size()) {
+            out += exec[i];
             continue;
         }
-        if (c == '"') {
-            quoted = false;
-        } else if (c == '\\') {
-            if (i + 1 == exec.size() ||
-                std::string_view("\"`$\\").find(exec[i + 1]) == std::string_view::npos)
-                return "a backslash within quotes that escapes nothing";
-            ++i;
-        } else if (c == '`' || c == '$') {
-            return shown(c) + " within quotes without a backslash";
+        switch (exec[++i]) {
+        case '%':
+            out += '%';
+            break;
+        case 'c':
+            if (!fields.name.empty())
+                out += quotedWord(fields.name);
+            break;
+        case 'k':
+            if (!fields.location.empty())
+                out += quotedWord(fields.location);
+            break;
+        case 'i':
+            if (!fields.icon.empty())
+                out += "--icon " + quotedWord(fields.icon);
+            break;
+        default:
+            break; // files and addresses are never handed over; the other codes stand for nothing
         }
     }
-    if (quoted)
-        return "a quote that is never closed";
-    return {};
+    return out;
+}
+
+// A word as split, quotes and backslashes still in it, as it stands for itself.
+std::string unquotedWord(std::string_view word) {
+    constexpr std::string_view escapedInDoubleQuotes = "\"\\`$\n";
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c == '\\') {
+            // A backslash and a line break are a line continued: both go.
+            if (++i < word.size() && word[i] != '\n')
+                out += word[i];
+        } else if (c == '\'') {
+            while (++i < word.size() && word[i] != '\'')
+                out += word[i];
+        } else if (c == '"') {
+            while (++i < word.size() && word[i] != '"') {
+                if (word[i] == '\\' && i + 1 < word.size() &&
+                    escapedInDoubleQuotes.find(word[i + 1]) != std::string_view::npos)
+                    ++i;
+                out += word[i];
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string shown(std::string_view text) {
+    return "\u201c" + std::string(text) + "\u201d";
+}
+
+} // namespace
+
+std::expected<std::vector<std::string>, std::string> DesktopEntryIndex::splitExec(std::string_view exec,
+                                                                                  const ExecFields& fields) {
+    const std::string line = withFieldCodes(exec, fields);
+    std::vector<std::string> words;
+    std::optional<std::string> word;
+    auto finish = [&] {
+        if (word)
+            words.push_back(unquotedWord(*word));
+        word.reset();
+    };
+    // Outside quotes: 0. Within them: the quote. '\\': the character after a backslash. '#': a
+    // comment, up to the end of its line.
+    char within = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (within == '#') {
+            if (c == '\n')
+                within = 0;
+            continue;
+        }
+        if (within == '\\') {
+            *word += c;
+            within = 0;
+            continue;
+        }
+        if (within != 0) {
+            *word += c;
+            if (c == within)
+                within = 0;
+            else if (within == '"' && c == '\\' && i + 1 < line.size())
+                *word += line[++i];
+            continue;
+        }
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\n':
+            finish();
+            continue;
+        case ';':
+        case '|':
+        case '&':
+        case '<':
+        case '>':
+        case '`':
+            return std::unexpected(shown(std::string_view(&c, 1)) +
+                                   " outside quotes, which only a shell understands");
+        case '$':
+            if (i + 1 < line.size() && line[i + 1] == '(')
+                return std::unexpected(shown("$(") + " outside quotes, which only a shell understands");
+            break;
+        case '#':
+            // A comment starts a word, after a space or a line break (a tab does not end a word
+            // for this, as GLib has it).
+            if (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\n') {
+                within = '#';
+                continue;
+            }
+            break;
+        case '\'':
+        case '"':
+        case '\\':
+            within = c;
+            break;
+        default:
+            break;
+        }
+        if (!word)
+            word.emplace();
+        *word += c;
+    }
+    if (within == '\'' || within == '"')
+        return std::unexpected("a quote that is never closed");
+    if (within == '\\')
+        return std::unexpected("a backslash at its end that escapes nothing");
+    finish();
+    return words;
 }
 
 std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_view text,
@@ -271,10 +353,11 @@ std::optional<InstalledApplication> DesktopEntryIndex::parseEntry(std::string_vi
             app.icon.themeName = *icon;
     }
     if (auto exec = get("Exec")) {
-        app.execProblem = execProblem(*exec);
-        const std::string iconKey = get("Icon").value_or("");
-        if (app.execProblem.empty())
-            app.exec = splitExec(*exec, {app.name, location, iconKey});
+        auto split = splitExec(*exec, {app.name, location, get("Icon").value_or("")});
+        if (split)
+            app.exec = std::move(*split);
+        else
+            app.execProblem = split.error();
     }
     app.workingDirectory = get("Path").value_or("");
     app.terminal = get("Terminal") == "true";

@@ -2,6 +2,7 @@
 
 #include "platform/InstalledApplications.h"
 
+#include <expected>
 #include <map>
 #include <mutex>
 #include <string>
@@ -46,7 +47,8 @@ public:
                                                                     const std::string& id,
                                                                     const std::string& location,
                                                                     const std::string& locale);
-    // The escapes of string values: \s \n \t \r \\.
+    // The escapes of string values: \s \n \t \r \\. Any other backslash stands for itself; one
+    // at the very end stands for nothing.
     static std::string unescapeValue(std::string_view value);
     // What the field codes of an Exec value that do not name files stand for.
     struct ExecFields {
@@ -54,17 +56,17 @@ public:
         std::string location; // %k: the entry's file; empty when it has none
         std::string icon;     // %i: "--icon" and this, as two arguments, when not empty
     };
-    // An unescaped Exec value as program and arguments: quoting resolved, %c and %k filled in
-    // within their argument, a lone %i made "--icon <icon>", the file and URL codes (and the
-    // deprecated ones) removed (an argument that was only field codes goes with them), %% kept
-    // as %.
-    static std::vector<std::string> splitExec(std::string_view exec, const ExecFields& fields = {});
-    // Why an unescaped Exec value is no command line by the Desktop Entry rules, in words for
-    // the user; empty when it is one. An argument holding a reserved character (blanks, quotes,
-    // backslash, < > ~ | & ; $ * ? # ` ( )) must be quoted, and within quotes " ` $ \ must be
-    // escaped; a quote left open ends nothing. A shell would read such a line its own way, so
-    // guessing at it could run something the entry never meant: it is not run at all.
-    static std::string execProblem(std::string_view exec);
+    // An unescaped Exec value as the program and arguments to run, read as GLib reads it, so
+    // that an entry starts here as it starts on GNOME: first the field codes are replaced (%c,
+    // %k and the icon of %i each quoted as one word, %% as %, the file and URL codes and the
+    // deprecated ones by nothing, since no files are handed over), then the line is split into
+    // words as a POSIX shell splits them, with single and double quotes, backslashes and
+    // comments, and none of its expansions: ~, $HOME, * and the like are passed on as written.
+    // Nothing is ever run through a shell, so an entry that counts on one would not do what it
+    // says: a quote left open, a backslash that ends the line, and a ; | & < > ` or $( outside
+    // quotes make it no command line; why, in words for the user, is the error then.
+    static std::expected<std::vector<std::string>, std::string> splitExec(std::string_view exec,
+                                                                          const ExecFields& fields = {});
 
 private:
     void refreshIfChanged() const;

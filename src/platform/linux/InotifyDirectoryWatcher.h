@@ -5,9 +5,10 @@
 
 namespace ovrik::linux_ {
 
-// Watches a folder with inotify: entries created, written, moved in or out and deleted, and the
-// folder itself deleted or moved. A background thread reads the events; each one is delivered
-// on the runtime's main queue. The watch follows the folder it was opened on, not its path.
+// Watches a folder with inotify: entries created, written, changed in permissions, moved in or
+// out and deleted, and the folder itself deleted or moved. A background thread reads the events;
+// each one is delivered on the runtime's main queue. The watch follows the folder it was opened
+// on, not its path; folderLeft() compares the two.
 // After cancel() returns (or the watch is destroyed) no callback runs.
 class InotifyDirectoryWatcher : public platform::DirectoryWatcher {
 public:

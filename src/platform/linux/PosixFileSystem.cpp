@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -93,6 +94,37 @@ std::string temporaryName(const std::string& target) {
            std::to_string(counter++) + "-" + std::to_string(stamp % 1000000);
 }
 
+// Which file a name holds, and enough of its state to tell that it was written to.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool sameFile(const FileState& other) const { return device == other.device && inode == other.inode; }
+    bool sameState(const FileState& other) const {
+        return sameFile(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+FileState stateOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+std::optional<FileState> stateAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return stateOf(st);
+}
+
+bool holds(const std::string& path, const FileState& file) {
+    auto now = stateAt(path);
+    return now && now->sameFile(file);
+}
+
 bool processIsGone(const std::string& pidText) {
     if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
         return false;
@@ -102,22 +134,15 @@ bool processIsGone(const std::string& pidText) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// A writer killed between creating its temporary file and renaming it leaves the file behind.
-// The first write of a file in this process removes those left by writers that are gone: only
-// ours, only regular files, only under the name this program gives them.
-void removeOrphanedTemporaries(const std::string& target) {
-    static std::mutex mutex;
-    static std::set<std::string> swept;
-    {
-        std::lock_guard lock(mutex);
-        if (!swept.insert(target).second)
-            return;
-    }
+// Temporary files of replacements of `target` whose writer is gone: only ours, only regular
+// files, only under the name this program gives them.
+std::vector<std::string> orphanedTemporaries(const std::string& target) {
+    std::vector<std::string> out;
     const std::string folder = folderOf(target);
     const std::string prefix = temporaryPrefix(target);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        return;
+        return out;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (!name.starts_with(prefix))
@@ -128,9 +153,26 @@ void removeOrphanedTemporaries(const std::string& target) {
         const std::string path = folder + "/" + name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
-            ::unlink(path.c_str());
+            out.push_back(path);
     }
     ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A writer killed between creating its temporary file and renaming it leaves the file behind.
+// The first plain replacement of a file in this process removes those: there, a temporary file
+// only ever holds the new file that did not go in.
+void removeOrphanedTemporaries(const std::string& target) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(target).second)
+            return;
+    }
+    for (const auto& path : orphanedTemporaries(target))
+        ::unlink(path.c_str());
 }
 
 } // namespace
@@ -244,6 +286,90 @@ int PosixFileSystem::exchange(const std::string& from, const std::string& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// What a check sees of the file swapped out from under the new one: it is read at the temporary
+// name and kept by a rename, so a program still writing into it writes into what is kept.
+class SwappedOut : public platform::FileSystem::ReplacedFile {
+public:
+    SwappedOut(PosixFileSystem& files, std::string at) : files_(files), at_(std::move(at)) {}
+    const std::string& path() const override { return at_; }
+    bool keep(const std::string& keptAs, platform::IoError* error) override {
+        kept_ = kept_ || files_.moveAside(at_, keptAs, error);
+        return kept_;
+    }
+    bool kept() const { return kept_; }
+
+private:
+    PosixFileSystem& files_;
+    std::string at_;
+    bool kept_ = false;
+};
+
+// What a check sees where the file system cannot swap: the file in place, kept under a second
+// name (a hard link), which the rename of the new file over it then leaves as the only one.
+class StillInPlace : public platform::FileSystem::ReplacedFile {
+public:
+    StillInPlace(PosixFileSystem& files, std::string at) : files_(files), at_(std::move(at)) {}
+    const std::string& path() const override { return at_; }
+    bool keep(const std::string& keptAs, platform::IoError* error) override {
+        if (::link(at_.c_str(), keptAs.c_str()) == 0)
+            return true;
+        const int code = errno;
+        // A file system without hard links, or the copy elsewhere: the bytes as they are now.
+        if (code == EPERM || code == ENOTSUP || code == EMLINK || code == EXDEV)
+            return files_.copyFile(at_, keptAs, error);
+        return fail(error, code);
+    }
+
+private:
+    PosixFileSystem& files_;
+    std::string at_;
+};
+
+void syncFolderOf(const std::string& target) {
+    // Makes a rename durable; some file systems cannot sync a folder, which is harmless.
+    int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+} // namespace
+
+bool PosixFileSystem::moveAside(const std::string& from, const std::string& to, platform::IoError* error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        syncFolderOf(to);
+        return true;
+    }
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        // A file system that cannot refuse to replace in a rename: a second name, then the first
+        // taken away. A link never replaces anything.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            syncFolderOf(to);
+            return true;
+        }
+        code = errno;
+    }
+    if (code != EXDEV)
+        return fail(error, code);
+    if (!copyFile(from, to, error))
+        return false;
+    if (::unlink(from.c_str()) != 0)
+        return fail(error, errno);
+    return true;
+}
+
+std::vector<std::string> PosixFileSystem::leftoverTemporaries(const std::string& path) const {
+    std::string target;
+    if (!finalTarget(path, target, nullptr))
+        return {};
+    return orphanedTemporaries(target);
+}
+
 bool PosixFileSystem::replace(const std::string& path, std::string_view data, const ReplaceCheck* check,
                               platform::IoError* error) {
     std::string target;
@@ -262,7 +388,9 @@ bool PosixFileSystem::replace(const std::string& path, std::string_view data, co
                       target == path ? "the file is read-only" : "the file " + target + " is read-only"};
         return false;
     }
-    removeOrphanedTemporaries(target);
+    // A checked replacement's leftovers may hold the file it replaced: its caller looks at them.
+    if (!check)
+        removeOrphanedTemporaries(target);
 
     std::string temp;
     int fd = -1;
@@ -287,45 +415,101 @@ bool PosixFileSystem::replace(const std::string& path, std::string_view data, co
         return abandon(errno);
     if (::fsync(fd) != 0)
         return abandon(errno);
+    struct stat written {};
+    if (::fstat(fd, &written) != 0)
+        return abandon(errno);
+    // The one file this replacement may ever remove.
+    const FileState ours = stateOf(written);
     int closing = ::close(fd);
     fd = -1;
     if (closing != 0)
         return abandon(errno);
 
     aboutToReplace(temp, target);
+    if (!check) {
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            return abandon(errno);
+        syncFolderOf(target);
+        return true;
+    }
     const auto refused = [&] {
-        ::unlink(temp.c_str());
         if (error)
             *error = {ECANCELED, "the file in place was not to be replaced"};
         return false;
     };
-    bool placed = false;
-    bool swapping = check != nullptr;
+    // A program may still be writing into the file swapped out (an editor that saves in place):
+    // it is removed only as the check last read it, and asked about again while it changes.
+    const auto askAbout = [&](SwappedOut& replaced) {
+        constexpr int kMostLooks = 8;
+        std::optional<FileState> before = stateAt(temp);
+        for (int look = 0; look < kMostLooks; ++look) {
+            const bool allowed = (*check)(replaced);
+            if (replaced.kept())
+                return true;
+            if (!allowed)
+                return false;
+            const std::optional<FileState> after = stateAt(temp);
+            if (!before || !after || !after->sameFile(*before))
+                return true; // nothing there, or not the file swapped out: not ours to remove
+            if (after->sameState(*before)) {
+                ::unlink(temp.c_str()); // what was replaced, found as expected
+                return true;
+            }
+            before = after;
+        }
+        return true; // still being written: left where it is rather than lost
+    };
+    // The check said no: what was in place goes back, and the new file is removed. A program that
+    // put its own file in place since the swap has the newer one: it stays, and the file the
+    // check refused stays under the temporary name, which the error gives.
+    const auto putBack = [&] {
+        const auto leftAt = [&](const std::string& what) {
+            if (error)
+                *error = {EBUSY, what + " " + temp};
+            return false;
+        };
+        const std::optional<FileState> inPlace = stateAt(target);
+        if (!inPlace) {
+            // Removed meanwhile: the name is free for what was there.
+            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+                return refused();
+            return leftAt("another program put a file in place meanwhile; the one that was there is at");
+        }
+        if (!inPlace->sameFile(ours))
+            return leftAt(
+                "another program put its own file in place meanwhile; the one that was there is at");
+        const int code = exchange(temp, target);
+        if (code != 0) {
+            // Both files are kept: the one that was in place under the temporary name.
+            if (error)
+                *error = {code, std::string("the file in place was moved to ") + temp +
+                                    " and cannot be put back: " + std::strerror(code)};
+            return false;
+        }
+        if (holds(temp, ours)) {
+            ::unlink(temp.c_str());
+            return refused();
+        }
+        // Another program's file went in between that look and the swap back: it is kept too.
+        return leftAt(
+            "the file in place was put back; another program's file, put in place meanwhile, is at");
+    };
     // Whatever is in place when the new file goes in is the file the check reads: swapped out
     // in the same step that puts the new one in, nothing written in between is lost unseen. A
     // name nothing holds is taken only while it stays free, or a file made meanwhile would go.
-    for (int round = 0; swapping && round < 16; ++round) {
+    for (int round = 0; round < 16; ++round) {
         int code = exchange(temp, target);
         if (code == 0) {
-            if ((*check)(temp)) {
-                ::unlink(temp.c_str()); // what was replaced, found as expected
-                placed = true;
-                break;
-            }
-            code = exchange(temp, target);
-            if (code != 0) {
-                // Both files are kept: the one that was in place under the temporary name.
-                if (error)
-                    *error = {code, std::string("the file in place was moved to ") + temp +
-                                        " and cannot be put back: " + std::strerror(code)};
-                return false;
-            }
-            return refused();
+            SwappedOut replaced(*this, temp);
+            if (!askAbout(replaced))
+                return putBack();
+            syncFolderOf(target);
+            return true;
         }
         if (code == ENOENT) {
             if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-                placed = true;
-                break;
+                syncFolderOf(target);
+                return true;
             }
             code = errno;
             if (code == EEXIST)
@@ -334,22 +518,17 @@ bool PosixFileSystem::replace(const std::string& path, std::string_view data, co
         if (code != EINVAL && code != ENOSYS && code != ENOTSUP)
             return abandon(code);
         // This file system cannot swap: the check reads the file in place right before the rename.
-        swapping = false;
-        if (!(*check)(target))
+        StillInPlace inPlace(*this, target);
+        if (!(*check)(inPlace)) {
+            ::unlink(temp.c_str());
             return refused();
+        }
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            return abandon(errno);
+        syncFolderOf(target);
+        return true;
     }
-    if (!placed && swapping)
-        return abandon(EAGAIN); // the name kept changing hands
-    if (!placed && ::rename(temp.c_str(), target.c_str()) != 0)
-        return abandon(errno);
-
-    // Makes the rename itself durable; some file systems cannot sync a folder, which is harmless.
-    int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    return abandon(EAGAIN); // the name kept changing hands
 }
 
 bool PosixFileSystem::write(const std::string& path, std::string_view data, platform::IoError* error) {
@@ -380,6 +559,56 @@ std::optional<std::string> PosixFileSystem::linkTarget(const std::string& path) 
     if (!finalTarget(path, target, nullptr) || target == path)
         return std::nullopt;
     return target;
+}
+
+std::vector<std::string> PosixFileSystem::linkFolders(const std::string& path) const {
+    std::vector<std::string> folders;
+    std::deque<std::string> rest;
+    const auto prepend = [&](const std::string& text) {
+        std::deque<std::string> names;
+        for (size_t i = 0; i <= text.size();) {
+            size_t j = std::min(text.find('/', i), text.size());
+            if (j > i)
+                names.push_back(text.substr(i, j - i));
+            i = j + 1;
+        }
+        rest.insert(rest.begin(), names.begin(), names.end());
+    };
+    prepend(path);
+    std::string at; // resolved so far, through no link; empty for the root
+    int hops = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.front();
+        rest.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            at = at.substr(0, std::min(at.rfind('/'), at.size()));
+            continue;
+        }
+        const std::string next = at + "/" + name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0)
+            break;
+        if (!S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        if (++hops > kMaxLinkHops)
+            break;
+        const std::string holder = at.empty() ? "/" : at;
+        if (std::find(folders.begin(), folders.end(), holder) == folders.end())
+            folders.push_back(holder);
+        std::vector<char> buffer(std::max<size_t>(static_cast<size_t>(st.st_size), 4096) + 1);
+        const ssize_t n = ::readlink(next.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<size_t>(n) == buffer.size())
+            break;
+        const std::string target(buffer.data(), static_cast<size_t>(n));
+        if (!target.empty() && target.front() == '/')
+            at.clear();
+        prepend(target);
+    }
+    return folders;
 }
 
 bool PosixFileSystem::remove(const std::string& path, platform::IoError* error) {

@@ -25,9 +25,13 @@ public:
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
     bool copyFile(const std::string& from, const std::string& to,
                   platform::IoError* error = nullptr) override;
+    std::vector<std::string> leftoverTemporaries(const std::string& path) const override;
+    bool moveAside(const std::string& from, const std::string& to,
+                   platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
     std::optional<std::string> linkTarget(const std::string& path) const override;
+    std::vector<std::string> linkFolders(const std::string& path) const override;
 
 protected:
     // Between writing and syncing the new file and putting it in place: a point for tests to

@@ -15,9 +15,15 @@ namespace ovrik::linux_ {
 
 namespace {
 std::string whyNotStarted(const std::string& program, int error) {
+    if (error == ENOENT && program.find('/') == std::string::npos)
+        return "no program \"" + program + "\" on the PATH";
+    // A desktop entry's line reaches us as written, as GNOME runs it: nothing expands these.
+    if (error == ENOENT && program.starts_with('~'))
+        return "no program at " + program + ": a \u201c~\u201d is not expanded, so write the full path";
+    if (error == ENOENT && program.find('$') != std::string::npos)
+        return "no program at " + program + ": a \u201c$\u201d is not expanded, so write the full path";
     if (error == ENOENT)
-        return program.find('/') == std::string::npos ? "no program \"" + program + "\" on the PATH"
-                                                      : "no program at " + program;
+        return "no program at " + program;
     return "cannot run \"" + program + "\": " + std::strerror(error);
 }
 std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv,

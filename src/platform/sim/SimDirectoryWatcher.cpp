@@ -4,6 +4,7 @@ namespace ovrik::sim {
 
 struct SimDirectoryWatcher::State {
     bool active = true;
+    std::string folder;
     std::function<void()> callback;
 };
 
@@ -46,7 +47,15 @@ SimDirectoryWatcher::SimDirectoryWatcher(platform::Runtime& runtime,
 
 std::unique_ptr<platform::DirectoryWatch> SimDirectoryWatcher::watch(const std::string& directory,
                                                                      std::function<void()> onEvent) {
+    if (beforeWatch_)
+        beforeWatch_(directory);
+    if (failures_ != 0) {
+        if (failures_ > 0)
+            --failures_;
+        return nullptr;
+    }
     auto state = std::make_shared<State>();
+    state->folder = directory;
     state->callback = std::move(onEvent);
     platform::Queue& main = runtime_.main();
     auto token = fileSystem_->addFolderListener(directory, [&main, weak = std::weak_ptr<State>(state)] {
@@ -70,6 +79,14 @@ size_t SimDirectoryWatcher::activeWatches() const {
         if (auto s = w.lock(); s && s->active)
             ++n;
     return n;
+}
+
+std::vector<std::string> SimDirectoryWatcher::watchedFolders() const {
+    std::vector<std::string> out;
+    for (const auto& w : states_)
+        if (auto s = w.lock(); s && s->active)
+            out.push_back(s->folder);
+    return out;
 }
 
 } // namespace ovrik::sim

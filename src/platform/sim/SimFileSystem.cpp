@@ -1,5 +1,6 @@
 #include "platform/sim/SimFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -69,7 +70,8 @@ SimFileSystem::NodePtr SimFileSystem::makeNode(int kind, unsigned mode) {
 }
 
 std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string& path, bool followLast,
-                                                              int* err) const {
+                                                              int* err,
+                                                              std::vector<std::string>* linkFolders) const {
     if (path.empty() || path.front() != '/') {
         *err = ENOENT;
         return std::nullopt;
@@ -109,6 +111,13 @@ std::optional<SimFileSystem::Location> SimFileSystem::resolve(const std::string&
             if (++hops > kMaxLinkHops) {
                 *err = ELOOP;
                 return std::nullopt;
+            }
+            if (linkFolders) {
+                std::string holder = pathOfFolder();
+                if (holder.size() > 1)
+                    holder.pop_back();
+                if (std::find(linkFolders->begin(), linkFolders->end(), holder) == linkFolders->end())
+                    linkFolders->push_back(holder);
             }
             auto target = components(node->target);
             if (!node->target.empty() && node->target.front() == '/') {
@@ -267,25 +276,53 @@ bool SimFileSystem::replace(const std::string& path, std::string_view data, cons
         return true;
     }
     // Swapped in one step, as the real one does where the file system can: the check reads
-    // whatever was in place at that moment, under the temporary name.
-    auto swap = [&] {
-        auto inPlace = entries.find(at->name);
-        NodePtr was = inPlace == entries.end() ? nullptr : inPlace->second;
-        entries[at->name] = entries[tempName];
-        if (was)
-            entries[tempName] = was;
-        else
-            entries.erase(tempName);
-        return was != nullptr;
-    };
-    if (swap() && !(*check)(at->folderPath + tempName)) {
-        swap();
+    // whatever was in place at that moment, under the temporary name, and keeps it by a rename.
+    auto inPlace = entries.find(at->name);
+    if (inPlace == entries.end()) {
         entries.erase(tempName);
-        return setError(error, ECANCELED);
+        entries[at->name] = replacement;
+        notify(*at->parent);
+        return true;
     }
+    const NodePtr was = inPlace->second;
+    inPlace->second = replacement;
+    entries[tempName] = was;
+    const auto holds = [&](const std::string& name, const NodePtr& node) {
+        auto it = entries.find(name);
+        return it != entries.end() && it->second == node;
+    };
+    struct Swapped : ReplacedFile {
+        SimFileSystem& files;
+        std::string at;
+        bool kept = false;
+        Swapped(SimFileSystem& f, std::string p) : files(f), at(std::move(p)) {}
+        const std::string& path() const override { return at; }
+        bool keep(const std::string& keptAs, platform::IoError* e) override {
+            kept = kept || files.moveAside(at, keptAs, e);
+            return kept;
+        }
+    } swapped(*this, at->folderPath + tempName);
+    const bool allowed = (*check)(swapped);
+    if (swapped.kept || allowed) {
+        // Only the file swapped out goes, and only when it was not kept.
+        if (!swapped.kept && holds(tempName, was))
+            entries.erase(tempName);
+        notify(*at->parent);
+        return true;
+    }
+    // Refused: what was there goes back, unless another file took the place of the new one.
+    if (!holds(tempName, was))
+        return setError(error, ECANCELED);
+    if (entries.count(at->name) && !holds(at->name, replacement)) {
+        if (error)
+            *error = {EBUSY,
+                      "another program put its own file in place meanwhile; the one that was there is at " +
+                          swapped.at};
+        return false;
+    }
+    entries[at->name] = was;
     entries.erase(tempName);
-    notify(*at->parent);
-    return true;
+    return setError(error, ECANCELED);
 }
 
 bool SimFileSystem::write(const std::string& path, std::string_view data, platform::IoError* error) {
@@ -416,7 +453,106 @@ bool SimFileSystem::setPermissions(const std::string& path, unsigned mode) {
     if (!at || !at->node)
         return false;
     at->node->mode = mode & 07777;
+    if (at->parent)
+        notify(*at->parent);
+    if (at->node->kind == kFolder)
+        notify(*at->node);
     return true;
+}
+
+bool SimFileSystem::moveAside(const std::string& from, const std::string& to, platform::IoError* error) {
+    journal_.push_back("moveAside " + from + " " + to);
+    if (failInjected(Operation::moveAside, error))
+        return false;
+    int err = 0;
+    auto dst = resolve(to, false, &err);
+    if (!dst)
+        return setError(error, err);
+    if (dst->node || !dst->parent)
+        return setError(error, EEXIST);
+    auto src = resolve(from, false, &err);
+    if (!src)
+        return setError(error, err);
+    if (!src->node || !src->parent)
+        return setError(error, ENOENT);
+    if (!(src->parent->mode & 0200) || !(dst->parent->mode & 0200))
+        return setError(error, EACCES);
+    NodePtr moving = src->node;
+    src->parent->entries.erase(src->name);
+    dst->parent->entries[dst->name] = moving;
+    notify(*src->parent);
+    if (dst->parent != src->parent)
+        notify(*dst->parent);
+    return true;
+}
+
+std::vector<std::string> SimFileSystem::leftoverTemporaries(const std::string& path) const {
+    std::vector<std::string> out;
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at || !at->parent)
+        return out;
+    // Replacements here finish before they return: whatever is left under their names was left.
+    const std::string prefix = "." + at->name + ".tmp-";
+    for (const auto& [name, node] : at->parent->entries)
+        if (name.starts_with(prefix) && node->kind == kFile)
+            out.push_back(at->folderPath + name);
+    return out;
+}
+
+std::optional<std::string> SimFileSystem::linkTarget(const std::string& path) const {
+    if (!isSymlink(path))
+        return std::nullopt;
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at || !at->parent)
+        return std::nullopt;
+    return at->folderPath + at->name;
+}
+
+std::vector<std::string> SimFileSystem::linkFolders(const std::string& path) const {
+    std::vector<std::string> folders;
+    int err = 0;
+    (void)resolve(path, true, &err, &folders);
+    return folders;
+}
+
+SimFileSystem::NodePtr SimFileSystem::holderOf(const NodePtr& node) const {
+    std::vector<NodePtr> todo{root_};
+    while (!todo.empty()) {
+        NodePtr folder = todo.back();
+        todo.pop_back();
+        for (const auto& [name, entry] : folder->entries) {
+            if (entry == node)
+                return folder;
+            if (entry->kind == kFolder)
+                todo.push_back(entry);
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<SimFileSystem::OpenFile> SimFileSystem::open(const std::string& path) {
+    int err = 0;
+    auto at = resolve(path, true, &err);
+    if (!at || !at->node || at->node->kind != kFile)
+        return nullptr;
+    return std::unique_ptr<OpenFile>(new OpenFile(*this, at->node));
+}
+
+void SimFileSystem::OpenFile::truncate() {
+    node_->data.clear();
+    changed();
+}
+
+void SimFileSystem::OpenFile::append(std::string_view data) {
+    node_->data += data;
+    changed();
+}
+
+void SimFileSystem::OpenFile::changed() {
+    if (auto folder = files_.holderOf(node_))
+        files_.notify(*folder);
 }
 
 std::optional<unsigned> SimFileSystem::permissions(const std::string& path) const {

@@ -19,7 +19,9 @@ namespace ovrik::sim {
 // Errors carry errno codes, as the real file system's do.
 class SimFileSystem : public platform::FileSystem {
 public:
-    enum class Operation { read, writeAtomically, write, createDirectories, remove, copyFile };
+    struct Node;
+    using NodePtr = std::shared_ptr<Node>;
+    enum class Operation { read, writeAtomically, write, createDirectories, remove, copyFile, moveAside };
 
     explicit SimFileSystem(std::string home = "/home/user");
     ~SimFileSystem() override;
@@ -38,8 +40,13 @@ public:
     bool write(const std::string& path, std::string_view data, platform::IoError* error = nullptr) override;
     bool copyFile(const std::string& from, const std::string& to,
                   platform::IoError* error = nullptr) override;
+    std::vector<std::string> leftoverTemporaries(const std::string& path) const override;
+    bool moveAside(const std::string& from, const std::string& to,
+                   platform::IoError* error = nullptr) override;
     bool createDirectories(const std::string& path, platform::IoError* error = nullptr) override;
     bool remove(const std::string& path, platform::IoError* error = nullptr) override;
+    std::optional<std::string> linkTarget(const std::string& path) const override;
+    std::vector<std::string> linkFolders(const std::string& path) const override;
 
     // ---- scripting the situation ----
     void setHomeDirectory(std::string home) { home_ = std::move(home); }
@@ -47,8 +54,25 @@ public:
     // Moves an entry (a folder with its contents), replacing a file or an empty folder at `to`.
     bool rename(const std::string& from, const std::string& to, platform::IoError* error = nullptr);
     // Owner bits only: 0400 lets a file be read and a folder be listed or watched; 0200 lets a
-    // file be written and a folder gain or lose entries.
+    // file be written and a folder gain or lose entries. Seen by the listeners of the folder
+    // that holds the entry, and of the entry itself when it is a folder.
     bool setPermissions(const std::string& path, unsigned mode);
+    // A file held open, as by a program that writes in place: what it writes reaches the file
+    // whatever name it has by then, or none.
+    class OpenFile {
+    public:
+        void truncate();
+        void append(std::string_view data);
+
+    private:
+        friend class SimFileSystem;
+        OpenFile(SimFileSystem& files, NodePtr node) : files_(files), node_(std::move(node)) {}
+        void changed();
+        SimFileSystem& files_;
+        NodePtr node_;
+    };
+    // The file at `path` (links followed), opened for writing; null when there is none.
+    std::unique_ptr<OpenFile> open(const std::string& path);
     std::optional<unsigned> permissions(const std::string& path) const; // of the entry a link leads to
     bool isSymlink(const std::string& path) const;
     // Names in a folder, sorted; empty when there is no folder.
@@ -71,12 +95,13 @@ public:
     // moves and one made again at the same path does not share.
     std::optional<uint64_t> folderId(const std::string& directory) const;
 
-    struct Node;
-    using NodePtr = std::shared_ptr<Node>;
-
 private:
     struct Location;
-    std::optional<Location> resolve(const std::string& path, bool followLast, int* err) const;
+    // `linkFolders`, when given, collects the folders holding the links met on the way.
+    std::optional<Location> resolve(const std::string& path, bool followLast, int* err,
+                                    std::vector<std::string>* linkFolders = nullptr) const;
+    // The folder that holds `node` now, if any.
+    NodePtr holderOf(const NodePtr& node) const;
     bool failInjected(Operation op, platform::IoError* error) const;
     bool replace(const std::string& path, std::string_view data, const ReplaceCheck* check,
                  platform::IoError* error);

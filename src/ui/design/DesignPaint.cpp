@@ -25,6 +25,16 @@ QBrush DesignPaint::brush(const LinearGradient& gradient, const QRectF& rect, do
     return QBrush(g);
 }
 
+QBrush DesignPaint::visibleBrush(const LinearGradient& gradient, const QRectF& rect) {
+    auto at = [&](UnitPoint p) {
+        return QPointF(rect.left() + p.x * rect.width(), rect.top() + p.y * rect.height());
+    };
+    QLinearGradient g(at(gradient.start), at(gradient.end));
+    for (const auto& stop : gradient.stops)
+        g.setColorAt(stop.location, TextStyles::visible(toQColor(stop.color)));
+    return QBrush(g);
+}
+
 LinearGradient DesignPaint::derived(const Color& color) {
     return LinearGradient::evenlySpaced(
         {color.blended(Color::white(), 0.18).withOpacity(color.opacity()), color}, UnitPoint::top(),
@@ -82,10 +92,17 @@ void DesignPaint::focusRing(QPainter& painter, const QPainterPath& shape, double
     const QColor halo = QGuiApplication::palette().color(QPalette::Window);
     painter.setPen(QPen(halo, width + 2));
     painter.drawPath(shape);
-    // The control colour, lightened or darkened until it stands out from the window and a card.
-    painter.setPen(QPen(TextStyles::readableOver(toQColor(DesignSystem::Gradients::controlSolid()),
-                                                 {halo, TextStyles::cardBackground()}),
-                        width));
+    // The control colour, lightened or darkened until it stands out from the window and a card,
+    // and from the edge it is drawn over: a control's own edge (a style's bevel and light lines, a
+    // default button's outline) lies between its face and its text.
+    const QPalette palette = QGuiApplication::palette();
+    const QColor face = palette.color(QPalette::Button), text = palette.color(QPalette::ButtonText);
+    const QColor edge =
+        QColor::fromRgbF(face.redF() * 0.7f + text.redF() * 0.3f, face.greenF() * 0.7f + text.greenF() * 0.3f,
+                         face.blueF() * 0.7f + text.blueF() * 0.3f);
+    const QColor ring = TextStyles::readableOver(toQColor(DesignSystem::Gradients::controlSolid()),
+                                                 {halo, TextStyles::cardBackground()});
+    painter.setPen(QPen(TextStyles::visibleOver(ring, {edge}), width));
     painter.drawPath(shape);
     painter.restore();
 }

@@ -16,6 +16,10 @@ namespace ovrik {
 // Painting helpers shared by the design kit's views.
 struct DesignPaint {
     static QBrush brush(const LinearGradient& gradient, const QRectF& rect, double opacity = 1);
+    // `gradient` as the fill of a part a user must see (an active switch's track, a slider's filled
+    // track, a count's bar): each colour moved as far as it must be to stand out at 3:1 from the
+    // window and a card.
+    static QBrush visibleBrush(const LinearGradient& gradient, const QRectF& rect);
     // The gradient the kit derives from a single colour: lighter at the top, the colour itself at
     // the bottom.
     static LinearGradient derived(const Color& color);

@@ -2,12 +2,14 @@
 
 #include "core/theming/DesignSystem.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
 #include <QVariantAnimation>
@@ -17,7 +19,47 @@
 namespace ovrik {
 
 namespace {
-constexpr double kSymbolGap = 5;
+
+// The control gradient as the fill under a primary button's white title: each colour darkened as
+// far as white needs to read on it at 4.5:1 (a light look's purple end falls short).
+QBrush primaryFill(const QRectF& rect) {
+    const LinearGradient& control = DesignSystem::Gradients::control();
+    auto at = [&](UnitPoint p) {
+        return QPointF(rect.left() + p.x * rect.width(), rect.top() + p.y * rect.height());
+    };
+    QLinearGradient g(at(control.start), at(control.end));
+    for (const auto& stop : control.stops) {
+        QColor c = toQColor(stop.color);
+        for (int step = 0; step < 40 && TextStyles::contrast(Qt::white, c) < 4.6; ++step)
+            c = QColor::fromRgbF(c.redF() * 0.97f, c.greenF() * 0.97f, c.blueF() * 0.97f, c.alphaF());
+        g.setColorAt(stop.location, c);
+    }
+    return QBrush(g);
+}
+
+// A secondary button's title: the control colour as text, readable on the button's own tint over
+// the window and over a card, at either end of the gradient.
+QColor secondaryInk(bool enabled) {
+    if (!enabled)
+        return TextStyles::secondary();
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    const QColor card = TextStyles::cardBackground();
+    const double opacity = DesignMetrics::secondaryFillOpacity(true, false);
+    auto tinted = [&](const Color& stop, const QColor& under) {
+        QColor tint = toQColor(stop.withOpacity(opacity));
+        const float a = tint.alphaF();
+        return QColor::fromRgbF(tint.redF() * a + under.redF() * (1 - a),
+                                tint.greenF() * a + under.greenF() * (1 - a),
+                                tint.blueF() * a + under.blueF() * (1 - a));
+    };
+    const auto& stops = DesignSystem::Gradients::control().stops;
+    const Color& first = stops.front().color;
+    const Color& last = stops.back().color;
+    return TextStyles::readableOver(
+        toQColor(DesignSystem::Gradients::controlSolid()),
+        {window, card, tinted(first, window), tinted(first, card), tinted(last, window), tinted(last, card)});
+}
+
 } // namespace
 
 GradientButton::GradientButton(const QString& text, Style style, QWidget* parent)
@@ -55,6 +97,10 @@ double GradientButton::symbolSide() const {
     return symbol_.isEmpty() ? 0 : std::round(QFontMetricsF(labelFont()).height() * 0.9);
 }
 
+double GradientButton::symbolGap() const {
+    return symbol_.isEmpty() ? 0 : control_text::iconGap(labelFont());
+}
+
 QFont GradientButton::labelFont() const {
     return TextStyles::scaled(DesignMetrics::button(size_).fontSize,
                               style_ == Style::primary ? QFont::DemiBold : QFont::Medium);
@@ -63,7 +109,7 @@ QFont GradientButton::labelFont() const {
 QSize GradientButton::sizeHint() const {
     const auto m = DesignMetrics::button(size_);
     const QFontMetricsF fm(labelFont());
-    const double symbol = symbolSide() > 0 ? symbolSide() + kSymbolGap : 0;
+    const double symbol = symbolSide() > 0 ? symbolSide() + symbolGap() : 0;
     return QSize(static_cast<int>(std::ceil(symbol + fm.horizontalAdvance(text()) + 2 * m.horizontalPadding)),
                  static_cast<int>(std::ceil(fm.height() + 2 * m.verticalPadding)));
 }
@@ -87,7 +133,7 @@ void GradientButton::paintEvent(QPaintEvent*) {
         const double full = primaryButtonOpacity(enabled, false);
         p.setOpacity(full + (primaryButtonOpacity(enabled, true) - full) * pressed);
         p.setPen(Qt::NoPen);
-        p.setBrush(DesignPaint::brush(control, r));
+        p.setBrush(primaryFill(r));
         p.drawPath(shape);
         p.setPen(Qt::white);
     } else {
@@ -101,23 +147,19 @@ void GradientButton::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawPath(DesignPaint::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), m.cornerRadius - 0.5));
         // The control colour as text: as legible as other small text wherever the button sits.
-        p.setPen(enabled ? TextStyles::readableOver(toQColor(DesignSystem::Gradients::controlSolid()),
-                                                    {QGuiApplication::palette().color(QPalette::Window),
-                                                     TextStyles::cardBackground()})
-                         : TextStyles::secondary());
+        p.setPen(secondaryInk(enabled));
     }
     if (symbol_.isEmpty()) {
         p.drawText(r, Qt::AlignCenter, text());
     } else {
         // The symbol and the title, centred together.
-        const double side = symbolSide();
-        const double width = side + kSymbolGap + QFontMetricsF(p.font()).horizontalAdvance(text());
+        const double side = symbolSide(), gap = symbolGap();
+        const double width = side + gap + QFontMetricsF(p.font()).horizontalAdvance(text());
         const double left = r.center().x() - width / 2;
         SymbolCatalog::paint(p, symbol_, QRectF(left, r.center().y() - side / 2, side, side),
                              p.pen().color());
-        p.drawText(
-            QRectF(left + side + kSymbolGap, r.top(), r.right() - left - side - kSymbolGap, r.height()),
-            Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.drawText(QRectF(left + side + gap, r.top(), r.right() - left - side - gap, r.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, text());
     }
     if (DesignPaint::showsFocus(*this)) {
         p.setOpacity(1);

@@ -33,6 +33,8 @@ private:
     QFont labelFont() const;
 
     double symbolSide() const;
+    // The room between the symbol and the title.
+    double symbolGap() const;
 
     Style style_;
     QString symbol_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QSlider>
 
 namespace ovrik {
@@ -13,6 +14,8 @@ public:
     explicit GradientSlider(QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The knob's outline, where it is drawn now.
+    QPainterPath knob() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

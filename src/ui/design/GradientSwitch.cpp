@@ -2,6 +2,7 @@
 
 #include "core/theming/DesignSystem.h"
 #include "ui/design/DesignPaint.h"
+#include "ui/design/TextStyles.h"
 #include "ui/design/ThemeColor.h"
 
 #include <QPainter>
@@ -52,23 +53,33 @@ double GradientSwitch::knobPosition() const {
     return isChecked() ? 1.0 : 0.0;
 }
 
+QRectF GradientSwitch::trackRect() const {
+    const auto s = DesignMetrics::toggleSwitch(size_);
+    return {(width() - s.trackWidth) / 2, (height() - s.trackHeight) / 2, s.trackWidth, s.trackHeight};
+}
+
+QPainterPath GradientSwitch::track() const {
+    const QRectF r = trackRect();
+    return DesignPaint::roundedRect(r, r.height() / 2);
+}
+
 void GradientSwitch::paintEvent(QPaintEvent*) {
     const auto s = DesignMetrics::toggleSwitch(size_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(isEnabled() ? 1.0 : 0.5);
-    const QRectF track((width() - s.trackWidth) / 2, (height() - s.trackHeight) / 2, s.trackWidth,
-                       s.trackHeight);
+    const QRectF track = trackRect();
     const double t = knobPosition();
     p.setPen(Qt::NoPen);
-    const QPainterPath capsule = DesignPaint::roundedRect(track, s.trackHeight / 2);
-    // The off fill is the dim tertiary level; the gradient fades in as the knob travels.
-    p.setBrush(toQColor(Color::system(SystemColor::primaryText, 0.26)));
+    const QPainterPath capsule = GradientSwitch::track();
+    // The off fill is the dim tertiary level, as strong as a switch must be to be seen on the window
+    // or a card; the gradient fades in as the knob travels.
+    p.setBrush(TextStyles::visible(toQColor(Color::system(SystemColor::primaryText, 0.26))));
     p.drawPath(capsule);
     if (t > 0) {
         p.save();
         p.setOpacity(p.opacity() * t);
-        p.setBrush(DesignPaint::brush(DesignSystem::Gradients::control(), track));
+        p.setBrush(DesignPaint::visibleBrush(DesignSystem::Gradients::control(), track));
         p.drawPath(capsule);
         p.restore();
     }

@@ -3,6 +3,7 @@
 #include "core/design/DesignMetrics.h"
 
 #include <QAbstractButton>
+#include <QPainterPath>
 
 class QVariantAnimation;
 
@@ -19,11 +20,15 @@ public:
     QSize sizeHint() const override;
     // 0 off ... 1 on, as drawn right now.
     double knobPosition() const;
+    // The track's outline, which the knob slides inside.
+    QPainterPath track() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QRectF trackRect() const;
+
     DesignMetrics::ControlSize size_ = DesignMetrics::ControlSize::regular;
     QVariantAnimation* slide_;
 };

@@ -41,6 +41,15 @@ QColor fillColor(KeyCaps::Tint tint) {
     return toQColor(DesignSystem::Colors::fill());
 }
 
+// The line just inside a cap's edge: the cap's ink, faint, made as strong as it must be to stand out
+// at 3:1 from the window and a card. The fill alone is a faint tint, which on a dark desktop scheme
+// is nearly the card's own colour; the line shows each cap's shape on any of them.
+QColor edgeColor(KeyCaps::Tint tint) {
+    QColor ink = textColor(tint);
+    ink.setAlphaF(ink.alphaF() * 0.35f);
+    return TextStyles::visible(ink);
+}
+
 } // namespace
 
 KeyCapView::KeyCapView(const std::vector<std::string>& tokens, double scale, bool isEnabled, bool accent,
@@ -61,13 +70,16 @@ QFont KeyCapView::capFont() const {
 std::vector<QRectF> KeyCapView::capRects() const {
     const auto m = KeyCaps::metrics(scale_);
     const QFontMetricsF fm(capFont());
-    const double height = fm.height() + 2 * m.verticalPadding;
+    // Whole points, so that each cap's edge is one sharp line on the screen.
+    const double height = std::ceil(fm.height() + 2 * m.verticalPadding);
     std::vector<QRectF> out;
     double x = 0;
+    // Centred down the view, on a whole point.
+    const double top = std::floor((this->height() - height) / 2);
     for (const auto& cap : caps_) {
         const double text = fm.horizontalAdvance(QString::fromStdString(cap.glyph));
-        const double width = std::max(m.minWidth, text) + 2 * m.horizontalPadding;
-        out.emplace_back(x, 0, width, height);
+        const double width = std::ceil(std::max(m.minWidth, text) + 2 * m.horizontalPadding);
+        out.emplace_back(x, top, width, height);
         x += width + m.spacing;
     }
     return out;
@@ -87,13 +99,17 @@ void KeyCapView::paintEvent(QPaintEvent*) {
     p.setFont(capFont());
     const auto radius = KeyCaps::metrics(scale_).cornerRadius;
     const auto rects = capRects();
-    const double top = (height() - (rects.empty() ? 0 : rects.front().height())) / 2;
     for (std::size_t i = 0; i < caps_.size(); ++i) {
-        const QRectF r = rects[i].translated(0, top);
+        const QRectF& r = rects[i];
+        const QColor fill = fillColor(caps_[i].tint);
         p.setPen(Qt::NoPen);
-        p.setBrush(fillColor(caps_[i].tint));
+        p.setBrush(fill);
         p.drawPath(DesignPaint::roundedRect(r, radius));
-        p.setPen(textColor(caps_[i].tint));
+        p.setPen(QPen(edgeColor(caps_[i].tint), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(DesignPaint::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+        // The glyph sits on the cap's fill, a shade off the window or card the text level is made for.
+        p.setPen(TextStyles::readableOnTint(textColor(caps_[i].tint), fill));
         p.drawText(r, Qt::AlignCenter, QString::fromStdString(caps_[i].glyph));
     }
 }

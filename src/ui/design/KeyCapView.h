@@ -20,7 +20,7 @@ public:
                QWidget* parent = nullptr);
 
     const std::vector<KeyCaps::Cap>& caps() const { return caps_; }
-    // Each cap's rectangle, left to right.
+    // Each cap's rectangle where it is drawn, left to right.
     std::vector<QRectF> capRects() const;
     QSize sizeHint() const override;
 

@@ -37,7 +37,7 @@ QFrame* makeRule(Qt::Orientation orientation, QWidget* parent) {
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
     QPalette pal = line->palette();
-    pal.setColor(QPalette::WindowText, TextStyles::tertiary());
+    pal.setColor(QPalette::WindowText, TextStyles::rule());
     line->setPalette(pal);
     return line;
 }
@@ -53,20 +53,30 @@ void PaneSymbol::setSymbol(QString symbol, Color tint) {
     update();
 }
 
+void PaneSymbol::setSurface(Color fill) {
+    surface_ = fill;
+    update();
+}
+
 void PaneSymbol::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A symbol says something (a state, a kind, a missing icon): it stands out from the window or
+    // card it is on however dim or pale its tint, which a dark desktop scheme can make either.
+    QColor ink = TextStyles::visible(toQColor(tint_));
+    if (surface_)
+        ink = TextStyles::visibleOver(ink, {TextStyles::onWindow(toQColor(*surface_))});
     if (symbol_ == QLatin1String("checkmark.circle.fill")) {
         // A white tick on a disc of the tint, the filled partner of "circle": icon themes often
         // have a bare tick under that name.
         const QRectF r(rect());
-        SymbolCatalog::paint(p, QStringLiteral("circle.fill"), r, toQColor(tint_));
+        SymbolCatalog::paint(p, QStringLiteral("circle.fill"), r, ink);
         const double inset = r.width() * 0.22;
         SymbolCatalog::paint(p, QStringLiteral("checkmark"), r.adjusted(inset, inset, -inset, -inset),
                              Qt::white);
         return;
     }
-    SymbolCatalog::paint(p, symbol_, QRectF(rect()), toQColor(tint_));
+    SymbolCatalog::paint(p, symbol_, QRectF(rect()), ink);
 }
 
 BalancedLabel::BalancedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {

@@ -8,17 +8,22 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QFrame;
 
 namespace ovrik {
 
 // A symbol of the catalog in a square of `size` points, in a colour resolved when it is painted
-// (system colours follow the desktop's look).
+// (system colours follow the desktop's look) and made visible on the window and a card.
 class PaneSymbol : public QWidget {
 public:
     PaneSymbol(QString symbol, Color tint, double size, QWidget* parent = nullptr);
     void setSymbol(QString symbol, Color tint);
     const QString& symbol() const { return symbol_; }
+    // A tint its parent lays over the window under it (a state's faint colour), which it stands
+    // out from as well.
+    void setSurface(Color fill);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -26,13 +31,14 @@ protected:
 private:
     QString symbol_;
     Color tint_;
+    std::optional<Color> surface_;
 };
 
 // Plain text (never rich text) in a font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 void setLabelColor(QLabel* label, const QColor& color);
 
-// A plain rule in the tertiary text colour, across the layout (horizontal) or down it (vertical).
+// A plain rule in the rule colour, across the layout (horizontal) or down it (vertical).
 QFrame* makeRule(Qt::Orientation orientation, QWidget* parent = nullptr);
 
 // Wrapped plain text whose lines are evened out: as many lines as its width needs, each about as

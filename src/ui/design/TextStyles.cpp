@@ -60,6 +60,27 @@ QColor mix(const QColor& a, const QColor& b, float t) {
                             a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
+// `ink`, moved toward the primary text colour just far enough to reach `target` on each of
+// `backgrounds` (a little beyond, for rounding); the primary colour itself where even that falls
+// short.
+QColor reaching(double target, const QColor& ink, std::initializer_list<QColor> backgrounds) {
+    auto reads = [&](const QColor& c) {
+        return std::all_of(backgrounds.begin(), backgrounds.end(),
+                           [&](const QColor& b) { return TextStyles::contrast(c, b) >= target; });
+    };
+    if (reads(ink))
+        return ink;
+    const QColor strong = TextStyles::primary();
+    if (!reads(strong))
+        return strong;
+    float low = 0, high = 1;
+    for (int i = 0; i < 12; ++i) {
+        const float t = (low + high) / 2;
+        (reads(mix(ink, strong, t)) ? high : low) = t;
+    }
+    return mix(ink, strong, high);
+}
+
 double logicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
@@ -80,6 +101,10 @@ double TextStyles::contrast(const QColor& text, const QColor& background) {
 QColor TextStyles::legible(const QColor& ink) {
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return readableOver(ink, {window, over(toQColor(DesignSystem::Colors::fill()), window)});
+}
+
+QColor TextStyles::onWindow(const QColor& fill) {
+    return over(fill, QGuiApplication::palette().color(QPalette::Window));
 }
 
 QColor TextStyles::cardBackground() {
@@ -103,24 +128,23 @@ QColor TextStyles::readableOnTint(const QColor& ink, const QColor& tint) {
 }
 
 QColor TextStyles::readableOver(const QColor& ink, std::initializer_list<QColor> backgrounds) {
-    // Small text needs 4.5:1 on each background; an ink that falls short moves toward the primary
-    // text colour just far enough (a little beyond, for rounding).
-    constexpr double kTarget = 4.6;
-    auto reads = [&](const QColor& c) {
-        return std::all_of(backgrounds.begin(), backgrounds.end(),
-                           [&](const QColor& b) { return contrast(c, b) >= kTarget; });
-    };
-    if (reads(ink))
-        return ink;
-    const QColor strong = primary();
-    if (!reads(strong))
-        return strong;
-    float low = 0, high = 1;
-    for (int i = 0; i < 12; ++i) {
-        const float t = (low + high) / 2;
-        (reads(mix(ink, strong, t)) ? high : low) = t;
-    }
-    return mix(ink, strong, high);
+    // Small text needs 4.5:1 on each background.
+    return reaching(4.6, ink, backgrounds);
+}
+
+QColor TextStyles::visible(const QColor& ink) {
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return visibleOver(ink, {window, over(toQColor(DesignSystem::Colors::fill()), window)});
+}
+
+QColor TextStyles::visibleOnTint(const QColor& ink, const QColor& tint) {
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return visibleOver(ink, {over(tint, window), over(tint, cardBackground())});
+}
+
+QColor TextStyles::visibleOver(const QColor& ink, std::initializer_list<QColor> backgrounds) {
+    // What a user must see and is not text needs 3:1 on each background.
+    return reaching(3.1, ink, backgrounds);
 }
 
 QFont TextStyles::font(TextStyle style) {
@@ -160,6 +184,9 @@ QColor TextStyles::secondary() {
     return legible(toQColor(secondaryTint()));
 }
 QColor TextStyles::tertiary() {
+    return visible(toQColor(tertiaryTint()));
+}
+QColor TextStyles::rule() {
     return toQColor(tertiaryTint());
 }
 

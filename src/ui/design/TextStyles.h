@@ -35,23 +35,37 @@ struct TextStyles {
     static QFont system(double points, QFont::Weight weight = QFont::Normal);
 
     // Foreground levels of the current look. The secondary level is the one for small text: it
-    // reads at 4.5:1 or more on the window and on a card. The tertiary level is for rules and
-    // symbols, never for text.
+    // reads at 4.5:1 or more on the window and on a card. The tertiary level is for symbols and
+    // placeholders, never for text: dim, yet standing out at 3:1 on the window and on a card.
     static QColor primary();
     static QColor secondary();
     static QColor tertiary();
-    // The same levels as theme colours, for views that resolve their colour when they paint.
+    // The same levels as theme colours, for views that resolve their colour when they paint (a
+    // symbol of the kit is drawn visible, as `visible` makes it).
     static Color primaryTint();
     static Color secondaryTint();
     static Color tertiaryTint();
+    // Rules between rows and panes: lines that only group what a user reads, dimmer than anything
+    // a user must see.
+    static QColor rule();
 
     // What a card shows behind its text: its fill over the window.
     static QColor cardBackground();
+    // `fill` (with its opacity) laid over the window.
+    static QColor onWindow(const QColor& fill);
     // The WCAG contrast ratio of `text` (with its opacity) over an opaque `background`.
     static double contrast(const QColor& text, const QColor& background);
     // `ink`, moved toward the primary text colour as far as small text on the window or a card
     // needs to reach 4.5:1.
     static QColor legible(const QColor& ink);
+    // `ink`, moved toward the primary text colour as far as a part a user must see (a symbol, a
+    // placeholder, an outline, a track) needs to stand out at 3:1 from the window and a card.
+    static QColor visible(const QColor& ink);
+    // `ink`, moved toward the primary text colour until it stands out at 3:1 from every background.
+    static QColor visibleOver(const QColor& ink, std::initializer_list<QColor> backgrounds);
+    // `ink`, moved toward the primary text colour as far as it needs to stand out at 3:1 from `tint`
+    // (a fill with its opacity) laid over the window and over a card.
+    static QColor visibleOnTint(const QColor& ink, const QColor& tint);
     // The accent as text (links, the current desktop's badge, accented captions): the desktop's
     // accent, moved toward the primary text colour as far as 4.5:1 on the window, a card and the
     // accent's tint over either needs.

@@ -3,6 +3,7 @@
 #include "core/config/SettingsStore.h"
 #include "core/settings/SettingsServices.h"
 #include "core/theming/Color.h"
+#include "ui/NamedIcons.h"
 #include "ui/design/ControlText.h"
 #include "ui/design/GradientSwitch.h"
 #include "ui/design/PaneParts.h"
@@ -156,12 +157,17 @@ AppBindingEditorView::AppBindingEditorView(const SettingsServices& services, App
     // it has the focus.
     picker_->setAutoDefault(false);
     auto* menu = new QMenu(picker_);
+    // Its icons are read off the main thread: it is drawn again as they come.
+    NamedIcons::redrawWhenRead(menu);
     picker_->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         menuApps_ = editor_.runningApps();
         for (size_t i = 0; i < menuApps_.size(); ++i) {
-            QAction* action = menu->addAction(QString::fromStdString(menuApps_[i].name));
+            // Each with its icon, or the placeholder the lists show: no slot stays empty.
+            const auto icon = icons_.icon(menuApps_[i].bundleId);
+            QAction* action = menu->addAction(icon ? *icon : AppIconProvider::placeholder(),
+                                              QString::fromStdString(menuApps_[i].name));
             action->setData(QString::fromStdString(menuApps_[i].bundleId));
             connect(action, &QAction::triggered, this, [this, app = menuApps_[i]] { chooseApp(app); });
         }

@@ -1,6 +1,8 @@
 #include "ui/settings/AppIconProvider.h"
 
 #include "ui/NamedIcons.h"
+#include "ui/SymbolCatalog.h"
+#include "ui/design/TextStyles.h"
 
 namespace ovrik {
 
@@ -17,14 +19,17 @@ std::optional<QIcon> AppIconProvider::icon(const std::string& bundleId) {
     auto app = applications_->application(bundleId);
     if (!app)
         return std::nullopt;
-    // The settings window's lists are built once, so a file is read here; never a pipe, never
-    // more than an icon's worth.
-    QIcon icon = NamedIcons::iconNow(app->icon);
-    // An application whose entry names no usable icon still has one: the generic program icon.
-    if (icon.isNull())
-        icon = NamedIcons::generic();
+    // The settings window's lists are built once and draw the icon whenever they paint: it shows
+    // the generic program icon until its file has been read on a reading thread, then its own,
+    // and they are drawn again. An application whose entry names no usable icon keeps the
+    // generic one.
+    const QIcon icon = app->icon.empty() ? NamedIcons::generic() : NamedIcons::liveIcon(app->icon);
     cache_.emplace(bundleId, icon);
     return icon;
+}
+
+QIcon AppIconProvider::placeholder() {
+    return QIcon(SymbolCatalog::pixmap(QStringLiteral("app.dashed"), 24, TextStyles::tertiary(), 2));
 }
 
 } // namespace ovrik

@@ -3,6 +3,7 @@
 #include "core/theming/DesignSystem.h"
 #include "core/theming/ThemePresets.h"
 #include "ui/SymbolCatalog.h"
+#include "ui/design/ControlText.h"
 #include "ui/design/DesignPaint.h"
 #include "ui/design/GradientButton.h"
 #include "ui/design/GradientSlider.h"
@@ -127,7 +128,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Window));
-        p.fillRect(QRectF(0, height() - 1, width(), 1), TextStyles::tertiary());
+        p.fillRect(QRectF(0, height() - 1, width(), 1), TextStyles::rule());
     }
 };
 
@@ -549,6 +550,9 @@ void AppearanceSettingsView::refresh() {
     const QColor copyColor =
         copied ? TextStyles::legible(toQColor(Color::system(SystemColor::green))) : TextStyles::link();
     auto* copy = static_cast<QToolButton*>(copy_);
+    // The icon first: the width below is measured with it.
+    control_text::setIcon(*copy,
+                          SymbolCatalog::pixmap(copied ? "checkmark" : "doc.on.doc", 14, copyColor, 2));
     {
         // As wide as with its wider text, whichever it shows: its edge stays under the pointer.
         int widest = 0;
@@ -559,7 +563,6 @@ void AppearanceSettingsView::refresh() {
         copy->setFixedWidth(widest);
     }
     copy->setText(copied ? "Copied" : "Copy");
-    copy->setIcon(SymbolCatalog::pixmap(copied ? "checkmark" : "doc.on.doc", 14, copyColor, 2));
     QPalette pal = copy->palette();
     pal.setColor(QPalette::ButtonText, copyColor);
     copy->setPalette(pal);

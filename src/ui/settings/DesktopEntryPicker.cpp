@@ -1,10 +1,9 @@
 #include "ui/settings/DesktopEntryPicker.h"
 
 #include "core/text/Text.h"
-#include "ui/SymbolCatalog.h"
+#include "ui/NamedIcons.h"
 #include "ui/design/ControlText.h"
 #include "ui/design/ScreenTabOrder.h"
-#include "ui/design/TextStyles.h"
 #include "ui/settings/AppIconProvider.h"
 
 #include <QCoreApplication>
@@ -64,8 +63,7 @@ DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& in
     list_->setUniformItemSizes(true);
     // An entry without an icon has the placeholder the other lists show, so every name starts in
     // one column.
-    const QIcon placeholder(
-        SymbolCatalog::pixmap(QStringLiteral("app.dashed"), 24, TextStyles::tertiary(), 2));
+    const QIcon placeholder = AppIconProvider::placeholder();
     for (const auto& app : entries_) {
         auto* item = new QListWidgetItem(QString::fromStdString(app.name), list_);
         item->setData(kIdRole, QString::fromStdString(app.bundleId));
@@ -73,6 +71,8 @@ DesktopEntryPicker::DesktopEntryPicker(const platform::InstalledApplications& in
         const auto icon = icons ? icons->icon(app.bundleId) : std::nullopt;
         item->setIcon(icon ? *icon : placeholder);
     }
+    // Icons are read off the main thread: the rows are drawn again as they come.
+    NamedIcons::redrawWhenRead(list_->viewport());
     stack->addWidget(list_, 1);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Cancel);

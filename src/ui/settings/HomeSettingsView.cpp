@@ -28,6 +28,8 @@ namespace {
 // The hero's background: the state colour, faint, with a faint border of the same colour.
 class HeroCard : public QWidget {
 public:
+    // The opacity of the state colour that fills it.
+    static constexpr double kFill = 0.1;
     explicit HeroCard(QWidget* parent = nullptr) : QWidget(parent) {}
     void setTint(Color tint) {
         tint_ = tint;
@@ -40,7 +42,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const QPainterPath shape = DesignPaint::roundedRect(r, 12);
-        p.fillPath(shape, toQColor(tint_.withOpacity(0.1)));
+        p.fillPath(shape, toQColor(tint_.withOpacity(kFill)));
         p.setPen(QPen(toQColor(tint_.withOpacity(0.25)), 1));
         p.drawPath(shape);
     }
@@ -88,14 +90,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
         p.fillPath(DesignPaint::roundedRect(r, r.height() / 2),
-                   DesignPaint::brush(DesignSystem::Gradients::control(), r));
+                   DesignPaint::visibleBrush(DesignSystem::Gradients::control(), r));
     }
 };
 
 QIcon appIcon(const std::optional<platform::IconRef>& icon) {
-    if (!icon)
+    if (!icon || icon->empty())
         return {};
-    return NamedIcons::iconNow(*icon);
+    return NamedIcons::liveIcon(*icon);
 }
 
 QString qs(const std::string& s) {
@@ -260,8 +262,13 @@ void HomeSettingsView::refresh() {
     auto* heroCard = static_cast<HeroCard*>(hero_);
     heroCard->setTint(page.hero.tint);
     heroSymbol_->setSymbol(qs(page.hero.symbol), page.hero.tint);
+    // The symbol and the subtitle stand on the state's faint colour, not on the window or a card.
+    heroSymbol_->setSurface(page.hero.tint.withOpacity(HeroCard::kFill));
     heroTitle_->setText(qs(page.hero.title));
     heroSubtitle_->setText(qs(page.hero.subtitle));
+    setLabelColor(heroSubtitle_,
+                  TextStyles::readableOnTint(TextStyles::secondary(),
+                                             toQColor(page.hero.tint.withOpacity(HeroCard::kFill))));
     heroActionKind_ = page.hero.action;
     heroAction_->setText(qs(page.hero.actionTitle));
     heroAction_->setVisible(page.hero.action != HomeAction::none);
@@ -304,10 +311,9 @@ void HomeSettingsView::refresh() {
         row->setSpacing(8);
         const QIcon icon = appIcon(bar.app.icon);
         if (!icon.isNull()) {
-            auto* image = new QLabel(rowWidget);
+            // Drawn as it is known when painted: its file is read off the main thread.
+            auto* image = new AppIconView(icon, 22, rowWidget);
             image->setObjectName("icon");
-            image->setFixedSize(22, 22);
-            image->setPixmap(icon.pixmap(QSize(22, 22), devicePixelRatioF()));
             row->addWidget(image, 0, Qt::AlignVCenter);
         } else {
             auto* placeholder = new PaneSymbol("app.dashed", TextStyles::secondaryTint(), 22, rowWidget);

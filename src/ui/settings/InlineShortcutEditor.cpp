@@ -72,8 +72,10 @@ protected:
         const QFontMetricsF fm(font());
         const double symbol = fm.height() * 0.85;
         const QRectF symbolRect(6, (height() - symbol) / 2, symbol, symbol);
+        // It says the editor records: as strong as it must be to be seen on the accent's tint.
         SymbolCatalog::paint(p, QStringLiteral("record.circle"), symbolRect,
-                             toQColor(Color::system(SystemColor::red)));
+                             TextStyles::visibleOnTint(toQColor(Color::system(SystemColor::red)),
+                                                       toQColor(DesignSystem::Colors::accentFill())));
         // The hint sits on the accent's tint, darker than the card the secondary level is made for.
         p.setPen(TextStyles::readableOnTint(TextStyles::secondary(),
                                             toQColor(DesignSystem::Colors::accentFill())));

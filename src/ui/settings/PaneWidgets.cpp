@@ -230,7 +230,8 @@ SymbolButton::SymbolButton(const QString& symbol, QColor tint, double size, cons
 void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor tint = tint_;
+    // The symbol is all there is of the button: it stands out from the row it is on.
+    QColor tint = TextStyles::visible(tint_);
     if (isDown())
         tint.setAlphaF(tint.alphaF() * 0.6);
     SymbolCatalog::paint(p, symbol_, QRectF(rect()).adjusted(3, 3, -3, -3), tint);

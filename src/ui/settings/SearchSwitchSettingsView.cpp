@@ -132,9 +132,9 @@ SearchSwitchSettingsView::SearchSwitchSettingsView(const PaneContext& context, Q
     auto* buttonRow = new QWidget;
     auto* buttonLayout = new QHBoxLayout(buttonRow);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
-    exclude_ =
-        new QPushButton(QIcon(SymbolCatalog::pixmap(QStringLiteral("plus"), 14, TextStyles::primary())),
-                        QStringLiteral("Exclude an App\u2026"), buttonRow);
+    exclude_ = new QPushButton(QStringLiteral("Exclude an App\u2026"), buttonRow);
+    control_text::setIcon(*exclude_,
+                          SymbolCatalog::pixmap(QStringLiteral("plus"), 14, TextStyles::primary(), 2));
     control_text::pad(*exclude_);
     buttonLayout->addWidget(exclude_);
     buttonLayout->addStretch(1);

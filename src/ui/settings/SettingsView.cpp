@@ -5,6 +5,7 @@
 #include "ui/SymbolCatalog.h"
 #include "ui/design/ControlText.h"
 #include "ui/design/FocusMarks.h"
+#include "ui/design/IconRoom.h"
 #include "ui/design/ModifiedKeyGuard.h"
 #include "ui/design/PaneParts.h"
 #include "ui/design/ScreenTabOrder.h"
@@ -38,7 +39,7 @@ QString qs(std::string_view s) {
 
 QPushButton* headerButton(const QString& title, const QString& symbol, const QString& help) {
     auto* button = new QPushButton(title);
-    button->setIcon(QIcon(SymbolCatalog::pixmap(symbol, 14, TextStyles::primary(), 2)));
+    control_text::setIcon(*button, SymbolCatalog::pixmap(symbol, 14, TextStyles::primary(), 2));
     button->setToolTip(help);
     button->setAutoDefault(false);
     button->setObjectName("headerAction");
@@ -58,6 +59,7 @@ SettingsView::SettingsView(SettingsServices services, const std::optional<std::s
       banner_(new ConfigFileBannerView(services_.settings, services_.desktopFacts, detail_)) {
     new ModifiedKeyGuard(this);
     new FocusMarks(this);
+    new IconRoom(this);
     setMinimumSize(static_cast<int>(SettingsLayout::kMinimumSize.width),
                    static_cast<int>(SettingsLayout::kMinimumSize.height));
     auto* row = new QHBoxLayout(this);

@@ -78,8 +78,10 @@ SwitcherView::SwitcherView(std::shared_ptr<SwitcherViewModel> model, platform::R
     setFocusPolicy(Qt::NoFocus);
     installSwitcherAccessibility();
     modelConnection_ = model_->changed.connect([this] { modelChanged(); });
+    // A name is looked up and a file read off the main thread: the header shows the icon once
+    // it is there.
     iconFilesRead_ = NamedIcons::onFileRead([this] {
-        if (model_->appIcon() && !model_->appIcon()->filePath.empty())
+        if (model_->appIcon() && NamedIcons::icon(*model_->appIcon()).cacheKey() != drawnIconKey_)
             invalidate(false);
     });
     systemObservation_ = system_->observe([this] { relayout(); });
@@ -561,8 +563,9 @@ void SwitcherView::paintHeader(QPainter& p, const QRectF& area) {
     const auto& L = layout_;
     double x = area.left();
     if (const auto& icon = model_->appIcon()) {
-        // A file not read yet shows the generic icon until it has been.
+        // Nothing (a name) or the generic icon (a file) until it has been read.
         const QIcon qicon = NamedIcons::icon(*icon);
+        drawnIconKey_ = qicon.cacheKey();
         const QRectF box(x, area.center().y() - L.iconSize / 2, L.iconSize, L.iconSize);
         qicon.paint(&p, box.toAlignedRect(), Qt::AlignCenter);
         x += L.iconSize + L.headerSpacing;

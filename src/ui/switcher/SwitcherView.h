@@ -175,6 +175,7 @@ private:
     bool opaqueOnly_ = false;
     Connection modelConnection_;
     Connection iconFilesRead_;
+    qint64 drawnIconKey_ = 0; // the application icon the content was drawn with
     std::unique_ptr<platform::SystemAppearance::Observation> systemObservation_;
 
     Inputs inputs_;

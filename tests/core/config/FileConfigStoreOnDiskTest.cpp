@@ -6,14 +6,53 @@
 #include "support/EventLoop.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ovrik;
 
 namespace {
+
+// The real file system with a point where another program acts: as the new file is about to go
+// in, and before each swap of two names (numbered from 0).
+class ContendedFileSystem : public linux_::PosixFileSystem {
+public:
+    std::function<void(const std::string& target)> aboutToReplaceHook;
+    std::function<void(int swap, const std::string&target)> beforeSwap, afterSwap;
+
+protected:
+    void aboutToReplace(const std::string&, const std::string& target) override {
+        if (aboutToReplaceHook)
+            aboutToReplaceHook(target);
+    }
+    int exchange(const std::string& from, const std::string& to) override {
+        const int swap = swaps_++;
+        if (beforeSwap)
+            beforeSwap(swap, to);
+        const int code = PosixFileSystem::exchange(from, to);
+        if (afterSwap)
+            afterSwap(swap, to);
+        return code;
+    }
+
+private:
+    int swaps_ = 0;
+};
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 class FileConfigStoreOnDiskTest : public testing::Test {
 protected:
@@ -149,4 +188,149 @@ TEST_F(FileConfigStoreOnDiskTest, ASaveThatFailsLeavesTheFileAndSaysWhy) {
         EXPECT_TRUE(store->save(edited));
         EXPECT_FALSE(store->fileStatus().saveFailure.has_value());
     }
+}
+
+namespace {
+
+class ContendedStoreTest : public testing::Test {
+protected:
+    std::string folder() const { return home.file(".config/ovrik"); }
+    std::string file() const { return folder() + "/config.json"; }
+    std::vector<std::string> copies() const {
+        std::vector<std::string> out;
+        for (const auto& name : namesIn(folder()))
+            if (name.ends_with(".bak"))
+                out.push_back(folder() + "/" + name);
+        return out;
+    }
+
+    test::TempHome home;
+    qt::QtRuntime runtime;
+    std::shared_ptr<ContendedFileSystem> fs = std::make_shared<ContendedFileSystem>();
+    std::shared_ptr<FileConfigStore> store = std::make_shared<FileConfigStore>(
+        runtime, fs, std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
+};
+
+} // namespace
+
+// An editor that saves in place truncates config.json as a save's temporary file is ready, writes
+// half its text, and the rest a moment later through the same descriptor: all of it is in the
+// copy the save kept.
+TEST_F(ContendedStoreTest, AnEditorWritingInPlaceAsASaveRunsLosesNothing) {
+    Config mine;
+    mine.options.hudDisplayDelayMs = 10;
+    ASSERT_TRUE(store->save(mine));
+    std::string theirs = R"({"options": {"hud-display-delay-ms": 450, "always-show-switcher": true}})";
+    theirs.resize(220, ' ');
+    int editor = -1;
+    fs->aboutToReplaceHook = [&](const std::string& target) {
+        editor = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(editor, 0);
+        ASSERT_EQ(::write(editor, theirs.data(), 110), 110);
+    };
+    mine.options.hudDisplayDelayMs = 20;
+    ASSERT_TRUE(store->save(mine));
+    fs->aboutToReplaceHook = nullptr;
+    ASSERT_GE(editor, 0);
+    ASSERT_EQ(::write(editor, theirs.data() + 110, 110), 110);
+    ::close(editor);
+    const auto kept = copies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs->read(kept[0]), theirs);
+    EXPECT_EQ(fs->read(file()), ConfigCodec::encode(mine));
+}
+
+// A save that cannot keep what is in place (here a pipe, which is never read) is undone, and the
+// undoing removes nothing but the save's own file: another program's file, put in place after
+// the swap or right before the swap back, is still there afterwards, and so is the pipe.
+TEST_F(ContendedStoreTest, AnUndoneSaveRemovesNoFileAnotherProgramPutInPlace) {
+    struct Case {
+        const char* what;
+        int swap;   // the swap around which the other program renames its file in
+        bool after; // after that swap, or before it
+    };
+    const Case cases[] = {{"after the swap", 0, true}, {"right before the swap back", 1, false}};
+    const std::string theirs = R"({"options": {"hud-display-delay-ms": 777}})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder());
+        ASSERT_TRUE(fs->createDirectories(folder()));
+        ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+        const auto renameTheirsIn = [&](int swap, const std::string& target) {
+            if (swap != c.swap)
+                return;
+            ASSERT_TRUE(fs->write(folder() + "/theirs.swp", theirs));
+            ASSERT_EQ(::rename((folder() + "/theirs.swp").c_str(), target.c_str()), 0);
+        };
+        fs = std::make_shared<ContendedFileSystem>();
+        (c.after ? fs->afterSwap : fs->beforeSwap) = renameTheirsIn;
+        store = std::make_shared<FileConfigStore>(runtime, fs,
+                                                  std::make_shared<linux_::InotifyDirectoryWatcher>(runtime));
+        Config edited;
+        edited.options.launchAtLogin = true;
+        EXPECT_FALSE(store->save(edited));
+        std::vector<std::string> regular;
+        int pipes = 0;
+        for (const auto& name : namesIn(folder())) {
+            struct stat st {};
+            ASSERT_EQ(::lstat((folder() + "/" + name).c_str(), &st), 0);
+            if (S_ISFIFO(st.st_mode))
+                ++pipes;
+            else
+                regular.push_back(*fs->read(folder() + "/" + name));
+        }
+        EXPECT_EQ(pipes, 1);
+        EXPECT_EQ(regular, std::vector<std::string>{theirs});
+        ASSERT_TRUE(store->fileStatus().saveFailure);
+        EXPECT_NE(store->fileStatus().saveFailure->find("another program"), std::string::npos)
+            << *store->fileStatus().saveFailure;
+    }
+}
+
+// A save that stopped (the program killed) between swapping the user's file out and cleaning up
+// left that file under its temporary name: the next start keeps it as a .bak.
+TEST_F(ContendedStoreTest, AFileASaveLeftAsideWhenItWasKilledIsKeptAtTheNextStart) {
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    ASSERT_TRUE(fs->createDirectories(folder()));
+    const std::string previous = R"({"options": {"hud-display-delay-ms": 321}})";
+    ASSERT_TRUE(fs->write(folder() + "/.config.json.tmp-" + std::to_string(gone) + "-0-5", previous));
+    ASSERT_TRUE(fs->write(file(), "{}"));
+
+    store->reload();
+    Config edited;
+    edited.options.launchAtLogin = true;
+    ASSERT_TRUE(store->save(edited));
+    const auto kept = copies();
+    ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(namesIn(folder()));
+    EXPECT_EQ(fs->read(kept[0]), previous);
+    EXPECT_EQ(namesIn(folder()).size(), 2u) << testing::PrintToString(namesIn(folder()));
+}
+
+// ln -sfn NEW x; mv -T x ~/.config/ovrik: the folder the link leads to now is the one watched.
+TEST_F(ContendedStoreTest, AFolderLinkPointedElsewhereIsFollowed) {
+    for (const char* name : {"dotfiles/old", "dotfiles/new"})
+        ASSERT_TRUE(fs->createDirectories(home.file(name)));
+    ASSERT_TRUE(fs->createDirectories(home.file(".config")));
+    ASSERT_TRUE(
+        fs->write(home.file("dotfiles/old/config.json"), R"({"options": {"hud-display-delay-ms": 1}})"));
+    ASSERT_TRUE(
+        fs->write(home.file("dotfiles/new/config.json"), R"({"options": {"hud-display-delay-ms": 2}})"));
+    std::filesystem::create_directory_symlink(home.file("dotfiles/old"), folder());
+    store->reload();
+    store->startWatching();
+    ASSERT_EQ(store->current().options.hudDisplayDelayMs, 1);
+
+    std::filesystem::create_directory_symlink(home.file("dotfiles/new"), home.file(".config/x"));
+    std::filesystem::rename(home.file(".config/x"), folder());
+    EXPECT_TRUE(test::waitFor([&] { return store->current().options.hudDisplayDelayMs == 2; },
+                              std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        fs->write(home.file("dotfiles/new/config.json"), R"({"options": {"hud-display-delay-ms": 3}})"));
+    EXPECT_TRUE(test::waitFor([&] { return store->current().options.hudDisplayDelayMs == 3; },
+                              std::chrono::seconds(10)));
+    store->stopWatching();
 }

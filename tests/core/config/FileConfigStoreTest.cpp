@@ -421,6 +421,26 @@ TEST_F(FileConfigStoreTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
     }
 }
 
+// mkdir -p ~/.config/ovrik after rm -rf ~/.config: the folder is made while the watch of the one
+// above it is being set up, so that watch never hears of it; it is found by looking again.
+TEST_F(FileConfigStoreTest, AFolderMadeWhileTheWatchAboveItIsSetUpIsFound) {
+    startedAndWatching();
+    ASSERT_TRUE(fs->remove(kFile) && fs->remove(kFolder) && fs->remove("/home/user/.config"));
+    rt->advanceSeconds(1);
+    watcher->setBeforeWatch([&](const std::string& folder) {
+        if (folder == "/home/user/.config") {
+            ASSERT_TRUE(fs->createDirectories(kFolder));
+        }
+    });
+    ASSERT_TRUE(fs->createDirectories("/home/user/.config"));
+    rt->runDue();
+    watcher->setBeforeWatch(nullptr);
+    EXPECT_EQ(watcher->watchedFolders(), std::vector<std::string>{kFolder});
+    ASSERT_TRUE(fs->write(kFile, encoded(withDelay(13))));
+    rt->advanceSeconds(1);
+    EXPECT_EQ(store->current(), withDelay(13));
+}
+
 TEST_F(FileConfigStoreTest, AFolderMovedAwayIsLetGoAndItsPathWatched) {
     startedAndWatching();
     ASSERT_TRUE(fs->rename(kFolder, "/home/user/.config/ovrik.old"));
@@ -647,7 +667,8 @@ TEST_F(FileConfigStoreTest, AFileThatCannotBeKeptIsNotReplaced) {
     const Case cases[] = {
         {"unreadable file", [&] { fs->setPermissions(kFile, 0200); },
          "cannot read the file there to keep a copy of it: Permission denied"},
-        {"no room for the copy", [&] { fs->injectFailure(sim::SimFileSystem::Operation::copyFile, ENOSPC); },
+        {"no room for its new name",
+         [&] { fs->injectFailure(sim::SimFileSystem::Operation::moveAside, ENOSPC); },
          "cannot keep a copy of the file there first: No space left on device"},
     };
     for (const auto& c : cases) {
@@ -786,5 +807,254 @@ TEST_F(FileConfigStoreTest, AFileMovedInWhileASaveRunsIsKeptOrLeftInPlace) {
                           "failed to save config to " + kFile +
                           ": cannot read the file there to keep a copy of it: Permission denied"});
         }
+    }
+}
+
+// An editor that saves in place truncates config.json as a save's temporary file appears,
+// writes half its text, and the rest 300 ms later. The save keeps what it replaces, and what it
+// keeps is the file the editor is writing into: the rest lands in the .bak too.
+TEST_F(FileConfigStoreTest, AnEditorWritingInPlaceAsASaveRunsLosesNothing) {
+    rt->setWallEpoch(std::chrono::sys_days{std::chrono::year{2025} / 5 / 4} + std::chrono::hours{14});
+    startedAndWatching();
+    std::string theirs = encoded(withDelay(220));
+    theirs.resize(220, ' ');
+    std::unique_ptr<sim::SimFileSystem::OpenFile> editor;
+    const auto token = fs->addFolderListener(kFolder, [&] {
+        const auto names = fs->list(kFolder);
+        const bool saving = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return name.starts_with(".config.json.tmp-");
+        });
+        if (editor || !saving)
+            return;
+        editor = fs->open(kFile);
+        ASSERT_TRUE(editor);
+        editor->truncate();
+        editor->append(theirs.substr(0, 110));
+    });
+    ASSERT_TRUE(token);
+    ASSERT_TRUE(store->save(withDelay(5)));
+    fs->removeFolderListener(*token);
+    ASSERT_TRUE(editor);
+    rt->advance(millis(300));
+    editor->append(theirs.substr(110));
+
+    const std::string copy = kFolder + "/config.json.20250504T140001Z.bak";
+    EXPECT_EQ(copiesIn(*fs), std::vector<std::string>{copy});
+    EXPECT_EQ(fs->read(copy), theirs);
+    EXPECT_EQ(fs->read(kFile), encoded(withDelay(5)));
+    EXPECT_EQ(store->fileStatus().keptCopy, (KeptCopy{copy, KeptCopy::Reason::changedOnDisk}));
+    // The rest written into the copy is not a change of config.json.
+    rt->advanceSeconds(1);
+    EXPECT_EQ(store->current(), withDelay(5));
+}
+
+// A save stopped (a crash, a kill) between swapping the user's file out and cleaning up leaves
+// that file under the save's temporary name. The next start keeps it as a .bak, named like any
+// other and in the status, unless config.json holds the same bytes or it holds none; once.
+TEST_F(FileConfigStoreTest, AFileASaveLeftAsideWhenItStoppedIsKeptAtTheNextStart) {
+    rt->setWallEpoch(std::chrono::sys_days{std::chrono::year{2025} / 5 / 4} + std::chrono::hours{14});
+    const std::string previous = encoded(withDelay(3));
+    const std::string left = kFolder + "/.config.json.tmp-4242-0-17";
+    struct Case {
+        const char* what;
+        std::string leftBytes;
+        std::function<void()> start;
+        size_t copies; // the leftover's first, then any the start made
+    };
+    const Case cases[] = {
+        {"the user's previous file, at the first reading", previous, [&] { store->reload(); }, 1},
+        // The save keeps config.json too, which the store had not read.
+        {"the user's previous file, at the first save", previous,
+         [&] { ASSERT_TRUE(store->save(withDelay(9))); }, 2},
+        {"the same as config.json", encoded(withDelay(7)), [&] { store->reload(); }, 0},
+        {"empty", "", [&] { store->reload(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        ASSERT_TRUE(fs->createDirectories(kFolder));
+        ASSERT_TRUE(fs->write(kFile, encoded(withDelay(7))));
+        ASSERT_TRUE(fs->write(left, c.leftBytes));
+        log->clear();
+        c.start();
+        const std::string copy = kFolder + "/config.json.20250504T140000Z.bak";
+        EXPECT_EQ(copiesIn(*fs).size(), c.copies) << testing::PrintToString(copiesIn(*fs));
+        if (c.copies > 0) {
+            EXPECT_EQ(fs->read(copy), previous);
+            ASSERT_FALSE(configLines().empty());
+            EXPECT_EQ(configLines()[0],
+                      "kept " + left + " as " + copy + ": a save that did not finish had left it aside");
+        }
+        if (c.copies == 1) {
+            EXPECT_EQ(store->fileStatus().keptCopy, (KeptCopy{copy, KeptCopy::Reason::unfinishedSave}));
+        } else if (c.copies == 0) {
+            EXPECT_FALSE(store->fileStatus().keptCopy);
+        }
+        EXPECT_FALSE(fs->exists(left));
+        // Looked for once: what a later save of this store leaves is its own business.
+        ASSERT_TRUE(fs->write(left, "later"));
+        store->reload();
+        ASSERT_TRUE(store->save(withDelay(11)));
+        EXPECT_EQ(fs->read(left), "later");
+    }
+}
+
+namespace {
+
+size_t linesStartingWith(const std::vector<std::string>& lines, const std::string& start) {
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); }));
+}
+
+} // namespace
+
+// One failed watch does not end hot reload: the folder that could not be watched (made again
+// unreadable, or gone between the look and the watch, or refused by the system's limits) is
+// passed over for the folder above it and tried again when that changes, or failing that every
+// watchRetryInterval; the failure is said once in the log (a folder that is only gone is not a
+// failure), and the edit made afterwards is applied.
+TEST_F(FileConfigStoreTest, AFolderThatCouldNotBeWatchedIsTriedAgain) {
+    const std::string unable = "unable to watch config directory at " + kFolder;
+    struct Case {
+        const char* what;
+        // From a running store watching the folder: what happens to it, then what brings it back.
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        size_t failuresSaid;
+        platform::Duration backAfter; // the mending seen at once, or only by the slow timer
+    };
+    const Case cases[] = {
+        {"made again unreadable, then readable",
+         [&] {
+             ASSERT_TRUE(fs->remove(kFile) && fs->remove(kFolder));
+             rt->runDue();
+             ASSERT_TRUE(fs->createDirectories(kFolder));
+             ASSERT_TRUE(fs->setPermissions(kFolder, 0));
+         },
+         [&] { ASSERT_TRUE(fs->setPermissions(kFolder, 0755)); }, 1, millis(0)},
+        {"rm -rf ~/.config as it is being watched, then mkdir -p",
+         [&] {
+             watcher->setBeforeWatch([&](const std::string& folder) {
+                 if (folder == "/home/user/.config")
+                     fs->remove("/home/user/.config");
+             });
+             ASSERT_TRUE(fs->remove(kFile) && fs->remove(kFolder));
+         },
+         [&] {
+             watcher->setBeforeWatch(nullptr);
+             ASSERT_TRUE(fs->createDirectories(kFolder));
+         },
+         0, millis(0)},
+        {"no watch to be had anywhere for a while",
+         [&] {
+             watcher->injectFailures(-1);
+             ASSERT_TRUE(fs->remove(kFile) && fs->remove(kFolder));
+             rt->runDue();
+             ASSERT_TRUE(fs->createDirectories(kFolder));
+         },
+         [&] { watcher->injectFailures(0); }, 1, FileConfigStore::watchRetryInterval},
+    };
+    int delay = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        watcher = std::make_shared<sim::SimDirectoryWatcher>(*rt, fs);
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        listening = store->changed.connect([this](const Config& config) { changes.push_back(config); });
+        startedAndWatching();
+        changes.clear();
+        c.spoil();
+        // However long it stays so, it is said once.
+        rt->advance(FileConfigStore::watchRetryInterval * 3);
+        EXPECT_EQ(linesStartingWith(configLines(), unable), c.failuresSaid)
+            << testing::PrintToString(configLines());
+        c.mend();
+        rt->advance(c.backAfter);
+        rt->runDue();
+        EXPECT_EQ(watcher->watchedFolders(), std::vector<std::string>{kFolder});
+        ASSERT_TRUE(fs->write(kFile, encoded(withDelay(++delay))));
+        rt->advanceSeconds(1);
+        EXPECT_EQ(changes, std::vector<Config>{withDelay(delay)});
+        // And it keeps working.
+        ASSERT_TRUE(fs->write(kFile, encoded(withDelay(++delay))));
+        rt->advanceSeconds(1);
+        EXPECT_EQ(store->current(), withDelay(delay));
+        EXPECT_EQ(linesStartingWith(configLines(), unable), c.failuresSaid);
+        log->clear();
+    }
+}
+
+TEST_F(FileConfigStoreTest, AFolderThatCannotBeWatchedIsSaidOnceAndItsReturnToo) {
+    startedAndWatching();
+    ASSERT_TRUE(fs->setPermissions(kFolder, 0));
+    store->stopWatching();
+    store->startWatching();
+    rt->advance(FileConfigStore::watchRetryInterval * 3);
+    EXPECT_EQ(configLines(),
+              (std::vector<std::string>{"unable to watch config directory at " + kFolder,
+                                        "watching /home/user/.config meanwhile; trying again when "
+                                        "it changes"}));
+    EXPECT_EQ(watcher->watchedFolders(), std::vector<std::string>{"/home/user/.config"});
+    log->clear();
+    ASSERT_TRUE(fs->setPermissions(kFolder, 0755));
+    rt->advanceSeconds(1);
+    EXPECT_EQ(configLines(),
+              std::vector<std::string>{"config directory " + kFolder + " can be watched again"});
+    EXPECT_EQ(watcher->watchedFolders(), std::vector<std::string>{kFolder});
+}
+
+// The configuration folder reached through a link that is pointed at another folder (ln -sfn
+// NEW x; mv -T x ~/.config/ovrik), or through a link higher up: the new folder is the one
+// watched and read from then on, and the old one is let go.
+TEST_F(FileConfigStoreTest, ALinkToTheFolderPointedElsewhereIsFollowed) {
+    struct Case {
+        const char* what;
+        std::string linkAt;  // the link pointed elsewhere
+        std::string oldFile; // config.json in the folder it led to, and leads to now
+        std::string newFile;
+    };
+    const Case cases[] = {
+        {"the folder itself", kFolder, "/home/user/dotfiles/old/config.json",
+         "/home/user/dotfiles/new/config.json"},
+        {"a folder above it", "/home/user/.config", "/home/user/dotfiles/old/ovrik/config.json",
+         "/home/user/dotfiles/new/ovrik/config.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs = std::make_shared<sim::SimFileSystem>();
+        watcher = std::make_shared<sim::SimDirectoryWatcher>(*rt, fs);
+        store = std::make_shared<FileConfigStore>(*rt, fs, watcher);
+        listening = store->changed.connect([this](const Config& config) { changes.push_back(config); });
+        const std::string parent = c.linkAt.substr(0, c.linkAt.rfind('/'));
+        for (const auto& file : {c.oldFile, c.newFile})
+            ASSERT_TRUE(fs->createDirectories(file.substr(0, file.rfind('/'))));
+        ASSERT_TRUE(fs->createDirectories(parent));
+        ASSERT_TRUE(fs->write(c.oldFile, encoded(withDelay(1))));
+        ASSERT_TRUE(fs->write(c.newFile, encoded(withDelay(2))));
+        const auto folderOf = [&](const std::string& file) {
+            const std::string f = file.substr(0, file.rfind('/'));
+            return c.linkAt == kFolder ? f : f.substr(0, f.rfind('/'));
+        };
+        ASSERT_TRUE(fs->symlink(folderOf(c.oldFile), c.linkAt));
+        store->reload();
+        store->startWatching();
+        rt->advanceSeconds(1);
+        ASSERT_EQ(store->current(), withDelay(1));
+        changes.clear();
+
+        ASSERT_TRUE(fs->symlink(folderOf(c.newFile), parent + "/x"));
+        ASSERT_TRUE(fs->rename(parent + "/x", c.linkAt));
+        rt->advanceSeconds(1);
+        EXPECT_EQ(changes, std::vector<Config>{withDelay(2)});
+        ASSERT_TRUE(fs->write(c.newFile, encoded(withDelay(3))));
+        rt->advanceSeconds(1);
+        EXPECT_EQ(store->current(), withDelay(3));
+        // The folder left behind is no longer the configuration's.
+        fs->clearJournal();
+        ASSERT_TRUE(fs->write(c.oldFile, encoded(withDelay(4))));
+        rt->advanceSeconds(1);
+        EXPECT_EQ(reads(), 0u);
+        EXPECT_EQ(store->current(), withDelay(3));
     }
 }

@@ -214,3 +214,40 @@ TEST_F(StatsTest, ResetClearsMemoryAndBothKeys) {
     EXPECT_TRUE(restarted->counts().empty());
     EXPECT_EQ(restarted->total(), 0);
 }
+
+// Another instance sharing the defaults (another display) counts and resets into them; what it
+// stored is taken as it arrives and published like a change made here, so its reset shows on
+// this one's Home. What changed nothing publishes nothing.
+TEST_F(StatsTest, WhatAnotherInstanceStoresIsTakenAndPublished) {
+    defaults->setValue(SwitchStats::countsKey, json{{"mail", 5}});
+    defaults->setValue(SwitchStats::totalKey, 5);
+    auto stats = make();
+    std::vector<std::string> published;
+    auto c1 = stats->countsChanged.connect(
+        [&](const auto& m) { published.push_back("counts " + std::to_string(m.size())); });
+    auto c2 =
+        stats->totalChanged.connect([&](long long t) { published.push_back("total " + std::to_string(t)); });
+
+    defaults->setValueElsewhere(SwitchStats::countsKey, json{{"mail", 5}, {"term", 2}});
+    defaults->setValueElsewhere(SwitchStats::totalKey, 7);
+    EXPECT_EQ(stats->counts(), (std::map<std::string, long long>{{"mail", 5}, {"term", 2}}));
+    EXPECT_EQ(stats->total(), 7);
+
+    defaults->removeElsewhere(SwitchStats::countsKey);
+    defaults->removeElsewhere(SwitchStats::totalKey);
+    EXPECT_TRUE(stats->counts().empty());
+    EXPECT_EQ(stats->total(), 0);
+    EXPECT_TRUE(stats->topApps(5).empty());
+    EXPECT_EQ(published, (std::vector<std::string>{"counts 2", "total 7", "counts 0", "total 0"}));
+
+    // Counting goes on from what is stored now.
+    stats->record(std::string("term"));
+    EXPECT_EQ(defaults->value(SwitchStats::countsKey), (json{{"term", 1}}));
+    EXPECT_EQ(stats->total(), 1);
+
+    // A foreign value there discards the counters, as at the start.
+    defaults->setValueElsewhere(SwitchStats::countsKey, json{{"term", 1}, {"odd", "x"}});
+    EXPECT_TRUE(stats->counts().empty());
+    stats->record(std::string("mail"));
+    EXPECT_EQ(defaults->value(SwitchStats::countsKey), (json{{"mail", 1}}));
+}

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using ovrik::linux_::DesktopEntryIndex;
 using ovrik::platform::InstalledApplication;
@@ -34,64 +41,219 @@ TEST(DesktopEntryValues, Unescape) {
     const std::pair<const char*, const char*> cases[] = {
         {R"(a\sb)", "a b"},           {R"(one\ntwo)", "one\ntwo"},
         {R"(t\tr\r)", "t\tr\r"},      {R"(back\\slash)", R"(back\slash)"},
-        {R"(\q kept)", R"(\q kept)"}, {R"(trailing\)", R"(trailing\)"},
+        {R"(\q kept)", R"(\q kept)"}, {R"(trailing\)", "trailing"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(DesktopEntryIndex::unescapeValue(in), out) << in;
 }
 
-TEST(DesktopEntryValues, ExecQuotingAndFieldCodes) {
-    const std::pair<const char*, Args> cases[] = {
-        {"mail %U", {"mail"}},
-        {"viewer %f %F %u %i %c %k", {"viewer"}},
-        {"app --file=%f next", {"app", "--file=", "next"}},
-        {R"("/opt/My App/bin/app" --flag %F)", {"/opt/My App/bin/app", "--flag"}},
-        {R"(sh -c "echo \"hi\" \$HOME \`x\` \\")", {"sh", "-c", R"(echo "hi" $HOME `x` \)"}},
-        {"meter 100%%", {"meter", "100%"}},
-        {R"(app "" last)", {"app", "", "last"}},
-        {"  spaced\targs  here ", {"spaced", "args", "here"}},
-        {R"(app "%%u")", {"app", "%u"}},
-        {"", {}},
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(DesktopEntryIndex::splitExec(in), out) << in;
+namespace {
+
+struct ExecCase {
+    const char* what;
+    // As written in the entry, its escapes and all.
+    const char* line;
+    // What GLib runs for it (`gio launch`, GLib 2.74), for an entry named "My App" with the
+    // icon "my-icon".
+    Args argv;
+};
+
+// Exec lines of real entries, and the odd corners of the rules, with what GNOME runs for each.
+const ExecCase kGlibRuns[] = {
+    {"Wine",
+     R"(env WINEPREFIX="/home/u/.wine" wine C:\\\\windows\\\\command\\\\start.exe /Unix /home/u/.wine/dosdevices/c:/users/Public/Desktop/Notepad++.lnk)",
+     {"env", "WINEPREFIX=/home/u/.wine", "wine", R"(C:\windows\command\start.exe)", "/Unix",
+      "/home/u/.wine/dosdevices/c:/users/Public/Desktop/Notepad++.lnk"}},
+    {"Wine, a space escaped",
+     R"(env WINEPREFIX="/home/u/.wine" wine C:\\\\ProgramData\\\\Microsoft\\\\Windows\\\\Start\\ Menu\\\\Programs\\\\Foo\\\\Foo.lnk)",
+     {"env", "WINEPREFIX=/home/u/.wine", "wine",
+      R"(C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Foo\Foo.lnk)"}},
+    {"a shell the entry runs itself",
+     R"(sh -c 'echo "$HOME" > /tmp/x; exec app')",
+     {"sh", "-c", R"(echo "$HOME" > /tmp/x; exec app)"}},
+    {"a shell, double quotes",
+     R"(sh -c "exec app \\"\\$@\\"" dummy %F)",
+     {"sh", "-c", R"(exec app "$@")", "dummy"}},
+    {"single quotes", "app 'single quoted arg'", {"app", "single quoted arg"}},
+    {"a space escaped", R"(app a\ b)", {"app", "a b"}},
+    {"a space escaped by the rules", R"(app a\\ b)", {"app", "a b"}},
+    {"no tilde expansion", "~/bin/tool --flag", {"~/bin/tool", "--flag"}},
+    {"no glob", "app --opt=a*b", {"app", "--opt=a*b"}},
+    {"a comment", "app one #two", {"app", "one"}},
+    {"no expansion at all",
+     "app $HOME ~ * ? [a] {b,c} (d)",
+     {"app", "$HOME", "~", "*", "?", "[a]", "{b,c}", "(d)"}},
+    {"a quoted program", R"("My App/app" --flag %F)", {"My App/app", "--flag"}},
+    {"Flatpak",
+     "flatpak run --branch=stable --arch=x86_64 --command=firefox --file-forwarding org.mozilla.firefox @@u "
+     "%u @@",
+     {"flatpak", "run", "--branch=stable", "--arch=x86_64", "--command=firefox", "--file-forwarding",
+      "org.mozilla.firefox", "@@u", "@@"}},
+    {"Snap",
+     "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop "
+     "/snap/bin/firefox %u",
+     {"env", "BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/firefox_firefox.desktop",
+      "/snap/bin/firefox"}},
+    {"an address", "steam steam://rungameid/570", {"steam", "steam://rungameid/570"}},
+    {"file codes", "libreoffice --writer %U", {"libreoffice", "--writer"}},
+    {"a file code within a word", "app --file=%f next", {"app", "--file=", "next"}},
+    {"a quoted file code", R"(app "%u")", {"app", ""}},
+    {"percent signs", "app 100%% end%", {"app", "100%", "end%"}},
+    {"name and icon", "app --class %c %i", {"app", "--class", "My App", "--icon", "my-icon"}},
+    // Field codes are replaced by quoted words before the line is split, wherever they stand.
+    {"field codes where none belong",
+     R"(app "%c" x%cy %i%i)",
+     {"app", "'My App'", "xMy Appy", "--icon", "my-icon--icon", "my-icon"}},
+    {"backslashes in quotes", R"(app "a\\\\b" 'c\\d' "\\$x")", {"app", R"(a\b)", R"(c\d)", "$x"}},
+    {"a backslash escaped", R"(app a\\\\ b)", {"app", R"(a\)", "b"}},
+    {"a comment only after a space", R"(app\tx\t#y a#b)", {"app", "x", "#y", "a#b"}},
+    {"a line continued", R"(app x\\\n#y\nz "a\\\nb")", {"app", "xz", "a\nb"}},
+    {"empty words", R"(app "" '')", {"app", "", ""}},
+};
+
+struct RefusedCase {
+    const char* line;
+    std::string why;
+    // GLib starts nothing for it either; the rest it would run with the characters as text.
+    bool glibRefuses;
+};
+
+// A shell would give these a meaning, and no shell runs them here: they are not run at all.
+const RefusedCase kRefused[] = {
+    {R"(app "unbal)", "a quote that is never closed", true},
+    {"app 'open", "a quote that is never closed", true},
+    {R"(app "%c)", "a quote that is never closed", true},
+    {R"(app a\\)", "a backslash at its end that escapes nothing", true},
+    {"app a;b", "\u201c;\u201d outside quotes, which only a shell understands", false},
+    {"app > /tmp/out", "\u201c>\u201d outside quotes, which only a shell understands", false},
+    {"app < in", "\u201c<\u201d outside quotes, which only a shell understands", false},
+    {"app | grep x", "\u201c|\u201d outside quotes, which only a shell understands", false},
+    {"app && other", "\u201c&\u201d outside quotes, which only a shell understands", false},
+    {"app `id`", "\u201c`\u201d outside quotes, which only a shell understands", false},
+    {"app $(touch x)", "\u201c$(\u201d outside quotes, which only a shell understands", false},
+    {"app --at=$(date)", "\u201c$(\u201d outside quotes, which only a shell understands", false},
+};
+
+std::optional<InstalledApplication> execEntry(const std::string& line, const std::string& location = "") {
+    return DesktopEntryIndex::parseEntry(
+        "[Desktop Entry]\nType=Application\nName=My App\nIcon=my-icon\nExec=" + line + "\n", "app", location,
+        "");
 }
 
-// The quoting rules decide whether a line is a command at all: a reserved character outside
-// quotes, an unescaped one within them, or a quote left open make the entry one not to run.
-TEST(DesktopEntryValues, ExecThatBreaksTheQuotingRulesIsRefusedWithTheReason) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"mail %U", ""},
-        {R"("/opt/My App/bin/app" --flag %F)", ""},
-        {R"(sh -c "echo \"hi\" \$HOME \`x\` \\")", ""},
-        {R"(app "" "a;b|c&d<e>f*g?h#i(j)k~l'm")", ""},
-        {"  spaced\targs\n here ", ""},
-        {"meter 100%%", ""},
-        {R"x(sh -c "$(touch x)")x", "\u201c$\u201d within quotes without a backslash"},
-        {"app $(touch x)", "\u201c$\u201d outside quotes"},
-        {R"(app "unbal)", "a quote that is never closed"},
-        {R"(app "one" "two)", "a quote that is never closed"},
-        {"app 'single quoted'", "\u201c'\u201d outside quotes"},
-        {"app a;b", "\u201c;\u201d outside quotes"},
-        {"app > /tmp/out", "\u201c>\u201d outside quotes"},
-        {"app ~/notes", "\u201c~\u201d outside quotes"},
-        {"app *.txt", "\u201c*\u201d outside quotes"},
-        {"app `id`", "\u201c`\u201d outside quotes"},
-        {R"(app back\slash)", "\u201c\\\u201d outside quotes"},
-        {R"(app "back\slash")", "a backslash within quotes that escapes nothing"},
-        {R"(app "ends\)", "a backslash within quotes that escapes nothing"},
-        {R"(app "`id`")", "\u201c`\u201d within quotes without a backslash"},
-    };
-    for (const auto& [in, why] : cases)
-        EXPECT_EQ(DesktopEntryIndex::execProblem(in), why) << in;
-    // Such an entry is still an application, listed and named, with nothing to run and the reason.
-    const auto app = DesktopEntryIndex::parseEntry(
-        "[Desktop Entry]\nType=Application\nName=Bad\nExec=bad $(touch x)\n", "bad", "/x/bad.desktop", "");
-    ASSERT_TRUE(app.has_value());
-    EXPECT_EQ(app->name, "Bad");
-    EXPECT_TRUE(app->exec.empty());
-    EXPECT_EQ(app->execProblem, "\u201c$\u201d outside quotes");
-    EXPECT_EQ(DesktopEntryIndex::parseEntry(entry("Good"), "good", "", "")->execProblem, "");
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0)
+            return folder + "/" + name;
+    return {};
+}
+
+// Runs `gio launch` on an entry with `line`, started in `dir`, where every program the lines name
+// is a recorder: the program (by its file name) and arguments it was started with, or nullopt
+// when gio started nothing.
+std::optional<Args> gioLaunch(const std::string& gio, const std::string& dir, const std::string& line,
+                              int row) {
+    const std::string entry = dir + "/row" + std::to_string(row) + ".desktop";
+    const std::string out = dir + "/row" + std::to_string(row) + ".out";
+    writeFile(entry, "[Desktop Entry]\nType=Application\nName=My App\nIcon=my-icon\nExec=" + line + "\n");
+    const std::string env[] = {"PATH=" + dir + "/bin:/usr/bin:/bin", "HOME=" + dir, "DUMP_OUT=" + out,
+                               "DBUS_SESSION_BUS_ADDRESS=disabled:", "LANG=C"};
+    std::vector<char*> envp;
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const std::string verb = "launch";
+    char* argv[] = {const_cast<char*>(gio.c_str()), const_cast<char*>(verb.c_str()),
+                    const_cast<char*>(entry.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, gio.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    // gio returns once it has started the program; the recorder writes when it runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(out, std::ios::binary);
+    Args got;
+    for (std::string word; std::getline(in, word, '\0');)
+        got.push_back(word);
+    return got;
+}
+
+} // namespace
+
+TEST(DesktopEntryValues, ExecIsSplitAsGlibSplitsIt) {
+    for (const auto& c : kGlibRuns) {
+        const auto app = execEntry(c.line);
+        ASSERT_TRUE(app.has_value()) << c.what;
+        EXPECT_EQ(app->execProblem, "") << c.what;
+        EXPECT_EQ(app->exec, c.argv) << c.what << ": " << c.line;
+    }
+    // %k is the entry's file, one word however many spaces it holds: GLib fills it in for the
+    // entries of the desktop (gio launch loads an entry without its file, and leaves it empty).
+    EXPECT_EQ(execEntry(R"(app %k "%k")", "/apps/my app.desktop")->exec,
+              (Args{"app", "/apps/my app.desktop", "'/apps/my app.desktop'"}));
+    EXPECT_EQ(execEntry("app %k")->exec, Args{"app"});
+    // Nothing to run is no refusal: the launch says the entry names no program.
+    for (const char* nothing : {"", "  ", "%U", "#app x"}) {
+        EXPECT_EQ(execEntry(nothing)->exec, Args{}) << nothing;
+        EXPECT_EQ(execEntry(nothing)->execProblem, "") << nothing;
+    }
+}
+
+// Such an entry is still an application, listed and named, with nothing to run and the reason.
+TEST(DesktopEntryValues, ExecThatOnlyAShellCouldRunIsRefusedWithTheReason) {
+    for (const auto& c : kRefused) {
+        const auto app = execEntry(c.line);
+        ASSERT_TRUE(app.has_value()) << c.line;
+        EXPECT_EQ(app->name, "My App");
+        EXPECT_EQ(app->exec, Args{}) << c.line;
+        EXPECT_EQ(app->execProblem, c.why) << c.line;
+    }
+    // Within quotes, or escaped, they are text like any other.
+    EXPECT_EQ(execEntry(R"x(app "a;b|c&d<e>f" '`id` $(x)' a\;b "$(date)")x")->exec,
+              (Args{"app", "a;b|c&d<e>f", "`id` $(x)", "a;b", "$(date)"}));
+}
+
+// The table above against GLib itself, where it is installed.
+TEST(DesktopEntryValues, ExecRunsWhatGioLaunchRuns) {
+    const std::string gio = findProgram("gio");
+    if (gio.empty())
+        GTEST_SKIP() << "gio is not installed";
+    ovrik::test::TempHome home;
+    const std::string dir = home.file("gio");
+    const std::string recorder =
+        "#!/bin/sh\n"
+        "{ printf '%s\\0' \"${0##*/}\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } "
+        "> \"$DUMP_OUT.part\" && mv \"$DUMP_OUT.part\" \"$DUMP_OUT\"\n";
+    for (const char* program : {"bin/app", "bin/env", "bin/sh", "bin/flatpak", "bin/steam", "bin/libreoffice",
+                                "~/bin/tool", "My App/app"}) {
+        writeFile(dir + "/" + program, recorder);
+        std::filesystem::permissions(dir + "/" + program, std::filesystem::perms::owner_all);
+    }
+    int row = 0;
+    for (const auto& c : kGlibRuns) {
+        Args expected = c.argv;
+        expected[0] = std::filesystem::path(expected[0]).filename().string();
+        EXPECT_EQ(gioLaunch(gio, dir, c.line, ++row), expected) << c.what << ": " << c.line;
+    }
+    for (const auto& c : kRefused) {
+        if (c.glibRefuses) {
+            EXPECT_EQ(gioLaunch(gio, dir, c.line, ++row), std::nullopt) << c.line;
+        }
+    }
 }
 
 // %c and %k stand for the entry's name and file, each one argument whatever spaces it holds;
@@ -104,11 +266,13 @@ TEST(DesktopEntryValues, ExecFieldCodesForTheEntryAreFilledIn) {
          {"editor", "--name", "Text Editor", "--entry", "/usr/share/applications/my editor.desktop"}},
         {"editor --title=%c", {"editor", "--title=Text Editor"}},
         {"editor %i %f", {"editor", "--icon", "accessories-text-editor"}},
-        {"editor --x%i", {"editor", "--x"}},
         {"editor %%c", {"editor", "%c"}},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(DesktopEntryIndex::splitExec(in, fields), out) << in;
+    // A name with quotes and shell characters in it is still one word, as it is.
+    EXPECT_EQ(DesktopEntryIndex::splitExec("editor %c", {"Bob's \"$(x)\"; `y`", "", ""}),
+              (Args{"editor", "Bob's \"$(x)\"; `y`"}));
     // Without a location or an icon they go, like the file codes.
     EXPECT_EQ(DesktopEntryIndex::splitExec("editor %k %i", {"Text Editor", "", ""}), Args{"editor"});
     const auto app = DesktopEntryIndex::parseEntry(

@@ -1,14 +1,15 @@
 #include "platform/linux/JsonUserDefaults.h"
 #include "core/config/JsonParser.h"
+#include "platform/linux/InotifyDirectoryWatcher.h"
 #include "platform/linux/PosixFileSystem.h"
+#include "platform/linux/PumpedRuntime.h"
 #include "platform/sim/CapturingLogSink.h"
+#include "platform/sim/SimRuntime.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 using nlohmann::json;
 using ovrik::linux_::JsonUserDefaults;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -40,38 +42,36 @@ std::vector<std::string> namesIn(const std::string& dir) {
     return names;
 }
 
-std::unique_ptr<JsonUserDefaults> open(std::shared_ptr<ovrik::platform::LogSink> log = nullptr,
-                                       std::shared_ptr<ovrik::platform::FileSystem> files = nullptr,
-                                       std::chrono::milliseconds settle = JsonUserDefaults::kSettle) {
-    return std::make_unique<JsonUserDefaults>(ovrik::JsonParser::parse, std::move(log), "", std::move(files),
-                                              settle);
+std::unique_ptr<JsonUserDefaults> open(ovrik::platform::Runtime& runtime,
+                                       std::shared_ptr<ovrik::platform::LogSink> log = nullptr,
+                                       std::shared_ptr<ovrik::platform::FileSystem> files = nullptr) {
+    return std::make_unique<JsonUserDefaults>(runtime, ovrik::JsonParser::parse, std::move(log),
+                                              JsonUserDefaults::Options{.files = std::move(files)});
 }
 
-// The real file system, counting writes; the first write can be held until the test lets it go.
-class GatedFileSystem : public ovrik::linux_::PosixFileSystem {
+json onDisk(const std::string& path) {
+    const std::string text = readFile(path);
+    return text.empty() ? json() : json::parse(text);
+}
+
+// The real file system, counting the files written; its writes fail while the test says so, as
+// in a read-only folder or on a full disk.
+class FailingFileSystem : public ovrik::linux_::PosixFileSystem {
 public:
     bool writeAtomically(const std::string& path, std::string_view data,
                          ovrik::platform::IoError* error = nullptr) override {
-        {
-            std::unique_lock lock(mutex_);
-            ++writes_;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return !held_; });
+        std::lock_guard lock(mutex_);
+        if (failing_) {
+            if (error)
+                *error = {ENOSPC, "No space left on device"};
+            return false;
         }
+        ++writes_;
         return PosixFileSystem::writeAtomically(path, data, error);
     }
-    void hold() {
+    void fail(bool failing) {
         std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        held_ = false;
-        changed_.notify_all();
-    }
-    void waitForWrites(int n) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return writes_ >= n; });
+        failing_ = failing;
     }
     int writes() {
         std::lock_guard lock(mutex_);
@@ -80,8 +80,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
+    bool failing_ = false;
     int writes_ = 0;
 };
 
@@ -89,9 +88,10 @@ private:
 
 TEST(JsonUserDefaults, LivesInTheStateFolderAndSurvivesARestart) {
     ovrik::test::TempHome home;
+    ovrik::sim::SimRuntime runtime;
     const std::string expected = home.file(".local/state/ovrik/defaults.json");
     {
-        auto defaults = open();
+        auto defaults = open(runtime);
         EXPECT_EQ(defaults->path(), expected);
         defaults->setValue("ovrik.switchCounts", json{{"org.example.Mail", 3}});
         defaults->setValue("ovrik.switchTotal", 7);
@@ -106,7 +106,7 @@ TEST(JsonUserDefaults, LivesInTheStateFolderAndSurvivesARestart) {
     EXPECT_EQ(namesIn(home.file(".local/state/ovrik")),
               (std::vector<std::string>{"defaults.json", "defaults.json.lock"}));
 
-    auto reopened = open();
+    auto reopened = open(runtime);
     EXPECT_EQ(reopened->value("ovrik.switchCounts"), (json{{"org.example.Mail", 3}}));
     EXPECT_EQ(reopened->integer("ovrik.switchTotal"), 7);
     EXPECT_EQ(reopened->string("ovrik.skippedUpdateVersion"), "1.2.0");
@@ -150,14 +150,15 @@ TEST(JsonUserDefaults, AnUnreadableFileIsKeptAsideAndReported) {
     for (const auto& content : contents) {
         SCOPED_TRACE(content.substr(0, 40));
         ovrik::test::TempHome home;
+        ovrik::sim::SimRuntime runtime;
         const std::string path = JsonUserDefaults::defaultPath();
         writeFile(path, content);
         auto sink = std::make_shared<ovrik::sim::CapturingLogSink>();
 
-        auto defaults = open(sink);
+        auto defaults = open(runtime, sink);
         EXPECT_EQ(defaults->value("ovrik.switchTotal"), std::nullopt);
         defaults->setValue("ovrik.switchTotal", 1);
-        defaults->flush();
+        EXPECT_TRUE(defaults->flush());
         EXPECT_EQ(json::parse(readFile(path)), (json{{"ovrik.switchTotal", 1}}));
 
         const auto names = namesIn(home.file(".local/state/ovrik"));
@@ -174,11 +175,12 @@ TEST(JsonUserDefaults, AnUnreadableFileIsKeptAsideAndReported) {
 
 TEST(JsonUserDefaults, AFileKeptAsideNeverReplacesAnEarlierOne) {
     ovrik::test::TempHome home;
+    ovrik::sim::SimRuntime runtime;
     const std::string path = JsonUserDefaults::defaultPath();
     // Unreadable files found by starts within the same second.
     for (const char* content : {"first,", "second,", "third,"}) {
         writeFile(path, content);
-        open();
+        open(runtime);
     }
     std::vector<std::string> kept;
     for (const auto& name : namesIn(home.file(".local/state/ovrik")))
@@ -189,50 +191,134 @@ TEST(JsonUserDefaults, AFileKeptAsideNeverReplacesAnEarlierOne) {
 
 TEST(JsonUserDefaults, NestingUpToTheLimitIsKept) {
     ovrik::test::TempHome home;
+    ovrik::sim::SimRuntime runtime;
     const int depth = JsonUserDefaults::kMaxDepth;
     const std::string content = "{\"k\": " + std::string(static_cast<size_t>(depth), '[') +
                                 std::string(static_cast<size_t>(depth), ']') + "}";
     writeFile(JsonUserDefaults::defaultPath(), content);
-    auto defaults = open();
+    auto defaults = open(runtime);
     EXPECT_EQ(defaults->value("k"), json::parse(content)["k"]);
 }
 
-TEST(JsonUserDefaults, ABurstOfChangesIsOneWriteAndAFailedWriteIsLogged) {
+// A switch stores its count and the total; both are on disk 100 ms after it, in one write, and
+// a crash later than that loses nothing of it. Changes that come later go out in a write of
+// their own; what changes nothing on disk writes nothing.
+TEST(JsonUserDefaults, OneSwitchIsOnDiskWithinATenthOfASecondInOneWrite) {
     ovrik::test::TempHome home;
-    auto files = std::make_shared<GatedFileSystem>();
-    auto defaults = open(nullptr, files);
-    files->hold();
-    defaults->setValue("first", 0);
-    files->waitForWrites(1);
-    // Everything that arrives while a write runs goes out together in the next one.
+    ovrik::sim::SimRuntime runtime;
+    auto files = std::make_shared<FailingFileSystem>();
+    auto defaults = open(runtime, nullptr, files);
+    defaults->add("counts", "mail", 1);
+    runtime.advance(50ms);
+    defaults->add("total", std::nullopt, 1);
+    EXPECT_EQ(files->writes(), 0);
+    runtime.advance(50ms);
+    EXPECT_EQ(files->writes(), 1);
+    EXPECT_EQ(onDisk(defaults->path()), (json{{"counts", {{"mail", 1}}}, {"total", 1}}));
+
     for (int i = 0; i < 10; ++i)
         defaults->setValue("k" + std::to_string(i), i);
-    files->release();
-    defaults->flush();
+    runtime.advance(100ms);
     EXPECT_EQ(files->writes(), 2);
-    EXPECT_EQ(json::parse(readFile(defaults->path())).size(), 11u);
-    defaults->remove("absent");
-    defaults->flush();
-    EXPECT_EQ(files->writes(), 2) << "removing nothing rewrote the file";
+    EXPECT_EQ(onDisk(defaults->path()).size(), 12u);
 
-    // A file where the folder should be: the write fails and says so.
+    defaults->remove("absent");
+    defaults->setValue("k0", 0);
+    runtime.advanceUntilIdle();
+    EXPECT_EQ(files->writes(), 2) << "a change to nothing rewrote the file";
+}
+
+// A read-only state folder or a full disk for a moment: the switches made meanwhile are written
+// with the first write that succeeds (or by a retry, when no switch follows), and the trouble is
+// logged once, and its end once.
+TEST(JsonUserDefaults, ChangesWhoseWriteFailedAreKeptUntilOneSucceeds) {
+    ovrik::test::TempHome home;
+    writeFile(JsonUserDefaults::defaultPath(), R"({"counts": {"mail": 5}, "total": 5})");
+    ovrik::sim::SimRuntime runtime;
+    auto files = std::make_shared<FailingFileSystem>();
+    auto sink = std::make_shared<ovrik::sim::CapturingLogSink>();
+    auto defaults = open(runtime, sink, files);
+    auto oneSwitch = [&] {
+        defaults->add("counts", "mail", 1);
+        defaults->add("total", std::nullopt, 1);
+        runtime.advance(JsonUserDefaults::kSettle);
+    };
+    files->fail(true);
+    for (int i = 0; i < 3; ++i)
+        oneSwitch();
+    EXPECT_FALSE(defaults->flush());
+    EXPECT_EQ(onDisk(defaults->path())["total"], 5);
+    files->fail(false);
+    oneSwitch();
+    EXPECT_EQ(onDisk(defaults->path()), (json{{"counts", {{"mail", 9}}}, {"total", 9}}));
+
+    // With no switch after the trouble, a retry writes them.
+    files->fail(true);
+    oneSwitch();
+    oneSwitch();
+    runtime.advance(JsonUserDefaults::kLastRetry);
+    files->fail(false);
+    runtime.advance(JsonUserDefaults::kLastRetry);
+    EXPECT_EQ(onDisk(defaults->path()), (json{{"counts", {{"mail", 11}}}, {"total", 11}}));
+    EXPECT_EQ(defaults->integer("total"), 11);
+    EXPECT_EQ(runtime.pendingCount(), 0u) << "retries go on once everything is written";
+
+    const auto messages = sink->messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], "failed to save the defaults to " + defaults->path() +
+                               ": No space left on device; the changes are kept until they can be saved");
+    EXPECT_EQ(messages[1], "saved the defaults to " + defaults->path() + " again");
+    EXPECT_EQ(messages[2], messages[0]);
+    EXPECT_EQ(messages[3], messages[1]);
+}
+
+// A reset is the removal of the keys as they are stored: one made while writes fail is not undone
+// by the next write that succeeds.
+TEST(JsonUserDefaults, ARemovalWhoseWriteFailedStaysRemoved) {
+    ovrik::test::TempHome home;
+    writeFile(JsonUserDefaults::defaultPath(), R"({"counts": {"mail": 5}, "total": 5, "kept": true})");
+    ovrik::sim::SimRuntime runtime;
+    auto files = std::make_shared<FailingFileSystem>();
+    auto defaults = open(runtime, nullptr, files);
+    files->fail(true);
+    defaults->remove("counts");
+    defaults->remove("total");
+    runtime.advance(JsonUserDefaults::kSettle);
+    files->fail(false);
+    defaults->add("counts", "term", 1);
+    defaults->add("total", std::nullopt, 1);
+    runtime.advance(JsonUserDefaults::kSettle);
+    EXPECT_EQ(onDisk(defaults->path()), (json{{"counts", {{"term", 1}}}, {"total", 1}, {"kept", true}}));
+    EXPECT_EQ(defaults->value("counts"), (json{{"term", 1}}));
+}
+
+TEST(JsonUserDefaults, AFailedWriteIsLoggedWithItsReason) {
+    ovrik::test::TempHome home;
+    ovrik::sim::SimRuntime runtime;
+    // A file where the folder should be.
     auto sink = std::make_shared<ovrik::sim::CapturingLogSink>();
     const std::string blocked = home.file("blocked/defaults.json");
     writeFile(home.file("blocked"), "a file");
-    JsonUserDefaults failing(ovrik::JsonParser::parse, sink, blocked);
-    failing.setValue("k", 1);
-    failing.flush();
+    {
+        JsonUserDefaults failing(runtime, ovrik::JsonParser::parse, sink, {.path = blocked});
+        failing.setValue("k", 1);
+        EXPECT_FALSE(failing.flush());
+        EXPECT_EQ(failing.integer("k"), 1);
+    }
     const auto records = sink->records();
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, ovrik::platform::LogLevel::Error);
-    EXPECT_NE(records[0].message.find("failed to save the defaults to " + blocked), std::string::npos)
+    EXPECT_TRUE(records[0].message.starts_with("failed to save the defaults to " + blocked + ": "))
         << records[0].message;
+    EXPECT_EQ(records[1].message,
+              "could not save the defaults to " + blocked + " before the end: 1 change is lost");
 }
 
 TEST(JsonUserDefaults, ConcurrentWritersLoseNothing) {
     ovrik::test::TempHome home;
+    ovrik::test::PumpedRuntime runtime;
     {
-        auto defaults = open();
+        auto defaults = open(runtime);
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&defaults, t] {
@@ -242,40 +328,30 @@ TEST(JsonUserDefaults, ConcurrentWritersLoseNothing) {
         for (auto& th : threads)
             th.join();
     }
-    auto reopened = open();
+    auto reopened = open(runtime);
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(reopened->integer("k" + std::to_string(t) + "-" + std::to_string(i)), i);
 }
 
-// Changes are grouped: none reaches the disk while the settling time runs, all of them go in one
-// write, and what is pending when the program ends is written before it does.
-TEST(JsonUserDefaults, ChangesWaitForTheSettlingTimeAndNoneIsLostAtTheEnd) {
+TEST(JsonUserDefaults, WhatIsPendingAtTheEndIsWritten) {
     ovrik::test::TempHome home;
-    auto files = std::make_shared<GatedFileSystem>();
-    auto defaults = open(nullptr, files, std::chrono::hours(1));
-    for (int i = 0; i < 100; ++i) {
-        defaults->add("counts", "app", 1);
-        defaults->add("total", std::nullopt, 1);
-    }
-    EXPECT_EQ(files->writes(), 0);
-    defaults->flush();
-    EXPECT_EQ(files->writes(), 1);
-    EXPECT_EQ(json::parse(readFile(defaults->path())), (json{{"counts", {{"app", 100}}}, {"total", 100}}));
+    ovrik::sim::SimRuntime runtime;
+    auto defaults = open(runtime);
     defaults->add("total", std::nullopt, 5);
     defaults->setValue("seen", true);
     defaults.reset(); // as the program quits
-    EXPECT_EQ(files->writes(), 2);
-    EXPECT_EQ(json::parse(readFile(JsonUserDefaults::defaultPath())),
-              (json{{"counts", {{"app", 100}}}, {"total", 105}, {"seen", true}}));
+    EXPECT_EQ(onDisk(JsonUserDefaults::defaultPath()), (json{{"total", 5}, {"seen", true}}));
+    runtime.advanceUntilIdle(); // what was queued for the write finds nothing to do
 }
 
 // Two instances (two displays, one home) share the file: each write adds this one's counts to
 // what is on disk then, and keys either one set or removed stay as it left them.
 TEST(JsonUserDefaults, InstancesSharingTheFileAddUpAndKeepEachOthersKeys) {
     ovrik::test::TempHome home;
-    auto one = open(nullptr, nullptr, std::chrono::hours(1));
-    auto two = open(nullptr, nullptr, std::chrono::hours(1));
+    ovrik::sim::SimRuntime runtime;
+    auto one = open(runtime);
+    auto two = open(runtime);
     for (int i = 0; i < 5; ++i) {
         one->add("counts", "mail", 1);
         two->add("counts", i % 2 ? "mail" : "term", 1);
@@ -303,6 +379,7 @@ TEST(JsonUserDefaults, InstancesSharingTheFileAddUpAndKeepEachOthersKeys) {
               (json{{"counts", {{"mail", 1}}}, {"fromOne", 1}, {"fromTwo", 2}}));
 
     // Writing at the same moment, over and over, neither loses the other's counts.
+    ovrik::test::PumpedRuntime pumped;
     auto count = [](JsonUserDefaults& defaults) {
         for (int i = 0; i < 100; ++i) {
             defaults.add("race", std::nullopt, 1);
@@ -311,15 +388,79 @@ TEST(JsonUserDefaults, InstancesSharingTheFileAddUpAndKeepEachOthersKeys) {
         }
         defaults.flush();
     };
-    auto fast = [] {
-        return std::make_unique<JsonUserDefaults>(ovrik::JsonParser::parse, nullptr, "", nullptr,
-                                                  std::chrono::milliseconds(0));
-    };
-    auto first = fast();
-    auto second = fast();
+    auto first = open(pumped);
+    auto second = open(pumped);
     std::thread a([&] { count(*first); });
     std::thread b([&] { count(*second); });
     a.join();
     b.join();
     EXPECT_EQ(json::parse(readFile(first->path()))["race"], 200);
+}
+
+// A reset in an instance that never read the keys the other one stored (it started, and last
+// wrote, before they were there) still removes them from the file.
+TEST(JsonUserDefaults, ARemovalRemovesWhatAnotherInstanceStoredSince) {
+    ovrik::test::TempHome home;
+    ovrik::sim::SimRuntime runtime;
+    auto one = open(runtime);
+    auto two = open(runtime);
+    one->add("counts", "mail", 3);
+    one->add("total", std::nullopt, 3);
+    ASSERT_TRUE(one->flush());
+    EXPECT_EQ(two->value("counts"), std::nullopt);
+    two->remove("counts");
+    two->remove("total");
+    ASSERT_TRUE(two->flush());
+    EXPECT_EQ(onDisk(one->path()), json::object());
+    one->add("total", std::nullopt, 1);
+    ASSERT_TRUE(one->flush());
+    EXPECT_EQ(onDisk(one->path()), (json{{"total", 1}}));
+}
+
+// With a watcher, what another instance writes is read as it lands, and the observers hear of
+// it: a reset made on another display empties this one's values too. Its own changes are not
+// reported.
+TEST(JsonUserDefaults, WhatAnotherInstanceWritesIsReadAndObserversAreTold) {
+    ovrik::test::TempHome home;
+    ovrik::test::PumpedRuntime runtime;
+    auto watcher = std::make_shared<ovrik::linux_::InotifyDirectoryWatcher>(runtime);
+    auto followed = std::make_unique<JsonUserDefaults>(runtime, ovrik::JsonParser::parse, nullptr,
+                                                       JsonUserDefaults::Options{.watcher = watcher});
+    int told = 0;
+    auto observation = followed->observe([&] { ++told; });
+    auto other = open(runtime);
+
+    other->add("counts", "mail", 4);
+    other->add("total", std::nullopt, 4);
+    ASSERT_TRUE(other->flush());
+    ASSERT_TRUE(runtime.pumpUntil([&] { return followed->integer("total") == 4; }));
+    EXPECT_EQ(followed->value("counts"), (json{{"mail", 4}}));
+    EXPECT_TRUE(runtime.pumpUntil([&] { return told > 0; }));
+
+    followed->add("total", std::nullopt, 1);
+    ASSERT_TRUE(followed->flush());
+    EXPECT_EQ(followed->integer("total"), 5);
+
+    const int before = told;
+    other->remove("counts");
+    other->remove("total");
+    ASSERT_TRUE(other->flush());
+    ASSERT_TRUE(runtime.pumpUntil([&] { return !followed->value("total"); }));
+    EXPECT_EQ(followed->value("counts"), std::nullopt);
+    EXPECT_TRUE(runtime.pumpUntil([&] { return told > before; }));
+
+    // Its own changes are not reported; an observation that ended hears nothing more.
+    int stillTold = 0;
+    auto still = followed->observe([&] { ++stillTold; });
+    observation.reset();
+    const int atEnd = told;
+    followed->add("total", std::nullopt, 1);
+    ASSERT_TRUE(followed->flush());
+    other->setValue("later", true);
+    ASSERT_TRUE(other->flush());
+    ASSERT_TRUE(runtime.pumpUntil([&] { return stillTold > 0; }));
+    ASSERT_TRUE(runtime.pumpUntil([&] { return runtime.pendingCount() == 0; }));
+    EXPECT_EQ(followed->boolean("later"), true);
+    EXPECT_EQ(stillTold, 1);
+    EXPECT_EQ(told, atEnd);
 }

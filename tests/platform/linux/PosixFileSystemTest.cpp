@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@ protected:
 class RacedFileSystem : public linux_::PosixFileSystem {
 public:
     std::function<void(const std::string& target)> racer;
+    // Runs before each swap of the two names, with its number (0 for the first).
+    std::function<void(int swap, const std::string& target)> beforeSwap;
     bool canSwap = true;
 
 protected:
@@ -51,7 +54,31 @@ protected:
             racer(target);
     }
     int exchange(const std::string& from, const std::string& to) override {
-        return canSwap ? PosixFileSystem::exchange(from, to) : EINVAL;
+        if (!canSwap)
+            return EINVAL;
+        if (beforeSwap)
+            beforeSwap(swaps_++, to);
+        return PosixFileSystem::exchange(from, to);
+    }
+
+private:
+    int swaps_ = 0;
+};
+
+// Writes as an editor that saves in place does, through a descriptor it keeps open.
+struct InPlaceWriter {
+    int fd = -1;
+    ~InPlaceWriter() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void truncateAndWrite(const std::string& path, const std::string& text) {
+        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << path;
+        append(text);
+    }
+    void append(const std::string& text) {
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 };
 
@@ -272,8 +299,8 @@ TEST_F(PosixFileSystemTest, ACheckedReplaceAsksAboutTheFileInPlaceAtTheLastMomen
             platform::IoError error;
             const bool written = raced.writeAtomicallyChecked(
                 file, "new",
-                [&](const std::string& inPlace) {
-                    seen.push_back(*fs.read(inPlace));
+                [&](platform::FileSystem::ReplacedFile& replaced) {
+                    seen.push_back(*fs.read(replaced.path()));
                     return allowed;
                 },
                 &error);
@@ -291,10 +318,168 @@ TEST_F(PosixFileSystemTest, ACheckedReplaceAsksAboutTheFileInPlaceAtTheLastMomen
     const std::string fresh = home.file("fresh.json");
     raced.racer = [&](const std::string& target) { ASSERT_TRUE(fs.write(target, "made meanwhile")); };
     std::vector<std::string> seen;
-    ASSERT_TRUE(raced.writeAtomicallyChecked(fresh, "new", [&](const std::string& inPlace) {
-        seen.push_back(fs.read(inPlace).value_or("(nothing)"));
+    ASSERT_TRUE(raced.writeAtomicallyChecked(fresh, "new", [&](platform::FileSystem::ReplacedFile& replaced) {
+        seen.push_back(fs.read(replaced.path()).value_or("(nothing)"));
         return true;
     }));
     EXPECT_EQ(seen, std::vector<std::string>{"made meanwhile"});
     EXPECT_EQ(fs.read(fresh), "new");
+}
+
+// An editor saving in place truncates the file and writes the first half of its text just as a
+// save replaces it, and the rest a moment later: the check keeps the file it replaced, and what
+// is kept is that file itself (or, where the file system cannot swap, a second name for it), so
+// the rest lands there too.
+TEST_F(PosixFileSystemTest, AFileKeptByTheCheckGetsWhatIsStillWrittenIntoIt) {
+    const std::string text = "{\"options\": {\"hud-display-delay-ms\": 450, \"always-show-switcher\": true}}";
+    const std::string first = text.substr(0, text.size() / 2), rest = text.substr(text.size() / 2);
+    int n = 0;
+    for (const bool canSwap : {true, false}) {
+        SCOPED_TRACE(canSwap ? "swapping" : "renaming");
+        const std::string folder = home.file("editor-" + std::to_string(n++));
+        ASSERT_TRUE(fs.createDirectories(folder));
+        const std::string file = folder + "/config.json", kept = folder + "/config.json.bak";
+        ASSERT_TRUE(fs.write(file, "{}"));
+        InPlaceWriter editor;
+        RacedFileSystem raced;
+        raced.canSwap = canSwap;
+        raced.racer = [&](const std::string& target) { editor.truncateAndWrite(target, first); };
+        std::vector<std::string> seen;
+        ASSERT_TRUE(
+            raced.writeAtomicallyChecked(file, "new", [&](platform::FileSystem::ReplacedFile& replaced) {
+                seen.push_back(*fs.read(replaced.path()));
+                return replaced.keep(kept);
+            }));
+        editor.append(rest);
+        EXPECT_EQ(seen, std::vector<std::string>{first});
+        EXPECT_EQ(fs.read(file), "new");
+        EXPECT_EQ(fs.read(kept), text);
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"config.json", "config.json.bak"}));
+    }
+}
+
+// Nothing but the new file is ever removed: when the check refuses, a file another program put
+// in place meanwhile (an editor saving by rename) survives, whether it came before the look that
+// precedes the swap back or between that look and the swap; the error names where the other
+// file is.
+TEST_F(PosixFileSystemTest, ARefusedReplacementRemovesNoFileButItsOwn) {
+    struct Case {
+        const char* what;
+        int raceBeforeSwap; // the swap before which the other program renames its file in
+        const char* inPlace;
+        const char* elsewhere;
+    };
+    const Case cases[] = {
+        {"while the check looks", 0, "theirs", "was there"},
+        {"right before the swap back", 1, "was there", "theirs"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = home.file("refused-" + std::to_string(n++));
+        ASSERT_TRUE(fs.createDirectories(folder));
+        const std::string file = folder + "/config.json";
+        ASSERT_TRUE(fs.write(file, "was there"));
+        RacedFileSystem raced;
+        const auto renameTheirsIn = [&] {
+            ASSERT_TRUE(fs.write(folder + "/theirs.tmp", "theirs"));
+            ASSERT_EQ(::rename((folder + "/theirs.tmp").c_str(), file.c_str()), 0);
+        };
+        raced.beforeSwap = [&](int swap, const std::string&) {
+            if (swap == c.raceBeforeSwap && swap > 0)
+                renameTheirsIn();
+        };
+        platform::IoError error;
+        EXPECT_FALSE(raced.writeAtomicallyChecked(
+            file, "new",
+            [&](platform::FileSystem::ReplacedFile&) {
+                if (c.raceBeforeSwap == 0)
+                    renameTheirsIn();
+                return false;
+            },
+            &error));
+        EXPECT_EQ(fs.read(file), c.inPlace);
+        const auto names = entries(folder);
+        ASSERT_EQ(names.size(), 2u) << testing::PrintToString(names);
+        const std::string other = folder + "/" + names[0];
+        EXPECT_TRUE(names[0].starts_with(".config.json.tmp-")) << names[0];
+        EXPECT_EQ(fs.read(other), c.elsewhere);
+        EXPECT_EQ(error.code, EBUSY);
+        EXPECT_TRUE(error.message.ends_with(" " + other)) << error.message;
+    }
+}
+
+// A writer that stopped between swapping the user's file out and cleaning up left that file under
+// its temporary name: a checked replacement leaves such files for its caller, which asks for
+// them, where a plain one removes what it left.
+TEST_F(PosixFileSystemTest, LeftoversOfCheckedReplacementsAreLeftForTheirCaller) {
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+
+    const std::string folder = home.file("left");
+    fsys::create_directories(folder);
+    const std::string dead = ".config.json.tmp-" + std::to_string(gone) + "-3-99";
+    const std::string live = ".config.json.tmp-" + std::to_string(::getppid()) + "-0-123";
+    for (const auto& name : {dead, live})
+        ASSERT_TRUE(fs.write(folder + "/" + name, "the user's previous file"));
+    ASSERT_TRUE(fs.write(folder + "/config.json", "{}"));
+    ASSERT_TRUE(fs.writeAtomicallyChecked(folder + "/config.json", "new",
+                                          [](platform::FileSystem::ReplacedFile&) { return true; }));
+    std::vector<std::string> all{dead, live, "config.json"};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(entries(folder), all);
+    EXPECT_EQ(fs.leftoverTemporaries(folder + "/config.json"), std::vector<std::string>{folder + "/" + dead});
+    // Through a link, they are looked for beside the file it leads to.
+    ASSERT_EQ(::symlink((folder + "/config.json").c_str(), home.file("linked.json").c_str()), 0);
+    EXPECT_EQ(fs.leftoverTemporaries(home.file("linked.json")),
+              std::vector<std::string>{folder + "/" + dead});
+}
+
+TEST_F(PosixFileSystemTest, AFileMovedAsideKeepsItsIdentityAndNeverReplacesAnything) {
+    ASSERT_TRUE(fs.write(home.file("from"), "mine"));
+    ASSERT_TRUE(fs.write(home.file("taken"), "theirs"));
+    struct stat before {};
+    ASSERT_EQ(::stat(home.file("from").c_str(), &before), 0);
+    platform::IoError error;
+    EXPECT_FALSE(fs.moveAside(home.file("from"), home.file("taken"), &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(fs.read(home.file("taken")), "theirs");
+    ASSERT_TRUE(fs.moveAside(home.file("from"), home.file("kept")));
+    struct stat after {};
+    ASSERT_EQ(::stat(home.file("kept").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(fs.exists(home.file("from")));
+    EXPECT_FALSE(fs.moveAside(home.file("from"), home.file("again"), &error));
+    EXPECT_EQ(error.code, ENOENT);
+}
+
+// Where pointing a link elsewhere changes what a path leads to: the folders holding the links
+// met on the way, each given through no link.
+TEST_F(PosixFileSystemTest, TheFoldersHoldingLinksOnTheWayAreNamed) {
+    const std::string h = home.path();
+    for (const char* folder : {"real/ovrik", "dotfiles/config/ovrik", "plain/ovrik"})
+        ASSERT_TRUE(fs.createDirectories(home.file(folder)));
+    ASSERT_TRUE(fs.createDirectories(home.file("links")));
+    fsys::create_directory_symlink("../real/ovrik", home.file("links/ovrik"));
+    fsys::create_directory_symlink(home.file("dotfiles/config"), home.file("config"));
+    fsys::create_directory_symlink("ovrik", home.file("dotfiles/config/hop"));
+    fsys::create_directory_symlink("../nowhere", home.file("links/dangling"));
+    struct Case {
+        std::string path;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {h + "/plain/ovrik", {}},
+        {h + "/links/ovrik", {h + "/links"}},
+        {h + "/config/ovrik", {h}},
+        {h + "/config/hop", {h, h + "/dotfiles/config"}},
+        {h + "/links/dangling", {h + "/links"}},
+        {h + "/links/../config/./hop", {h, h + "/dotfiles/config"}},
+        {h + "/missing/ovrik", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fs.linkFolders(c.path), c.folders) << c.path;
 }

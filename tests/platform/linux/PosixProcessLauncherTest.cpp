@@ -40,6 +40,12 @@ TEST(PosixProcessLauncher, AProgramThatCannotStartIsReported) {
     const Case cases[] = {
         {{"ovrik-no-such-program"}, "no program \"ovrik-no-such-program\" on the PATH"},
         {{"/nonexistent/program", "x"}, "no program at /nonexistent/program"},
+        {{"~/bin/ovrik-no-such-program"},
+         "no program at ~/bin/ovrik-no-such-program: a \u201c~\u201d is not expanded, so write the full "
+         "path"},
+        {{"$HOME/bin/ovrik-no-such-program"},
+         "no program at $HOME/bin/ovrik-no-such-program: a \u201c$\u201d is not expanded, so write the full "
+         "path"},
         {{"/dev/null"}, "cannot run \"/dev/null\": Permission denied"},
         {{}, "no program to run"},
     };

@@ -148,3 +148,43 @@ TEST(SimDirectoryWatcher, NeedsAReadableFolder) {
     watch.reset();
     EXPECT_EQ(watcher.activeWatches(), 0u);
 }
+
+// The pieces the configuration store's saves and watches rely on, as the real file system has
+// them: a file moved aside keeps its identity (what is written through an open file lands there)
+// and never replaces anything; leftovers are looked for beside the file a link leads to; the
+// folders holding links on the way are named; a change of permissions is heard by the folder
+// that holds the entry.
+TEST(SimFileSystem, FilesMovedAsideLinksOnTheWayAndPermissionsBehaveAsOnDisk) {
+    auto rt = std::make_shared<sim::SimRuntime>();
+    auto fs = std::make_shared<sim::SimFileSystem>();
+    sim::SimDirectoryWatcher watcher(*rt, fs);
+    ASSERT_TRUE(fs->createDirectories("/home/user/dot/ovrik") && fs->createDirectories("/home/user/c"));
+    ASSERT_TRUE(fs->write("/home/user/c/a", "mine") && fs->write("/home/user/c/taken", "theirs"));
+    auto open = fs->open("/home/user/c/a");
+    ASSERT_TRUE(open);
+    platform::IoError error;
+    EXPECT_FALSE(fs->moveAside("/home/user/c/a", "/home/user/c/taken", &error));
+    EXPECT_EQ(error.code, EEXIST);
+    ASSERT_TRUE(fs->moveAside("/home/user/c/a", "/home/user/c/kept"));
+    open->append(", and more");
+    EXPECT_EQ(fs->read("/home/user/c/kept"), "mine, and more");
+    EXPECT_EQ(fs->read("/home/user/c/taken"), "theirs");
+    EXPECT_FALSE(fs->moveAside("/home/user/c/a", "/home/user/c/again", &error));
+    EXPECT_EQ(error.code, ENOENT);
+
+    ASSERT_TRUE(fs->write("/home/user/dot/ovrik/.config.json.tmp-7-0-1", "left"));
+    ASSERT_TRUE(fs->symlink("/home/user/dot/ovrik", "/home/user/linked"));
+    ASSERT_TRUE(fs->symlink("linked", "/home/user/hop"));
+    EXPECT_EQ(fs->leftoverTemporaries("/home/user/linked/config.json"),
+              std::vector<std::string>{"/home/user/dot/ovrik/.config.json.tmp-7-0-1"});
+    EXPECT_EQ(fs->linkFolders("/home/user/dot/ovrik"), std::vector<std::string>{});
+    EXPECT_EQ(fs->linkFolders("/home/user/hop/config.json"), std::vector<std::string>{"/home/user"});
+    EXPECT_EQ(fs->linkTarget("/home/user/c/kept"), std::nullopt);
+
+    int events = 0;
+    auto watch = watcher.watch("/home/user/c", [&] { ++events; });
+    ASSERT_TRUE(watch);
+    ASSERT_TRUE(fs->setPermissions("/home/user/c/kept", 0));
+    rt->runDue();
+    EXPECT_EQ(events, 1);
+}

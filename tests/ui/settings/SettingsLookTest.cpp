@@ -1,6 +1,7 @@
 // The settings window as a user sees it: every pane at the smallest and the default window size,
-// in light and dark desktop looks (a theme tool's deep blue selection colours among them), with
-// every card inside the visible column, small grey text readable on its background, and a scroll
+// in the four desktop looks of DesktopLook.h (Breeze, Blue Grey, Breeze Dark, Near Black, as the
+// toolkit's KDE platform theme gives them), with every card inside the visible column, every text
+// readable on its background, every symbol, outline and track standing out from it, and a scroll
 // extent that ends with the content. Each view is also written to out/settings/ for people to
 // look at.
 #include "core/apps/SystemPermissions.h"
@@ -41,6 +42,7 @@
 #include "ui/settings/DesktopEntryPicker.h"
 #include "ui/settings/InlineShortcutEditor.h"
 #include "ui/settings/PaneWidgets.h"
+#include "ui/settings/SearchSwitchSettingsView.h"
 #include "ui/settings/SettingsPaneView.h"
 #include "ui/settings/SettingsSidebar.h"
 #include "ui/settings/SettingsView.h"
@@ -54,17 +56,22 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -226,11 +233,12 @@ QStringList narrowerThanTheHeader(QScrollArea* area, QWidget* header) {
     return out;
 }
 
-TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
+TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInEveryLook) {
     const QString dir = QStringLiteral(OVRIK_SOURCE_DIR) + "/out/settings";
     QDir().mkpath(dir);
     for (Look which : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
         DesktopLook look(which);
+        SCOPED_TRACE(test::schemeOf(which).name);
         for (QSize size : {kSmallest, kDefault}) {
             for (SettingsPane pane : SettingsPanes::allCases) {
                 const QString name = QStringLiteral("%1-%2x%3-%4")
@@ -240,6 +248,9 @@ TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
                                          .arg(paneName(pane));
                 SCOPED_TRACE(name.toStdString());
                 auto view = open(pane, size);
+                // Rows that wrap their text take their heights.
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
                 EXPECT_TRUE(view->grab().save(dir + "/" + name + ".png"));
                 for (QScrollArea* area : contentScrolls(view->paneView())) {
                     EXPECT_EQ(outsideTheViewport(area).join("; ").toStdString(), "");
@@ -247,6 +258,8 @@ TEST_F(SettingsLookTest, EveryPaneFitsAndReadsAtBothSizesInBothLooks) {
                 }
                 EXPECT_LE(view->header()->geometry().right(), view->width());
                 EXPECT_EQ(test::unreadableTexts(*view).join("; ").toStdString(), "");
+                EXPECT_EQ(test::unreadablePaintedTexts(*view).join("; ").toStdString(), "");
+                EXPECT_EQ(test::unseenParts(*view).join("; ").toStdString(), "");
             }
         }
     }
@@ -352,10 +365,32 @@ QStringList outOfReadingOrder(const std::vector<QWidget*>& stops) {
     return out;
 }
 
-// Every control Tab reaches shows that it has the focus: its picture with the keyboard focus
-// differs from the one without in pixels that stand out 3:1 from what was there.
+// The stops of `window` whose picture with the keyboard focus differs from the one without in
+// fewer than 12 pixels that stand out 3:1 from what was there. With `pictures`, each focused
+// picture is written there, numbered.
+QStringList unmarkedStops(QWidget* window, const std::vector<QWidget*>& stops, const QString& pictures = {}) {
+    QStringList unmarked;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        QWidget* w = stops[i];
+        w->setFocus(Qt::TabFocusReason);
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        const QImage focused = onWindow(w->grab().toImage());
+        if (!pictures.isEmpty())
+            focused.save(QStringLiteral("%1-%2.png").arg(pictures).arg(i));
+        w->clearFocus();
+        const QImage plain = onWindow(w->grab().toImage());
+        if (visiblyChangedPixels(plain, focused) < 12)
+            unmarked << QStringLiteral("%1 \"%2\"")
+                            .arg(w->metaObject()->className(),
+                                 w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName());
+    }
+    return unmarked;
+}
+
+// Every control Tab reaches shows that it has the focus, in every look: its picture with the
+// keyboard focus differs from the one without in pixels that stand out 3:1 from what was there.
 TEST_F(SettingsLookTest, EveryTabStopShowsAFocusMark) {
-    for (Look look : {Look::light, Look::darker}) {
+    for (Look look : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
         DesktopLook desktopLook(look);
         for (SettingsPane pane : SettingsPanes::allCases) {
             SCOPED_TRACE(std::string(lookName(look)) + " " + paneName(pane).toStdString());
@@ -371,26 +406,11 @@ TEST_F(SettingsLookTest, EveryTabStopShowsAFocusMark) {
             }
             // Help has nothing to press; the others have their controls.
             EXPECT_GT(stops.size(), pane == SettingsPane::help ? 0u : 1u);
-            QStringList unmarked;
-            for (QWidget* w : stops) {
-                w->setFocus(Qt::TabFocusReason);
-                view->setAttribute(Qt::WA_KeyboardFocusChange);
-                const QImage focused = onWindow(w->grab().toImage());
-                if (pane == SettingsPane::searchSwitchBehavior)
-                    focused.save(QStringLiteral("%1/renders/focus-%2-%3.png")
-                                     .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look))
-                                     .arg(stops.size() > 0
-                                              ? int(std::find(stops.begin(), stops.end(), w) - stops.begin())
-                                              : 0));
-                w->clearFocus();
-                const QImage plain = onWindow(w->grab().toImage());
-                if (visiblyChangedPixels(plain, focused) < 12)
-                    unmarked << QStringLiteral("%1 \"%2\"")
-                                    .arg(w->metaObject()->className(), w->accessibleName().isEmpty()
-                                                                           ? w->objectName()
-                                                                           : w->accessibleName());
-            }
-            EXPECT_EQ(unmarked.join("; ").toStdString(), "");
+            const QString pictures = pane == SettingsPane::searchSwitchBehavior
+                                         ? QStringLiteral("%1/renders/focus-%2")
+                                               .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look))
+                                         : QString();
+            EXPECT_EQ(unmarkedStops(view.get(), stops, pictures).join("; ").toStdString(), "");
         }
     }
 }
@@ -726,8 +746,9 @@ TEST_F(SettingsLookTest, TheRecordingHintLeavesTheDesktopTitleWhole) {
 }
 
 // Texts that come and go with what the user does read like the rest: the hint on the recording
-// pill's accent fill and the failed paste's error, in every look. The labels among them are checked
-// with the pane; the pill paints its own text, measured on its pixels drawn at twice the size.
+// pill's accent fill and the failed paste's error, in every look; the pill's record symbol stands
+// out from its fill. The labels among them are checked with the pane; the pill paints its own
+// text, measured on its pixels drawn at twice the size.
 TEST_F(SettingsLookTest, HintsAndErrorsReadInEveryLook) {
     std::dynamic_pointer_cast<sim::SimClipboard>(fixture.services.clipboard)->content = "not a theme";
     // A theme of its own, so that its code can be shared and another pasted.
@@ -757,6 +778,11 @@ TEST_F(SettingsLookTest, HintsAndErrorsReadInEveryLook) {
             const QRect text = QRect(2 * (pill->height() + 6), 4, 2 * (pill->width() - pill->height() - 12),
                                      2 * pill->height() - 8);
             EXPECT_GE(test::paintedTextContrast(image, text), 4.5) << "the recording hint";
+            // The red record symbol says it records: at the pill's left end, on its accent fill.
+            const QImage screen = pill->grab().toImage();
+            EXPECT_GE(test::symbolContrast(screen, QRect(4, 2, pill->height() - 2, pill->height() - 4)), 3)
+                << "the record symbol";
+            EXPECT_EQ(test::unseenParts(*view).join("; ").toStdString(), "");
             EXPECT_EQ(test::unreadableTexts(*view).join("; ").toStdString(), "");
             image.save(QStringLiteral("%1/renders/settings-recording-hint-%2.png")
                            .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look)));
@@ -781,6 +807,90 @@ TEST_F(SettingsLookTest, HintsAndErrorsReadInEveryLook) {
             view->grab().save(QStringLiteral("%1/renders/settings-paste-error-%2-%3.png")
                                   .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(look), paneName(pane)));
         }
+    }
+}
+
+// The sheets read and show their parts like the panes, in every look: adding a shortcut (and the
+// list of applications it browses), editing one (its caps, and the pill while it records),
+// excluding an application from the search switcher, and the question before a deletion.
+TEST_F(SettingsLookTest, EverySheetReadsAndShowsItsPartsInEveryLook) {
+    for (Look which : {Look::light, Look::lightBlue, Look::dark, Look::darker}) {
+        DesktopLook look(which);
+        SCOPED_TRACE(std::string(lookName(which)) + " " + test::schemeOf(which).name);
+        std::vector<std::pair<QString, QPointer<QWidget>>> shown;
+        auto check = [&](QWidget* sheet, const QString& what) {
+            ASSERT_NE(sheet, nullptr) << what.toStdString();
+            SCOPED_TRACE(what.toStdString());
+            sheet->show();
+            QApplication::processEvents();
+            EXPECT_EQ(test::unreadableTexts(*sheet).join("; ").toStdString(), "");
+            EXPECT_EQ(test::unreadablePaintedTexts(*sheet).join("; ").toStdString(), "");
+            EXPECT_EQ(test::unseenParts(*sheet).join("; ").toStdString(), "");
+            test::renderedAtDouble(*sheet).save(
+                QStringLiteral("%1/renders/settings-sheet-%2-%3.png")
+                    .arg(QStringLiteral(OVRIK_BINARY_DIR), lookName(which), what));
+            // Each control Tab reaches shows its focus, as in the panes.
+            QApplication::setActiveWindow(sheet);
+            QWidget* first = nullptr;
+            for (QWidget* w : sheet->findChildren<QWidget*>())
+                if (!first && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                    !w->focusProxy())
+                    first = w;
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(unmarkedStops(sheet, tabWalk(first)).join("; ").toStdString(), "");
+        };
+        auto view = open(SettingsPane::shortcuts, kDefault);
+        auto* pane = dynamic_cast<ApplicationsSettingsView*>(view->paneView());
+        ASSERT_NE(pane, nullptr);
+        view->addAppRequested().set(true);
+        QApplication::processEvents();
+        AppBindingEditorView* add = pane->editorSheet();
+        check(add, "add");
+        add->browseButton()->click();
+        check(add->entryPicker(), "browse");
+        add->entryPicker()->reject();
+        add->reject();
+        QApplication::processEvents();
+        for (auto* edit : pane->findChildren<QAbstractButton*>())
+            if (edit->accessibleName() == "Edit Files shortcut") {
+                edit->click();
+                break;
+            }
+        AppBindingEditorView* edit = pane->editorSheet();
+        check(edit, "edit");
+        static_cast<QAbstractButton*>(edit->recorder()->control())->click();
+        QApplication::processEvents();
+        ASSERT_EQ(edit->recorder()->look(), InlineShortcutEditor::Look::recording);
+        check(edit, "edit-recording");
+        edit->recorder()->capture().cancel();
+        edit->reject();
+        QApplication::processEvents();
+        for (auto* remove : pane->findChildren<QAbstractButton*>())
+            if (remove->accessibleName() == "Delete Files shortcut") {
+                remove->click();
+                break;
+            }
+        QApplication::processEvents();
+        QMessageBox* question = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                question = box;
+        check(question, "delete");
+        if (question)
+            question->reject();
+
+        auto behavior = open(SettingsPane::searchSwitchBehavior, kDefault);
+        SearchSwitchSettingsView* search = nullptr;
+        for (auto* w : behavior->findChildren<QWidget*>())
+            if (!search)
+                search = dynamic_cast<SearchSwitchSettingsView*>(w);
+        ASSERT_NE(search, nullptr);
+        search->excludeButton()->click();
+        QApplication::processEvents();
+        check(search->entryPicker(), "exclude");
+        if (search->entryPicker())
+            search->entryPicker()->reject();
+        QApplication::processEvents();
     }
 }
 
@@ -1171,6 +1281,98 @@ QStringList hintsCut(QWidget& pane, sim::SimLocalKeyMonitor& keys) {
         QApplication::processEvents();
     }
     return out;
+}
+
+// The room, in pixels, that a button shows between its icon or symbol and its text: from the last
+// column of its first run of ink (the icon) to the next column with ink (the text's first letter),
+// in its picture as the screen shows it, in the middle rows inside its frame. Ink is what stands
+// out 2:1 from its row's colour just inside the frame (a gradient fill changes less than that
+// along a row). -1 without both.
+int iconTextGap(QAbstractButton& button) {
+    const QImage image = onWindow(button.grab().toImage());
+    const int left = 3, right = image.width() - 3;
+    const int top = image.height() / 5, bottom = image.height() - image.height() / 5;
+    std::vector<bool> ink(image.width(), false);
+    for (int y = top; y < bottom; ++y) {
+        const QColor row = image.pixelColor(left, y);
+        for (int x = left; x < right; ++x)
+            if (contrast(image.pixelColor(x, y), row) >= 2)
+                ink[x] = true;
+    }
+    int x = left;
+    while (x < right && !ink[x])
+        ++x;
+    while (x < right && ink[x])
+        ++x;
+    const int iconEnd = x;
+    while (x < right && !ink[x])
+        ++x;
+    return x < right && iconEnd < right ? x - iconEnd : -1;
+}
+
+// Every button with an icon or a symbol and a text keeps the kit's room between the two ("Add
+// Shortcut", "Refresh", "Exclude an App…", Check for Updates, Export and Import Settings, a shared
+// theme's Copy), in the toolkit's font and in a desktop's 12 point DejaVu Sans, light and dark.
+TEST_F(SettingsLookTest, IconsKeepTheirRoomFromTheirLabels) {
+    const QFont base = QApplication::font();
+    QFont desktops(QStringLiteral("DejaVu Sans"));
+    desktops.setPointSizeF(12);
+    int measured = 0;
+    for (const QFont& font : {base, desktops}) {
+        QApplication::setFont(font);
+        for (Look which : {Look::light, Look::dark}) {
+            DesktopLook look(which);
+            for (SettingsPane pane : SettingsPanes::allCases) {
+                SCOPED_TRACE(paneName(pane).toStdString() + " " + lookName(which) + " " +
+                             std::to_string(font.pointSizeF()));
+                auto view = open(pane, kDefault);
+                QStringList tight;
+                for (auto* button : view->findChildren<QAbstractButton*>()) {
+                    auto* gradient = dynamic_cast<GradientButton*>(button);
+                    const bool pictured = gradient ? !gradient->symbol().isEmpty() : !button->icon().isNull();
+                    if (!button->isVisible() || button->text().isEmpty() || !pictured)
+                        continue;
+                    ++measured;
+                    const int gap = iconTextGap(*button);
+                    // The first letter's softened edge may reach a pixel into the room.
+                    const int wanted = control_text::iconGap(button->font()) - 1;
+                    if (gap < wanted)
+                        tight << QStringLiteral("\"%1\" %2 of %3").arg(button->text()).arg(gap).arg(wanted);
+                }
+                EXPECT_EQ(tight.join("; ").toStdString(), "");
+            }
+        }
+    }
+    QApplication::setFont(base);
+    // The header's two, the excluding button and General's three, in each font and look.
+    EXPECT_GE(measured, 2 * 2 * 6);
+
+    // A dialog's buttons, which the toolkit makes with the desktop's icons when its theme asks for
+    // them (as the KDE theme does): the window gives them their room too.
+    struct IconsOnButtons : QProxyStyle {
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override {
+            return hint == SH_DialogButtonBox_ButtonsHaveIcons
+                       ? 1
+                       : QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    IconsOnButtons style;
+    auto view = open(SettingsPane::shortcuts, kDefault);
+    auto* dialog = new QDialog(view.get());
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->setStyle(&style);
+    buttons->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    (new QVBoxLayout(dialog))->addWidget(buttons);
+    dialog->show();
+    QApplication::processEvents();
+    for (auto* button : buttons->buttons()) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_FALSE(button->icon().isNull());
+        EXPECT_GE(iconTextGap(*button), control_text::iconGap(button->font()) - 1);
+    }
+    dialog->hide();
+    buttons->setStyle(nullptr);
 }
 
 // The desktop's own font, larger than the toolkit's default as a theme tool sets it, is the body

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ovrik::qt {
 
 namespace {
@@ -16,6 +19,28 @@ platform::Rgba rgba(const QColor& c) {
 
 QPalette currentPalette() {
     return QGuiApplication::palette();
+}
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor s = c.toRgb();
+    return 0.2126 * channel(s.redF()) + 0.7152 * channel(s.greenF()) + 0.0722 * channel(s.blueF());
+}
+
+// `top` with its opacity laid over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom) {
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                            top.greenF() * a + bottom.greenF() * (1 - a),
+                            top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+// Whether `dimmed`, laid over `window`, is a dimmer form of `text` there: on the text's side of the
+// window, and apart from it.
+bool dimmerText(const QColor& dimmed, const QColor& text, const QColor& window) {
+    const double w = luminance(window), t = luminance(text), d = luminance(over(dimmed, window));
+    const double apart = (std::max(d, w) + 0.05) / (std::min(d, w) + 0.05);
+    return (t - w) * (d - w) > 0 && apart >= 1.5;
 }
 
 } // namespace
@@ -82,7 +107,18 @@ platform::Rgba QtSystemAppearance::primaryTextColor() const {
 }
 
 platform::Rgba QtSystemAppearance::secondaryTextColor() const {
-    return rgba(currentPalette().color(QPalette::PlaceholderText));
+    // A platform theme may leave the placeholder colour at the toolkit's light default (the KDE
+    // theme reads none from the desktop's scheme): black at half strength on a dark window, which
+    // neither reads nor shows anything drawn in it. The look's dimmed text is then the window's
+    // text at half strength, as the toolkit makes a placeholder colour itself.
+    const QPalette p = currentPalette();
+    const QColor window = p.color(QPalette::Window), text = p.color(QPalette::WindowText);
+    QColor dimmed = p.color(QPalette::PlaceholderText);
+    if (!dimmerText(dimmed, text, window)) {
+        dimmed = text;
+        dimmed.setAlphaF(0.5f);
+    }
+    return rgba(dimmed);
 }
 
 std::unique_ptr<platform::SystemAppearance::Observation>
