@@ -122,6 +122,11 @@ XDesktop::Client XDesktop::spawnXterm(const std::string& title, unsigned desktop
 }
 
 XDesktop::Program XDesktop::spawnProgram(const std::vector<std::string>& argv, size_t count) {
+    return spawnWindows(argv, count, {});
+}
+
+XDesktop::Program XDesktop::spawnWindows(const std::vector<std::string>& argv, size_t count,
+                                         const std::function<bool(xcb_window_t, pid_t)>& ours) {
     auto before = clients();
     Program p;
     p.pid = spawn(argv);
@@ -131,7 +136,7 @@ XDesktop::Program XDesktop::spawnProgram(const std::vector<std::string>& argv, s
     bool found = waitFor([&] {
         p.windows.clear();
         for (uint32_t w : clients())
-            if (std::find(before.begin(), before.end(), w) == before.end())
+            if (std::find(before.begin(), before.end(), w) == before.end() && (!ours || ours(w, p.pid)))
                 p.windows.push_back(w);
         return p.windows.size() >= count;
     });
@@ -149,7 +154,17 @@ XDesktop::Program XDesktop::spawnTestClient(const std::string& instance, const s
     argv.push_back(instance);
     argv.push_back(className);
     argv.insert(argv.end(), titles.begin(), titles.end());
-    auto p = spawnProgram(argv, titles.size());
+    // Another window may join the clients meanwhile (a manager's own message, a window a test
+    // left closing): the client's are those of its class, with its titles, named before they
+    // were mapped.
+    const std::string wmClass = instance + '\0' + className + '\0';
+    auto p = spawnWindows(argv, titles.size(), [&](xcb_window_t w, pid_t pid) {
+        if (withPid && pidOf(w) != static_cast<uint32_t>(pid))
+            return false;
+        const auto t = title(w);
+        return text(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING) == wmClass && t &&
+               std::find(titles.begin(), titles.end(), *t) != titles.end();
+    });
     // The manager may list them in any order: give them in the order of their titles.
     std::vector<xcb_window_t> ordered;
     for (const auto& t : titles)
@@ -259,8 +274,12 @@ std::optional<uint32_t> XDesktop::desktopOf(xcb_window_t w) {
 }
 
 std::optional<std::string> XDesktop::title(xcb_window_t w) {
-    auto r = x11::xcbReply(xcb_get_property_reply(
-        conn_, xcb_get_property(conn_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096), nullptr));
+    return text(w, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+}
+
+std::optional<std::string> XDesktop::text(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+    auto r = x11::xcbReply(
+        xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, prop, type, 0, 4096), nullptr));
     std::optional<std::string> out;
     if (r && r->type != XCB_ATOM_NONE)
         out = std::string(static_cast<char*>(xcb_get_property_value(r.get())),

@@ -102,6 +102,10 @@ private:
         return rest;
     }
     std::vector<uint32_t> cardinals(xcb_window_t w, const char* prop, xcb_atom_t type);
+    std::optional<std::string> text(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
+    // The new clients `ours` (given a window and the program's pid) says are the program's.
+    Program spawnWindows(const std::vector<std::string>& argv, size_t count,
+                         const std::function<bool(xcb_window_t, pid_t)>& ours);
 
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;

@@ -24,6 +24,9 @@ public:
     virtual void scheduleReconcile(int32_t pid, double budgetMs) = 0;
     // Each focus change of a window of a tracked application, as the window system reports it.
     [[nodiscard]] virtual Connection observeFocus(std::function<void(int32_t pid, uint32_t wid)> handler) = 0;
+    // Each window of a tracked application the window system reports gone.
+    [[nodiscard]] virtual Connection
+    observeRemoval(std::function<void(int32_t pid, uint32_t wid)> handler) = 0;
 };
 
 // The window registry's live copy.
@@ -42,6 +45,9 @@ public:
     }
     Connection observeFocus(std::function<void(int32_t pid, uint32_t wid)> handler) override {
         return registry_->observeFocus(std::move(handler));
+    }
+    Connection observeRemoval(std::function<void(int32_t pid, uint32_t wid)> handler) override {
+        return registry_->observeRemoval(std::move(handler));
     }
 
 private:

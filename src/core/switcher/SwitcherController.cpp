@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace ovrik {
 
@@ -32,12 +33,18 @@ long count(const std::vector<Window>& windows) {
 std::shared_ptr<SwitcherController> SwitcherController::create(platform::Runtime& runtime,
                                                                Services services) {
     std::shared_ptr<SwitcherController> self(new SwitcherController(runtime, std::move(services)));
-    if (self->services_.registry)
+    if (self->services_.registry) {
         self->focusReports_ = self->services_.registry->observeFocus(
             [weak = std::weak_ptr<SwitcherController>(self)](int32_t, uint32_t wid) {
                 if (auto controller = weak.lock())
                     controller->focusReported(wid);
             });
+        self->removalReports_ = self->services_.registry->observeRemoval(
+            [weak = std::weak_ptr<SwitcherController>(self)](int32_t, uint32_t wid) {
+                if (auto controller = weak.lock())
+                    controller->windowGone(wid);
+            });
+    }
     return self;
 }
 
@@ -66,6 +73,10 @@ const SwitcherController::Session* SwitcherController::currentSession() const {
     if (auto* s = std::get_if<Switching>(&state_))
         return &s->session;
     return nullptr;
+}
+
+SwitcherController::Session* SwitcherController::currentSession() {
+    return const_cast<Session*>(std::as_const(*this).currentSession());
 }
 
 SwitcherController::Phase SwitcherController::phase() const {
@@ -369,9 +380,32 @@ void SwitcherController::commitSelection(const Session& session) {
             session.app.activate();
         return;
     }
-    commit(
-        session.windows[std::min<size_t>(session.windows.size() - 1, static_cast<size_t>(session.selection))],
-        session.reportedFocusId);
+    const auto& windows = session.windows;
+    auto selected =
+        std::min<size_t>(windows.size() - 1, static_cast<size_t>(std::max<int64_t>(0, session.selection)));
+    // Let go before the listing after a close came in, the user has seen the window go or is about
+    // to: what the listing will show is brought forward, the window below in its row, else the
+    // last, and nothing when none is left (an emptied list ends the session).
+    auto going = [&](size_t i) {
+        return std::find(session.going.begin(), session.going.end(), windows[i].id) != session.going.end();
+    };
+    if (going(selected)) {
+        size_t below = selected;
+        while (below < windows.size() && going(below))
+            ++below;
+        if (below == windows.size()) {
+            while (below > 0 && going(below - 1))
+                --below;
+            if (below == 0) {
+                Log::hud.debug("let go while every window listed was leaving: nothing to bring forward");
+                return;
+            }
+            --below;
+        }
+        Log::hud.debug("wid=%u is leaving: its row goes to wid=%u", windows[selected].id, windows[below].id);
+        selected = below;
+    }
+    commit(windows[selected], session.reportedFocusId);
 }
 
 void SwitcherController::commit(const Window& window, std::optional<uint32_t> reportedFocusId) {

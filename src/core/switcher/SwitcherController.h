@@ -116,6 +116,9 @@ private:
         int64_t selection = 0;
         // The application's focused window as reported when the session began.
         std::optional<uint32_t> reportedFocusId;
+        // Windows asked to go (closed, or minimised while minimised windows are left out) whose
+        // re-scan has not come in yet.
+        std::vector<uint32_t> going;
     };
     // The window last brought forward, while the focus reports may still show the one before.
     struct Landing {
@@ -147,6 +150,7 @@ private:
 
     Options options() const;
     const Session* currentSession() const;
+    Session* currentSession();
 
     void resolveSession(uint64_t token);
     std::optional<Application> resolveApp(const ShortcutBinding& binding);
@@ -168,12 +172,17 @@ private:
 
     // Session keys.
     void cycle(bool reverse);
-    void actOnSelectedWindow(const Session& session, std::function<void(const Window&)> action);
+    // `goes`: the window leaves the list when the action succeeds.
+    void actOnSelectedWindow(bool goes, std::function<void(const Window&)> action);
     void quit(const Application& app);
-    // `before`, when given, runs on the scan queue ahead of the listing.
-    void refreshWindows(const Session& session, std::function<void()> before = {});
+    // `before`, when given, runs on the scan queue ahead of the listing; `gone` is the window it
+    // sends away, whose outcome the listing shows.
+    void refreshWindows(const Session& session, std::function<void()> before = {},
+                        std::optional<uint32_t> gone = std::nullopt);
     void applyRefreshedWindows(std::vector<Window> windows, int64_t generation,
-                               std::optional<uint32_t> previousSelectedId);
+                               std::optional<uint32_t> previousSelectedId, std::optional<uint32_t> gone);
+    // The window system reports a window gone: a live session lists it no more.
+    void windowGone(uint32_t wid);
     void announceSelection(const Session& session);
 
     // Runs `work` on a later main-queue turn, unless the controller is gone by then.
@@ -199,6 +208,7 @@ private:
     };
     std::optional<FocusReport> lastReport_;
     Connection focusReports_;
+    Connection removalReports_;
     bool didPrewarmHUD_ = false;
 };
 

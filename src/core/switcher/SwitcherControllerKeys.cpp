@@ -6,8 +6,18 @@
 #include "core/windows/SystemWindowFinder.h"
 
 #include <algorithm>
+#include <string>
 
 namespace ovrik {
+
+namespace {
+std::string idList(const std::vector<Window>& windows) {
+    std::string out;
+    for (const auto& w : windows)
+        out += (out.empty() ? "[" : ", ") + std::to_string(w.id);
+    return out.empty() ? "[]" : out + "]";
+}
+} // namespace
 
 bool SwitcherController::sessionKeyDown(const std::optional<std::string>& character, int64_t keyCode,
                                         uint64_t flags) {
@@ -33,12 +43,13 @@ bool SwitcherController::sessionKeyDown(const std::optional<std::string>& charac
         break;
     case SessionKey::close: {
         auto finder = services_.windowFinder;
-        actOnSelectedWindow(*session, [finder](const Window& w) { w.close(finder->elements()); });
+        actOnSelectedWindow(true, [finder](const Window& w) { w.close(finder->elements()); });
         break;
     }
     case SessionKey::minimize: {
         auto finder = services_.windowFinder;
-        actOnSelectedWindow(*session, [finder](const Window& w) { w.minimize(finder->elements()); });
+        actOnSelectedWindow(!opts.includeMinimizedWindows,
+                            [finder](const Window& w) { w.minimize(finder->elements()); });
         break;
     }
     case SessionKey::quit:
@@ -82,6 +93,37 @@ void SwitcherController::cycle(bool reverse) {
     announceSelection(session);
 }
 
+void SwitcherController::windowGone(uint32_t wid) {
+    const Session* live = currentSession();
+    if (!live)
+        return;
+    auto it = std::find_if(live->windows.begin(), live->windows.end(),
+                           [&](const Window& w) { return w.id == wid; });
+    if (it == live->windows.end())
+        return;
+    // A window closed while the overlay shows it (the listing after the close key may have come
+    // before the client went) leaves its row as the listing would have it leave: the window below
+    // moves up, and the one selected stays selected.
+    Log::hud.debug("wid=%u is gone: its row goes", wid);
+    Session session = *live;
+    const auto row = static_cast<int64_t>(it - live->windows.begin());
+    session.windows.erase(session.windows.begin() + row);
+    std::erase(session.going, wid);
+    if (session.windows.empty()) {
+        cancel();
+        return;
+    }
+    if (row < session.selection)
+        --session.selection;
+    session.selection = std::min(static_cast<int64_t>(session.windows.size()) - 1, session.selection);
+    if (std::holds_alternative<Switching>(state_)) {
+        updateViewModel(session);
+        state_ = Switching{std::move(session)};
+    } else {
+        state_ = Pending{std::move(session)};
+    }
+}
+
 void SwitcherController::announceSelection(const Session& session) {
     if (!panel_ || !services_.overlays->assistiveTechnologyActive())
         return;
@@ -93,15 +135,20 @@ void SwitcherController::announceSelection(const Session& session) {
     panel_->announce(text, announcementPriority);
 }
 
-void SwitcherController::actOnSelectedWindow(const Session& session,
-                                             std::function<void(const Window&)> action) {
-    if (session.selection < 0 || session.selection >= static_cast<int64_t>(session.windows.size()))
+void SwitcherController::actOnSelectedWindow(bool goes, std::function<void(const Window&)> action) {
+    Session* session = currentSession();
+    if (!session || session->selection < 0 ||
+        session->selection >= static_cast<int64_t>(session->windows.size()))
         return;
     // The window manager carries a close or a minimise out a moment later (a client may ask the
     // user first), and the listing after it must see the outcome: both wait on the scan queue,
     // so the overlay goes on answering keys meanwhile.
-    Window target = session.windows[static_cast<size_t>(session.selection)];
-    refreshWindows(session, [action, target] { action(target); });
+    Window target = session->windows[static_cast<size_t>(session->selection)];
+    Log::hud.debug("action on wid=%u, leaving the list: %{bool}d", target.id, goes);
+    if (goes)
+        session->going.push_back(target.id);
+    refreshWindows(
+        *session, [action, target] { action(target); }, goes ? std::optional(target.id) : std::nullopt);
 }
 
 void SwitcherController::quit(const Application& app) {
@@ -110,7 +157,8 @@ void SwitcherController::quit(const Application& app) {
     cancel();
 }
 
-void SwitcherController::refreshWindows(const Session& session, std::function<void()> before) {
+void SwitcherController::refreshWindows(const Session& session, std::function<void()> before,
+                                        std::optional<uint32_t> gone) {
     int32_t pid = session.app.processIdentifier;
     int64_t generation = session.generation;
     bool includeMinimized = options().includeMinimizedWindows;
@@ -119,30 +167,35 @@ void SwitcherController::refreshWindows(const Session& session, std::function<vo
         selectedId = session.windows[static_cast<size_t>(session.selection)].id;
 
     scanQueue_->async([weak = weak_from_this(), finder = services_.windowFinder, &main = runtime_.main(), pid,
-                       generation, includeMinimized, selectedId, before = std::move(before)] {
+                       generation, includeMinimized, selectedId, gone, before = std::move(before)] {
         if (before)
             before();
         auto windows = finder->liveWindows(pid, liveScanBudgetMs).windows;
         if (!includeMinimized)
             std::erase_if(windows, [&](const Window& w) { return w.isMinimized(finder->elements()); });
-        main.async([weak, windows = std::move(windows), generation, selectedId]() mutable {
+        main.async([weak, windows = std::move(windows), generation, selectedId, gone]() mutable {
             if (auto self = weak.lock())
-                self->applyRefreshedWindows(std::move(windows), generation, selectedId);
+                self->applyRefreshedWindows(std::move(windows), generation, selectedId, gone);
         });
     });
 }
 
 void SwitcherController::applyRefreshedWindows(std::vector<Window> windows, int64_t generation,
-                                               std::optional<uint32_t> previousSelectedId) {
+                                               std::optional<uint32_t> previousSelectedId,
+                                               std::optional<uint32_t> gone) {
     const Session* live = currentSession();
     if (!live || live->generation != generation)
         return; // a newer session, or none
     auto ordered = orderByMRU(std::move(windows));
+    Log::hud.debug("refreshed: ids=%{public}s", idList(ordered));
     if (ordered.empty()) {
         cancel();
         return;
     }
     Session session = *live;
+    // The listing shows whether it went: a window still listed stays (its client asked first).
+    if (gone)
+        std::erase(session.going, *gone);
     auto n = static_cast<int64_t>(ordered.size());
     auto kept = std::find_if(ordered.begin(), ordered.end(), [&](const Window& w) {
         return previousSelectedId && w.id == *previousSelectedId;

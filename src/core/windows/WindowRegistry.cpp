@@ -288,6 +288,11 @@ Connection WindowRegistry::observeFocus(FocusHandler handler) {
         [handler = std::move(handler)](const int32_t& pid, const uint32_t& wid) { handler(pid, wid); });
 }
 
+Connection WindowRegistry::observeRemoval(FocusHandler handler) {
+    return windowGone_.connect(
+        [handler = std::move(handler)](const int32_t& pid, const uint32_t& wid) { handler(pid, wid); });
+}
+
 void WindowRegistry::focusChanged(int32_t pid, uint32_t wid) {
     auto* app = tracked(pid);
     if (!app)
@@ -327,6 +332,7 @@ void WindowRegistry::windowRemoved(int32_t pid, uint32_t wid) {
         app->focusedWindowId.reset();
     finder_->elements().forgetElement(wid);
     scheduleReconcile(pid, eventBudgetMs);
+    windowGone_.emit(pid, wid);
 }
 
 } // namespace ovrik

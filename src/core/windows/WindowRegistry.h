@@ -73,6 +73,8 @@ public:
     // Every focus change of a tracked application, whether the window is held yet or not.
     using FocusHandler = std::function<void(int32_t pid, uint32_t wid)>;
     [[nodiscard]] Connection observeFocus(FocusHandler handler);
+    // Every window of a tracked application the window system reports gone.
+    [[nodiscard]] Connection observeRemoval(FocusHandler handler);
 
     // What the application observers report.
     void focusChanged(int32_t pid, uint32_t wid);
@@ -136,6 +138,7 @@ private:
     std::set<int32_t> reconcileInFlight_;
     std::map<int32_t, double> reconcilePending_;
     Signal<int32_t, uint32_t> focusMoved_;
+    Signal<int32_t, uint32_t> windowGone_;
 };
 
 } // namespace ovrik

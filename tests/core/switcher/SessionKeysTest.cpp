@@ -5,6 +5,7 @@
 
 using namespace ovrik;
 using Phase = SwitcherController::Phase;
+using sim::SimWindow;
 using test::SwitcherTestDesktop;
 
 TEST(SessionKeys, Classify) {
@@ -51,8 +52,8 @@ TEST(SessionKeys, Classify) {
 
 namespace {
 // A live session of the editor's windows 1..n with the overlay shown at once.
-void startShown(SwitcherTestDesktop& t, uint32_t windows) {
-    t.addWindows(windows);
+void startShown(SwitcherTestDesktop& t, uint32_t windows, const std::function<void(SimWindow&)>& shape = {}) {
+    t.addWindows(windows, shape);
     t.setOptions([&](Options& o) { o.hudDisplayDelayMs = 0; });
     t.press();
     t.settle();
@@ -166,6 +167,100 @@ TEST(SwitcherSessionKeys, CloseAndMinimizeRescanKeepingTheRow) {
         EXPECT_EQ(t.rows(), c.rows);
         EXPECT_EQ(t.controller->viewModel()->selection(), c.selection);
         EXPECT_TRUE(t.activated().empty());
+    }
+}
+
+// The chord let go right after a close or a minimise, before the listing after it came in (a
+// client takes its time, the machine is busy): what the listing will show is brought forward,
+// never the window sent away. Once the listing is in, it is what counts.
+TEST(SwitcherSessionKeys, LetGoBeforeTheListingAfterAnActionBringsForwardWhatTakesTheRow) {
+    struct Case {
+        const char* name;
+        std::string key;
+        bool includeMinimized;
+        uint32_t windows;
+        int downs; // selection before the action
+        bool listingFirst;
+        bool closeButton;
+        std::vector<uint32_t> activated;
+    };
+    const std::vector<Case> cases{
+        {"close: the window below", "w", false, 3, 0, false, true, {2}},
+        {"close the last row: the row above", "w", false, 3, 2, false, true, {2}},
+        {"close the only window: nothing", "w", false, 1, 0, false, true, {}},
+        {"minimise, minimised left out: the window below", "m", false, 3, 1, false, true, {3}},
+        {"minimise, minimised included: itself", "m", true, 3, 1, false, true, {2}},
+        {"close after the listing came in: the window below", "w", false, 3, 0, true, true, {2}},
+        {"a close that did not take, listed again: itself", "w", false, 3, 0, true, false, {1}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitcherTestDesktop t;
+        t.setOptions([&](Options& o) {
+            o.actions = {"w", "m", std::nullopt};
+            o.includeMinimizedWindows = c.includeMinimized;
+            o.alwaysShowSwitcher = true;
+        });
+        startShown(t, c.windows, [&](SimWindow& w) { w.hasCloseButton = c.closeButton || w.number != 1; });
+        for (int i = 0; i < c.downs; ++i)
+            t.key(125);
+        t.desktop->clearJournal();
+        t.key(c.key == "w" ? 13 : 46, c.key);
+        if (c.listingFirst)
+            t.settle();
+        t.release();
+        t.settle();
+        EXPECT_EQ(t.controller->phase(), Phase::idle);
+        EXPECT_EQ(t.activated(), c.activated);
+    }
+}
+
+// A window the window system reports gone while the overlay shows it leaves its row as a listing
+// would have it leave, also one the listing after the close key still showed (its client went
+// later): the chord let go never brings forward a window that is no more.
+TEST(SwitcherSessionKeys, AWindowReportedGoneLeavesTheLiveSession) {
+    struct Case {
+        const char* name;
+        uint32_t windows;
+        int downs;
+        bool closeKeyFirst; // window 1 has no close button: the listing keeps it
+        uint32_t gone;
+        std::vector<uint32_t> rows;
+        int64_t selection;
+        std::vector<uint32_t> activated;
+    };
+    const std::vector<Case> cases{
+        {"the selected window: the one below takes its row", 3, 0, false, 1, {2, 3}, 0, {2}},
+        {"the last row, selected: the new last row", 3, 2, false, 3, {1, 2}, 1, {2}},
+        {"a window above the selection: its window stays selected", 3, 2, false, 1, {2, 3}, 1, {3}},
+        {"a window the session does not list: nothing changes", 3, 0, false, 9, {1, 2, 3}, 0, {1}},
+        {"the only window: the session ends", 1, 0, false, 1, {1}, 0, {}},
+        {"after a close key whose listing still showed it", 3, 0, true, 1, {2, 3}, 0, {2}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitcherTestDesktop t;
+        t.setOptions([&](Options& o) {
+            o.actions.closeWindow = "w";
+            o.alwaysShowSwitcher = true;
+        });
+        startShown(t, c.windows, [](SimWindow& w) { w.hasCloseButton = w.number != 1; });
+        for (int i = 0; i < c.downs; ++i)
+            t.key(125);
+        if (c.closeKeyFirst) {
+            t.key(13, "w");
+            t.settle();
+            ASSERT_EQ(t.rows(), (std::vector<uint32_t>{1, 2, 3}));
+        }
+        if (t.desktop->window(c.gone))
+            t.desktop->removeWindow(c.gone);
+        t.registry->reportRemoval(t.pid, c.gone);
+        EXPECT_EQ(t.rows(), c.rows);
+        EXPECT_EQ(t.controller->viewModel()->selection(), c.selection);
+        t.desktop->clearJournal();
+        t.release();
+        t.settle();
+        EXPECT_EQ(t.activated(), c.activated);
     }
 }
 

@@ -84,12 +84,22 @@ struct StatedKnownWindows : KnownWindows {
     Connection observeFocus(std::function<void(int32_t, uint32_t)> handler) override {
         return focusMoved.connect([handler](const int32_t& pid, const uint32_t& wid) { handler(pid, wid); });
     }
+    Connection observeRemoval(std::function<void(int32_t, uint32_t)> handler) override {
+        return removed.connect([handler](const int32_t& pid, const uint32_t& wid) { handler(pid, wid); });
+    }
     // The window system reports a window of `pid` focused.
     void reportFocus(int32_t pid, uint32_t wid) {
         focused[pid] = wid;
         focusMoved.emit(pid, wid);
     }
+    // The window system reports a window of `pid` gone.
+    void reportRemoval(int32_t pid, uint32_t wid) {
+        if (auto it = known.find(pid); it != known.end())
+            std::erase_if(it->second, [&](const Window& w) { return w.id == wid; });
+        removed.emit(pid, wid);
+    }
     Signal<int32_t, uint32_t> focusMoved;
+    Signal<int32_t, uint32_t> removed;
 };
 
 struct RecordingPalette : SearchSwitcher {
@@ -156,10 +166,21 @@ struct SwitcherTestDesktop : SpacesTestDesktop {
         store->edit([&](Config& c) { change(c.options); });
     }
     // Windows 1..n of the editor on the current desktop, titled "W1".."Wn", listed in that order
-    // (window 1 in front).
-    void addWindows(uint32_t n) {
-        for (uint32_t i = n; i >= 1; --i)
-            desktop->addWindow(i, pid, 11, "W" + std::to_string(i));
+    // (window 1 in front); `shape`, when given, shapes each before it is added.
+    void addWindows(uint32_t n, const std::function<void(sim::SimWindow&)>& shape = {}) {
+        for (uint32_t i = n; i >= 1; --i) {
+            if (!shape) {
+                desktop->addWindow(i, pid, 11, "W" + std::to_string(i));
+                continue;
+            }
+            sim::SimWindow w;
+            w.number = i;
+            w.pid = pid;
+            w.space = 11;
+            w.serverTitle = w.propertyTitle = w.axTitle = "W" + std::to_string(i);
+            shape(w);
+            desktop->addWindow(w);
+        }
     }
     void press(int64_t key = keyT) { controller->shortcutTriggered(editor, key); }
     void key(int64_t code, std::optional<std::string> character = std::nullopt, uint64_t flags = 0x80000) {

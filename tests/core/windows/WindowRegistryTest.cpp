@@ -338,6 +338,8 @@ INSTANTIATE_TEST_SUITE_P(WindowRegistry, ReconcilingNotice,
                          ::testing::Values("AXWindowCreated", "AXApplicationActivated",
                                            "AXUIElementDestroyed"));
 
+// A destroyed window leaves at once, and whoever shows windows hears it (untracked applications
+// stay unheard); a look follows.
 TEST_F(WindowRegistryTest, ADestroyedWindowLeavesAtOnceAndALookFollows) {
     t.desktop->addWindow(1, pid, 11, "One");
     t.desktop->addWindow(2, pid, 11, "Two");
@@ -345,9 +347,13 @@ TEST_F(WindowRegistryTest, ADestroyedWindowLeavesAtOnceAndALookFollows) {
     trackEditor();
     ASSERT_TRUE(t.elements->cachedElement(2));
     int before = discoveries();
+    std::vector<std::pair<int32_t, uint32_t>> told;
+    auto listening = registry->observeRemoval([&](int32_t p, uint32_t w) { told.emplace_back(p, w); });
 
     t.desktop->removeWindow(2);
     t.rt->runDue();
+    registry->windowRemoved(pid + 1, 5);
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, uint32_t>>{{pid, 2}}));
     EXPECT_EQ(ids(), Ids{1});
     EXPECT_EQ(registry->focusedWindowId(pid), std::nullopt);
     EXPECT_FALSE(t.elements->cachedElement(2));
