@@ -9,6 +9,7 @@
 #include "platform/qt/QtRuntime.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/ToolkitConnection.h"
+#include "ui/NamedIcons.h"
 #include "ui/menu/TrayIcons.h"
 
 #include <QApplication>
@@ -233,6 +234,8 @@ int run(QApplication& application, qt::QtRuntime& runtime, qt::SingleInstance& i
     program->launch();
     const int status = application.exec();
     program->terminate();
+    // Icon readers decode with the toolkit, which goes with the application.
+    NamedIcons::finishReading();
     // Its timers and tasks are the runtime's, which goes when this returns.
     instance.stopListening();
     return status;

@@ -67,9 +67,12 @@ IconImage IconImage::decode(const std::string& bytes, int side) {
     return {std::move(image), {}};
 }
 
-IconImage IconImage::read(const platform::FileSystem& files, const std::string& path, int side) {
+IconImage IconImage::read(const platform::FileSystem& files, const std::string& path, int side,
+                          const std::function<bool()>& decodeNow) {
     platform::IoError error;
     const auto bytes = files.readAtMost(path, kMaxFileBytes, &error);
+    if (bytes && decodeNow && !decodeNow())
+        return {{}, "not decoded: the program is ending"};
     if (bytes)
         return decode(*bytes, side);
     switch (error.code) {

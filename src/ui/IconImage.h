@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace ovrik {
@@ -25,7 +26,10 @@ struct IconImage {
 
     static IconImage decode(const std::string& bytes, int side);
     // Through the file system's bounded read of a regular file: never a pipe, a device or a folder.
-    static IconImage read(const platform::FileSystem& files, const std::string& path, int side);
+    // `decodeNow`, when given, is asked once the bytes are in: a reading that ends as the program
+    // does (its file on a slow mount) must not start decoding while the toolkit goes.
+    static IconImage read(const platform::FileSystem& files, const std::string& path, int side,
+                          const std::function<bool()>& decodeNow = {});
 };
 
 } // namespace ovrik

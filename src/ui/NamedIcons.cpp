@@ -55,7 +55,7 @@ struct Done {
     IconImage image;
 };
 
-Done run(const Job& job) {
+Done run(const Job& job, const std::function<bool()>& decodeNow) {
     std::string path = job.path;
     if (path.empty()) {
         auto found = job.lookup->find(job.name, NamedIcons::kLookupSize, job.themes);
@@ -63,21 +63,26 @@ Done run(const Job& job) {
             return {job.generation, job.key, {}, {}};
         path = std::move(*found);
     }
-    IconImage image = IconImage::read(*job.files, path, kImagePixels);
+    IconImage image = IconImage::read(*job.files, path, kImagePixels, decodeNow);
     return {job.generation, job.key, std::move(path), std::move(image)};
 }
 
 // Shared with the reading threads, which may outlive everything else: one held by a mount that
-// does not answer is never waited for, not even when the program ends.
+// does not answer is never waited for long, not even when the program ends.
 struct Readers {
     std::mutex mutex;
     std::condition_variable wake;
+    // Told when a thread leaves its reading or ends, while the program ends.
+    std::condition_variable settled;
     std::deque<Job> waiting;
     std::vector<Done> finished;
     QObject* notifier = nullptr; // lives on the main thread; null once it is gone
     bool drainPosted = false;
     int threads = 0;
     int idle = 0;
+    int busy = 0; // threads reading or decoding
+    // Set as the program ends: decoding draws with the toolkit, which goes with the application.
+    bool closing = false;
 };
 
 enum class State { reading, ready, failed, none };
@@ -114,13 +119,27 @@ void work(std::shared_ptr<Readers> readers) {
     std::unique_lock lock(readers->mutex);
     for (;;) {
         ++readers->idle;
-        readers->wake.wait(lock, [&] { return !readers->waiting.empty(); });
+        readers->wake.wait(lock, [&] { return !readers->waiting.empty() || readers->closing; });
         --readers->idle;
+        if (readers->closing) {
+            --readers->threads;
+            readers->settled.notify_all();
+            return;
+        }
         Job job = std::move(readers->waiting.front());
         readers->waiting.pop_front();
+        ++readers->busy;
         lock.unlock();
-        Done done = run(job);
+        Done done = run(job, [&readers] {
+            std::lock_guard decoding(readers->mutex);
+            return !readers->closing;
+        });
         lock.lock();
+        --readers->busy;
+        if (readers->closing) {
+            readers->settled.notify_all();
+            continue;
+        }
         readers->finished.push_back(std::move(done));
         if (readers->notifier && !readers->drainPosted) {
             readers->drainPosted = true;
@@ -186,7 +205,7 @@ bool startReading(Job job) {
     auto& readers = *icons().readers;
     auto* app = QCoreApplication::instance();
     std::lock_guard lock(readers.mutex);
-    if (!app)
+    if (!app || readers.closing)
         return false;
     if (!readers.notifier) {
         readers.notifier = new QObject(app);
@@ -322,6 +341,15 @@ void NamedIcons::redrawWhenRead(QWidget* widget) {
     std::erase_if(followers, [](const QPointer<QWidget>& w) { return w.isNull(); });
     if (widget && std::find(followers.begin(), followers.end(), widget) == followers.end())
         followers.emplace_back(widget);
+}
+
+void NamedIcons::finishReading() {
+    auto& readers = *icons().readers;
+    std::unique_lock lock(readers.mutex);
+    readers.closing = true;
+    readers.waiting.clear();
+    readers.wake.notify_all();
+    readers.settled.wait_for(lock, kFinishWait, [&] { return readers.busy == 0; });
 }
 
 QIcon NamedIcons::generic() {

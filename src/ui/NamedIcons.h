@@ -5,6 +5,7 @@
 
 #include <QIcon>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -43,6 +44,12 @@ public:
 
     // The icon an application has when its own cannot be shown.
     static QIcon generic();
+
+    // Ends the reading, before the application object goes: nothing more is read, and a decoding
+    // under way is waited for (a reading held by a mount that does not answer, only up to
+    // kFinishWait, and it then decodes nothing).
+    static void finishReading();
+    static constexpr std::chrono::milliseconds kFinishWait{3000};
 };
 
 } // namespace ovrik

@@ -2,6 +2,7 @@
 #include "platform/linux/XdgDirectories.h"
 #include "support/TempHome.h"
 #include "ui/IconSources.h"
+#include "ui/NamedIcons.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -19,5 +20,8 @@ int main(int argc, char** argv) {
         ovrik::IconSources::configure(std::make_shared<ovrik::linux_::PosixFileSystem>(),
                                       ovrik::IconFolders::of(xdg.home, xdg.dataHome, xdg.dataDirs));
     }
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // As the program does: the icon readers decode with the toolkit, which goes with `app`.
+    ovrik::NamedIcons::finishReading();
+    return status;
 }

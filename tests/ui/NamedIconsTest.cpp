@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -381,4 +383,69 @@ TEST_F(NamedIconsTest, AViewDrawingALiveIconIsDrawnAgainWhenItComes) {
     ASSERT_TRUE(test::waitFor([&] { return view.paintings > 1; })) << "the view was not drawn again";
     EXPECT_GE(reads, 1);
     EXPECT_EQ(view.grab().toImage().pixelColor(16, 16), QColor(Qt::blue));
+}
+
+namespace {
+
+// The program's files, but the reading of one file is held until the test lets it go, and the
+// readings of another are counted.
+class HeldRead : public linux_::PosixFileSystem {
+public:
+    HeldRead(std::string held, std::string later) : held_(std::move(held)), later_(std::move(later)) {}
+
+    std::optional<std::string> readAtMost(const std::string& path, std::size_t limit,
+                                          platform::IoError* error) const override {
+        if (path == held_) {
+            entered = true;
+            while (!let.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            returned = true;
+        } else if (path == later_) {
+            ++laterReads;
+        }
+        return PosixFileSystem::readAtMost(path, limit, error);
+    }
+
+    mutable std::atomic<bool> entered{false}, let{false}, returned{false};
+    mutable std::atomic<int> laterReads{0};
+
+private:
+    std::string held_, later_;
+};
+
+} // namespace
+
+// The readers decode with the toolkit, which goes with the application: as the program ends, a
+// reading under way is waited for and nothing more is read. Ending reading is for good, so it is
+// tried in a process of its own.
+TEST_F(NamedIconsTest, ReadingEndsBeforeTheApplicationGoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const std::string held = home.file("held.png"), later = home.file("later.png");
+    ASSERT_TRUE(red.save(QString::fromStdString(held), "PNG"));
+    ASSERT_TRUE(red.save(QString::fromStdString(later), "PNG"));
+    EXPECT_EXIT(
+        {
+            auto files = std::make_shared<HeldRead>(held, later);
+            IconSources::configure(files,
+                                   IconFolders::of(home.path(), home.file(".local/share"), {systemData}));
+            NamedIcons::icon(file(held));
+            while (!files->entered)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::thread letGo([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                files->let = true;
+            });
+            NamedIcons::finishReading();
+            const bool waited = files->returned.load();
+            letGo.join();
+            NamedIcons::icon(file(later));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QCoreApplication::processEvents();
+            const bool nothingMore = files->laterReads == 0;
+            std::fprintf(stderr, "waited=%d nothingMore=%d\n", waited, nothingMore);
+            std::_Exit(waited && nothingMore ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "waited=1 nothingMore=1");
 }
