@@ -92,6 +92,16 @@ TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCr
     desk.activate(other.windows[0]);
     ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
     ASSERT_TRUE(startProgram());
+    // Up is not yet idle: loaded, it reads the desktop seconds late at first. The focus reports
+    // carry no time, so of two it reads back to back the first is a window the user only passed
+    // through, and b would fall behind c. A chord answered, and let go with Escape, says it has
+    // caught up.
+    desk.xdotool({"keydown", "alt"});
+    desk.xdotool({"key", "t"});
+    ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }));
+    desk.xdotool({"key", "Escape"});
+    desk.xdotool({"keyup", "alt"});
+    ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
 
     // The second xterm was used last before the first.
     for (auto w : {c.window, b.window, a.window}) {
