@@ -61,6 +61,18 @@ protected:
             std::chrono::seconds(15));
     }
     bool running() { return program > 0 && waitpid(program, nullptr, WNOHANG) == 0; }
+    // Just after it starts listening the program is not yet idle: loaded, it reads the desktop
+    // seconds late. The window manager's focus reports carry no time, so of two focus changes it
+    // reads back to back the first is, rightly, a window the user only passed through. A chord
+    // answered, and let go with Escape, says it has caught up.
+    void waitUntilCaughtUp() {
+        desk.xdotool({"keydown", "alt"});
+        desk.xdotool({"key", "t"});
+        ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }));
+        desk.xdotool({"key", "Escape"});
+        desk.xdotool({"keyup", "alt"});
+        ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+    }
 
     test::XDesktop desk;
     fs::path home;
@@ -92,16 +104,8 @@ TEST_F(ProgramEndToEndTest, HeldApplicationChordCyclesXtermProcessesAndReleaseCr
     desk.activate(other.windows[0]);
     ASSERT_TRUE(desk.waitFor([&] { return desk.activeWindow() == other.windows[0]; }));
     ASSERT_TRUE(startProgram());
-    // Up is not yet idle: loaded, it reads the desktop seconds late at first. The focus reports
-    // carry no time, so of two it reads back to back the first is a window the user only passed
-    // through, and b would fall behind c. A chord answered, and let go with Escape, says it has
-    // caught up.
-    desk.xdotool({"keydown", "alt"});
-    desk.xdotool({"key", "t"});
-    ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }));
-    desk.xdotool({"key", "Escape"});
-    desk.xdotool({"keyup", "alt"});
-    ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+    // Else b, read back to back with a, would fall behind c.
+    ASSERT_NO_FATAL_FAILURE(waitUntilCaughtUp());
 
     // The second xterm was used last before the first.
     for (auto w : {c.window, b.window, a.window}) {
@@ -199,15 +203,7 @@ TEST_P(UsersOwnFocusTest, ChordsStartFromTheWindowTheUserUsedLast) {
         desk.place(x[i].window, 40 + static_cast<int>(i) * 380, 60);
     desk.place(other.windows[0], 40, 500);
     ASSERT_TRUE(startProgram());
-    // Up is not yet idle: a chord answered, and let go with Escape, says it has caught up. The
-    // window manager's focus reports carry no value, so a focus change it reads only after the
-    // next one is, rightly, a window the user never stayed on.
-    desk.xdotool({"keydown", "alt"});
-    desk.xdotool({"key", "t"});
-    ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }));
-    desk.xdotool({"key", "Escape"});
-    desk.xdotool({"keyup", "alt"});
-    ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+    ASSERT_NO_FATAL_FAILURE(waitUntilCaughtUp());
     const auto &a = x[0], &b = x[1], &c = x[2], &d = x[3];
     const xcb_window_t elsewhere = other.windows[0];
     for (auto w : {a.window, b.window, c.window, d.window, elsewhere})
@@ -324,13 +320,7 @@ TEST_P(DesktopTripTest, AWindowTheManagerPassesThroughIsNotTheUsers) {
     auto logs = desk.spawnXterm("ovrik-trip-logs", 1);
     desk.setDesktop(0);
     ASSERT_TRUE(startProgram());
-    // A chord let go with Escape says the program has caught up with the desktop.
-    desk.xdotool({"keydown", "alt"});
-    desk.xdotool({"key", "t"});
-    ASSERT_TRUE(desk.waitFor([&] { return desk.showsWindowOf(program); }));
-    desk.xdotool({"key", "Escape"});
-    desk.xdotool({"keyup", "alt"});
-    ASSERT_TRUE(desk.waitFor([&] { return !desk.showsWindowOf(program); }));
+    ASSERT_NO_FATAL_FAILURE(waitUntilCaughtUp());
 
     const std::vector<test::XDesktop::Client> all{notes, build, mail, logs};
     auto active = [&] {

@@ -4,6 +4,7 @@
 #include "platform/qt/DisplayClaim.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/x11/XcbReply.h"
+#include "support/Umask.h"
 
 #include "BuildInfo.h"
 
@@ -523,18 +524,6 @@ TEST_F(ProgramLifecycleTest, APlantedLockOrSocketStopsTheStartWithTheReason) {
     }
 }
 
-// Sets the process's umask, which a program started meanwhile inherits, for as long as it lives.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t saved_;
-};
-
 // One instance per user and display, whatever runtime folders two starts see: a later start with
 // XDG_RUNTIME_DIR set where the first had none, with another temporary folder, or after a cleaner
 // of the temporary folder took the first one's socket or its whole folder, hands over to the
@@ -719,7 +708,7 @@ TEST_F(ProgramLifecycleTest, APrivateFolderServesUnderAnyUmaskAndStartsDoNotPile
         c.prepare(own);
         std::optional<Program> program;
         {
-            Umask mask(c.umask);
+            test::Umask mask(c.umask);
             program.emplace(own, std::map<std::string, std::optional<std::string>>{
                                      {"XDG_RUNTIME_DIR", std::nullopt},
                                      {"TMPDIR", tmp.string()},

@@ -3,6 +3,7 @@
 #include "platform/sim/CapturingLogSink.h"
 #include "platform/sim/SimRuntime.h"
 #include "support/TempHome.h"
+#include "support/Umask.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -341,18 +342,6 @@ TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstanceInTheRuntimeFolder) {
     EXPECT_EQ(reopenedTwo, 1);
 }
 
-// Sets the process's umask for as long as it lives.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t saved_;
-};
-
 // The runtime folder must be the user's own and closed to others; without one that is, a
 // private folder is made in the temporary folder (0700 whatever the umask) and checked after,
 // and a name planted there first is never taken: a folder of a name no one can foresee is made
@@ -469,7 +458,7 @@ TEST_F(SingleInstanceTest, OnlyAFolderOfTheUsersOwnClosedToOthersIsARuntimeFolde
         fs::create_directories(dir);
         c.plant(xdg, tmp);
         const auto folder = [&] {
-            Umask mask(c.umask);
+            test::Umask mask(c.umask);
             return SingleInstance::runtimeFolder(c.withXdg ? std::optional(xdg.string()) : std::nullopt,
                                                  tmp.string());
         }();
@@ -1020,7 +1009,7 @@ TEST_F(SingleInstanceTest, ASocketWhoseFolderWasRemovedIsMadeAgainInItsFolder) {
                              {.maxPeers = 8, .maxLine = 64, .deadline = 3s, .socketCheck = 10s}));
     fs::remove_all(folder);
     {
-        Umask mask(0777);
+        test::Umask mask(0777);
         first.checkSocket(); // a later start knocked
     }
     EXPECT_TRUE(fs::is_socket(folder / "ovrik-1.sock"));
