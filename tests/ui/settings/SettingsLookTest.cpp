@@ -51,6 +51,7 @@
 #include "../design/DesktopLook.h"
 #include "../design/ReadableTexts.h"
 #include "PaneInspection.h"
+#include "ServedSettings.h"
 #include "SettingsFixture.h"
 
 #include <QAbstractItemView>
@@ -105,62 +106,7 @@ double contrast(const QColor& text, const QColor& background) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-platform::InstalledApplication entry(std::string id, std::string name) {
-    return {id,    name, "/usr/share/applications/" + id + ".desktop", {"", ""}, {"/usr/bin/" + id}, "",
-            false, false};
-}
-
-Config showcase() {
-    Config c;
-    c.applications["Files"] = {"org.gnome.Nautilus", {"option", "f"}, true};
-    c.applications["Firefox"] = {"firefox-esr", {"control", "option", "w"}, true};
-    c.applications["Terminal"] = {"xterm", {"option", "t"}, false};
-    c.spaces = {{1, {"control", "option", "1"}, true},
-                {2, {"control", "option", "2"}, true},
-                {7, {"control", "option", "7"}, true}};
-    c.palette.excludedBundleIds = {"org.gnome.Nautilus"};
-    return c;
-}
-
-// Every pane's services over a simulated desktop with four desktops, three bindings and a few
-// switches counted.
-struct SettingsLookTest : testing::Test {
-    test::SettingsFixture fixture{showcase()};
-    std::shared_ptr<sim::SimDesktop> desktop = std::make_shared<sim::SimDesktop>(fixture.runtime);
-    std::shared_ptr<sim::SimAccessibility> ax = std::make_shared<sim::SimAccessibility>(desktop);
-    std::shared_ptr<sim::SimWorkspace> workspace = std::make_shared<sim::SimWorkspace>(desktop);
-    std::shared_ptr<sim::SimInstalledApplications> installed =
-        std::make_shared<sim::SimInstalledApplications>();
-    std::shared_ptr<sim::SimUserDefaults> defaults = std::make_shared<sim::SimUserDefaults>();
-    std::shared_ptr<sim::SimHttpClient> http = std::make_shared<sim::SimHttpClient>(*fixture.runtime);
-    std::shared_ptr<SwitchStats> stats = std::make_shared<SwitchStats>(defaults, installed);
-
-    SettingsLookTest() {
-        desktop->addDisplay("display-main", {11, 12, 13, 14});
-        for (auto [id, name] : {std::pair{"org.gnome.Nautilus", "Files"}, std::pair{"firefox-esr", "Firefox"},
-                                std::pair{"xterm", "XTerm"}})
-            installed->add(entry(id, name));
-        for (int i = 0; i < 9; ++i)
-            stats->record(i < 5 ? "firefox-esr" : i < 8 ? "xterm" : "org.gnome.Nautilus");
-        auto& s = fixture.services;
-        s.stats = stats;
-        s.updates = std::make_shared<UpdateChecker>(
-            *fixture.runtime, http, defaults,
-            UpdateChecker::Environment{"1.0.0", "https://downloads.example/latest.json", "", "Linux 6.1"});
-        s.permissions = std::make_shared<SystemPermissions>(ax);
-        s.loginItems = std::make_shared<sim::SimLoginItems>();
-        s.installedApplications = installed;
-        s.workspace = workspace;
-        s.desktops = std::make_shared<SpaceManager>(
-            std::make_shared<sim::SimWindowServer>(desktop), std::make_shared<sim::SimDisplays>(desktop),
-            workspace, std::make_shared<ElementSearch>(ax, fixture.runtime->clock()),
-            fixture.runtime->clock(), 1);
-        s.spaceNotices = std::make_shared<sim::SimSpaceNotices>(desktop);
-        s.localKeys = std::make_shared<sim::SimLocalKeyMonitor>();
-        s.clipboard = std::make_shared<sim::SimClipboard>();
-        s.systemAppearance = std::make_shared<qt::QtSystemAppearance>();
-        s.runtime = fixture.runtime.get();
-    }
+struct SettingsLookTest : testing::Test, test::ServedSettings {
 
     std::unique_ptr<SettingsView> open(SettingsPane pane, QSize size) {
         auto view =
@@ -927,7 +873,7 @@ TEST_F(SettingsLookTest, RowsOfGoneDesktopsLineUpWithLiveOnes) {
 // every Help card keeps the column's width and every key cap stays in sight, at the smallest size
 // too.
 TEST_F(SettingsLookTest, HelpShortensALongApplicationName) {
-    Config config = showcase();
+    Config config = test::showcase();
     config.applications["A remarkably long application name that no column could ever hold whole"] = {
         "org.example.long", {"control", "option", "l"}, true};
     fixture.editFile(config);
@@ -998,7 +944,7 @@ TEST_F(SettingsLookTest, EveryPaneScrollsFromTheKeyboard) {
 // Tab goes through each pane and sheet as it is read: top to bottom, and left to right along a
 // row, one scroll view's content at a time.
 TEST_F(SettingsLookTest, TabFollowsTheScreenInEveryPaneAndSheet) {
-    installed->add(entry("xcalc", "XCalc"));
+    installed->add(test::entry("xcalc", "XCalc"));
     for (QSize size : {kSmallest, kDefault}) {
         for (SettingsPane pane : SettingsPanes::allCases) {
             SCOPED_TRACE(paneName(pane).toStdString() + " at " + std::to_string(size.width()));
