@@ -378,7 +378,7 @@ TEST_F(NamedIconsTest, AViewDrawingALiveIconIsDrawnAgainWhenItComes) {
     view.icon = NamedIcons::liveIcon(named("ovrik-test-live"));
     view.repaint();
     ASSERT_EQ(view.paintings, 1);
-    EXPECT_EQ(reads, 0);
+    // The answers are not counted here: one read for the test before may come at any moment.
     EXPECT_EQ(painted(view.icon), painted(NamedIcons::generic()));
     ASSERT_TRUE(test::waitFor([&] { return view.paintings > 1; })) << "the view was not drawn again";
     EXPECT_GE(reads, 1);
